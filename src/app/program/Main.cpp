@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Main.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "app/CliModes.h"
+#include "app/CommandLine.h"
+#include "base/L10n.h"
+
+namespace {
+
+bool hasDisplay()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// Rendering and self-test modes draw widgets; without a display they get an
+// offscreen application of their own.
+void useOffscreenWithoutDisplay()
+{
+    if (!hasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int usage(QTextStream& err)
+{
+    err << tr_("Uso: QuorvantelAI [modo]") << '\n'
+        << tr_("Modos disponibles:") << '\n'
+        << "  --backup                    " << tr_("copia los archivos nuevos o cambiados al archivo") << '\n'
+        << "  --import-chatgpt <archivo>  " << tr_("importa una exportación de ChatGPT") << '\n'
+        << "  --list                      " << tr_("lista todas las sesiones encontradas") << '\n'
+        << "  --l10n                      " << tr_("comprueba la tabla de textos") << '\n'
+        << "  boveda ...                  " << tr_("cliente de la bóveda") << '\n';
+    err.flush();
+    return 2;
+}
+
+int notYet(QTextStream& err, const QString& word)
+{
+    err << tr_("El modo %1 aún no está disponible en esta versión.").arg(word) << '\n';
+    err.flush();
+    return 1;
+}
+
+} // namespace
+
+int Main::main(int argc, char** argv)
+{
+    QStringList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const CommandLine::Choice choice = CommandLine::choose(args);
+
+    switch (choice.kind) {
+    case CommandLine::Mode::Vault:
+    case CommandLine::Mode::Backup:
+    case CommandLine::Mode::ImportChatGPT:
+    case CommandLine::Mode::List:
+    case CommandLine::Mode::L10n: {
+        // Command-line modes: no GUI object, no display.
+        QCoreApplication app(argc, argv);
+        switch (choice.kind) {
+        case CommandLine::Mode::Vault:
+            return CliModes::vault(args.mid(2), out, err);
+        case CommandLine::Mode::Backup:
+            return CliModes::backup(out);
+        case CommandLine::Mode::ImportChatGPT:
+            return CliModes::importChatGPT(args.at(choice.index + 1), out);
+        case CommandLine::Mode::List:
+            return CliModes::list(out);
+        default:
+            return CliModes::l10n(out);
+        }
+    }
+    case CommandLine::Mode::SelfTest:
+    case CommandLine::Mode::RenderUI:
+    case CommandLine::Mode::RenderIDE:
+    case CommandLine::Mode::SmartBench:
+    case CommandLine::Mode::SmartTest:
+    case CommandLine::Mode::Render: {
+        useOffscreenWithoutDisplay();
+        QApplication app(argc, argv);
+        return notYet(err, args.at(choice.index));
+    }
+    case CommandLine::Mode::Windowed:
+        break;
+    }
+    // The windowed application is not built yet.
+    return usage(err);
+}

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/Spawn.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/L10n.h"
+
+extern char** environ;
+
+namespace {
+
+qint64 nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct Fd
+{
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+bool makePipe(Fd& readEnd, Fd& writeEnd)
+{
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0)
+        return false;
+    readEnd.fd = p[0];
+    writeEnd.fd = p[1];
+    return true;
+}
+
+// Owns the NUL-terminated strings handed to execve; built before fork so the
+// child allocates nothing.
+struct CStrings
+{
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+    void add(const QByteArray& s) { storage.emplace_back(s.constData(), size_t(s.size())); }
+    char** finish()
+    {
+        pointers.clear();
+        for (auto& s : storage)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+QString pathOf(const std::optional<QStringList>& env)
+{
+    if (!env)
+        return QString::fromLocal8Bit(qgetenv("PATH"));
+    for (const QString& e : *env) {
+        if (e.startsWith(QLatin1String("PATH=")))
+            return e.mid(5);
+    }
+    return {};
+}
+
+void drain(int fd, QByteArray& into, qint64 limit, bool& open)
+{
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            const qint64 room = limit < 0 ? n : qMax<qint64>(0, limit - into.size());
+            into.append(buf, qsizetype(qMin<qint64>(n, room)));
+            continue;
+        }
+        if (n == 0)
+            open = false;
+        else if (errno == EINTR)
+            continue;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            open = false;
+        return;
+    }
+}
+
+} // namespace
+
+QString Spawn::findExecutable(const QString& name, const QString& path)
+{
+    if (name.contains(u'/'))
+        return QFileInfo(name).isExecutable() ? name : QString();
+    const QStringList dirs = path.split(u':', Qt::SkipEmptyParts);
+    for (const QString& dir : dirs) {
+        const QString candidate = dir + u'/' + name;
+        const QFileInfo fi(candidate);
+        if (fi.isFile() && fi.isExecutable())
+            return candidate;
+    }
+    return {};
+}
+
+Spawn::Outcome Spawn::run(const Options& options)
+{
+    Outcome out;
+    const QString program = findExecutable(options.program, pathOf(options.environment));
+    if (program.isEmpty()) {
+        out.error = tr_("No se encontró el programa %1").arg(options.program);
+        return out;
+    }
+
+    CStrings argv;
+    argv.add(QFile::encodeName(program));
+    for (const QString& a : options.arguments)
+        argv.add(a.toLocal8Bit());
+    char** cargv = argv.finish();
+
+    CStrings envp;
+    char** cenv = environ;
+    if (options.environment) {
+        for (const QString& e : *options.environment)
+            envp.add(e.toLocal8Bit());
+        cenv = envp.finish();
+    }
+    const QByteArray exe = QFile::encodeName(program);
+    const QByteArray cwd = QFile::encodeName(options.workingDirectory);
+
+    Fd outR, outW, errR, errW, inR, inW;
+    const bool wantOut = options.output != Output::Discard;
+    const bool wantErr = options.output == Output::Separate;
+    if ((wantOut && !makePipe(outR, outW)) || (wantErr && !makePipe(errR, errW))
+        || (options.input && !makePipe(inR, inW))) {
+        out.error = QString::fromLocal8Bit(std::strerror(errno));
+        return out;
+    }
+    // An exec failure is reported through this pipe; it closes on exec.
+    Fd execR, execW;
+    if (!makePipe(execR, execW)) {
+        out.error = QString::fromLocal8Bit(std::strerror(errno));
+        return out;
+    }
+
+    const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        out.error = QString::fromLocal8Bit(std::strerror(errno));
+        if (nullFd >= 0)
+            ::close(nullFd);
+        return out;
+    }
+    if (pid == 0) {
+        // Child: only async-signal-safe calls from here on.
+        ::setpgid(0, 0);
+        struct sigaction dfl{};
+        dfl.sa_handler = SIG_DFL;
+        for (int s = 1; s < NSIG; ++s)
+            ::sigaction(s, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+        const int in = options.input ? inR.fd : nullFd;
+        const int o = wantOut ? outW.fd : nullFd;
+        const int e = wantErr ? errW.fd : (options.output == Output::Merged ? outW.fd : nullFd);
+        if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::_exit(127);
+        // execW is close-on-exec and stays open until exec succeeds.
+        if (!cwd.isEmpty() && ::chdir(cwd.constData()) != 0) {
+            const int err = errno;
+            (void)!::write(execW.fd, &err, sizeof err);
+            ::_exit(127);
+        }
+        ::execve(exe.constData(), cargv, cenv);
+        const int err = errno;
+        (void)!::write(execW.fd, &err, sizeof err);
+        ::_exit(127);
+    }
+
+    // Parent. Also set the group from here, so a kill right after fork
+    // already reaches it.
+    ::setpgid(pid, pid);
+    if (nullFd >= 0)
+        ::close(nullFd);
+    outW.reset();
+    errW.reset();
+    inR.reset();
+    execW.reset();
+
+    int execErr = 0;
+    if (::read(execR.fd, &execErr, sizeof execErr) == ssize_t(sizeof execErr)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        out.error = tr_("No se pudo iniciar %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(execErr)));
+        return out;
+    }
+    out.started = true;
+
+    for (int fd : {outR.fd, errR.fd, inW.fd}) {
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    const qint64 start = nowMs();
+    const qint64 deadline = options.timeoutMs > 0 ? start + options.timeoutMs : -1;
+    bool outOpen = outR.fd >= 0, errOpen = errR.fd >= 0;
+    qsizetype written = 0;
+    const QByteArray input = options.input.value_or(QByteArray());
+    if (inW.fd >= 0 && input.isEmpty())
+        inW.reset();
+    bool exited = false;
+    int status = 0;
+    qint64 exitedAt = -1;
+
+    for (;;) {
+        if (!exited) {
+            // Noticed without reaping: the group id stays ours until the
+            // kill below.
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+                exited = true;
+                exitedAt = nowMs();
+            }
+        }
+        if (exited && !outOpen && !errOpen)
+            break;
+        const qint64 now = nowMs();
+        if (deadline >= 0 && now >= deadline) {
+            out.timedOut = !exited;
+            break;
+        }
+        if (exited && now - exitedAt >= options.lingerMs)
+            break;
+
+        pollfd fds[3];
+        int n = 0;
+        if (outOpen)
+            fds[n++] = {outR.fd, POLLIN, 0};
+        if (errOpen)
+            fds[n++] = {errR.fd, POLLIN, 0};
+        if (inW.fd >= 0)
+            fds[n++] = {inW.fd, POLLOUT, 0};
+        // Short slices: the exit of the program is noticed by waitpid.
+        int wait = 50;
+        if (deadline >= 0)
+            wait = int(qBound<qint64>(0, deadline - now, qint64(50)));
+        ::poll(fds, nfds_t(n), wait);
+
+        if (outOpen)
+            drain(outR.fd, out.output, options.outputLimit, outOpen);
+        if (errOpen)
+            drain(errR.fd, out.errorOutput, options.outputLimit, errOpen);
+        if (inW.fd >= 0) {
+            const ssize_t w = ::write(inW.fd, input.constData() + written, size_t(input.size() - written));
+            if (w > 0)
+                written += w;
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) || written >= input.size())
+                inW.reset();
+        }
+    }
+
+    // Whatever is left of the group (the program on a time-out, grandchildren
+    // that outlived it) is killed, then the program is reaped.
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (out.timedOut) {
+        out.exitCode = -1;
+    } else if (WIFSIGNALED(status)) {
+        out.crashed = true;
+        out.signal = WTERMSIG(status);
+    } else if (WIFEXITED(status)) {
+        out.exitCode = WEXITSTATUS(status);
+    }
+    return out;
+}

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/Text.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// Code-unit position after the first `n` clusters, or -1 when the text has
+// no more than `n` clusters. ASCII-only prefixes are the common case and need
+// no boundary finder: a cluster break is certain between two ASCII
+// characters other than CR LF.
+qsizetype cutPosition(const QString& s, qsizetype n)
+{
+    if (s.size() <= n)
+        return -1; // never more clusters than code units
+    if (n <= 0)
+        return 0;
+    qsizetype i = 0;
+    const QChar* d = s.constData();
+    const qsizetype len = s.size();
+    qsizetype clusters = 0;
+    while (i < len && d[i].unicode() < 0x80) {
+        if (d[i] == u'\r' && i + 1 < len && d[i + 1] == u'\n')
+            break;
+        if (clusters == n) {
+            // the next ASCII char starts a cluster unless a combining mark follows it;
+            // the cluster boundary before it is certain.
+            return i;
+        }
+        ++clusters;
+        ++i;
+        // a non-ASCII character right after may extend this cluster: back off
+        if (i < len && d[i].unicode() >= 0x80) {
+            --clusters;
+            --i;
+            break;
+        }
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.setPosition(i);
+    while (clusters < n) {
+        if (finder.toNextBoundary() < 0)
+            return -1;
+        ++clusters;
+    }
+    const qsizetype pos = finder.position();
+    return pos >= len ? -1 : pos;
+}
+
+} // namespace
+
+qsizetype Text::graphemeCount(const QString& s)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0 && finder.position() <= s.size()) {
+        ++count;
+        if (finder.position() == s.size())
+            break;
+    }
+    return count;
+}
+
+QString Text::graphemePrefix(const QString& s, qsizetype n)
+{
+    const qsizetype cut = cutPosition(s, n);
+    return cut < 0 ? s : s.left(cut);
+}
+
+bool Text::longerThan(const QString& s, qsizetype n)
+{
+    return cutPosition(s, n) >= 0;
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// The application's fixed folders and files. Paths are absolute and carry
+// no trailing slash.
+//
+// home and support are fixed at first use for the whole process:
+//  - home: $QUORVANTEL_HOME when set (even empty), else the account's home
+//    from the user database, else $HOME;
+//  - support: $QUORVANTEL_SUPPORT when set, else
+//    $XDG_DATA_HOME/Quorvantel AI (default ~/.local/share/Quorvantel AI).
+// The tool folders are computed on every use, so a folder granted during the
+// run (Access) counts from the next use on. Nothing here checks or creates
+// folders.
+namespace Paths {
+
+QString home();
+QString support();
+QString archive();   // support + "/archivo"
+QString orgFile();   // support + "/organizacion.json"
+QString cacheFile(); // support + "/cache-v2.json"
+QString claudeDir(); // granted claude folder, else home + "/.claude"
+QString codexDir();  // granted codex folder, else home + "/.codex"
+
+// Forgets the values fixed at first use, so a test can point the
+// environment elsewhere. Never called by the program itself.
+void resetForTesting();
+
+} // namespace Paths

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/Settings.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include "base/FileIO.h"
+
+namespace {
+
+struct KeyName
+{
+    SettingKey key;
+    const char* name;
+};
+
+constexpr KeyName kKeys[] = {
+    {SettingKey::appearance, "appearance"},
+    {SettingKey::showMenuBarIcon, "showMenuBarIcon"},
+    {SettingKey::autoHideSidebarWithEditor, "autoHideSidebarWithEditor"},
+    {SettingKey::newSessionBase, "newSessionBase"},
+    {SettingKey::externalTerminalPath, "externalTerminalPath"},
+    {SettingKey::backgroundBackup, "backgroundBackup"},
+    {SettingKey::autoVersionFolders, "autoVersionFolders"},
+    {SettingKey::feedbackSent, "feedbackSent"},
+    {SettingKey::feedbackInstall, "feedbackInstall"},
+    {SettingKey::ideMinimap, "ideMinimap"},
+    {SettingKey::ideSidebarWidth, "ideSidebarWidth"},
+    {SettingKey::vaultAutoLockMinutes, "vaultAutoLockMinutes"},
+    {SettingKey::vaultConsentVersion, "vaultConsentVersion"},
+    {SettingKey::vaultConsentDate, "vaultConsentDate"},
+    {SettingKey::vaultAgentAccess, "vaultAgentAccess"},
+    {SettingKey::claudeFolderBookmark, "claudeFolderBookmark"},
+    {SettingKey::codexFolderBookmark, "codexFolderBookmark"},
+    {SettingKey::onboarded, "onboarded"},
+};
+
+const QLatin1String kDateTag("$date");
+
+QVariant fromJson(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
+            return qint64(d);
+        return d;
+    }
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray a = v.toArray();
+        for (const QJsonValue& e : a)
+            list.append(fromJson(e));
+        return list;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject o = v.toObject();
+        if (o.size() == 1 && o.contains(kDateTag)) {
+            const QDateTime dt = QDateTime::fromString(o.value(kDateTag).toString(), Qt::ISODateWithMs);
+            if (dt.isValid())
+                return dt;
+        }
+        QVariantMap m;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            m.insert(it.key(), fromJson(it.value()));
+        return m;
+    }
+    default:
+        return {};
+    }
+}
+
+QJsonValue toJson(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::QDateTime:
+        return QJsonObject{{kDateTag, v.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
+    case QMetaType::QStringList: {
+        QJsonArray a;
+        const QStringList l = v.toStringList();
+        for (const QString& s : l)
+            a.append(s);
+        return a;
+    }
+    case QMetaType::QVariantList: {
+        QJsonArray a;
+        const QVariantList l = v.toList();
+        for (const QVariant& e : l)
+            a.append(toJson(e));
+        return a;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject o;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), toJson(it.value()));
+        return o;
+    }
+    default:
+        return QJsonValue::fromVariant(v);
+    }
+}
+
+QByteArray stampOf(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArrayLiteral("absent");
+    return QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
+
+} // namespace
+
+Settings::Settings(const QString& filePath, QObject* parent) : QObject(parent), m_path(filePath) {}
+
+Settings::~Settings() = default;
+
+Settings& Settings::shared()
+{
+    static Settings* instance = new Settings(defaultFilePath());
+    return *instance;
+}
+
+QString Settings::defaultFilePath()
+{
+    QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QLatin1String("/.config");
+    return config + QLatin1String("/Quorvantel AI/settings.json");
+}
+
+QString Settings::keyName(SettingKey key)
+{
+    for (const KeyName& k : kKeys) {
+        if (k.key == key)
+            return QLatin1String(k.name);
+    }
+    return {};
+}
+
+std::optional<SettingKey> Settings::keyFromName(const QString& name)
+{
+    for (const KeyName& k : kKeys) {
+        if (name == QLatin1String(k.name))
+            return k.key;
+    }
+    return std::nullopt;
+}
+
+QList<SettingKey> Settings::allKeys()
+{
+    QList<SettingKey> keys;
+    for (const KeyName& k : kKeys)
+        keys.append(k.key);
+    return keys;
+}
+
+void Settings::reloadIfChangedLocked() const
+{
+    const QByteArray stamp = stampOf(m_path);
+    if (stamp == m_stamp)
+        return;
+    m_stamp = stamp;
+    m_values.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return; // missing or unreadable: every key absent
+    const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        m_values.insert(it.key(), fromJson(it.value()));
+}
+
+QVariant Settings::stored(SettingKey key) const
+{
+    QMutexLocker lock(&m_mutex);
+    reloadIfChangedLocked();
+    return m_values.value(keyName(key));
+}
+
+bool Settings::contains(SettingKey key) const
+{
+    return stored(key).isValid();
+}
+
+void Settings::setStored(SettingKey key, const QVariant& value)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        // Start from what is on disk now, so a change made by another
+        // process in the meantime is kept.
+        reloadIfChangedLocked();
+        const QString name = keyName(key);
+        if (value.isValid())
+            m_values.insert(name, value);
+        else
+            m_values.remove(name);
+        QJsonObject obj;
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            obj.insert(it.key(), toJson(it.value()));
+        FileIO::SaveOptions opts;
+        opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
+        if (saved.ok())
+            m_stamp = stampOf(m_path);
+        else
+            qWarning("%s", qPrintable(saved.error()));
+    }
+    Q_EMIT changed(key);
+}
+
+bool Settings::boolOr(SettingKey key, bool absent) const
+{
+    const QVariant v = stored(key);
+    return v.typeId() == QMetaType::Bool ? v.toBool() : absent;
+}
+
+QString Settings::appearance() const
+{
+    const QString v = stored(SettingKey::appearance).toString();
+    return v == QLatin1String("light") || v == QLatin1String("dark") ? v : QStringLiteral("system");
+}
+
+bool Settings::showMenuBarIcon() const { return boolOr(SettingKey::showMenuBarIcon, true); }
+bool Settings::autoHideSidebarWithEditor() const { return boolOr(SettingKey::autoHideSidebarWithEditor, true); }
+
+QString Settings::newSessionBase() const
+{
+    const QVariant v = stored(SettingKey::newSessionBase);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QString Settings::externalTerminalPath() const
+{
+    const QVariant v = stored(SettingKey::externalTerminalPath);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+bool Settings::backgroundBackup() const
+{
+    // Only a stored false switches the backup off.
+    return boolOr(SettingKey::backgroundBackup, true);
+}
+
+QStringList Settings::autoVersionFolders() const
+{
+    QStringList out;
+    const QVariant v = stored(SettingKey::autoVersionFolders);
+    if (v.typeId() != QMetaType::QVariantList)
+        return out;
+    const QVariantList list = v.toList();
+    for (const QVariant& e : list) {
+        if (e.typeId() == QMetaType::QString)
+            out.append(e.toString());
+    }
+    return out;
+}
+
+QList<QDateTime> Settings::feedbackSent() const
+{
+    const QVariant v = stored(SettingKey::feedbackSent);
+    if (v.typeId() != QMetaType::QVariantList)
+        return {};
+    QList<QDateTime> out;
+    const QVariantList list = v.toList();
+    for (const QVariant& e : list) {
+        if (e.typeId() != QMetaType::QDateTime)
+            return {}; // not an array of dates: counts as empty
+        out.append(e.toDateTime());
+    }
+    return out;
+}
+
+QString Settings::feedbackInstall() const
+{
+    const QVariant v = stored(SettingKey::feedbackInstall);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+bool Settings::ideMinimap() const { return boolOr(SettingKey::ideMinimap, true); }
+
+double Settings::ideSidebarWidth() const
+{
+    const QVariant v = stored(SettingKey::ideSidebarWidth);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+        return v.toDouble();
+    return 230.0;
+}
+
+int Settings::vaultAutoLockMinutes() const
+{
+    const QVariant v = stored(SettingKey::vaultAutoLockMinutes);
+    if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+        return 5;
+    const qint64 n = v.toLongLong();
+    return n < 1 ? 5 : int(qMin<qint64>(n, 1 << 20));
+}
+
+int Settings::vaultConsentVersion() const
+{
+    const QVariant v = stored(SettingKey::vaultConsentVersion);
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double ? int(v.toLongLong()) : 0;
+}
+
+std::optional<QDateTime> Settings::vaultConsentDate() const
+{
+    const QVariant v = stored(SettingKey::vaultConsentDate);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    return std::nullopt;
+}
+
+bool Settings::vaultAgentAccess() const { return boolOr(SettingKey::vaultAgentAccess, false); }
+bool Settings::onboarded() const { return boolOr(SettingKey::onboarded, false); }
+
+void Settings::setBool(SettingKey key, bool value) { setStored(key, value); }
+void Settings::setText(SettingKey key, const QString& value) { setStored(key, value); }
+void Settings::setInteger(SettingKey key, qint64 value) { setStored(key, value); }
+void Settings::setNumber(SettingKey key, double value) { setStored(key, value); }
+void Settings::setDate(SettingKey key, const QDateTime& value) { setStored(key, value); }
+
+void Settings::setTextList(SettingKey key, const QStringList& value)
+{
+    QVariantList list;
+    for (const QString& s : value)
+        list.append(s);
+    setStored(key, list);
+}
+
+void Settings::setDates(SettingKey key, const QList<QDateTime>& value)
+{
+    QVariantList list;
+    for (const QDateTime& d : value)
+        list.append(d);
+    setStored(key, list);
+}
+
+void Settings::addAutoVersionFolder(const QString& path)
+{
+    QStringList folders = autoVersionFolders();
+    if (folders.contains(path))
+        return;
+    folders.append(path);
+    setTextList(SettingKey::autoVersionFolders, folders);
+}

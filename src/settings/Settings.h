@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// Every stored preference of the application. The names are the stored key
+// names and never change.
+enum class SettingKey {
+    appearance,
+    showMenuBarIcon,
+    autoHideSidebarWithEditor,
+    newSessionBase,
+    externalTerminalPath,
+    backgroundBackup,
+    autoVersionFolders,
+    feedbackSent,
+    feedbackInstall,
+    ideMinimap,
+    ideSidebarWidth,
+    vaultAutoLockMinutes,
+    vaultConsentVersion,
+    vaultConsentDate,
+    vaultAgentAccess,
+    // Written by the folder grant and the welcome screen, never read back.
+    claudeFolderBookmark,
+    codexFolderBookmark,
+    onboarded,
+};
+
+Q_DECLARE_METATYPE(SettingKey)
+
+// The typed settings store: one JSON file under $XDG_CONFIG_HOME, written
+// whole and atomically on every change, re-read when another process (or
+// another instance) changed it. The stored type of every value is kept, so
+// the readers can apply rules such as "a non-Boolean value counts as true".
+// Dates are stored as {"$date": "<ISO-8601>"}.
+//
+// Safe to use from any thread; changed() is emitted on the writer's thread.
+class Settings final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Settings)
+
+public:
+    explicit Settings(const QString& filePath, QObject* parent = nullptr);
+    ~Settings() override;
+
+    // The process-wide store at defaultFilePath(), made on first use.
+    static Settings& shared();
+    // $XDG_CONFIG_HOME (default ~/.config) + "/Quorvantel AI/settings.json".
+    static QString defaultFilePath();
+
+    static QString keyName(SettingKey key);
+    static std::optional<SettingKey> keyFromName(const QString& name);
+    static QList<SettingKey> allKeys();
+
+    QString filePath() const { return m_path; }
+
+    // Raw access: an invalid QVariant when the key was never written. The
+    // variant holds bool, qint64, double, QString, QDateTime, QVariantList
+    // (whose elements are such values) or QVariantMap.
+    QVariant stored(SettingKey key) const;
+    bool contains(SettingKey key) const;
+    void setStored(SettingKey key, const QVariant& value);
+
+    // Typed readers, each applying the value that counts when the key is
+    // absent (and the key's coercions).
+    QString appearance() const;            // "system" | "light" | "dark"
+    bool showMenuBarIcon() const;          // true
+    bool autoHideSidebarWithEditor() const; // true
+    QString newSessionBase() const;        // "" = <home>/quorvantel
+    QString externalTerminalPath() const;  // "" = the system terminal
+    bool backgroundBackup() const;         // true; non-Boolean counts as true
+    QStringList autoVersionFolders() const; // []
+    QList<QDateTime> feedbackSent() const; // []; not an array of dates = []
+    QString feedbackInstall() const;       // "" when never made
+    bool ideMinimap() const;               // true
+    double ideSidebarWidth() const;        // 230
+    int vaultAutoLockMinutes() const;      // 5; below 1 counts as 5
+    int vaultConsentVersion() const;       // 0
+    std::optional<QDateTime> vaultConsentDate() const; // absent
+    bool vaultAgentAccess() const;         // false
+    bool onboarded() const;                // false
+
+    // Typed writers.
+    void setBool(SettingKey key, bool value);
+    void setText(SettingKey key, const QString& value);
+    void setTextList(SettingKey key, const QStringList& value);
+    void setInteger(SettingKey key, qint64 value);
+    void setNumber(SettingKey key, double value);
+    void setDate(SettingKey key, const QDateTime& value);
+    void setDates(SettingKey key, const QList<QDateTime>& value);
+
+    // Appends `path` to autoVersionFolders unless it is already there.
+    void addAutoVersionFolder(const QString& path);
+
+Q_SIGNALS:
+    void changed(SettingKey key);
+
+private:
+    void reloadIfChangedLocked() const;
+    bool boolOr(SettingKey key, bool absent) const;
+
+    QString m_path;
+    mutable QMutex m_mutex;
+    mutable QVariantMap m_values;
+    mutable QByteArray m_stamp; // size/mtime/inode of the file last read or written
+};

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test; exits non-zero on any failure.
+#   QV_SANITIZE=1 ./test.sh   the same in an ASan/UBSan build (build-asan/)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/scripts/deps.sh" --test
+build="$here/build"
+flags=()
+if [[ "${QV_SANITIZE:-0}" == 1 ]]; then
+  build="$here/build-asan"
+  flags+=(-DQV_SANITIZE=ON)
+fi
+cmake -S "$here" -B "$build" -G Ninja -DQV_BUILD_TESTS=ON "${flags[@]}" >/dev/null
+cmake --build "$build"
+jobs=$(nproc)
+export QV_TOOLS_DIR="$here/tests/tools/node_modules/.bin"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "Sandbox.h"
+#include "base/Spawn.h"
+
+namespace {
+
+Spawn::Outcome sh(const QString& script, int timeoutMs = 5000, Spawn::Output output = Spawn::Output::Merged)
+{
+    Spawn::Options o;
+    o.program = QStringLiteral("/bin/sh");
+    o.arguments = {QStringLiteral("-c"), script};
+    o.timeoutMs = timeoutMs;
+    o.output = output;
+    return Spawn::run(o);
+}
+
+} // namespace
+
+TEST(Spawn, CollectsMergedOutputAndExitCode)
+{
+    const auto r = sh(QStringLiteral("echo out; echo err >&2; exit 3"));
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.output.contains("out\n"));
+    EXPECT_TRUE(r.output.contains("err\n"));
+}
+
+TEST(Spawn, SeparatesStreamsWhenAsked)
+{
+    const auto r = sh(QStringLiteral("echo out; echo err >&2"), 5000, Spawn::Output::Separate);
+    EXPECT_EQ(r.output, "out\n");
+    EXPECT_EQ(r.errorOutput, "err\n");
+    EXPECT_TRUE(r.succeeded());
+}
+
+TEST(Spawn, StandardInputIsTheNullDevice)
+{
+    const auto r = sh(QStringLiteral("cat; echo done"));
+    EXPECT_EQ(r.output, "done\n");
+}
+
+TEST(Spawn, FeedsGivenInput)
+{
+    Spawn::Options o;
+    o.program = QStringLiteral("cat");
+    o.input = QByteArray(200000, 'x');
+    const auto r = Spawn::run(o);
+    EXPECT_EQ(r.output.size(), 200000);
+}
+
+TEST(Spawn, TimeOutKillsTheWholeGroup)
+{
+    const QString marker = Sandbox::current().root() + QLatin1String("/grandchild-alive");
+    const auto start = std::chrono::steady_clock::now();
+    // The grandchild would write the marker after 2 s unless its group is killed.
+    const auto r = sh(QStringLiteral("(sleep 2; touch '%1') & sleep 30").arg(marker), 300);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    ::sleep(3);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(Spawn, GrandchildHoldingThePipeDoesNotHoldTheCaller)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = sh(QStringLiteral("echo hi; sleep 30 & exit 0"), 10000);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.output, "hi\n");
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+}
+
+TEST(Spawn, MissingProgramIsNotStarted)
+{
+    Spawn::Options o;
+    o.program = QStringLiteral("/nonexistent/quorvantel-tool");
+    const auto r = Spawn::run(o);
+    EXPECT_FALSE(r.started);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(Spawn, UsesGivenEnvironmentAndFolder)
+{
+    Spawn::Options o;
+    o.program = QStringLiteral("/bin/sh");
+    o.arguments = {QStringLiteral("-c"), QStringLiteral("echo \"$QV_X\"; pwd")};
+    o.environment = QStringList{QStringLiteral("QV_X=valor"), QStringLiteral("PATH=/usr/bin:/bin")};
+    o.workingDirectory = QStringLiteral("/");
+    const auto r = Spawn::run(o);
+    EXPECT_EQ(r.output, "valor\n/\n");
+}
+
+TEST(Spawn, SignalDispositionsAreReset)
+{
+    // An ignored SIGTERM in the parent must not be inherited.
+    ::signal(SIGTERM, SIG_IGN);
+    const auto r = sh(QStringLiteral("kill -TERM $$; sleep 5"));
+    ::signal(SIGTERM, SIG_DFL);
+    EXPECT_TRUE(r.crashed);
+    EXPECT_EQ(r.signal, SIGTERM);
+}

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include "Sandbox.h"
+#include "settings/Settings.h"
+
+namespace {
+
+QString settingsPath()
+{
+    return Sandbox::current().config() + QLatin1String("/Quorvantel AI/settings.json");
+}
+
+// Writes the settings file by hand, as another program (or an older build) would.
+void writeRaw(const QByteArray& json)
+{
+    ASSERT_TRUE(writeFile(settingsPath(), json));
+}
+
+} // namespace
+
+TEST(Settings, DefaultPathFollowsXdgConfigHome)
+{
+    EXPECT_EQ(Settings::defaultFilePath(), settingsPath());
+}
+
+TEST(Settings, FreshStoreGivesTheAbsentValues)
+{
+    Settings s(settingsPath());
+    EXPECT_EQ(s.appearance(), QStringLiteral("system"));
+    EXPECT_TRUE(s.showMenuBarIcon());
+    EXPECT_TRUE(s.autoHideSidebarWithEditor());
+    EXPECT_EQ(s.newSessionBase(), QString());
+    EXPECT_EQ(s.externalTerminalPath(), QString());
+    EXPECT_TRUE(s.backgroundBackup());
+    EXPECT_TRUE(s.autoVersionFolders().isEmpty());
+    EXPECT_TRUE(s.feedbackSent().isEmpty());
+    EXPECT_EQ(s.feedbackInstall(), QString());
+    EXPECT_TRUE(s.ideMinimap());
+    EXPECT_DOUBLE_EQ(s.ideSidebarWidth(), 230.0);
+    EXPECT_EQ(s.vaultAutoLockMinutes(), 5);
+    EXPECT_EQ(s.vaultConsentVersion(), 0);
+    EXPECT_FALSE(s.vaultConsentDate().has_value());
+    EXPECT_FALSE(s.vaultAgentAccess());
+    EXPECT_FALSE(s.onboarded());
+    for (SettingKey k : Settings::allKeys())
+        EXPECT_FALSE(s.contains(k)) << qPrintable(Settings::keyName(k));
+    EXPECT_FALSE(QFile::exists(settingsPath())); // reading writes nothing
+}
+
+TEST(Settings, KeyNamesRoundTrip)
+{
+    const QList<SettingKey> keys = Settings::allKeys();
+    EXPECT_EQ(keys.size(), 18);
+    for (SettingKey k : keys)
+        EXPECT_EQ(Settings::keyFromName(Settings::keyName(k)), k);
+    EXPECT_FALSE(Settings::keyFromName(QStringLiteral("noSuchKey")).has_value());
+}
+
+TEST(Settings, StoredValuesAreCoercedAsTheTableSays)
+{
+    struct Case
+    {
+        const char* json;
+        std::function<void(const Settings&)> check;
+    } cases[] = {
+        {R"({"appearance":"sepia"})", [](const Settings& s) { EXPECT_EQ(s.appearance(), "system"); }},
+        {R"({"appearance":"dark"})", [](const Settings& s) { EXPECT_EQ(s.appearance(), "dark"); }},
+        {R"({"appearance":7})", [](const Settings& s) { EXPECT_EQ(s.appearance(), "system"); }},
+        {R"({"backgroundBackup":"no"})", [](const Settings& s) { EXPECT_TRUE(s.backgroundBackup()); }},
+        {R"({"backgroundBackup":0})", [](const Settings& s) { EXPECT_TRUE(s.backgroundBackup()); }},
+        {R"({"backgroundBackup":false})", [](const Settings& s) { EXPECT_FALSE(s.backgroundBackup()); }},
+        {R"({"vaultAutoLockMinutes":0})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 5); }},
+        {R"({"vaultAutoLockMinutes":-3})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 5); }},
+        {R"({"vaultAutoLockMinutes":15})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 15); }},
+        {R"({"vaultAutoLockMinutes":"15"})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 5); }},
+        {R"({"feedbackSent":["2026-01-01T00:00:00Z"]})", [](const Settings& s) { EXPECT_TRUE(s.feedbackSent().isEmpty()); }},
+        {R"({"feedbackSent":[{"$date":"2026-01-01T00:00:00.000Z"}]})",
+         [](const Settings& s) { ASSERT_EQ(s.feedbackSent().size(), 1); }},
+        {R"({"ideSidebarWidth":312.5})", [](const Settings& s) { EXPECT_DOUBLE_EQ(s.ideSidebarWidth(), 312.5); }},
+        {R"({"ideSidebarWidth":"wide"})", [](const Settings& s) { EXPECT_DOUBLE_EQ(s.ideSidebarWidth(), 230.0); }},
+        {R"({"showMenuBarIcon":false,"ideMinimap":false})",
+         [](const Settings& s) {
+             EXPECT_FALSE(s.showMenuBarIcon());
+             EXPECT_FALSE(s.ideMinimap());
+         }},
+        {R"({"autoVersionFolders":["/a",3,"/b"]})",
+         [](const Settings& s) { EXPECT_EQ(s.autoVersionFolders(), (QStringList{"/a", "/b"})); }},
+        {"not json at all", [](const Settings& s) { EXPECT_TRUE(s.backgroundBackup()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        writeRaw(c.json);
+        Settings s(settingsPath());
+        c.check(s);
+    }
+}
+
+TEST(Settings, WritesAreAtomicAndKeepTheirTypes)
+{
+    Settings s(settingsPath());
+    const QDateTime when = QDateTime::fromString(QStringLiteral("2026-12-18T10:00:00.250Z"), Qt::ISODateWithMs);
+    s.setBool(SettingKey::onboarded, true);
+    s.setText(SettingKey::claudeFolderBookmark, QStringLiteral("/home/u/.claude"));
+    s.setInteger(SettingKey::vaultConsentVersion, 1);
+    s.setDate(SettingKey::vaultConsentDate, when);
+    s.setNumber(SettingKey::ideSidebarWidth, 250.5);
+    s.setDates(SettingKey::feedbackSent, {when, when.addSecs(60)});
+
+    const QDir dir(QFileInfo(settingsPath()).absolutePath());
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
+
+    Settings again(settingsPath());
+    EXPECT_TRUE(again.onboarded());
+    EXPECT_EQ(again.stored(SettingKey::claudeFolderBookmark).toString(), QStringLiteral("/home/u/.claude"));
+    EXPECT_EQ(again.vaultConsentVersion(), 1);
+    EXPECT_EQ(again.vaultConsentDate(), when);
+    EXPECT_DOUBLE_EQ(again.ideSidebarWidth(), 250.5);
+    EXPECT_EQ(again.feedbackSent(), (QList<QDateTime>{when, when.addSecs(60)}));
+    EXPECT_EQ(again.stored(SettingKey::vaultConsentVersion).typeId(), QMetaType::LongLong);
+}
+
+TEST(Settings, SecondInstanceSeesAWriteAndKeepsItsOwnChanges)
+{
+    Settings a(settingsPath());
+    Settings b(settingsPath());
+    EXPECT_TRUE(b.backgroundBackup());
+    a.setBool(SettingKey::backgroundBackup, false);
+    EXPECT_FALSE(b.backgroundBackup());
+    // b's write starts from the file as a left it: a's change survives.
+    b.setText(SettingKey::appearance, QStringLiteral("light"));
+    EXPECT_FALSE(a.backgroundBackup());
+    EXPECT_EQ(a.appearance(), QStringLiteral("light"));
+}
+
+TEST(Settings, ChangeIsSignalledWithItsKey)
+{
+    Settings s(settingsPath());
+    QSignalSpy spy(&s, &Settings::changed);
+    s.setBool(SettingKey::vaultAgentAccess, true);
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<SettingKey>(), SettingKey::vaultAgentAccess);
+}
+
+TEST(Settings, AutoVersionFolderIsAddedOnce)
+{
+    Settings s(settingsPath());
+    s.addAutoVersionFolder(QStringLiteral("/p/uno"));
+    s.addAutoVersionFolder(QStringLiteral("/p/dos"));
+    s.addAutoVersionFolder(QStringLiteral("/p/uno"));
+    EXPECT_EQ(s.autoVersionFolders(), (QStringList{QStringLiteral("/p/uno"), QStringLiteral("/p/dos")}));
+}
+
+TEST(Settings, FileIsPrivateToTheUser)
+{
+    Settings s(settingsPath());
+    s.setBool(SettingKey::onboarded, true);
+    EXPECT_FALSE(QFile::permissions(settingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}

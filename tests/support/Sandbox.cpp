@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+const Sandbox* g_current = nullptr;
+}
+
+Sandbox::Sandbox() : m_dir(QDir::tempPath() + QLatin1String("/qv-test-XXXXXX"))
+{
+    for (const QString& d : {home(), support(), config(), data(), runtime()})
+        QDir().mkpath(d);
+    QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(gitConfig(), "[user]\n\tname = Quorvantel Test\n\temail = test@quorvantel.invalid\n[init]\n\tdefaultBranch = main\n");
+    if (!g_current)
+        g_current = this;
+}
+
+void Sandbox::apply() const
+{
+    qputenv("HOME", QFile::encodeName(home()));
+    qputenv("QUORVANTEL_HOME", QFile::encodeName(home()));
+    qputenv("QUORVANTEL_SUPPORT", QFile::encodeName(support()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+    qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(gitConfig()));
+    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    qputenv("TMPDIR", QFile::encodeName(root()));
+    g_current = this;
+}
+
+QStringList Sandbox::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home());
+    env.insert(QStringLiteral("QUORVANTEL_HOME"), home());
+    env.insert(QStringLiteral("QUORVANTEL_SUPPORT"), support());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), gitConfig());
+    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    return env.toStringList();
+}
+
+const Sandbox& Sandbox::current()
+{
+    return *g_current;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& extraEnv, int timeoutMs,
+                      const QString& workingDirectory)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    QStringList env = Sandbox::current().environment();
+    env.removeIf([](const QString& e) {
+        return e.startsWith(QLatin1String("DISPLAY=")) || e.startsWith(QLatin1String("WAYLAND_DISPLAY="))
+            || e.startsWith(QLatin1String("QT_QPA_PLATFORM="));
+    });
+    for (const QString& e : extraEnv) {
+        const QString key = e.section(u'=', 0, 0) + u'=';
+        env.removeIf([&](const QString& x) { return x.startsWith(key); });
+        env.append(e);
+    }
+    p.setEnvironment(env);
+    if (!workingDirectory.isEmpty())
+        p.setWorkingDirectory(workingDirectory);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}

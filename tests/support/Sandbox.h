@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A throw-away home for one test: HOME, QUORVANTEL_HOME, QUORVANTEL_SUPPORT,
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and GIT_CONFIG_GLOBAL all
+// point into one temporary folder that is removed with the object. Login
+// shells, git and the AI tools follow HOME, so nothing a test starts touches
+// the real home.
+//
+// Every test process gets one such sandbox before main() runs the tests
+// (TestMain.cpp); a test that needs a second, fresh one makes its own and
+// calls apply() (and Paths::resetForTesting() when it uses Paths).
+class Sandbox
+{
+public:
+    Sandbox();
+
+    // Exports the variables into this process's environment.
+    void apply() const;
+    // This process's environment with the sandbox variables in place, as
+    // KEY=VALUE entries, for child processes.
+    QStringList environment() const;
+
+    QString root() const { return m_dir.path(); }
+    QString home() const { return root() + QLatin1String("/home"); }
+    QString support() const { return root() + QLatin1String("/support"); }
+    QString config() const { return home() + QLatin1String("/.config"); }
+    QString data() const { return home() + QLatin1String("/.local/share"); }
+    QString runtime() const { return root() + QLatin1String("/run"); }
+    QString gitConfig() const { return home() + QLatin1String("/.gitconfig"); }
+
+    // The process-wide sandbox made by the test main.
+    static const Sandbox& current();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Writes `data` to `path`, creating parent folders. Returns false on failure.
+bool writeFile(const QString& path, const QByteArray& data);
+QByteArray readFile(const QString& path);
+
+// One finished run of a program started by a test.
+struct ProcessRun
+{
+    int exitCode = -1; // -1 when it crashed or did not finish
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs `program` to completion in the current sandbox's environment, without
+// a display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed), standard
+// input from the null device. `extraEnv` entries (KEY=VALUE) are added last.
+ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& extraEnv = {},
+                      int timeoutMs = 120000, const QString& workingDirectory = {});
