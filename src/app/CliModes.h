@@ -6,7 +6,8 @@
 #include <QTextStream>
 
 // The command-line modes that need no display. Each prints its lines to
-// `out` and returns the process exit status.
+// `out` and returns the process exit status. One file per mode
+// (CliBackup.cpp, CliImport.cpp, CliList.cpp, CliVault.cpp).
 namespace CliModes {
 
 int backup(QTextStream& out);
@@ -16,5 +17,8 @@ int l10n(QTextStream& out);
 
 // The vault command's words after "boveda".
 int vault(const QStringList& words, QTextStream& out, QTextStream& err);
+
+// What a mode whose subsystem has not landed prints; returns 1, never success.
+int notAvailable(QTextStream& out, const QString& what);
 
 } // namespace CliModes

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include "catalogue/FileRef.h"
+#include "catalogue/SessionInfo.h"
+
+// The line reader shared by every log parser: maps the file and hands each
+// non-empty line (without its line feed; a CR before it stays) to `body` as
+// a view into the mapping. An unreadable file gives no lines.
+void forEachLine(const QString& path, const std::function<void(QByteArrayView line)>& body);
+
+// ISO-8601 internet date-time, with or without fractional seconds; only a
+// text value is read.
+std::optional<QDateTime> parseDate(const QJsonValue& value);
+std::optional<QDateTime> parseDate(QStringView text);
+
+// Static operations over conversation files.
+namespace Scanner {
+
+// The three readers; each returns nothing when the file holds no session.
+std::optional<SessionInfo> scanClaude(const QString& path, const QString& projectDir);
+std::optional<SessionInfo> scanCodex(const QString& path);
+std::optional<SessionInfo> scanChatGPT(const QString& path);
+
+// Reads one file reference with the reader of its source and copies the
+// reference's source, relPath and inOrigin into the result.
+std::optional<SessionInfo> read(const FileRef& ref);
+
+// The transcript of a session's file, read by the reader of its source.
+QList<Entry> transcript(const SessionInfo& info, const QString& path);
+
+// The Codex thread-title map (thread id -> title), loaded by loadCodexTitles().
+void loadCodexTitles();
+QHash<QString, QString> codexTitles();
+
+// Every conversation file in the archive and in the tools' folders.
+QList<FileRef> allFiles();
+
+// Display form of a transcript text: at most 20000 characters, then
+// "\n…(recortado)".
+QString clip(const QString& text);
+
+} // namespace Scanner
