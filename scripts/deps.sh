@@ -6,13 +6,16 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 build_pkgs=(cmake ninja-build g++ pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libvterm-dev libsimdjson-dev zlib1g-dev libssl-dev libicu-dev)
-test_pkgs=(libgtest-dev libgmock-dev tmux xvfb xauth nodejs npm)
+test_pkgs=(libgtest-dev libgmock-dev tmux xvfb xauth)
 
 want=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then
   want+=("${test_pkgs[@]}")
+  # Node.js may come from elsewhere than Debian (it then brings its own npm).
+  command -v node >/dev/null 2>&1 || want+=(nodejs)
+  command -v npm >/dev/null 2>&1 || want+=(npm)
 fi
 
 missing=()
