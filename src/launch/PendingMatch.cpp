@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launch/PendingMatch.h"
+
+#include <dirent.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+std::optional<qsizetype> PendingMatch::find(const LaunchRecord& record, const QList<SessionInfo>& sessions)
+{
+    if (record.claudeSessionId) {
+        for (qsizetype i = 0; i < sessions.size(); ++i) {
+            if (sessions[i].id == *record.claudeSessionId)
+                return i;
+        }
+        if (record.forkOf)
+            return std::nullopt;
+    }
+    const QDateTime earliest = record.started.addMSecs(-10000);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const SessionInfo& s = sessions[i];
+        if (s.cwd != record.cwd || s.source != record.source)
+            continue;
+        if (record.excluded && record.excluded->contains(s.id))
+            continue;
+        const QDateTime date = (record.forkOf || !s.start) ? s.mtime : *s.start;
+        if (date < earliest)
+            continue;
+        return i;
+    }
+    return std::nullopt;
+}
+
+QList<PendingMatch::Orphan> PendingMatch::orphans(const QString& base, const QSet<QString>& used,
+                                                  const QSet<QString>& smartFolders)
+{
+    QList<Orphan> out;
+    // readdir keeps the file system's own order, which decides the order of
+    // the new launches.
+    DIR* dir = ::opendir(QFile::encodeName(base).constData());
+    if (!dir)
+        return out;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = base + QLatin1Char('/') + name;
+        const QFileInfo info(path); // follows links
+        if (!info.exists() || !info.isDir())
+            continue;
+        if (used.contains(path) || smartFolders.contains(path))
+            continue;
+        QDateTime created = info.birthTime();
+        if (!created.isValid())
+            created = QDateTime::currentDateTimeUtc();
+        out << Orphan{name, path, created};
+    }
+    ::closedir(dir);
+    return out;
+}
