@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/Access.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include "settings/Settings.h"
 
 namespace {
 
@@ -59,4 +63,35 @@ void Access::clearRoots()
 {
     QMutexLocker lock(&rootsMutex());
     rootsMap().clear();
+}
+
+QString Access::folderName(Folder folder)
+{
+    return folder == Folder::claude ? QStringLiteral(".claude") : QStringLiteral(".codex");
+}
+
+QString Access::proofItem(Folder folder)
+{
+    return folder == Folder::claude ? QStringLiteral("projects") : QStringLiteral("sessions");
+}
+
+bool Access::holdsSessions(Folder folder, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return QFileInfo::exists(path + u'/' + proofItem(folder));
+}
+
+bool Access::grant(Folder folder, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString chosen = QDir::cleanPath(QDir(path).absolutePath());
+    if (!QFileInfo(chosen).isDir() || !holdsSessions(folder, chosen))
+        return false;
+    Settings::shared().setText(folder == Folder::claude ? SettingKey::claudeFolderBookmark
+                                                        : SettingKey::codexFolderBookmark,
+                               chosen);
+    setRoot(folder, chosen);
+    return true;
 }

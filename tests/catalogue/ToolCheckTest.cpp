@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <chrono>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Sandbox.h"
+#include "catalogue/Access.h"
+#include "catalogue/Paths.h"
+#include "catalogue/ToolCheck.h"
+
+namespace {
+
+QString home()
+{
+    return Paths::home();
+}
+
+void writeScript(const QString& path, const QByteArray& body)
+{
+    ASSERT_TRUE(writeFile(path, "#!/bin/sh\n" + body));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString fixture(const char* name)
+{
+    return QString::fromUtf8(readFile(QLatin1String(QV_TEST_DATA "/catalogue/tools/") + QLatin1String(name)));
+}
+
+// Every login shell the account may have reads one of these in the
+// sandbox home; the line counts the runs and `body` does the rest.
+void writeProfiles(const QByteArray& body)
+{
+    const QByteArray text = "echo run >> \"$HOME/shell-runs\"\n" + body;
+    for (const char* f : {"/.profile", "/.bash_profile", "/.zprofile"})
+        ASSERT_TRUE(writeFile(home() + QLatin1String(f), text));
+}
+
+int shellRuns()
+{
+    return int(readFile(home() + QLatin1String("/shell-runs")).count('\n'));
+}
+
+bool processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    // A zombie waiting for a reaper that never comes is gone as well.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype paren = stat.lastIndexOf(')');
+    return paren > 0 && stat.mid(paren + 2, 1) == "Z";
+}
+
+} // namespace
+
+class ToolCheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Paths::resetForTesting();
+        Access::clearRoots();
+        qunsetenv("NPM_CONFIG_PREFIX");
+        qunsetenv("npm_config_prefix");
+        qunsetenv("NVM_DIR");
+        qunsetenv("ANTHROPIC_API_KEY");
+        qunsetenv("OPENAI_API_KEY");
+    }
+};
+
+TEST_F(ToolCheckTest, CandidateFoldersInOrder)
+{
+    qputenv("NPM_CONFIG_PREFIX", "/srv/npm");
+    ASSERT_TRUE(writeFile(home() + QLatin1String("/.npmrc"), "registry=https://example.invalid\nprefix = ~/npm-prefix\n"));
+    const QString h = home();
+    const QStringList expected{
+        h + QLatin1String("/.local/bin"),
+        h + QLatin1String("/.claude/local"),
+        QStringLiteral("/opt/homebrew/bin"),
+        QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
+        QStringLiteral("/usr/local/bin"),
+        h + QLatin1String("/.npm-global/bin"),
+        QStringLiteral("/srv/npm/bin"),
+        h + QLatin1String("/npm-prefix/bin"),
+        h + QLatin1String("/.bun/bin"),
+        h + QLatin1String("/.volta/bin"),
+        h + QLatin1String("/.cargo/bin"),
+        h + QLatin1String("/bin"),
+        QStringLiteral("/usr/bin"),
+    };
+    EXPECT_EQ(ToolCheck::candidateFolders(), expected);
+}
+
+TEST_F(ToolCheckTest, FixedFoldersWinInOrderAndNeedAnExecutableFile)
+{
+    writeProfiles("");
+    writeScript(home() + QLatin1String("/bin/claude"), "exit 0\n");
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), home() + QLatin1String("/bin/claude"));
+    writeScript(home() + QLatin1String("/.local/bin/claude"), "exit 0\n");
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), home() + QLatin1String("/.local/bin/claude"));
+
+    // Neither a file without the execute bit nor a folder counts.
+    ASSERT_TRUE(writeFile(home() + QLatin1String("/.local/bin/codex"), "#!/bin/sh\n"));
+    ASSERT_TRUE(QDir().mkpath(home() + QLatin1String("/.claude/local/codex")));
+    writeScript(home() + QLatin1String("/.cargo/bin/codex"), "exit 0\n");
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("codex")), home() + QLatin1String("/.cargo/bin/codex"));
+    EXPECT_EQ(shellRuns(), 0);
+}
+
+TEST_F(ToolCheckTest, NvmVersionFolderFoundWithoutAShellInListingOrder)
+{
+    writeProfiles("");
+    const QString node = home() + QLatin1String("/.nvm/versions/node");
+    for (const char* v : {"v18.20.0", "v22.11.0", "v20.1.0"})
+        writeScript(node + u'/' + QLatin1String(v) + QLatin1String("/bin/codex"), "exit 0\n");
+    const QStringList listing = QDir(node).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    ASSERT_EQ(listing.size(), 3);
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("codex")), node + u'/' + listing.front() + QLatin1String("/bin/codex"));
+    EXPECT_EQ(shellRuns(), 0);
+}
+
+TEST_F(ToolCheckTest, LoginShellLookupTakesTheLastLineAndIsCached)
+{
+    const QString hidden = home() + QLatin1String("/opt/tools");
+    writeScript(hidden + QLatin1String("/claude"), "exit 0\n");
+    writeProfiles("echo 'Bienvenido de nuevo'\nPATH=\"$HOME/opt/tools:$PATH\"; export PATH\n"
+                  "alias codex='echo sin instalar'\n");
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), hidden + QLatin1String("/claude"));
+    EXPECT_EQ(shellRuns(), 1);
+    // An alias description is no path; not found, and that answer is cached.
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("codex")), std::nullopt);
+    EXPECT_EQ(shellRuns(), 2);
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("codex")), std::nullopt);
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), hidden + QLatin1String("/claude"));
+    EXPECT_EQ(shellRuns(), 2);
+    // Other names never start a shell.
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("git-fake-tool")), std::nullopt);
+    EXPECT_EQ(shellRuns(), 2);
+
+    // The user installs Codex: a forced check finds it at once.
+    writeScript(hidden + QLatin1String("/codex"), "echo 'Not logged in'; exit 1\n");
+    writeProfiles("echo 'Bienvenido de nuevo'\nPATH=\"$HOME/opt/tools:$PATH\"; export PATH\n");
+    EXPECT_EQ(ToolCheck::check(false).codexPath, std::nullopt);
+    const ToolCheck::Status forced = ToolCheck::check(true);
+    EXPECT_EQ(forced.codexPath, hidden + QLatin1String("/codex"));
+    EXPECT_EQ(forced.codexSignedIn, false);
+}
+
+TEST_F(ToolCheckTest, NoExecutableMeansNoStateAndFoldersStillCount)
+{
+    writeProfiles("");
+    ASSERT_TRUE(QDir().mkpath(home() + QLatin1String("/.claude/projects")));
+    const QString granted = Sandbox::current().root() + QLatin1String("/elsewhere/codex-data");
+    ASSERT_TRUE(QDir().mkpath(granted + QLatin1String("/sessions")));
+    ASSERT_TRUE(Access::grant(Folder::codex, granted));
+    const ToolCheck::Status s = ToolCheck::check(false);
+    EXPECT_EQ(s, (ToolCheck::Status{.claudeFolder = true, .codexFolder = true}));
+    EXPECT_TRUE(s.claude());
+    EXPECT_TRUE(s.codex());
+    EXPECT_FALSE(ToolCheck::Status{}.claude());
+}
+
+TEST_F(ToolCheckTest, SignInStateIsCachedUntilForced)
+{
+    writeProfiles("");
+    const QString log = home() + QLatin1String("/claude-calls");
+    writeScript(home() + QLatin1String("/.local/bin/claude"),
+                "echo \"$1 $2 $CLAUDE_CODE_FORCE_SESSION_PERSISTENCE ${CLAUDECODE:-unset}\" >> \"$HOME/claude-calls\"\n"
+                "echo 'Warning: something'\necho '{\"loggedIn\": true, \"authMethod\": \"claude.ai\"}'\n");
+    qputenv("CLAUDECODE", "1");
+    EXPECT_EQ(ToolCheck::check(false).claudeSignedIn, true);
+    EXPECT_EQ(ToolCheck::check(false).claudeSignedIn, true);
+    EXPECT_EQ(readFile(log), "auth status 1 unset\n");
+    EXPECT_EQ(ToolCheck::check(true).claudeSignedIn, true);
+    EXPECT_EQ(readFile(log).count('\n'), 2);
+    qunsetenv("CLAUDECODE");
+}
+
+// A status command that leaves a grandchild holding its output pipe, or
+// that never ends, does not hold the check past its time-out, and nothing
+// it started survives.
+TEST_F(ToolCheckTest, StatusCommandsCannotHangTheCheck)
+{
+    writeProfiles("");
+    const QString pids = home() + QLatin1String("/pids");
+    writeScript(home() + QLatin1String("/.local/bin/claude"),
+                "sleep 300 &\necho $! >> \"$HOME/pids\"\necho '{\"loggedIn\": false}'\nexit 1\n");
+    writeScript(home() + QLatin1String("/.local/bin/codex"),
+                "sleep 300 &\necho $! >> \"$HOME/pids\"\necho $$ >> \"$HOME/pids\"\necho 'Logged in using ChatGPT'\n"
+                "sleep 300\n");
+    const auto start = std::chrono::steady_clock::now();
+    const ToolCheck::Status s = ToolCheck::check(false);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(s.claudeSignedIn, false);
+    // Codex was cut off at its time-out; what it printed still counts.
+    EXPECT_EQ(s.codexSignedIn, true);
+    EXPECT_LT(seconds, 20.0);
+    const QList<QByteArray> lines = readFile(pids).split('\n');
+    int checked = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(processGone(line.toLongLong())) << line.constData();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST(ToolCheckParsers, ClaudeAuth)
+{
+    struct Case
+    {
+        QString output;
+        std::optional<bool> expected;
+    } cases[] = {
+        {fixture("claude-auth-status-signed-out.txt"), false},
+        {fixture("claude-auth-status-api-key.txt"), true},
+        {QStringLiteral("Warning: update available\n{\"loggedIn\": true}\n"), true},
+        {QStringLiteral("{\n  \"loggedIn\": true,\n  \"x\": {\"y\": 1}\n}\ntrailing text"), true},
+        {QStringLiteral("{\"loggedIn\": false}"), false},
+        {QStringLiteral("{\"loggedIn\": 1}"), true},
+        {QStringLiteral("{\"loggedIn\": 0}"), false},
+        {QStringLiteral("{\"loggedIn\": 2}"), std::nullopt},
+        {QStringLiteral("{\"loggedIn\": \"true\"}"), std::nullopt},
+        {QStringLiteral("{\"loggedIn\": null}"), std::nullopt},
+        {QStringLiteral("{}"), std::nullopt},
+        {QStringLiteral("{\"other\": true}"), std::nullopt},
+        {QStringLiteral("error"), std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("} {"), std::nullopt},
+        {QStringLiteral("{not json}"), std::nullopt},
+        {QStringLiteral("[{\"loggedIn\": true}]"), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolCheck::parseClaudeAuth(c.output), c.expected) << c.output.toStdString();
+}
+
+TEST(ToolCheckParsers, CodexLogin)
+{
+    struct Case
+    {
+        QString output;
+        int exitCode;
+        std::optional<bool> expected;
+    } cases[] = {
+        {fixture("codex-login-status-signed-out.txt"), 1, false},
+        // An API key is only checked when a request is sent: the tool does
+        // not say "logged in", so the state stays unknown.
+        {fixture("codex-login-status-api-key.txt"), 0, std::nullopt},
+        {QStringLiteral("Logged in using ChatGPT"), 0, true},
+        {QStringLiteral("Not logged in"), 1, false},
+        {QStringLiteral("NOT LOGGED IN"), 0, false},
+        {QStringLiteral("You are not signed in, although you logged in before"), 0, false},
+        {QStringLiteral("something else"), 0, std::nullopt},
+        {QStringLiteral("something else"), 2, false},
+        {QString(), -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolCheck::parseCodexLogin(c.output, c.exitCode), c.expected) << c.output.toStdString();
+}
+
+// The real tools, signed out in the sandbox home, through the whole check.
+TEST_F(ToolCheckTest, RealToolsSignedOut)
+{
+    writeProfiles("");
+    QString tools = qEnvironmentVariable("QV_TOOLS_DIR");
+    if (tools.isEmpty())
+        tools = QLatin1String(QV_SOURCE_DIR "/tests/tools/node_modules/.bin");
+    if (!QFileInfo(tools + QLatin1String("/claude")).isExecutable())
+        GTEST_SKIP() << "the claude and codex tools are not installed in " << tools.toStdString();
+    const QString bin = home() + QLatin1String("/.local/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    for (const char* tool : {"claude", "codex"})
+        ASSERT_TRUE(QFile::link(QFileInfo(tools + u'/' + QLatin1String(tool)).canonicalFilePath(),
+                                bin + u'/' + QLatin1String(tool)));
+    const ToolCheck::Status s = ToolCheck::check(true);
+    EXPECT_EQ(s.claudePath, bin + QLatin1String("/claude"));
+    EXPECT_EQ(s.codexPath, bin + QLatin1String("/codex"));
+    EXPECT_EQ(s.claudeSignedIn, false);
+    EXPECT_EQ(s.codexSignedIn, false);
+}
