@@ -36,6 +36,13 @@ std::optional<SessionInfo> scanChatGPT(const QString& path);
 // reference's source, relPath and inOrigin into the result.
 std::optional<SessionInfo> read(const FileRef& ref);
 
+// Reads many references, on `threads` threads (0: one per core, at most
+// 8; 1: on the caller's thread), and gives the results in the order of
+// `refs`. `starting`, when set, is called with a reference's index just
+// before it is read, from the thread that reads it.
+QList<std::optional<SessionInfo>> readAll(const QList<FileRef>& refs, int threads = 0,
+                                          const std::function<void(qsizetype index)>& starting = {});
+
 // The transcript of a session's file, read by the reader of its source.
 QList<Entry> transcript(const SessionInfo& info, const QString& path);
 

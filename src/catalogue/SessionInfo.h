@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,11 @@ size_t qHash(const SessionInfo& info, size_t seed = 0) noexcept;
 // `writeDate` and read with `readDate` (the scan cache sets the form).
 QJsonObject toJson(const SessionInfo& info);
 std::optional<SessionInfo> sessionInfoFromJson(const QJsonObject& obj);
+
+// The stored date form: a floating-point number of seconds since
+// 2001-01-01 00:00:00 UTC, fractions kept. readDate takes only a number.
+QJsonValue writeDate(const QDateTime& date);
+std::optional<QDateTime> readDate(const QJsonValue& value);
 
 // One transcript line in memory; never stored.
 struct Entry

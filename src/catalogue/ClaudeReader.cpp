@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "catalogue/Scanner.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/L10n.h"
+#include "base/Text.h"
+#include "catalogue/JsonLine.h"
+#include "catalogue/ScannerSteps.h"
+
+using namespace JsonLine;
+using namespace std::string_view_literals;
+
+namespace {
+
+// Lines up to this size are parsed as they come; longer ones (tool
+// outputs of hundreds of KB) only when a byte search says they can matter.
+constexpr size_t kShortLine = 4000;
+
+// Keys of a tool call's input that say what it acts on, in order.
+constexpr std::string_view kInputKeys[] = {"description"sv, "command"sv, "file_path"sv, "url"sv,
+                                           "query"sv,       "prompt"sv,  "pattern"sv};
+
+bool contains(const char* data, size_t size, std::string_view pattern)
+{
+    return ::memmem(data, size, pattern.data(), pattern.size()) != nullptr;
+}
+
+// Whether a long line carries one of the four record types the scan reads:
+// one pass over the `"type":"` occurrences.
+bool hasScannedType(const char* data, size_t size)
+{
+    constexpr std::string_view lead = "\"type\":\""sv;
+    constexpr std::string_view types[] = {"user\""sv, "assistant\""sv, "ai-title\""sv, "custom-title\""sv};
+    const char* p = data;
+    const char* const end = data + size;
+    while (p < end) {
+        const void* hit = ::memmem(p, size_t(end - p), lead.data(), lead.size());
+        if (!hit)
+            return false;
+        const char* after = static_cast<const char*>(hit) + lead.size();
+        const std::string_view rest(after, size_t(end - after));
+        for (std::string_view t : types)
+            if (rest.starts_with(t))
+                return true;
+        p = after;
+    }
+    return false;
+}
+
+// The typed text of a user record, or nothing for tool results, meta
+// records and text the tool itself writes into the conversation.
+std::optional<QString> humanText(object record)
+{
+    if (isTrue(record, "isSidechain"sv) || isTrue(record, "isMeta"sv))
+        return std::nullopt;
+    bool human = false;
+    if (const auto origin = objectField(record, "origin"sv)) {
+        if (const auto kind = text(*origin, "kind"sv)) {
+            if (*kind != "human"sv)
+                return std::nullopt;
+            human = true;
+        }
+    }
+    const auto message = objectField(record, "message"sv);
+    if (!message)
+        return std::nullopt;
+
+    QString raw;
+    if (const auto content = field(*message, "content"sv)) {
+        array parts;
+        if (const auto s = JsonLine::text(*content)) {
+            raw = toQString(*s);
+        } else if (!content->get_array().get(parts) && allObjects(parts)) {
+            for (element part : parts)
+                if (text(*asObject(part), "type"sv) == "tool_result"sv)
+                    return std::nullopt;
+            bool first = true;
+            for (element part : parts) {
+                const object o = *asObject(part);
+                const auto type = text(o, "type"sv);
+                QString piece;
+                if (type == "text"sv) {
+                    const auto t = text(o, "text"sv);
+                    if (!t)
+                        continue;
+                    piece = toQString(*t);
+                } else if (type == "image"sv) {
+                    piece = QStringLiteral("[imagen]");
+                } else {
+                    continue;
+                }
+                if (!first)
+                    raw += u'\n';
+                raw += piece;
+                first = false;
+            }
+        }
+    }
+    const QString typed = Scanner::trimmed(raw);
+    if (typed.isEmpty())
+        return std::nullopt;
+    if (human)
+        return typed;
+    if (typed.startsWith(u'<') || typed.startsWith(QLatin1String("Base directory for this skill")))
+        return std::nullopt;
+    return typed;
+}
+
+// The scan's running state beside the record: the branch as raw bytes, so
+// that a repeated branch is compared without making a text of it.
+struct ScanState
+{
+    SessionInfo info;
+    std::string branch;
+};
+
+void processLine(const char* data, size_t size, size_t readableAfter, ScanState& state)
+{
+    const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+    if (!root)
+        return;
+    const auto record = asObject(*root);
+    if (!record)
+        return;
+    const auto type = text(*record, "type"sv);
+    if (!type)
+        return;
+    SessionInfo& info = state.info;
+    if (*type == "ai-title"sv) {
+        if (const auto t = text(*record, "aiTitle"sv))
+            info.aiTitle = toQString(*t);
+        return;
+    }
+    if (*type == "custom-title"sv) {
+        if (const auto t = text(*record, "customTitle"sv))
+            info.customTitle = toQString(*t);
+        return;
+    }
+    const bool isUser = *type == "user"sv;
+    if (!isUser && *type != "assistant"sv)
+        return;
+    if (isTrue(*record, "isSidechain"sv))
+        return;
+    if (const auto ts = text(*record, "timestamp"sv))
+        Scanner::touch(info, parseDateBytes(*ts));
+    if (info.cwd.isEmpty())
+        if (const auto cwd = text(*record, "cwd"sv))
+            info.cwd = toQString(*cwd);
+    if (const auto branch = text(*record, "gitBranch"sv); branch && !branch->empty() && *branch != state.branch) {
+        state.branch.assign(branch->data(), branch->size());
+        info.gitBranch = toQString(*branch);
+    }
+    if (!isUser) {
+        ++info.assistantCount;
+        return;
+    }
+    if (const auto typed = humanText(*record))
+        Scanner::addPrompt(info, *typed);
+}
+
+QString toolDetail(object part)
+{
+    const auto input = objectField(part, "input"sv);
+    if (!input)
+        return {};
+    for (std::string_view key : kInputKeys) {
+        if (const auto value = field(*input, key)) {
+            const auto s = text(*value);
+            return s ? toQString(*s) : QString();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir)
+{
+    const Attrs a = attrs(path);
+    ScanState state;
+    SessionInfo& info = state.info;
+    info.id = baseName(path);
+    if (!usableId(info.id))
+        return std::nullopt;
+    info.source = Source::claude;
+    info.projectDir = projectDir;
+    info.size = a.size;
+    info.mtime = a.mtime;
+    info.inOrigin = true;
+    info.archived = false;
+
+    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+        if (size > kShortLine) {
+            if (contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
+                return;
+        }
+        processLine(data, size, readableAfter, state);
+    });
+
+    if (info.userCount == 0 && info.assistantCount == 0 && info.aiTitle.isEmpty())
+        return std::nullopt;
+    return info;
+}
+
+QList<Entry> Scanner::transcriptClaude(const QString& path)
+{
+    QList<Entry> entries;
+    auto append = [&](Entry::Kind kind, QString text, const std::optional<QDateTime>& time) {
+        entries.append(Entry{int(entries.size()), kind, std::move(text), time});
+    };
+    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+        const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+        if (!root)
+            return;
+        const auto record = asObject(*root);
+        if (!record)
+            return;
+        const auto type = text(*record, "type"sv);
+        if (type != "user"sv && type != "assistant"sv)
+            return;
+        if (isTrue(*record, "isSidechain"sv))
+            return;
+        const auto stamp = field(*record, "timestamp"sv);
+        const std::optional<std::string_view> stampText = stamp ? JsonLine::text(*stamp) : std::nullopt;
+        const std::optional<QDateTime> time = stampText ? parseDateBytes(*stampText) : std::nullopt;
+
+        if (type == "user"sv) {
+            if (const auto typed = humanText(*record))
+                append(Entry::Kind::user, clip(*typed), time);
+            return;
+        }
+        const auto message = objectField(*record, "message"sv);
+        if (!message)
+            return;
+        const auto parts = arrayField(*message, "content"sv);
+        if (!parts || !allObjects(*parts))
+            return;
+        for (element p : *parts) {
+            const object part = *asObject(p);
+            const auto partType = text(part, "type"sv);
+            if (partType == "text"sv) {
+                const auto t = text(part, "text"sv);
+                if (t && !isBlank(*t))
+                    append(Entry::Kind::assistant, clip(toQString(*t)), time);
+            } else if (partType == "tool_use"sv) {
+                const auto name = text(part, "name"sv);
+                const QString label = name ? toQString(*name) : tr_("herramienta");
+                append(Entry::Kind::tool, label + QLatin1String("  ") + Text::graphemePrefix(toolDetail(part), 200),
+                       time);
+            }
+        }
+    });
+    return entries;
+}

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "catalogue/Scanner.h"
+
+#include <cstring>
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTextBoundaryFinder>
+
+#include "base/Text.h"
+#include "catalogue/JsonLine.h"
+#include "catalogue/Paths.h"
+#include "catalogue/ScannerSteps.h"
+
+using namespace JsonLine;
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr qsizetype kIdLength = 36;
+constexpr size_t kShortLine = 4000;
+
+constexpr std::string_view kArgumentKeys[] = {"description"sv, "command"sv, "cmd"sv, "path"sv, "query"sv};
+
+// The thread-title map, replaced whole by each load.
+QMutex& titlesMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, QString>& titlesSlot()
+{
+    static QHash<QString, QString> titles;
+    return titles;
+}
+
+// The last `n` characters of `s` (all of it when it is shorter).
+QString graphemeSuffix(const QString& s, qsizetype n)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.toEnd();
+    for (qsizetype i = 0; i < n; ++i)
+        if (finder.toPreviousBoundary() <= 0)
+            return s;
+    return s.mid(finder.position());
+}
+
+// A long line can only matter to the scan when it holds a message item or
+// the session header: the tool's outputs and reasoning records, which make
+// the long lines, hold neither token outside their escaped string values.
+bool mayMatterToScan(const char* data, size_t size)
+{
+    if (size <= kShortLine)
+        return true;
+    return ::memmem(data, size, "\"message\"", 9) || ::memmem(data, size, "\"session_meta\"", 14);
+}
+
+bool isMessageWithRole(object payload, std::string_view role, array& content)
+{
+    if (text(payload, "type"sv) != "message"sv || text(payload, "role"sv) != role)
+        return false;
+    const auto parts = arrayField(payload, "content"sv);
+    if (!parts || !allObjects(*parts))
+        return false;
+    content = *parts;
+    return true;
+}
+
+std::optional<QString> userText(object payload)
+{
+    array content;
+    if (!isMessageWithRole(payload, "user"sv, content))
+        return std::nullopt;
+    QStringList pieces;
+    for (element p : content) {
+        const object part = *asObject(p);
+        const auto type = text(part, "type"sv);
+        if (type == "input_text"sv) {
+            const QString t = Scanner::trimmed(toQString(text(part, "text"sv).value_or(""sv)));
+            if (t.isEmpty() || t.startsWith(u'<') || t.startsWith(QLatin1String("# AGENTS.md")))
+                continue;
+            pieces.append(t);
+        } else if (type == "input_image"sv) {
+            pieces.append(QStringLiteral("[imagen]"));
+        }
+    }
+    if (pieces.isEmpty())
+        return std::nullopt;
+    return pieces.join(u'\n');
+}
+
+std::optional<QString> assistantText(object payload)
+{
+    array content;
+    if (!isMessageWithRole(payload, "assistant"sv, content))
+        return std::nullopt;
+    QString joined;
+    bool first = true;
+    for (element p : content) {
+        const object part = *asObject(p);
+        if (text(part, "type"sv) != "output_text"sv)
+            continue;
+        const auto t = text(part, "text"sv);
+        if (!t)
+            continue;
+        if (!first)
+            joined += u'\n';
+        joined += toQString(*t);
+        first = false;
+    }
+    if (Scanner::trimmed(joined).isEmpty())
+        return std::nullopt;
+    return joined;
+}
+
+// What a tool call acts on: the first describing key of its JSON
+// arguments, else its raw input.
+QString callDetail(object payload)
+{
+    if (const auto args = text(payload, "arguments"sv)) {
+        // A parser of its own: the record's element must stay valid.
+        thread_local Parser argumentsParser;
+        if (const auto parsed = argumentsParser.parse(QByteArrayView(args->data(), qsizetype(args->size())))) {
+            if (const auto obj = asObject(*parsed)) {
+                for (std::string_view key : kArgumentKeys) {
+                    if (const auto value = field(*obj, key)) {
+                        if (const auto s = JsonLine::text(*value))
+                            return toQString(*s);
+                        return QString::fromStdString(simdjson::minify(*value));
+                    }
+                }
+                return {};
+            }
+        }
+    }
+    if (const auto input = text(payload, "input"sv))
+        return toQString(*input);
+    return {};
+}
+
+} // namespace
+
+void Scanner::loadCodexTitles()
+{
+    QHash<QString, QString> titles;
+    const QString files[] = {Paths::archive() + QLatin1String("/codex/session_index.jsonl"),
+                             Paths::codexDir() + QLatin1String("/session_index.jsonl")};
+    for (const QString& file : files) {
+        forEachMappedLine(file, [&](const char* data, size_t size, size_t readableAfter) {
+            const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+            if (!root)
+                return;
+            const auto obj = asObject(*root);
+            if (!obj)
+                return;
+            const auto id = text(*obj, "id"sv);
+            const auto name = text(*obj, "thread_name"sv);
+            if (id && name && !name->empty())
+                titles.insert(toQString(*id), toQString(*name));
+        });
+    }
+    QMutexLocker lock(&titlesMutex());
+    titlesSlot() = std::move(titles);
+}
+
+QHash<QString, QString> Scanner::codexTitles()
+{
+    QMutexLocker lock(&titlesMutex());
+    return titlesSlot();
+}
+
+std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
+{
+    SessionInfo info;
+    const QString name = baseName(path);
+    info.id = Text::longerThan(name, kIdLength - 1) ? graphemeSuffix(name, kIdLength) : name;
+    const Attrs a = attrs(path);
+    info.source = Source::codex;
+    info.size = a.size;
+    info.mtime = a.mtime;
+    info.inOrigin = true;
+    info.archived = false;
+    bool headerSeen = false;
+
+    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+        if (!mayMatterToScan(data, size))
+            return;
+        const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+        if (!root)
+            return;
+        const auto record = asObject(*root);
+        if (!record)
+            return;
+        const auto type = text(*record, "type"sv);
+        const auto payload = objectField(*record, "payload"sv);
+        if (!type || !payload)
+            return;
+        if (*type == "session_meta"sv) {
+            if (headerSeen)
+                return;
+            headerSeen = true;
+            if (const auto id = text(*payload, "id"sv))
+                info.id = toQString(*id);
+            if (const auto cwd = text(*payload, "cwd"sv))
+                info.cwd = toQString(*cwd);
+            if (const auto git = objectField(*payload, "git"sv))
+                if (const auto branch = text(*git, "branch"sv))
+                    info.gitBranch = toQString(*branch);
+            if (const auto ts = text(*payload, "timestamp"sv))
+                touch(info, parseDateBytes(*ts));
+            return;
+        }
+        if (*type != "response_item"sv)
+            return;
+        const auto ts = text(*record, "timestamp"sv);
+        const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
+        if (const auto user = userText(*payload)) {
+            addPrompt(info, *user);
+            touch(info, time);
+        } else if (assistantText(*payload)) {
+            ++info.assistantCount;
+            touch(info, time);
+        }
+    });
+
+    if (!usableId(info.id))
+        return std::nullopt;
+    info.aiTitle = codexTitles().value(info.id);
+    if (info.userCount == 0 && info.assistantCount == 0)
+        return std::nullopt;
+    return info;
+}
+
+QList<Entry> Scanner::transcriptCodex(const QString& path)
+{
+    QList<Entry> entries;
+    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+        const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+        if (!root)
+            return;
+        const auto record = asObject(*root);
+        if (!record || text(*record, "type"sv) != "response_item"sv)
+            return;
+        const auto payload = objectField(*record, "payload"sv);
+        if (!payload)
+            return;
+        const auto ts = text(*record, "timestamp"sv);
+        const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
+        const int id = int(entries.size());
+        if (const auto user = userText(*payload)) {
+            entries.append(Entry{id, Entry::Kind::user, clip(*user), time});
+        } else if (const auto answer = assistantText(*payload)) {
+            entries.append(Entry{id, Entry::Kind::assistant, clip(*answer), time});
+        } else if (const auto itemType = text(*payload, "type"sv); itemType && itemType->ends_with("call"sv)) {
+            const auto name = text(*payload, "name"sv);
+            const QString label = toQString(name ? *name : *itemType);
+            entries.append(Entry{id, Entry::Kind::tool,
+                                 label + QLatin1String("  ") + Text::graphemePrefix(callDetail(*payload), 200), time});
+        }
+    });
+    return entries;
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Internal to the catalogue: the steps that the three log readers share.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <QDateTime>
+#include <QString>
+
+#include "catalogue/SessionInfo.h"
+
+// Every non-empty line of a mapped file, with how many bytes past the line's
+// end may still be read (the rest of the file plus the tail of its last
+// page), so a JSON parser can skip copying the line.
+void forEachMappedLine(const QString& path,
+                       const std::function<void(const char* data, size_t size, size_t readableAfter)>& body);
+
+// The ISO-8601 reader behind parseDate(), on raw UTF-8 bytes.
+std::optional<QDateTime> parseDateBytes(std::string_view text);
+
+namespace Scanner {
+
+struct Attrs
+{
+    qint64 size = 0;
+    QDateTime mtime;
+};
+
+// Size (0 when unknown) and modification time (now when unknown).
+Attrs attrs(const QString& path);
+// Widens start/end to include `date`; no date changes nothing.
+void touch(SessionInfo& info, const std::optional<QDateTime>& date);
+// Counts one user message and keeps its text within the record's limits.
+void addPrompt(SessionInfo& info, const QString& text);
+
+// An id that can safely name a session: not empty, not "." or "..". A file
+// named ".jsonl" or "..jsonl" would otherwise give a session whose id,
+// used later as a folder name, points at the project folder or above it.
+bool usableId(const QString& id);
+
+// The file name without its last extension.
+QString baseName(const QString& path);
+
+// The blank-trimmed text (Unicode white space and line breaks).
+QString trimmed(const QString& text);
+bool isBlank(std::string_view utf8);
+
+// Transcript readers of one file each.
+QList<Entry> transcriptClaude(const QString& path);
+QList<Entry> transcriptCodex(const QString& path);
+QList<Entry> transcriptChatGPT(const QString& path);
+
+} // namespace Scanner

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "ReaderTestSupport.h"
+#include "catalogue/Scanner.h"
+
+namespace {
+
+std::string user(const std::string& content, const std::string& extra = {})
+{
+    return R"({"type":"user","timestamp":"2025-03-01T10:00:00Z","message":{"role":"user","content":)" + content + "}"
+        + extra + "}";
+}
+
+std::string assistant(const std::string& parts, const std::string& extra = {})
+{
+    return R"({"type":"assistant","timestamp":"2025-03-01T10:00:05Z","message":{"role":"assistant","content":)" + parts
+        + "}" + extra + "}";
+}
+
+QString projectFile(const QString& name)
+{
+    return Sandbox::current().home() + QStringLiteral("/.claude/projects/-p/") + name;
+}
+
+struct Case
+{
+    const char* name;
+    std::vector<std::string> lines;
+    int users;
+    int assistants;
+    QStringList prompts;
+    QStringList transcript;
+};
+
+} // namespace
+
+TEST(ClaudeReaderTest, TypedTextCountsAndShows)
+{
+    const std::string longText(5000, 'q');
+    const Case cases[] = {
+        {"text with a tool result",
+         {user(R"([{"type":"text","text":"hola"},{"type":"tool_result","content":"x"}])")},
+         0, 0, {}, {}},
+        {"tool markup", {user(R"("<command-name>/clear</command-name>")")}, 0, 0, {}, {}},
+        {"tool markup typed by a human",
+         {user(R"("<b>negrita</b>")", R"(,"origin":{"kind":"human"})")},
+         1, 0, qsl({"<b>negrita</b>"}), qsl({"user:<b>negrita</b>"})},
+        {"origin of another kind", {user(R"("hola")", R"(,"origin":{"kind":"task-notification"})")}, 0, 0, {}, {}},
+        {"origin without kind", {user(R"("hola")", R"(,"origin":{"source":"x"})")}, 1, 0, qsl({"hola"}),
+         qsl({"user:hola"})},
+        {"image", {user(R"([{"type":"image","source":{}}])")}, 1, 0, qsl({"[imagen]"}), qsl({"user:[imagen]"})},
+        {"text and image", {user(R"([{"type":"text","text":"mira"},{"type":"image"},{"type":"other"}])")}, 1, 0,
+         qsl({"mira\n[imagen]"}), qsl({"user:mira\n[imagen]"})},
+        {"list with a non-object", {user(R"([{"type":"text","text":"mira"},"suelto"])")}, 0, 0, {}, {}},
+        {"blanks", {user(R"("  \n\t ")")}, 0, 0, {}, {}},
+        {"trimmed", {user(R"(" palabra \n")")}, 1, 0, qsl({"palabra"}), qsl({"user:palabra"})},
+        {"meta", {user(R"("hola")", R"(,"isMeta":true)")}, 0, 0, {}, {}},
+        {"skill text", {user(R"("Base directory for this skill: /x")")}, 0, 0, {}, {}},
+        {"side chain", {user(R"("hola")", R"(,"isSidechain":true)"), assistant(R"([{"type":"text","text":"a"}])", R"(,"isSidechain":true)")},
+         0, 0, {}, {}},
+        {"assistant tool call only",
+         {assistant(R"([{"type":"tool_use","name":"Bash","input":{"command":"ls -la","description":"Lista"}}])")},
+         0, 1, {}, qsl({"tool:Bash  Lista"})},
+        {"assistant empty text", {assistant(R"([{"type":"text","text":"  "}])")}, 0, 1, {}, {}},
+        {"assistant text kept untrimmed", {assistant(R"([{"type":"text","text":" hola \n"},{"type":"thinking"}])")}, 0, 1, {},
+         qsl({"assistant: hola \n"})},
+        {"assistant text content", {assistant(R"("texto")")}, 0, 1, {}, {}},
+        {"tool call details",
+         {assistant(R"([{"type":"tool_use","name":"Bash","input":{"command":3,"file_path":"/x"}},)"
+                    R"({"type":"tool_use","input":{"pattern":"*.cpp"}},)"
+                    R"({"type":"tool_use","name":"Read","input":"plain"},)"
+                    R"({"type":"tool_use","name":"Web","input":{"url":"https://a","query":"q"}}])")},
+         0, 1, {}, qsl({"tool:Bash  ", "tool:herramienta  *.cpp", "tool:Read  ", "tool:Web  https://a"})},
+        {"long assistant line quoting a tool result",
+         {assistant(R"([{"type":"text","text":")" + longText + R"("},{"type":"tool_result","content":"x"}])")}, 0, 0,
+         {}, QStringList{QStringLiteral("assistant:") + QString(5000, u'q')}},
+        {"record types that are not messages",
+         {R"({"type":"api-request-blob","message":{"role":"user","content":[{"type":"text","text":"ctx"}]}})",
+          R"({"type":"queue-operation","operation":"enqueue","content":"hola"})",
+          R"({"type":"attachment","attachment":{"type":"text"}})", R"({"type":"last-prompt","lastPrompt":"hola"})",
+          R"({"type":"cost-state","costUSD":0})", R"({"type":"summary","summary":"x"})"},
+         0, 0, {}, {}},
+        {"broken lines", {"not json", "[1,2]", R"({"type":3})", R"({"message":{}})", user(R"("ok")")}, 1, 0,
+         qsl({"ok"}), qsl({"user:ok"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeLines(projectFile(QStringLiteral("s.jsonl")), c.lines);
+        const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
+        if (c.users == 0 && c.assistants == 0) {
+            EXPECT_FALSE(info);
+        } else {
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->userCount, c.users);
+            EXPECT_EQ(info->assistantCount, c.assistants);
+            EXPECT_EQ(info->prompts, c.prompts);
+            EXPECT_EQ(info->firstPrompt, c.prompts.value(0));
+        }
+        SessionInfo s;
+        s.source = Source::claude;
+        EXPECT_EQ(describe(Scanner::transcript(s, path)), c.transcript);
+    }
+}
+
+TEST(ClaudeReaderTest, FolderBranchTitlesAndSpan)
+{
+    const QString path = writeLines(projectFile(QStringLiteral("abc.jsonl")), {
+        R"({"type":"user","isSidechain":true,"cwd":"/side","gitBranch":"side","timestamp":"2025-01-01T00:00:00Z","message":{"content":"x"}})",
+        R"({"type":"user","cwd":"/a","gitBranch":"main","timestamp":"2025-03-01T10:00:00Z","message":{"content":"uno"}})",
+        R"({"type":"ai-title","aiTitle":"Primero"})",
+        R"({"type":"user","cwd":"/b","gitBranch":"","timestamp":"2025-03-01T09:00:00Z","message":{"content":[{"type":"tool_result"}]}})",
+        R"({"type":"assistant","cwd":"/c","timestamp":"2025-03-01T11:00:00.500Z","message":{"content":[]}})",
+        R"({"type":"custom-title","customTitle":"Mío"})",
+        R"({"type":"ai-title","aiTitle":"Segundo"})",
+        R"({"type":"attachment","timestamp":"2030-01-01T00:00:00Z"})",
+    });
+    auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->id, QStringLiteral("abc"));
+    EXPECT_EQ(info->source, Source::claude);
+    EXPECT_EQ(info->projectDir, QStringLiteral("-p"));
+    EXPECT_EQ(info->cwd, QStringLiteral("/a"));
+    EXPECT_EQ(info->gitBranch, QStringLiteral("main"));
+    EXPECT_EQ(info->aiTitle, QStringLiteral("Segundo"));
+    EXPECT_EQ(info->customTitle, QStringLiteral("Mío"));
+    EXPECT_EQ(info->start, parseDate(QStringView(u"2025-03-01T09:00:00Z")));
+    EXPECT_EQ(info->end, parseDate(QStringView(u"2025-03-01T11:00:00.500Z")));
+    EXPECT_EQ(info->userCount, 1);
+    EXPECT_EQ(info->assistantCount, 1);
+    EXPECT_EQ(info->size, QFileInfo(path).size());
+    EXPECT_TRUE(info->relPath.isEmpty());
+    EXPECT_TRUE(info->inOrigin);
+    EXPECT_FALSE(info->archived);
+
+    writeLines(path, {R"({"type":"user","gitBranch":"main","message":{"content":"a"}})",
+                      R"({"type":"user","gitBranch":"dev","message":{"content":"b"}})"});
+    EXPECT_EQ(Scanner::scanClaude(path, QStringLiteral("-p"))->gitBranch, QStringLiteral("dev"));
+
+    writeLines(path, {R"({"type":"ai-title","aiTitle":"Solo título"})"});
+    info = Scanner::scanClaude(path, QStringLiteral("-p"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->userCount + info->assistantCount, 0);
+    EXPECT_EQ(info->aiTitle, QStringLiteral("Solo título"));
+
+    writeLines(path, {R"({"type":"custom-title","customTitle":"Solo mío"})"});
+    EXPECT_FALSE(Scanner::scanClaude(path, QStringLiteral("-p")));
+    EXPECT_FALSE(Scanner::scanClaude(projectFile(QStringLiteral("missing.jsonl")), QStringLiteral("-p")));
+}
+
+TEST(ClaudeReaderTest, LongMessagesKeepTheirLimits)
+{
+    const std::string seven(700, 'm');
+    const std::string huge(25000, 'h');
+    const QString path = writeLines(projectFile(QStringLiteral("long.jsonl")),
+                                    {user('"' + seven + '"'), user('"' + huge + '"')});
+    const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->prompts.value(0), QString(600, u'm'));
+    EXPECT_EQ(info->firstPrompt, QString(500, u'm'));
+    EXPECT_EQ(info->displayTitle(), QString(80, u'm'));
+    const auto entries = Scanner::transcript(*info, path);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].text, QString(700, u'm'));
+    EXPECT_EQ(entries[1].text, QString(20000, u'h') + QStringLiteral("\n…(recortado)"));
+    EXPECT_EQ(entries[0].time, parseDate(QStringView(u"2025-03-01T10:00:00Z")));
+}
+
+TEST(ClaudeReaderTest, LongLinesArePreFilteredByBytes)
+{
+    // A tool result of 300 KB is dropped unparsed; a long typed message is
+    // counted; a long line of another record type is ignored.
+    const std::string big(300000, 'x');
+    const QString path = writeLines(projectFile(QStringLiteral("big.jsonl")), {
+        user(R"([{"type":"tool_result","content":")" + big + R"("}])"),
+        user('"' + big + '"'),
+        R"({"type":"progress","data":")" + big + R"("})",
+        assistant(R"([{"type":"text","text":")" + big + R"("}])"),
+    });
+    const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->userCount, 1);
+    EXPECT_EQ(info->assistantCount, 1);
+    EXPECT_EQ(info->prompts.value(0).size(), 600);
+}
+
+TEST(ClaudeReaderTest, FileNamesThatCannotNameASessionAreSkipped)
+{
+    for (const char* name : {".jsonl", "..jsonl", "...jsonl"}) {
+        const QString path = writeLines(projectFile(QString::fromLatin1(name)), {user(R"("hola")")});
+        EXPECT_FALSE(Scanner::scanClaude(path, QStringLiteral("-p"))) << name;
+    }
+    const QString ok = writeLines(projectFile(QStringLiteral("a.b.jsonl")), {user(R"("hola")")});
+    EXPECT_EQ(Scanner::scanClaude(ok, QStringLiteral("-p"))->id, QStringLiteral("a.b"));
+}
+
+TEST(ClaudeReaderTest, RealToolTranscripts)
+{
+    const QString dir = QStringLiteral(QV_TEST_DATA "/catalogue/real/claude/");
+    struct Expect
+    {
+        const char* id;
+        int users;
+        int assistants;
+        QStringList prompts;
+        QStringList transcript;
+    };
+    const Expect expected[] = {
+        {"fae1da9b-019a-4964-8bf4-ddf869c7f010", 1, 1, qsl({"Hola, ¿qué hace este proyecto?"}),
+         qsl({"user:Hola, ¿qué hace este proyecto?", "assistant:Respuesta de prueba del modelo."})},
+        {"9010c641-a5d0-4b43-bb09-77a3aa2a7349", 2, 3, qsl({"Lista los ficheros [[tool:ls]]", "Gracias, ahora resume"}),
+         qsl({"user:Lista los ficheros [[tool:ls]]", "tool:Bash  Ejecuta la orden",
+              "assistant:Respuesta de prueba del modelo.", "user:Gracias, ahora resume",
+              "assistant:Respuesta de prueba del modelo."})},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.id);
+        const QString path = dir + QLatin1String(e.id) + QStringLiteral(".jsonl");
+        const auto info = Scanner::scanClaude(path, QStringLiteral("-tmp-quorvantel-fixtures-home-proyecto"));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->id, QLatin1String(e.id));
+        EXPECT_EQ(info->cwd, QStringLiteral("/tmp/quorvantel-fixtures/home/proyecto"));
+        EXPECT_EQ(info->gitBranch, QStringLiteral("main"));
+        EXPECT_EQ(info->userCount, e.users);
+        EXPECT_EQ(info->assistantCount, e.assistants);
+        EXPECT_EQ(info->prompts, e.prompts);
+        EXPECT_EQ(info->firstPrompt, e.prompts.first());
+        ASSERT_TRUE(info->start && info->end);
+        EXPECT_LE(*info->start, *info->end);
+        EXPECT_EQ(describe(Scanner::transcript(*info, path)), e.transcript);
+    }
+}
+
+TEST(ClaudeReaderTest, ReadAllKeepsTheOrderOfTheReferences)
+{
+    QList<FileRef> refs;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("s%1.jsonl").arg(i);
+        FileRef ref{Source::claude, projectFile(name), QStringLiteral("-p/") + name, QStringLiteral("-p"), i % 2 == 0};
+        if (i % 5 != 4)
+            writeLines(ref.path, {user('"' + std::to_string(i) + '"')});
+        refs.append(ref);
+    }
+    std::atomic<int> started{0};
+    const auto results = Scanner::readAll(refs, 4, [&](qsizetype) { ++started; });
+    EXPECT_EQ(started.load(), 40);
+    ASSERT_EQ(results.size(), 40);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(results[i].has_value(), i % 5 != 4);
+        if (!results[i])
+            continue;
+        EXPECT_EQ(results[i]->firstPrompt, QString::number(i));
+        EXPECT_EQ(results[i]->relPath, refs[i].relPath);
+        EXPECT_EQ(results[i]->inOrigin, refs[i].inOrigin);
+        EXPECT_EQ(*results[i], *Scanner::read(refs[i]));
+    }
+}

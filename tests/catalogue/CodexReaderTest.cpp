@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "ReaderTestSupport.h"
+#include "catalogue/Paths.h"
+#include "catalogue/Scanner.h"
+
+namespace {
+
+const std::string kHeader =
+    R"({"timestamp":"2025-03-01T09:59:59Z","type":"session_meta","payload":{"id":"hdr-1","timestamp":"2025-03-01T09:00:00Z","cwd":"/w/app","git":{"branch":"main"}}})";
+
+std::string item(const std::string& payload, const char* time = "2025-03-01T10:00:00Z")
+{
+    return std::string(R"({"timestamp":")") + time + R"(","type":"response_item","payload":)" + payload + "}";
+}
+
+std::string userMsg(const std::string& parts)
+{
+    return item(R"({"type":"message","role":"user","content":)" + parts + "}");
+}
+
+std::string assistantMsg(const std::string& parts)
+{
+    return item(R"({"type":"message","role":"assistant","content":)" + parts + "}");
+}
+
+QString logFile(const QString& name)
+{
+    return Sandbox::current().home() + QStringLiteral("/.codex/sessions/2025/03/01/") + name;
+}
+
+struct Case
+{
+    const char* name;
+    std::vector<std::string> lines;
+    int users;
+    int assistants;
+    QStringList prompts;
+    QStringList transcript;
+};
+
+} // namespace
+
+TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
+{
+    const Case cases[] = {
+        {"markup and agents text",
+         {userMsg(R"([{"type":"input_text","text":"<environment_context>x</environment_context>"}])"),
+          userMsg(R"([{"type":"input_text","text":"  # AGENTS.md instructions"}])")},
+         0, 0, {}, {}},
+        {"markup beside typed text",
+         {userMsg(R"([{"type":"input_text","text":"<user_instructions>x"},{"type":"input_text","text":" hola \n"}])")},
+         1, 0, qsl({"hola"}), qsl({"user:hola"})},
+        {"image", {userMsg(R"([{"type":"input_image","image_url":"data:"}])")}, 1, 0, qsl({"[imagen]"}),
+         qsl({"user:[imagen]"})},
+        {"text without text", {userMsg(R"([{"type":"input_text"},{"type":"input_text","text":"b"}])")}, 1, 0, qsl({"b"}),
+         qsl({"user:b"})},
+        {"developer and system roles",
+         {item(R"({"type":"message","role":"developer","content":[{"type":"input_text","text":"reglas"}]})"),
+          item(R"({"type":"message","role":"system","content":[{"type":"input_text","text":"x"}]})")},
+         0, 0, {}, {}},
+        {"blank answer", {assistantMsg(R"([{"type":"output_text","text":"  "},{"type":"output_text","text":"\n"}])")}, 0,
+         0, {}, {}},
+        {"answer keeps its blanks",
+         {assistantMsg(R"([{"type":"output_text","text":" a "},{"type":"refusal","text":"r"},{"type":"output_text","text":"b"}])")},
+         0, 1, {}, qsl({"assistant: a \nb"})},
+        {"header and tool calls only",
+         {kHeader,
+          item(R"({"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\"ls\"]}","call_id":"c"})"),
+          item(R"({"type":"function_call_output","call_id":"c","output":"LEEME.txt"})"),
+          item(R"({"type":"custom_tool_call","name":"apply_patch","input":"*** Begin Patch","call_id":"d"})"),
+          item(R"({"type":"function_call","name":"exec","arguments":"{\"cmd\":[\"git\",\"status\"],\"path\":\"/x\"}"})"),
+          item(R"({"type":"function_call","name":"read","arguments":"{\"path\":3}"})"),
+          item(R"({"type":"function_call","name":"web","arguments":"no json","input":"texto"})"),
+          item(R"({"type":"function_call","name":"none","arguments":"{\"other\":1}","input":"ignored"})"),
+          item(R"({"type":"local_shell_call","arguments":"[1]"})"),
+          item(R"({"type":"reasoning","summary":[],"encrypted_content":"zzz"})")},
+         0, 0, {},
+         qsl({"tool:shell  [\"bash\",\"-lc\",\"ls\"]", "tool:apply_patch  *** Begin Patch", "tool:exec  [\"git\",\"status\"]",
+              "tool:read  3", "tool:web  texto", "tool:none  ", "tool:local_shell_call  "})},
+        {"records that are not conversation",
+         {R"({"type":"event_msg","payload":{"type":"user_message","message":"hola"}})",
+          R"({"type":"world_state","payload":{"cwd":"/x"}})", R"({"type":"token_usage_record","payload":{}})",
+          R"({"type":"turn_context","payload":{"cwd":"/x"}})", R"({"type":"response_item","payload":"text"})",
+          "garbage"},
+         0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeLines(logFile(QStringLiteral("rollout-x.jsonl")), c.lines);
+        const auto info = Scanner::scanCodex(path);
+        if (c.users == 0 && c.assistants == 0) {
+            EXPECT_FALSE(info);
+        } else {
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->userCount, c.users);
+            EXPECT_EQ(info->assistantCount, c.assistants);
+            EXPECT_EQ(info->prompts, c.prompts);
+        }
+        SessionInfo s;
+        s.source = Source::codex;
+        EXPECT_EQ(describe(Scanner::transcript(s, path)), c.transcript);
+    }
+}
+
+TEST(CodexReaderTest, IdFolderBranchAndSpan)
+{
+    const std::string hello = userMsg(R"([{"type":"input_text","text":"hola"}])");
+    struct Case
+    {
+        const char* file;
+        std::vector<std::string> lines;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl", {hello},
+         "demo0000-0000-0000-0000-000000000001"},
+        {"rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl", {kHeader, hello}, "hdr-1"},
+        {"abc.jsonl", {hello}, "abc"},
+    };
+    for (const Case& c : cases) {
+        const auto info = Scanner::scanCodex(writeLines(logFile(QString::fromLatin1(c.file)), c.lines));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->id, QLatin1String(c.id));
+    }
+
+    const QString path = writeLines(logFile(QStringLiteral("two-headers.jsonl")), {
+        item(R"({"type":"message","role":"user","content":[{"type":"input_text","text":"antes"}]})", "2025-03-01T08:00:00Z"),
+        kHeader,
+        R"({"type":"session_meta","payload":{"id":"hdr-2","cwd":"/other","git":{"branch":"dev"},"timestamp":"2020-01-01T00:00:00Z"}})",
+        assistantMsg(R"([{"type":"output_text","text":"respuesta"}])"),
+        item(R"({"type":"function_call","name":"shell","arguments":"{}"})", "2030-01-01T00:00:00Z"),
+    });
+    const auto info = Scanner::scanCodex(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->id, QStringLiteral("hdr-1"));
+    EXPECT_EQ(info->cwd, QStringLiteral("/w/app"));
+    EXPECT_EQ(info->gitBranch, QStringLiteral("main"));
+    EXPECT_EQ(info->source, Source::codex);
+    EXPECT_TRUE(info->projectDir.isEmpty());
+    EXPECT_EQ(info->start, parseDate(QStringView(u"2025-03-01T08:00:00Z")));
+    EXPECT_EQ(info->end, parseDate(QStringView(u"2025-03-01T10:00:00Z")));
+    EXPECT_EQ(info->userCount, 1);
+    EXPECT_EQ(info->assistantCount, 1);
+
+    for (const char* bad : {".jsonl", "..jsonl"})
+        EXPECT_FALSE(Scanner::scanCodex(writeLines(logFile(QString::fromLatin1(bad)), {hello}))) << bad;
+}
+
+TEST(CodexReaderTest, ThreadTitlesFromBothIndexes)
+{
+    const QString archiveIndex = Paths::archive() + QStringLiteral("/codex/session_index.jsonl");
+    const QString toolIndex = Paths::codexDir() + QStringLiteral("/session_index.jsonl");
+    const QString log = writeLines(logFile(QStringLiteral("rollout-t.jsonl")),
+                                   {R"({"type":"session_meta","payload":{"id":"t1"}})",
+                                    assistantMsg(R"([{"type":"output_text","text":"ok"}])")});
+    writeLines(archiveIndex, {R"({"id":"t1","thread_name":"A"})", R"({"id":"t2","thread_name":"Solo archivo"})"});
+    writeLines(toolIndex, {R"({"id":"t1","thread_name":"B0"})", R"({"id":"t1","thread_name":"B"})",
+                           R"({"id":"t1","thread_name":""})", R"({"id":"t3"})", "not json"});
+    Scanner::loadCodexTitles();
+    EXPECT_EQ(Scanner::codexTitles().value(QStringLiteral("t1")), QStringLiteral("B"));
+    EXPECT_EQ(Scanner::codexTitles().value(QStringLiteral("t2")), QStringLiteral("Solo archivo"));
+    EXPECT_FALSE(Scanner::codexTitles().contains(QStringLiteral("t3")));
+    EXPECT_EQ(Scanner::scanCodex(log)->aiTitle, QStringLiteral("B"));
+
+    QFile::remove(toolIndex);
+    Scanner::loadCodexTitles();
+    EXPECT_EQ(Scanner::scanCodex(log)->aiTitle, QStringLiteral("A"));
+
+    // A title alone does not list a session.
+    writeLines(log, {R"({"type":"session_meta","payload":{"id":"t1"}})"});
+    EXPECT_FALSE(Scanner::scanCodex(log));
+
+    QFile::remove(archiveIndex);
+    Scanner::loadCodexTitles();
+    EXPECT_TRUE(Scanner::codexTitles().isEmpty());
+}
+
+TEST(CodexReaderTest, RealToolLogs)
+{
+    const QString dir = QStringLiteral(QV_TEST_DATA "/catalogue/real/codex/");
+    struct Expect
+    {
+        const char* file;
+        const char* id;
+        int users;
+        int assistants;
+        QStringList transcript;
+    };
+    const Expect expected[] = {
+        {"rollout-2026-12-18T19-54-52-01a28ab8-baeb-7561-9779-7a895c4eb77a.jsonl", "01a28ab8-baeb-7561-9779-7a895c4eb77a",
+         1, 1, qsl({"user:Hola codex, ¿qué hace este proyecto?", "assistant:Respuesta de prueba del modelo."})},
+        {"rollout-2026-12-18T19-54-52-01a28ab8-bc48-7312-801b-1c0645a62788.jsonl", "01a28ab8-bc48-7312-801b-1c0645a62788",
+         2, 2,
+         qsl({"user:Lista los ficheros [[tool:ls]]", "tool:shell  [\"bash\",\"-lc\",\"ls\"]",
+              "assistant:Respuesta de prueba del modelo.", "user:Gracias, ahora resume",
+              "assistant:Respuesta de prueba del modelo."})},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.file);
+        const QString path = dir + QLatin1String(e.file);
+        const auto info = Scanner::scanCodex(path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->id, QLatin1String(e.id));
+        EXPECT_EQ(info->cwd, QStringLiteral("/tmp/quorvantel-fixtures/home/proyecto"));
+        EXPECT_EQ(info->gitBranch, QStringLiteral("main"));
+        EXPECT_EQ(info->userCount, e.users);
+        EXPECT_EQ(info->assistantCount, e.assistants);
+        ASSERT_TRUE(info->start && info->end);
+        EXPECT_LE(*info->start, *info->end);
+        EXPECT_EQ(describe(Scanner::transcript(*info, path)), e.transcript);
+    }
+}
