@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/Paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -65,7 +72,37 @@ Fixed fixed()
     return *slot;
 }
 
+// The product's earlier name. Its folder sat where the support folder sits
+// now; it is moved once, and only while the support folder does not exist,
+// so data of the current name is never replaced.
+void migrateFromOldName()
+{
+    const QString support = Paths::support();
+    const QString old = QFileInfo(support).absolutePath() + QLatin1String("/Yestrovalinden");
+    struct stat st;
+    const QByteArray oldNative = QFile::encodeName(old);
+    const QByteArray supportNative = QFile::encodeName(support);
+    if (::lstat(oldNative.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    if (::lstat(supportNative.constData(), &st) == 0)
+        return;
+    // Both names share one parent, so this is a rename within one file
+    // system. It must not replace a support folder that another process
+    // created a moment ago; a failure leaves the old folder where it is.
+    if (::renameat2(AT_FDCWD, oldNative.constData(), AT_FDCWD, supportNative.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EINVAL || errno == ENOSYS)
+        (void)::rename(oldNative.constData(), supportNative.constData());
+}
+
 } // namespace
+
+void Paths::ensure()
+{
+    migrateFromOldName();
+    QDir().mkpath(archive());
+    (void)::chmod(QFile::encodeName(support()).constData(), 0700);
+}
 
 QString Paths::home() { return fixed().home; }
 QString Paths::support() { return fixed().support; }

@@ -12,8 +12,7 @@
 //  - support: $QUORVANTEL_SUPPORT when set, else
 //    $XDG_DATA_HOME/Quorvantel AI (default ~/.local/share/Quorvantel AI).
 // The tool folders are computed on every use, so a folder granted during the
-// run (Access) counts from the next use on. Nothing here checks or creates
-// folders.
+// run (Access) counts from the next use on. Only ensure() creates folders.
 namespace Paths {
 
 QString home();
@@ -23,6 +22,12 @@ QString orgFile();   // support + "/organizacion.json"
 QString cacheFile(); // support + "/cache-v2.json"
 QString claudeDir(); // granted claude folder, else home + "/.claude"
 QString codexDir();  // granted codex folder, else home + "/.codex"
+
+// Makes sure the support folder (mode 0700) and the archive inside it exist.
+// Once, it moves the folder of the product's earlier name ("Yestrovalinden",
+// beside the support folder) into place when the support folder is missing.
+// Never fails: whatever cannot be created is left for the next call.
+void ensure();
 
 // Forgets the values fixed at first use, so a test can point the
 // environment elsewhere. Never called by the program itself.

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+// The periodic background backup and the login item.
+//
+// The backup is a systemd user service and timer pair, named after the label
+// "com.ostermallevinder.quorvantelai.backup": the oneshot service runs this
+// program with "--backup" (one backup pass), the timer starts it when it is
+// loaded (at login, or when switched on) and then every 1800 s, also while
+// the application is closed. The unit files live in the user's unit folder
+// ($XDG_CONFIG_HOME/systemd/user, default ~/.config/systemd/user; with
+// QUORVANTEL_HOME set, that home's .config/systemd/user) and are managed with
+// `systemctl --user` (daemon-reload, enable --now, disable --now).
+// `systemctl --user` always acts on the real user's manager, so while
+// QUORVANTEL_HOME overrides the home the files are written but systemctl is
+// not run.
+//
+// The login item is an XDG autostart entry in the autostart folder beside
+// the unit folder's configuration root.
+//
+// Blocking: each systemctl run waits for the program (at most 10 s); call
+// these from a worker thread.
+namespace BackgroundBackup {
+
+inline constexpr char label[] = "com.ostermallevinder.quorvantelai.backup";
+
+// The setting backgroundBackup: true unless a Boolean false is stored.
+bool enabled();
+
+// Installs or refreshes the units when the setting allows and this is an
+// installed build (AppInfo::isInstalledBuild(); a program run from its build
+// tree installs and removes nothing). The unit files are rewritten, and
+// systemd told, only when their text differs from the text for the current
+// executable, so moving the program refreshes them and an unchanged start
+// costs two file reads.
+void installIfNeeded();
+
+// Stores the setting, then installs (true) or stops and removes (false) the
+// units; removing works from any build.
+void setEnabled(bool on);
+
+// Whether the autostart entry starts this program at login; setting it
+// writes or removes the entry. Failures are ignored: reading again gives the
+// real state.
+bool openAtLogin();
+void setOpenAtLogin(bool on);
+
+// The generated files for an executable path, byte for byte the same for one
+// path. Paths that systemd does not accept as a command name (holding a
+// double quote, a backslash or a control character) run through
+// /usr/bin/env, where every character can be quoted.
+QString serviceText(const QString& executable);
+QString timerText();
+QString autostartText(const QString& executable);
+
+QString unitFolder();
+QString autostartFolder();
+QString serviceFile(); // unitFolder() + "/<label>.service"
+QString timerFile();   // unitFolder() + "/<label>.timer"
+QString autostartFile();
+
+// Seams for tests: where the files go, which executable they name, and what
+// runs `systemctl --user <arguments>`. Unset fields keep the real behaviour;
+// a default-constructed value restores it all.
+struct TestHooks
+{
+    std::optional<QString> unitFolder;
+    std::optional<QString> autostartFolder;
+    std::optional<QString> executable;
+    std::function<void(const QStringList& arguments)> systemctl;
+};
+void setTestHooks(TestHooks hooks);
+
+} // namespace BackgroundBackup

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/Result.h"
+#include "catalogue/SessionInfo.h"
+
+// The archive (Paths::archive()): the system's own copy of every Claude Code
+// transcript and Codex log it has seen, so nothing is lost when a tool prunes
+// its logs. Layout, relative to the archive:
+//   <projectDir>/<session id>.jsonl      a Claude transcript
+//   <projectDir>/<sub-folder>/...        every file below a project's sub-folders
+//   codex/sessions/<relative path>       a Codex log (*.jsonl at any depth)
+//   codex/session_index.jsonl            Codex's thread-name index
+//   chatgpt/<conversation id>.json       an imported ChatGPT conversation
+// Each copy carries its source's modification time. Nothing here deletes or
+// shortens an archive file.
+//
+// Writes are crash- and race-safe: a copy is written to a temporary file in
+// the destination folder under a name unique to the writer (never ending in
+// ".jsonl" or ".json", so no listing picks it up), stamped with the source's
+// modification time, flushed, and renamed over the old copy in one step. A
+// pass holds an exclusive lock on the archive (the file "archivo.lock" in the
+// support folder), so the application's rescan and the periodic "--backup"
+// process never copy at the same time.
+namespace Backup {
+
+// One backup pass: copies new and changed tool files into the archive and
+// returns how many conversation files it copied (sub-folder files and the
+// Codex index are not counted). A file is unchanged when its archive copy has
+// the same size and a modification time less than 1.0 s away; that test
+// costs one stat of each side. Never fails: an unreadable folder is skipped,
+// a failed copy is not counted and leaves the previous copy as it was.
+int run();
+
+// Puts an archived conversation back into its tool's folder so the tool can
+// resume it: recreates the folder chain, copies the archive copy unless a
+// file already stands there (an existing tool file is never replaced), and
+// for Claude brings back a missing "<session id>/" folder. A ChatGPT
+// conversation has no tool folder and is left alone. The error names the
+// file and the reason when the transcript cannot be put back.
+Result<void> restore(const SessionInfo& session);
+
+} // namespace Backup

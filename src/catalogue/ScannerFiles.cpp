@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Scanner::allFiles(): the listing of every conversation file. The archive
+// is read before each tool's own folder, so a conversation present in both
+// is listed once, as the tool's file.
+#include "catalogue/Scanner.h"
+
+#include <QFile>
+#include <QHash>
+
+#include "catalogue/DirWalk.h"
+#include "catalogue/Paths.h"
+
+namespace {
+
+using Refs = QHash<QString, FileRef>;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Claude: each file "*.jsonl" directly inside a sub-folder whose name starts
+// with "-" (the tool's project folders; the archive keeps "codex" and
+// "chatgpt" beside them).
+void addClaude(Refs& refs, const QString& root, bool inOrigin)
+{
+    const auto projects = DirWalk::list(native(root));
+    if (!projects)
+        return;
+    for (const DirWalk::Entry& project : *projects) {
+        if (project.kind != DirWalk::Kind::folder || !project.name.startsWith('-'))
+            continue;
+        const auto files = DirWalk::list(native(root) + '/' + project.name);
+        if (!files)
+            continue;
+        const QString projectDir = QFile::decodeName(project.name);
+        for (const DirWalk::Entry& file : *files) {
+            if (file.kind != DirWalk::Kind::file || !file.name.endsWith(".jsonl"))
+                continue;
+            FileRef ref;
+            ref.source = Source::claude;
+            ref.relPath = projectDir + u'/' + QFile::decodeName(file.name);
+            ref.path = root + u'/' + ref.relPath;
+            ref.projectDir = projectDir;
+            ref.inOrigin = inOrigin;
+            refs.insert(QLatin1String("claude:") + ref.relPath, std::move(ref));
+        }
+    }
+}
+
+// Codex: every file at any depth whose relative path ends with ".jsonl".
+void addCodex(Refs& refs, const QString& root, bool inOrigin)
+{
+    DirWalk::walkFiles(native(root), [&](const QByteArray& rel, DirWalk::Kind kind) {
+        if (kind != DirWalk::Kind::file || !rel.endsWith(".jsonl"))
+            return;
+        FileRef ref;
+        ref.source = Source::codex;
+        ref.relPath = QFile::decodeName(rel);
+        ref.path = root + u'/' + ref.relPath;
+        ref.inOrigin = inOrigin;
+        refs.insert(QLatin1String("codex:") + ref.relPath, std::move(ref));
+    });
+}
+
+// ChatGPT: the imported conversations, "*.json" directly in the folder.
+void addChatGPT(Refs& refs, const QString& root)
+{
+    const auto files = DirWalk::list(native(root));
+    if (!files)
+        return;
+    for (const DirWalk::Entry& file : *files) {
+        if (file.kind != DirWalk::Kind::file || !file.name.endsWith(".json"))
+            continue;
+        FileRef ref;
+        ref.source = Source::chatgpt;
+        ref.relPath = QFile::decodeName(file.name);
+        ref.path = root + u'/' + ref.relPath;
+        ref.inOrigin = false;
+        refs.insert(QLatin1String("chatgpt:") + ref.relPath, std::move(ref));
+    }
+}
+
+} // namespace
+
+QList<FileRef> Scanner::allFiles()
+{
+    Refs refs;
+    const QString archive = Paths::archive();
+    addClaude(refs, archive, false);
+    addClaude(refs, Paths::claudeDir() + QLatin1String("/projects"), true);
+    addCodex(refs, archive + QLatin1String("/codex/sessions"), false);
+    addCodex(refs, Paths::codexDir() + QLatin1String("/sessions"), true);
+    addChatGPT(refs, archive + QLatin1String("/chatgpt"));
+    return refs.values();
+}

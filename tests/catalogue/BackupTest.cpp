@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include <QDir>
+
+#include "ArchiveFixture.h"
+#include "Sandbox.h"
+#include "catalogue/Access.h"
+#include "catalogue/Backup.h"
+#include "catalogue/Paths.h"
+
+using namespace ArchiveFixture;
+
+namespace {
+
+const QString claudeId = QStringLiteral("1111aaaa-0000-4000-8000-000000000001");
+const QString codexRel =
+    QStringLiteral("2026/01/02/rollout-2026-01-02T10-00-00-3333cccc-0000-4000-8000-000000000003.jsonl");
+
+QString tool(const QString& rel)
+{
+    return Sandbox::current().home() + u'/' + rel;
+}
+
+QString archived(const QString& rel)
+{
+    return Paths::archive() + u'/' + rel;
+}
+
+class BackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Paths::resetForTesting();
+        Access::clearRoots();
+        installTools();
+    }
+};
+
+} // namespace
+
+TEST_F(BackupTest, PassCopiesTheToolFilesIntoTheArchiveLayout)
+{
+    EXPECT_EQ(Backup::run(), 3); // two Claude transcripts and one Codex log
+
+    const QStringList expected = {
+        QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral(".jsonl"),
+        QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/subagents/agent-1.jsonl"),
+        QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"),
+        QStringLiteral("codex/session_index.jsonl"),
+        QStringLiteral("codex/sessions/") + codexRel,
+        QStringLiteral("scratch/2222bbbb-0000-4000-8000-000000000002.jsonl"),
+    };
+    EXPECT_EQ(filesBelow(Paths::archive()), expected); // no notes, no temporary file
+
+    const QStringList sources = {
+        QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral(".jsonl"),
+        QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"),
+        QStringLiteral(".codex/sessions/") + codexRel,
+        QStringLiteral(".codex/session_index.jsonl"),
+    };
+    const QStringList copies = {expected[0], expected[2], expected[4], expected[3]};
+    for (int i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(qPrintable(copies[i]));
+        EXPECT_EQ(readFile(archived(copies[i])), readFile(tool(sources[i])));
+        EXPECT_TRUE(sameTime(mtimeOf(archived(copies[i])), mtimeOf(tool(sources[i]))));
+    }
+
+    EXPECT_EQ(Backup::run(), 0); // nothing changed, nothing copied
+}
+
+TEST_F(BackupTest, ChangeTestTakesSizeAndOneSecond)
+{
+    struct Case
+    {
+        const char* name;
+        bool grow;
+        double shift; // seconds the source's time moves from its copy's
+        bool copied;
+    } cases[] = {
+        {"same", false, 0.0, false},       {"later-0.9", false, 0.9, false}, {"earlier-0.9", false, -0.9, false},
+        {"later-1.0", false, 1.0, true},   {"earlier-1.0", false, -1.0, true}, {"later-5", false, 5.0, true},
+        {"grown", true, 0.0, true},
+    };
+    const QString project = tool(QStringLiteral(".claude/projects/-home-ana-cases/"));
+    for (const Case& c : cases)
+        writeFile(project + QLatin1String(c.name) + QStringLiteral(".jsonl"), "{\"type\":\"user\"}\n");
+    ASSERT_EQ(Backup::run(), 3 + int(std::size(cases)));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = project + QLatin1String(c.name) + QStringLiteral(".jsonl");
+        const QString copy = archived(QStringLiteral("-home-ana-cases/") + QLatin1String(c.name) + QStringLiteral(".jsonl"));
+        if (c.grow) {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("{\"type\":\"assistant\"}\n");
+            f.close();
+            setMtime(source, mtimeOf(copy));
+        } else {
+            // Same content and size, a different time: only the time decides.
+            setMtime(source, shifted(mtimeOf(copy), c.shift));
+        }
+        EXPECT_EQ(Backup::run(), c.copied ? 1 : 0);
+        EXPECT_EQ(readFile(copy), readFile(source));
+        if (c.copied) {
+            EXPECT_TRUE(sameTime(mtimeOf(copy), mtimeOf(source)));
+        }
+    }
+}
+
+TEST_F(BackupTest, SubFolderFilesAndTheCodexIndexAreCopiedButNotCounted)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    const QString index = tool(QStringLiteral(".codex/session_index.jsonl"));
+    const QString result = tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"));
+    writeFile(index, readFile(index) + "{\"id\":\"x\",\"thread_name\":\"Otro\"}\n");
+    writeFile(result, "otro resultado\n");
+    EXPECT_EQ(Backup::run(), 0);
+    EXPECT_EQ(readFile(archived(QStringLiteral("codex/session_index.jsonl"))), readFile(index));
+    EXPECT_EQ(readFile(archived(QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"))),
+              "otro resultado\n");
+}
+
+TEST_F(BackupTest, ArchiveCopiesStayWhenTheToolPrunesItsFiles)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    ASSERT_TRUE(QDir(tool(QStringLiteral(".claude"))).removeRecursively());
+    ASSERT_TRUE(QDir(tool(QStringLiteral(".codex"))).removeRecursively());
+    EXPECT_EQ(Backup::run(), 0);
+    EXPECT_EQ(filesBelow(Paths::archive()).size(), 6);
+}
+
+TEST_F(BackupTest, FailedCopyKeepsThePreviousCopyAndLeavesNoTemporaryFile)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    // A copy that cannot be put in place: its destination is a folder.
+    const QString source = tool(QStringLiteral(".claude/projects/-home-ana-web/new.jsonl"));
+    writeFile(source, "{}\n");
+    ASSERT_TRUE(QDir().mkpath(archived(QStringLiteral("-home-ana-web/new.jsonl"))));
+    // A FIFO in place of a log is skipped, not waited on.
+    const QString fifo = tool(QStringLiteral(".claude/projects/-home-ana-web/pipe.jsonl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const QStringList before = filesBelow(Paths::archive());
+    EXPECT_EQ(Backup::run(), 0);
+    EXPECT_EQ(filesBelow(Paths::archive()), before);
+}
+
+TEST_F(BackupTest, LeftoverTemporaryFilesAreClearedOnlyWhenTheirsAndNeverReplaceACopy)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    const QString folder = archived(QStringLiteral("-home-ana-web/"));
+    const QString copy = folder + claudeId + QStringLiteral(".jsonl");
+    const QByteArray good = readFile(copy);
+    // What an interrupted pass leaves (a truncated temporary file), and a
+    // file of that folder that merely looks like one.
+    writeFile(copy + QStringLiteral(".qvtmp-4242-0badf00d"), good.left(10));
+    writeFile(folder + QStringLiteral("keep.jsonl.tmp"), "ajeno\n");
+
+    const QString source = tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral(".jsonl"));
+    writeFile(source, readFile(source) + "{\"type\":\"user\"}\n");
+    EXPECT_EQ(Backup::run(), 1);
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".qvtmp-4242-0badf00d")));
+    EXPECT_EQ(readFile(folder + QStringLiteral("keep.jsonl.tmp")), "ajeno\n");
+    EXPECT_EQ(readFile(copy), readFile(source));
+}
+
+TEST_F(BackupTest, ProjectFoldersNamedLikeTheArchivesOwnAreNotCopied)
+{
+    writeFile(tool(QStringLiteral(".claude/projects/codex/sessions/") + codexRel), "no es de codex\n");
+    writeFile(tool(QStringLiteral(".claude/projects/chatgpt/x.jsonl")), "{}\n");
+    EXPECT_EQ(Backup::run(), 3);
+    EXPECT_EQ(readFile(archived(QStringLiteral("codex/sessions/") + codexRel)),
+              readFile(tool(QStringLiteral(".codex/sessions/") + codexRel)));
+    EXPECT_FALSE(QFileInfo::exists(archived(QStringLiteral("chatgpt/x.jsonl"))));
+}
+
+TEST_F(BackupTest, PassesOnSeveralThreadsCopyEachFileWhole)
+{
+    for (int i = 0; i < 50; ++i)
+        writeFile(tool(QStringLiteral(".claude/projects/-home-ana-many/%1.jsonl").arg(i)),
+                  QByteArray(4096 + i * 997, char('a' + i % 26)));
+    int counts[4] = {};
+    std::thread threads[4];
+    for (int t = 0; t < 4; ++t)
+        threads[t] = std::thread([&counts, t] { counts[t] = Backup::run(); });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], 53); // each file copied once
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(readFile(archived(QStringLiteral("-home-ana-many/%1.jsonl").arg(i))),
+                  QByteArray(4096 + i * 997, char('a' + i % 26)));
+    EXPECT_EQ(filesBelow(archived(QStringLiteral("-home-ana-many"))).size(), 50);
+}
+
+// Restore -------------------------------------------------------------------
+
+namespace {
+
+SessionInfo claudeSession()
+{
+    SessionInfo s;
+    s.id = claudeId;
+    s.source = Source::claude;
+    s.projectDir = QStringLiteral("-home-ana-web");
+    s.relPath = s.projectDir + u'/' + claudeId + QStringLiteral(".jsonl");
+    s.inOrigin = false;
+    return s;
+}
+
+} // namespace
+
+TEST_F(BackupTest, RestoreRecreatesTheToolFolderChainAndTheSessionFolder)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    ASSERT_TRUE(QDir(tool(QStringLiteral(".claude"))).removeRecursively());
+    ASSERT_TRUE(QDir(tool(QStringLiteral(".codex"))).removeRecursively());
+
+    ASSERT_TRUE(Backup::restore(claudeSession()).ok());
+    const QString transcript = tool(QStringLiteral(".claude/projects/") + claudeSession().relPath);
+    EXPECT_EQ(readFile(transcript), readFile(archived(claudeSession().relPath)));
+    EXPECT_TRUE(sameTime(mtimeOf(transcript), mtimeOf(archived(claudeSession().relPath))));
+    EXPECT_EQ(filesBelow(tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId)),
+              (QStringList{QStringLiteral("subagents/agent-1.jsonl"), QStringLiteral("tool-results/r1.txt")}));
+
+    SessionInfo codex;
+    codex.id = QStringLiteral("3333cccc-0000-4000-8000-000000000003");
+    codex.source = Source::codex;
+    codex.relPath = codexRel;
+    ASSERT_TRUE(Backup::restore(codex).ok());
+    EXPECT_EQ(readFile(tool(QStringLiteral(".codex/sessions/") + codexRel)),
+              readFile(archived(QStringLiteral("codex/sessions/") + codexRel)));
+}
+
+TEST_F(BackupTest, RestoreNeverOverwritesAToolFileButBringsBackItsFolder)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    const QString transcript = tool(QStringLiteral(".claude/projects/") + claudeSession().relPath);
+    writeFile(transcript, "la versión de la herramienta\n");
+    ASSERT_TRUE(QDir(tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId)).removeRecursively());
+
+    ASSERT_TRUE(Backup::restore(claudeSession()).ok());
+    EXPECT_EQ(readFile(transcript), "la versión de la herramienta\n");
+    EXPECT_EQ(filesBelow(tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId)).size(), 2);
+    // No temporary file or folder is left beside them.
+    EXPECT_EQ(filesBelow(tool(QStringLiteral(".claude/projects/-home-ana-web"))).size(), 4);
+    EXPECT_EQ(QDir(tool(QStringLiteral(".claude/projects/-home-ana-web"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+}
+
+TEST_F(BackupTest, RestoreOfAChatGPTConversationChangesNothing)
+{
+    SessionInfo s;
+    s.id = QStringLiteral("abc");
+    s.source = Source::chatgpt;
+    s.relPath = QStringLiteral("abc.json");
+    const QStringList before = filesBelow(Sandbox::current().root());
+    EXPECT_TRUE(Backup::restore(s).ok());
+    EXPECT_EQ(filesBelow(Sandbox::current().root()), before);
+}
+
+TEST_F(BackupTest, RestoreFailsWhenNeitherFileExists)
+{
+    SessionInfo s = claudeSession();
+    s.relPath = QStringLiteral("-home-ana-web/9999.jsonl");
+    const auto r = Backup::restore(s);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains(QStringLiteral("9999.jsonl")));
+}
+
+TEST_F(BackupTest, RestoreNeverBuildsAPathFromAnUnsafeName)
+{
+    // The archive holds a folder that a ".." id or project would reach.
+    ASSERT_EQ(Backup::run(), 3);
+    writeFile(archived(QStringLiteral("stray.jsonl")), "{}\n");
+    struct Case
+    {
+        const char* id;
+        const char* projectDir;
+        const char* relPath;
+        bool ok;
+    } cases[] = {
+        {"..", "-home-ana-web", "-home-ana-web/1111aaaa-0000-4000-8000-000000000001.jsonl", true},
+        {".", "-home-ana-web", "-home-ana-web/1111aaaa-0000-4000-8000-000000000001.jsonl", true},
+        {"", "-home-ana-web", "-home-ana-web/1111aaaa-0000-4000-8000-000000000001.jsonl", true},
+        {"a/../..", "-home-ana-web", "-home-ana-web/1111aaaa-0000-4000-8000-000000000001.jsonl", true},
+        {"x", "..", "-home-ana-web/1111aaaa-0000-4000-8000-000000000001.jsonl", true},
+        {"x", "-home-ana-web", "../../stray.jsonl", false},
+        {"x", "-home-ana-web", "-home-ana-web/../stray.jsonl", false},
+        {"x", "-home-ana-web", "/etc/stray.jsonl", false},
+        {"x", "-home-ana-web", "", false},
+    };
+    ASSERT_TRUE(QDir(tool(QStringLiteral(".claude"))).removeRecursively());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.relPath);
+        SessionInfo s = claudeSession();
+        s.id = QString::fromUtf8(c.id);
+        s.projectDir = QString::fromUtf8(c.projectDir);
+        s.relPath = QString::fromUtf8(c.relPath);
+        EXPECT_EQ(Backup::restore(s).ok(), c.ok);
+        // Only the transcript itself ever comes back, never a whole folder.
+        const QStringList restored = filesBelow(tool(QStringLiteral(".claude")));
+        EXPECT_LE(restored.size(), 1);
+        QDir(tool(QStringLiteral(".claude"))).removeRecursively();
+    }
+    EXPECT_EQ(filesBelow(Sandbox::current().home()).filter(QStringLiteral("stray")), QStringList{}) ;
+}
