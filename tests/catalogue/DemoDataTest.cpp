@@ -10,6 +10,7 @@
 #include "Sandbox.h"
 #include "catalogue/DemoData.h"
 #include "catalogue/Paths.h"
+#include "catalogue/Scanner.h"
 
 namespace {
 
@@ -181,4 +182,38 @@ TEST_F(DemoDataTest, CodexIndexHandling)
     ASSERT_TRUE(writeFile(DemoData::codexIndexFile(), other + "\n" + example + "\n" + other));
     DemoData::remove();
     EXPECT_EQ(readFile(DemoData::codexIndexFile()), other + other);
+}
+
+// The readers see the examples as the session list shows them.
+TEST_F(DemoDataTest, ReadersListTheExamples)
+{
+    DemoData::install();
+    const QDateTime t0 = QDateTime(QDate(2026, 11, 20), QTime(15, 0), Qt::UTC);
+
+    const std::optional<SessionInfo> claude =
+        Scanner::scanClaude(DemoData::claudeFile(), QStringLiteral("-demo-ejemplo"));
+    ASSERT_TRUE(claude);
+    EXPECT_EQ(claude->id, QStringLiteral("demo-claude-0001"));
+    EXPECT_EQ(claude->displayTitle(), QStringLiteral("Ejemplo: página de una tienda en línea"));
+    EXPECT_EQ(claude->projectDir, QStringLiteral("-demo-ejemplo"));
+    EXPECT_EQ(claude->cwd, QStringLiteral("/Users/demo/mi-tienda-web"));
+    EXPECT_EQ(claude->gitBranch, QStringLiteral("main"));
+    EXPECT_EQ(claude->userCount, 2);
+    EXPECT_EQ(claude->assistantCount, 2);
+    EXPECT_EQ(claude->start, t0);
+    EXPECT_EQ(claude->end, t0.addSecs(145));
+
+    Scanner::loadCodexTitles();
+    const std::optional<SessionInfo> codex = Scanner::scanCodex(DemoData::codexFile());
+    ASSERT_TRUE(codex);
+    EXPECT_EQ(codex->id, QString::fromLatin1(DemoData::codexId));
+    EXPECT_EQ(codex->displayTitle(), QStringLiteral("Ejemplo: script de respaldo"));
+    EXPECT_EQ(codex->cwd, QStringLiteral("/Users/demo/scripts"));
+
+    const std::optional<SessionInfo> chat = Scanner::scanChatGPT(DemoData::chatgptFile());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->id, QStringLiteral("demo-chatgpt-0001"));
+    EXPECT_EQ(chat->displayTitle(), QStringLiteral("Ejemplo: receta de arepas"));
+    EXPECT_EQ(chat->userCount, 1);
+    EXPECT_EQ(chat->assistantCount, 1);
 }
