@@ -150,6 +150,19 @@ TEST_F(ToolCheckTest, LoginShellLookupTakesTheLastLineAndIsCached)
     EXPECT_EQ(forced.codexSignedIn, false);
 }
 
+// A login shell that hangs in its start-up files is cut off at its time-out;
+// the empty answer is cached like any other.
+TEST_F(ToolCheckTest, HangingLoginShellGivesNoPath)
+{
+    writeProfiles("echo $$ > \"$HOME/shell-pid\"\nsleep 60\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    EXPECT_TRUE(processGone(readFile(home() + QLatin1String("/shell-pid")).trimmed().toLongLong()));
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
+    EXPECT_EQ(shellRuns(), 1);
+}
+
 TEST_F(ToolCheckTest, NoExecutableMeansNoStateAndFoldersStillCount)
 {
     writeProfiles("");
