@@ -62,40 +62,40 @@ UBool U_CALLCONV onFindProgress(const void* context, int64_t)
 uint32_t icuFlags(unsigned options)
 {
     uint32_t flags = 0;
-    if (options & Regex::CaseInsensitive)
+    if (options & CompiledRegex::CaseInsensitive)
         flags |= UREGEX_CASE_INSENSITIVE;
-    if (options & Regex::AllowCommentsAndWhitespace)
+    if (options & CompiledRegex::AllowCommentsAndWhitespace)
         flags |= UREGEX_COMMENTS;
-    if (options & Regex::IgnoreMetacharacters)
+    if (options & CompiledRegex::IgnoreMetacharacters)
         flags |= UREGEX_LITERAL;
-    if (options & Regex::DotMatchesLineSeparators)
+    if (options & CompiledRegex::DotMatchesLineSeparators)
         flags |= UREGEX_DOTALL;
-    if (options & Regex::AnchorsMatchLines)
+    if (options & CompiledRegex::AnchorsMatchLines)
         flags |= UREGEX_MULTILINE;
-    if (options & Regex::UseUnixLineSeparators)
+    if (options & CompiledRegex::UseUnixLineSeparators)
         flags |= UREGEX_UNIX_LINES;
-    if (options & Regex::UseUnicodeWordBoundaries)
+    if (options & CompiledRegex::UseUnicodeWordBoundaries)
         flags |= UREGEX_UWORD;
     return flags;
 }
 
 } // namespace
 
-struct Regex::Compiled
+struct CompiledRegex::Compiled
 {
     RegexHandle re;
 };
 
-Regex::Regex(QString pattern, std::unique_ptr<Compiled> compiled)
+CompiledRegex::CompiledRegex(QString pattern, std::unique_ptr<Compiled> compiled)
     : m_pattern(std::move(pattern)), m_compiled(std::move(compiled))
 {
 }
 
-Regex::Regex(Regex&&) noexcept = default;
-Regex& Regex::operator=(Regex&&) noexcept = default;
-Regex::~Regex() = default;
+CompiledRegex::CompiledRegex(CompiledRegex&&) noexcept = default;
+CompiledRegex& CompiledRegex::operator=(CompiledRegex&&) noexcept = default;
+CompiledRegex::~CompiledRegex() = default;
 
-Result<Regex> Regex::compile(const QString& pattern, unsigned options)
+Result<CompiledRegex> CompiledRegex::compile(const QString& pattern, unsigned options)
 {
     UParseError where{};
     UErrorCode status = U_ZERO_ERROR;
@@ -108,10 +108,10 @@ Result<Regex> Regex::compile(const QString& pattern, unsigned options)
     }
     auto compiled = std::make_unique<Compiled>();
     compiled->re = std::move(re);
-    return Regex(pattern, std::move(compiled));
+    return CompiledRegex(pattern, std::move(compiled));
 }
 
-SafeMatches Regex::safeMatches(const QString& in, std::optional<TextRange> range, int limit, double budget) const
+SafeMatches CompiledRegex::safeMatches(const QString& in, std::optional<TextRange> range, int limit, double budget) const
 {
     SafeMatches result;
     RunState state;

@@ -40,9 +40,9 @@ struct SafeMatches
 
 // A compiled ICU regular expression (the ICU dialect: the patterns the user
 // types into the editor and the developer tools). The compiled form is
-// immutable: every match run works on a private clone, so one Regex may be
-// used from several threads at once.
-class Regex
+// immutable: every match run works on a private clone, so one CompiledRegex
+// may be used from several threads at once.
+class CompiledRegex
 {
 public:
     enum Option : unsigned {
@@ -57,11 +57,11 @@ public:
     };
 
     // An invalid pattern gives a Spanish message naming the position.
-    static Result<Regex> compile(const QString& pattern, unsigned options = NoOption);
+    static Result<CompiledRegex> compile(const QString& pattern, unsigned options = NoOption);
 
-    Regex(Regex&&) noexcept;
-    Regex& operator=(Regex&&) noexcept;
-    ~Regex();
+    CompiledRegex(CompiledRegex&&) noexcept;
+    CompiledRegex& operator=(CompiledRegex&&) noexcept;
+    ~CompiledRegex();
 
     QString pattern() const { return m_pattern; }
 
@@ -76,7 +76,7 @@ public:
 
 private:
     struct Compiled;
-    Regex(QString pattern, std::unique_ptr<Compiled> compiled);
+    CompiledRegex(QString pattern, std::unique_ptr<Compiled> compiled);
 
     QString m_pattern;
     std::unique_ptr<Compiled> m_compiled;

@@ -8,9 +8,9 @@
 
 namespace {
 
-Regex compiled(const char* pattern, unsigned options = Regex::NoOption)
+CompiledRegex compiled(const char* pattern, unsigned options = CompiledRegex::NoOption)
 {
-    Result<Regex> r = Regex::compile(QString::fromUtf8(pattern), options);
+    Result<CompiledRegex> r = CompiledRegex::compile(QString::fromUtf8(pattern), options);
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().toStdString());
     return std::move(r).value();
 }
@@ -32,7 +32,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 TEST(SafeMatches, CatastrophicBacktrackingIsCutOff)
 {
-    const Regex re = compiled("(a+)+$");
+    const CompiledRegex re = compiled("(a+)+$");
     const QString text = QString(40, u'a') + u'b';
     const auto start = std::chrono::steady_clock::now();
     const SafeMatches m = re.safeMatches(text, std::nullopt, 5000, 0.4);
@@ -45,7 +45,7 @@ TEST(SafeMatches, HostilePatternInsideALongTextIsCutOff)
 {
     // The same kind of pattern over a long text, with a limit that is never
     // reached.
-    const Regex re = compiled("(x+x+)+y");
+    const CompiledRegex re = compiled("(x+x+)+y");
     const QString text = QString(200000, u'x');
     const auto start = std::chrono::steady_clock::now();
     const SafeMatches m = re.safeMatches(text, std::nullopt, 10, 0.2);
@@ -61,7 +61,7 @@ TEST(SafeMatches, OrdinarySearches)
     EXPECT_EQ(wholeRanges(both), (QList<TextRange>{{10, 15}, {30, 13}}));
 
     const QString digits = QStringLiteral("0 1 2 3 4 5 6 7 8 9");
-    const Regex digit = compiled("\\d");
+    const CompiledRegex digit = compiled("\\d");
     struct Case
     {
         int limit;
@@ -93,7 +93,7 @@ TEST(SafeMatches, ZeroBudget)
 TEST(SafeMatches, RangesAreWholeTextUtf16Positions)
 {
     const QString text = QStringLiteral("ab 😀cd ab ab");
-    const Regex ab = compiled("ab");
+    const CompiledRegex ab = compiled("ab");
     // The emoji is two UTF-16 code units.
     EXPECT_EQ(wholeRanges(ab.safeMatches(text, std::nullopt, 10, 0.6)),
               (QList<TextRange>{{0, 2}, {8, 2}, {11, 2}}));
@@ -111,13 +111,13 @@ TEST(SafeMatches, RangesAreWholeTextUtf16Positions)
 TEST(SafeMatches, OptionsAndLongLines)
 {
     const SafeMatches ci =
-        compiled("hola", Regex::CaseInsensitive).safeMatches(QStringLiteral("HOLA hola"), std::nullopt, 10, 0.6);
+        compiled("hola", CompiledRegex::CaseInsensitive).safeMatches(QStringLiteral("HOLA hola"), std::nullopt, 10, 0.6);
     EXPECT_EQ(ci.matches.size(), 2);
-    const SafeMatches lines = compiled("^x$", Regex::AnchorsMatchLines)
+    const SafeMatches lines = compiled("^x$", CompiledRegex::AnchorsMatchLines)
                                   .safeMatches(QStringLiteral("x\ny\nx"), std::nullopt, 10, 0.6);
     EXPECT_EQ(lines.matches.size(), 2);
     const SafeMatches literal =
-        compiled("a.b", Regex::IgnoreMetacharacters).safeMatches(QStringLiteral("axb a.b"), std::nullopt, 10, 0.6);
+        compiled("a.b", CompiledRegex::IgnoreMetacharacters).safeMatches(QStringLiteral("axb a.b"), std::nullopt, 10, 0.6);
     EXPECT_EQ(wholeRanges(literal), (QList<TextRange>{{4, 3}}));
 
     // A word over a very long line is one ordinary match, not an engine failure.
@@ -129,14 +129,14 @@ TEST(SafeMatches, OptionsAndLongLines)
 
 TEST(SafeMatches, InvalidPatternIsAnError)
 {
-    const Result<Regex> bad = Regex::compile(QStringLiteral("(abc"));
+    const Result<CompiledRegex> bad = CompiledRegex::compile(QStringLiteral("(abc"));
     ASSERT_FALSE(bad.ok());
     EXPECT_TRUE(bad.error().startsWith(QStringLiteral("La expresión regular no es válida"))) << bad.error().toStdString();
 }
 
 TEST(SafeMatches, OneCompiledPatternOnSeveralThreads)
 {
-    const Regex re = compiled("\\d+");
+    const CompiledRegex re = compiled("\\d+");
     const QString text = QStringLiteral("1 22 333 4444");
     std::vector<std::thread> threads;
     std::atomic<int> good{0};
