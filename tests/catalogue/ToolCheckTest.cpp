@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -221,6 +223,30 @@ TEST_F(ToolCheckTest, StatusCommandsCannotHangTheCheck)
         ++checked;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// Checks from several threads at once share the caches safely: one shell
+// lookup for the tool found only through the shell, and the same answer
+// everywhere.
+TEST_F(ToolCheckTest, ConcurrentChecksAgree)
+{
+    writeScript(home() + QLatin1String("/opt/tools/codex"), "sleep 0.2; echo 'Logged in using ChatGPT'\n");
+    writeScript(home() + QLatin1String("/.local/bin/claude"), "echo '{\"loggedIn\": false}'; exit 1\n");
+    writeProfiles("PATH=\"$HOME/opt/tools:$PATH\"; export PATH\n");
+    std::vector<ToolCheck::Status> results(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&results, i] { results[i] = ToolCheck::check(i % 3 == 0); });
+    for (auto& t : threads)
+        t.join();
+    const ToolCheck::Status expected{.claudePath = home() + QLatin1String("/.local/bin/claude"),
+                                     .codexPath = home() + QLatin1String("/opt/tools/codex"),
+                                     .claudeSignedIn = false,
+                                     .codexSignedIn = true};
+    for (const ToolCheck::Status& r : results)
+        EXPECT_EQ(r, expected);
+    EXPECT_GE(shellRuns(), 1);
+    EXPECT_LE(shellRuns(), 3); // one, plus at most one per forced check emptying the cache
 }
 
 TEST(ToolCheckParsers, ClaudeAuth)
