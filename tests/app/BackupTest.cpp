@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+
+#include "Sandbox.h"
+
+// The "--backup" mode of the program, run as its own process.
+namespace {
+
+QString home()
+{
+    return Sandbox::current().home();
+}
+
+QString archive()
+{
+    return Sandbox::current().support() + QStringLiteral("/archivo");
+}
+
+QString line(int n)
+{
+    return QStringLiteral("Respaldo completo: %1 archivo(s) nuevos o actualizados en %2\n").arg(n).arg(archive());
+}
+
+void makeTranscripts(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray body = QByteArray("{\"type\":\"user\",\"sessionId\":\"s") + QByteArray::number(i)
+                                + "\",\"message\":{\"role\":\"user\",\"content\":\"hola\"}}\n";
+        if (i % 2 == 0)
+            writeFile(home() + QStringLiteral("/.claude/projects/-home-ana-p%1/s%2.jsonl").arg(i % 5).arg(i),
+                      body.repeated(200 + i * 37));
+        else
+            writeFile(home() + QStringLiteral("/.codex/sessions/2026/01/%1/rollout-%2.jsonl").arg(10 + i % 3).arg(i),
+                      body.repeated(200 + i * 37));
+    }
+}
+
+} // namespace
+
+TEST(BackupMode, CountsNewFilesThenNothingOnTheSecondRun)
+{
+    makeTranscripts(7);
+    const ProcessRun first = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(first.out), line(7));
+
+    const ProcessRun second = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--list"), QStringLiteral("--backup")});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(second.out), line(0));
+}
+
+TEST(BackupMode, WorksOnAFirstRunWithoutSupportFolder)
+{
+    QDir(Sandbox::current().support()).removeRecursively();
+    const ProcessRun r = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(r.out), line(0));
+    EXPECT_TRUE(QFileInfo(archive()).isDir());
+    EXPECT_EQ(QFileInfo(Sandbox::current().support()).permissions() & 0x0077, QFileDevice::Permissions{}); // group and others shut out
+}
+
+TEST(BackupMode, TwoPassesStartedTogetherLeaveEveryCopyWhole)
+{
+    makeTranscripts(50);
+    const QStringList env = Sandbox::current().environment();
+    QProcess a, b;
+    for (QProcess* p : {&a, &b}) {
+        p->setEnvironment(env);
+        p->setProgram(QStringLiteral(QV_PROGRAM));
+        p->setArguments({QStringLiteral("--backup")});
+    }
+    a.start();
+    b.start();
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    EXPECT_EQ(a.exitCode(), 0);
+    EXPECT_EQ(b.exitCode(), 0);
+    // Between them every file is copied exactly once.
+    const QString both = QString::fromUtf8(a.readAllStandardOutput() + b.readAllStandardOutput());
+    EXPECT_TRUE(both == line(50) + line(0) || both == line(0) + line(50)) << qPrintable(both);
+
+    int compared = 0;
+    QDirIterator it(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString rel = QDir(home()).relativeFilePath(source);
+        if (!rel.startsWith(QStringLiteral(".claude/")) && !rel.startsWith(QStringLiteral(".codex/")))
+            continue;
+        const QString copy = rel.startsWith(QStringLiteral(".claude/projects/"))
+                                 ? QString(archive() + u'/' + rel.mid(17))
+                                 : QString(archive() + QStringLiteral("/codex/sessions/") + rel.mid(16));
+        EXPECT_EQ(readFile(copy), readFile(source)) << qPrintable(rel);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 50);
+    QDirIterator left(archive(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int files = 0;
+    while (left.hasNext()) {
+        EXPECT_FALSE(left.next().contains(QStringLiteral(".qvtmp-")));
+        ++files;
+    }
+    EXPECT_EQ(files, 50);
+}
