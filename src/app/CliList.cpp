@@ -1,9 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CliModes.h"
 
-#include "base/L10n.h"
+#include "base/Text.h"
+#include "catalogue/Backup.h"
+#include "catalogue/Paths.h"
+#include "catalogue/Scanner.h"
 
+namespace {
+
+QString sourceLabel(Source source)
+{
+    switch (source) {
+    case Source::claude: return QStringLiteral("Claude");
+    case Source::codex: return QStringLiteral("Codex");
+    case Source::chatgpt: return QStringLiteral("ChatGPT");
+    }
+    return {};
+}
+
+} // namespace
+
+// "--list": one backup pass, then one line per conversation found, in the
+// order of the file listing. The files are read in parallel; the lines keep
+// that order. A file its reader cannot read gives no line.
 int CliModes::list(QTextStream& out)
 {
-    return notAvailable(out, tr_("El listado"));
+    Paths::ensure();
+    Backup::run();
+    Scanner::loadCodexTitles();
+    const QList<FileRef> files = Scanner::allFiles();
+    const auto sessions = Scanner::readAll(files);
+    for (const auto& s : sessions) {
+        if (!s)
+            continue;
+        // Line feeds become spaces before the cut, so every session stays
+        // on one line; a title can hold them too (a first prompt of
+        // several lines).
+        QString title = s->displayTitle();
+        title.replace(u'\n', u' ');
+        QString prompt = s->firstPrompt;
+        prompt.replace(u'\n', u' ');
+        out << '[' << sourceLabel(s->source) << "] " << Text::graphemePrefix(title, 45) << " | "
+            << s->userCount << " msj | " << s->projectName() << " | origen:" << (s->inOrigin ? "true" : "false")
+            << " | " << Text::graphemePrefix(prompt, 40) << '\n';
+    }
+    out.flush();
+    return 0;
 }

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "Sandbox.h"
+
+namespace {
+
+QString toolsDir()
+{
+    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
+}
+
+// The loopback stand-in of the model APIs (tests/tools/model-api/server.js).
+class ModelStandIn
+{
+public:
+    ModelStandIn()
+    {
+        m_process.setProgram(QStringLiteral("node"));
+        m_process.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
+        m_process.start();
+        QByteArray out;
+        while (m_process.waitForReadyRead(10000)) {
+            out += m_process.readAllStandardOutput();
+            if (out.contains('\n'))
+                break;
+        }
+        if (out.startsWith("listening "))
+            m_port = out.mid(10).trimmed().toInt();
+    }
+    ~ModelStandIn()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The printed lines, sorted (the listing has no defined order), one text.
+std::string listLines(const QStringList& extraEnv = {})
+{
+    const ProcessRun r = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--list")}, extraEnv);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList lines = QString::fromUtf8(r.out).split(u'\n');
+    EXPECT_EQ(lines.takeLast(), QString()); // every line ends with a line feed
+    lines.sort();
+    return lines.join(u'\n').toStdString();
+}
+
+} // namespace
+
+TEST(ListTest, HomeWrittenByTheRealTools)
+{
+    const QString claude = toolsDir() + QStringLiteral("/claude");
+    const QString codex = toolsDir() + QStringLiteral("/codex");
+    if (!QFile::exists(claude) || !QFile::exists(codex))
+        GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
+    ModelStandIn api;
+    ASSERT_GT(api.port(), 0);
+
+    const QString home = Sandbox::current().home();
+    const QString project = home + QStringLiteral("/dev/app");
+    ASSERT_TRUE(QDir().mkpath(project));
+    writeFile(home + QStringLiteral("/.codex/config.toml"),
+              QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
+                             "name = \"standin\"\nbase_url = \"http://127.0.0.1:%1/v1\"\nwire_api = \"responses\"\n"
+                             "env_key = \"OPENAI_API_KEY\"\n")
+                  .arg(api.port())
+                  .toUtf8());
+    const QStringList env = {QStringLiteral("ANTHROPIC_BASE_URL=http://127.0.0.1:%1").arg(api.port()),
+                             QStringLiteral("ANTHROPIC_API_KEY=sk-test"), QStringLiteral("OPENAI_API_KEY=sk-test"),
+                             QStringLiteral("DISABLE_AUTOUPDATER=1")};
+    ProcessRun r = runProcess(claude, {QStringLiteral("-p"), QStringLiteral("Revisa el analizador\ny los tests, por favor, con calma")},
+                              env, 120000, project);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    r = runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")},
+                   env, 120000, project);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    // An imported ChatGPT conversation lies only in the archive.
+    writeFile(Sandbox::current().support() + QStringLiteral("/archivo/chatgpt/c1.json"),
+              R"({"conversation_id":"c1","title":"Receta de pan","mapping":{"u":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["¿Cómo hago pan?"]}}}},"current_node":"u"})");
+
+    const QStringList expected = {
+        QStringLiteral("[ChatGPT] Receta de pan | 1 msj | ChatGPT | origen:false | ¿Cómo hago pan?"),
+        QStringLiteral("[Claude] Revisa el analizador y los tests, por favor,  | 1 msj | ~/dev/app | origen:true | "
+                       "Revisa el analizador y los tests, por fa"),
+        QStringLiteral("[Codex] Hola codex | 1 msj | ~/dev/app | origen:true | Hola codex"),
+    };
+    EXPECT_EQ(listLines(), expected.join(u'\n').toStdString());
+
+    // The pass copied the tools' files into the archive; once the tools
+    // prune them, the archive copies are listed.
+    QDir(home + QStringLiteral("/.claude/projects")).removeRecursively();
+    QDir(home + QStringLiteral("/.codex/sessions")).removeRecursively();
+    QStringList archived = expected;
+    archived[1].replace(QStringLiteral("origen:true"), QStringLiteral("origen:false"));
+    archived[2].replace(QStringLiteral("origen:true"), QStringLiteral("origen:false"));
+    EXPECT_EQ(listLines(), archived.join(u'\n').toStdString());
+}
+
+TEST(ListTest, TitlesAndPromptsAreCutByCharacters)
+{
+    const QString home = Sandbox::current().home();
+    const QString dir = home + QStringLiteral("/.claude/projects/-srv-app/");
+    const QString emoji = QStringLiteral("👩‍💻"); // one character of three code points
+    writeFile(dir + QStringLiteral("a.jsonl"),
+              (QStringLiteral(R"({"type":"custom-title","customTitle":")") + emoji.repeated(50) + QStringLiteral("\"}\n")
+               + QStringLiteral(R"({"type":"user","message":{"content":"uno\ndos\ntres"}})") + u'\n')
+                  .toUtf8());
+    writeFile(dir + QStringLiteral("b.jsonl"), R"({"type":"assistant","message":{"content":[]}})");
+    writeFile(dir + QStringLiteral(".jsonl"), R"({"type":"user","message":{"content":"sin nombre"}})");
+    writeFile(dir + QStringLiteral("c.jsonl"), "not json\n");
+    const QStringList expected = {
+        QStringLiteral("[Claude] Sesión b | 0 msj | /srv/app | origen:true | "),
+        QStringLiteral("[Claude] ") + emoji.repeated(45) + QStringLiteral(" | 1 msj | /srv/app | origen:true | uno dos tres"),
+    };
+    EXPECT_EQ(listLines(), expected.join(u'\n').toStdString());
+}
+
+TEST(ListTest, EmptyHomePrintsNothing)
+{
+    EXPECT_EQ(listLines(), std::string());
+    EXPECT_TRUE(QDir(Sandbox::current().support() + QStringLiteral("/archivo")).exists());
+}
