@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "Sandbox.h"
+#include "base/Spawn.h"
 #include "catalogue/Access.h"
 #include "catalogue/Paths.h"
 #include "catalogue/ToolCheck.h"
@@ -302,8 +303,8 @@ TEST(ToolCheckParsers, CodexLogin)
         EXPECT_EQ(ToolCheck::parseCodexLogin(c.output, c.exitCode), c.expected) << c.output.toStdString();
 }
 
-// The real tools, signed out in the sandbox home, through the whole check.
-TEST_F(ToolCheckTest, RealToolsSignedOut)
+// The real tools in the sandbox home, through the whole check.
+TEST_F(ToolCheckTest, RealToolsSignedOutAndWithKeys)
 {
     writeProfiles("");
     QString tools = qEnvironmentVariable("QV_TOOLS_DIR");
@@ -321,4 +322,18 @@ TEST_F(ToolCheckTest, RealToolsSignedOut)
     EXPECT_EQ(s.codexPath, bin + QLatin1String("/codex"));
     EXPECT_EQ(s.claudeSignedIn, false);
     EXPECT_EQ(s.codexSignedIn, false);
+
+    // Signed in with API keys: Claude Code says so; Codex only says a key is
+    // configured, which stays unknown (and so counts as usable).
+    qputenv("ANTHROPIC_API_KEY", "sk-ant-made-up");
+    Spawn::Options login;
+    login.program = bin + QLatin1String("/codex");
+    login.arguments = {QStringLiteral("login"), QStringLiteral("--with-api-key")};
+    login.input = QByteArray("sk-made-up-0123456789");
+    login.timeoutMs = 60000;
+    ASSERT_TRUE(Spawn::run(login).succeeded());
+    const ToolCheck::Status in = ToolCheck::check(true);
+    EXPECT_EQ(in.claudeSignedIn, true);
+    EXPECT_EQ(in.codexSignedIn, std::nullopt);
+    qunsetenv("ANTHROPIC_API_KEY");
 }
