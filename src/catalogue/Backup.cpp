@@ -392,7 +392,9 @@ int Backup::run()
                 if (e.name.endsWith(".jsonl")) {
                     if (copyIfChanged(pass, from + '/' + e.name, to + '/' + e.name))
                         ++count;
-                } else if (e.kind == DirWalk::Kind::folder) {
+                } else if (e.kind == DirWalk::Kind::folder && !isTempName(e.name)) {
+                    // A temporary folder here is what an interrupted
+                    // restore left; it is no session's folder.
                     const QByteArray sub = from + '/' + e.name;
                     DirWalk::walkFiles(sub, [&](const QByteArray& rel, DirWalk::Kind kind) {
                         if (kind != DirWalk::Kind::folder)

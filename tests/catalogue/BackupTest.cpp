@@ -244,6 +244,8 @@ TEST_F(BackupTest, RestoreNeverOverwritesAToolFileButBringsBackItsFolder)
     const QString transcript = tool(QStringLiteral(".claude/projects/") + claudeSession().relPath);
     writeFile(transcript, "la versión de la herramienta\n");
     ASSERT_TRUE(QDir(tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId)).removeRecursively());
+    // What an interrupted pass left in the archived folder is not brought back.
+    writeFile(archived(QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/subagents/agent-1.jsonl.qvtmp-9-0badf00d")), "{");
 
     ASSERT_TRUE(Backup::restore(claudeSession()).ok());
     EXPECT_EQ(readFile(transcript), "la versión de la herramienta\n");
