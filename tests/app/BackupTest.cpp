@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QThread>
 
 #include "Sandbox.h"
 
@@ -104,4 +105,33 @@ TEST(BackupMode, TwoPassesStartedTogetherLeaveEveryCopyWhole)
         ++files;
     }
     EXPECT_EQ(files, 50);
+}
+
+TEST(BackupMode, APassKilledMidwayLeavesTheOldCopyOrTheNewOneNeverHalf)
+{
+    const QString source = home() + QStringLiteral("/.claude/projects/-home-ana-big/s.jsonl");
+    const QString copy = archive() + QStringLiteral("/-home-ana-big/s.jsonl");
+    const QByteArray before = QByteArray("{\"type\":\"user\"}\n").repeated(1000);
+    writeFile(source, before);
+    ASSERT_EQ(runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")}).exitCode, 0);
+
+    const QByteArray after = before + QByteArray("{\"type\":\"assistant\",\"text\":\"") + QByteArray(48 << 20, 'x') + "\"}\n";
+    writeFile(source, after);
+    for (int delayMs : {5, 20, 60}) {
+        SCOPED_TRACE(delayMs);
+        QProcess p;
+        p.setEnvironment(Sandbox::current().environment());
+        p.start(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(delayMs);
+        p.kill();
+        p.waitForFinished();
+        const QByteArray now = readFile(copy);
+        EXPECT_TRUE(now == before || now == after) << now.size();
+    }
+    // The next pass completes the copy and clears what the killed ones left.
+    ASSERT_EQ(runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")}).exitCode, 0);
+    EXPECT_EQ(readFile(copy), after);
+    EXPECT_EQ(QDir(archive() + QStringLiteral("/-home-ana-big")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("s.jsonl")});
 }
