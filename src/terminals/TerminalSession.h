@@ -1,24 +1,137 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
+class QSocketNotifier;
+class QTimer;
+class Pty;
+class TerminalScreen;
+
 // One embedded terminal: the user's login shell, optionally running an AI
-// tool, in a pseudo-terminal. Its process and screen state live here; a view
-// attaches to it from the widgets side.
+// tool first, on a pseudo-terminal. Its process, emulation and screen live
+// here; a view (DropTerminalView) attaches to it from the widgets side,
+// paints the screen and sends input, and can move between panes while the
+// process goes on.
+//
+// The terminal's output is read on the GUI thread in bounded slices (a few
+// milliseconds per event-loop turn), so a flood of output never holds the
+// window; views repaint on screenChanged, coalesced on their side.
 class TerminalSession final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TerminalSession)
 
 public:
-    explicit TerminalSession(QObject* parent = nullptr);
+    // What start() runs: computed from the folder, the command and the
+    // environment, without side effects.
+    struct Launch
+    {
+        QString shell;          // the executable
+        QStringList arguments;  // after the zeroth
+        QString argv0;          // "-" + the shell's file name: a login shell
+        QMap<QString, QString> environment;
+        QString command;        // the command line run first, after the status-line probe; empty for none
+    };
+
+    explicit TerminalSession(const QString& sessionId, QObject* parent = nullptr);
     ~TerminalSession() override;
 
     // Identity of this terminal object, unique for the process.
     QUuid uid() const { return m_uid; }
 
+    QString sessionId() const { return m_sessionId; }
+    bool running() const { return m_running; }
+    QString title() const { return m_title; }
+    QString folder() const { return m_folder; }
+    std::optional<QString> command() const { return m_command; }
+    QString name() const { return m_name; }
+    void setName(const QString& name) { m_name = name; }
+    QDateTime startedAt() const { return m_startedAt; }
+    // Runs after dropped files were typed into the terminal.
+    std::function<void()> onDropped = [] {};
+
+    // Starts the shell once; a stopped or ended terminal is replaced by a
+    // new object, never started again.
+    void start(const QString& directory, const std::optional<QString>& command);
+    // Hangs up the terminal's process groups, terminates the shell, and two
+    // seconds later kills the groups still left in this terminal's session.
+    void stop();
+    // Types `text` as one bracketed paste (control characters other than
+    // line feed and tab removed first); with `submit` a carriage return
+    // follows 0.4 seconds later.
+    void type(const QString& text, bool submit);
+    // A job other than the shell holds the terminal (typically the AI tool).
+    bool busy() const;
+    QString label() const;
+
+    // Files dropped on the view: typed as quoted paths (a bracketed paste
+    // while an AI tool is busy), then onDropped runs.
+    void insert(const QList<QUrl>& urls);
+
+    void sendBytes(const QByteArray& bytes);
+    void sendText(const QString& text);
+
+    // The emulation, for views and tests.
+    TerminalScreen& screen() { return *m_screen; }
+    const TerminalScreen& screen() const { return *m_screen; }
+    // Resizes the emulation and the pseudo-terminal (the program gets SIGWINCH).
+    void resize(int rows, int cols);
+    int shellPid() const;
+    int ptyFd() const;
+    std::optional<int> exitCode() const { return m_exitCode; }
+
+    // The launch for `directory` and `command` in the environment `base`
+    // (normally the clean environment of the tools).
+    static Launch launchFor(const QString& directory, const std::optional<QString>& command,
+                            const QMap<QString, QString>& base);
+    // The environment of the tools' processes that start() begins with.
+    static QMap<QString, QString> toolEnvironment();
+    // Control characters other than LF and tab removed.
+    static QString typable(const QString& text);
+
+signals:
+    void runningChanged(bool running);
+    void titleChanged(const QString& title);
+    // The screen changed; a view repaints (coalesced on its side).
+    void screenChanged();
+    // The child process ended and was reaped.
+    void finished(int exitCode);
+
 private:
+    void readOutput();
+    void flushInput();
+    void childGone();
+    void checkChild();
+
+    const QString m_sessionId;
     QUuid m_uid = QUuid::createUuid();
+    bool m_running = false;
+    bool m_started = false;
+    QString m_title;
+    QString m_folder;
+    std::optional<QString> m_command;
+    QString m_name;
+    QString m_shell;
+    QDateTime m_startedAt = QDateTime::currentDateTime();
+    std::optional<int> m_exitCode;
+
+    std::unique_ptr<Pty> m_pty;
+    std::unique_ptr<TerminalScreen> m_screen;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QTimer* m_childTimer = nullptr;
+    QByteArray m_pendingInput;
 };

@@ -1,0 +1,582 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "terminals/TerminalScreen.h"
+
+#include <algorithm>
+
+#include <vterm.h>
+
+namespace {
+
+uint32_t colorOf(const VTermColor& c)
+{
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c))
+        return 0;
+    if (VTERM_COLOR_IS_INDEXED(&c))
+        return TerminalScreen::kIndexed | c.indexed.idx;
+    return TerminalScreen::kRgb | (uint32_t(c.rgb.red) << 16) | (uint32_t(c.rgb.green) << 8) | c.rgb.blue;
+}
+
+const TerminalScreen::Line& emptyLine()
+{
+    static const TerminalScreen::Line line;
+    return line;
+}
+
+void eraseMark(TerminalScreen::Line& line, int col)
+{
+    if (line.marks.empty())
+        return;
+    std::erase_if(line.marks, [col](const auto& m) { return m.first == col; });
+}
+
+} // namespace
+
+struct TerminalScreen::Glue
+{
+    static TerminalScreen* self(void* user) { return static_cast<TerminalScreen*>(user); }
+
+    static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
+    {
+        TerminalScreen* s = self(user);
+        if (pos.row < 0 || pos.row >= s->m_rows || pos.col < 0 || pos.col >= s->m_cols)
+            return 1;
+        Line& line = s->lineAt(pos.row);
+        std::vector<Cell>& cells = line.cells;
+        // Overwriting half of a wide character blanks its other half.
+        if (cells[pos.col].width == 0 && pos.col > 0)
+            cells[pos.col - 1] = Cell{0, 0, cells[pos.col - 1].bg, 0, 1, 0};
+        const int width = std::clamp(info->width, 1, 2);
+        if (width == 2 && pos.col + 1 < s->m_cols && cells[pos.col + 1].width == 2 && pos.col + 2 < s->m_cols)
+            cells[pos.col + 2] = Cell{0, 0, cells[pos.col + 2].bg, 0, 1, 0};
+        Cell cell = s->m_pen;
+        cell.ch = info->chars[0];
+        cell.width = uint8_t(width);
+        cells[pos.col] = cell;
+        eraseMark(line, pos.col);
+        if (info->chars[0] && info->chars[1]) {
+            std::u32string extra;
+            for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
+                extra.push_back(char32_t(info->chars[i]));
+            line.marks.emplace_back(pos.col, std::move(extra));
+        }
+        if (width == 2 && pos.col + 1 < s->m_cols) {
+            Cell right = s->m_pen;
+            right.ch = 0;
+            right.width = 0;
+            cells[pos.col + 1] = right;
+            eraseMark(line, pos.col + 1);
+        }
+        s->m_changed = true;
+        return 1;
+    }
+
+    static int movecursor(VTermPos, VTermPos, int visible, void* user)
+    {
+        TerminalScreen* s = self(user);
+        s->m_cursorVisible = visible;
+        s->m_changed = true;
+        return 1;
+    }
+
+    static int scrollrect(VTermRect rect, int downward, int rightward, void* user)
+    {
+        TerminalScreen* s = self(user);
+        rect.start_row = std::max(rect.start_row, 0);
+        rect.end_row = std::min(rect.end_row, s->m_rows);
+        rect.start_col = std::max(rect.start_col, 0);
+        rect.end_col = std::min(rect.end_col, s->m_cols);
+        const int height = rect.end_row - rect.start_row;
+        const int width = rect.end_col - rect.start_col;
+        if (height <= 0 || width <= 0)
+            return 1;
+        s->m_changed = true;
+        const uint32_t bg = s->m_pen.bg;
+        if (std::abs(downward) >= height || std::abs(rightward) >= width) {
+            for (int r = rect.start_row; r < rect.end_row; ++r) {
+                if (downward > 0 && rect.start_row == 0 && rect.end_row == s->m_rows && rect.start_col == 0
+                    && rect.end_col == s->m_cols && !s->m_alt)
+                    s->pushScrollback(s->lineAt(r));
+                s->clearLine(s->lineAt(r), rect.start_col, rect.end_col, bg);
+            }
+            return 1;
+        }
+        if (rightward == 0 && rect.start_col == 0 && rect.end_col == s->m_cols) {
+            const bool whole = rect.start_row == 0 && rect.end_row == s->m_rows;
+            if (downward > 0 && whole) {
+                // The common case, a full-screen scroll: move the ring's origin.
+                int& top = s->m_alt ? s->m_altTop : s->m_mainTop;
+                for (int i = 0; i < downward; ++i) {
+                    Line& first = s->lineAt(0);
+                    if (!s->m_alt)
+                        s->pushScrollback(first);
+                    s->clearLine(first, 0, s->m_cols, bg);
+                    top = (top + 1) % s->m_rows;
+                }
+                return 1;
+            }
+            // A scroll region: swap lines within it (pointer moves only).
+            if (downward > 0) {
+                for (int r = rect.start_row; r + downward < rect.end_row; ++r)
+                    std::swap(s->lineAt(r), s->lineAt(r + downward));
+                for (int r = rect.end_row - downward; r < rect.end_row; ++r)
+                    s->clearLine(s->lineAt(r), 0, s->m_cols, bg);
+            } else {
+                const int n = -downward;
+                for (int r = rect.end_row - 1; r - n >= rect.start_row; --r)
+                    std::swap(s->lineAt(r), s->lineAt(r - n));
+                for (int r = rect.start_row; r < rect.start_row + n; ++r)
+                    s->clearLine(s->lineAt(r), 0, s->m_cols, bg);
+            }
+            return 1;
+        }
+        // A rectangle narrower than the screen (insert and delete of
+        // characters, or left and right scrolls): copy the cells.
+        VTermRect src = rect;
+        VTermRect dest = rect;
+        if (downward > 0) {
+            src.start_row += downward;
+            dest.end_row -= downward;
+        } else {
+            src.end_row += downward;
+            dest.start_row -= downward;
+        }
+        if (rightward > 0) {
+            src.start_col += rightward;
+            dest.end_col -= rightward;
+        } else {
+            src.end_col += rightward;
+            dest.start_col -= rightward;
+        }
+        moverect(dest, src, user);
+        VTermRect clear = rect;
+        if (downward > 0)
+            clear.start_row = rect.end_row - downward;
+        else if (downward < 0)
+            clear.end_row = rect.start_row - downward;
+        if (downward != 0)
+            erase(clear, 0, user);
+        clear = rect;
+        if (rightward > 0)
+            clear.start_col = rect.end_col - rightward;
+        else if (rightward < 0)
+            clear.end_col = rect.start_col - rightward;
+        if (rightward != 0)
+            erase(clear, 0, user);
+        return 1;
+    }
+
+    static int moverect(VTermRect dest, VTermRect src, void* user)
+    {
+        TerminalScreen* s = self(user);
+        const int height = dest.end_row - dest.start_row;
+        const int width = dest.end_col - dest.start_col;
+        const bool up = dest.start_row <= src.start_row;
+        for (int i = 0; i < height; ++i) {
+            const int k = up ? i : height - 1 - i;
+            Line& from = s->lineAt(src.start_row + k);
+            Line& to = s->lineAt(dest.start_row + k);
+            if (&from == &to) {
+                std::vector<Cell> tmp(from.cells.begin() + src.start_col, from.cells.begin() + src.start_col + width);
+                std::copy(tmp.begin(), tmp.end(), to.cells.begin() + dest.start_col);
+            } else {
+                std::copy_n(from.cells.begin() + src.start_col, width, to.cells.begin() + dest.start_col);
+            }
+            if (!from.marks.empty() || !to.marks.empty()) {
+                std::vector<std::pair<int, std::u32string>> moved;
+                for (const auto& m : from.marks)
+                    if (m.first >= src.start_col && m.first < src.end_col)
+                        moved.emplace_back(m.first - src.start_col + dest.start_col, m.second);
+                std::erase_if(to.marks, [&](const auto& m) { return m.first >= dest.start_col && m.first < dest.end_col; });
+                to.marks.insert(to.marks.end(), moved.begin(), moved.end());
+            }
+        }
+        s->m_changed = true;
+        return 1;
+    }
+
+    static int erase(VTermRect rect, int, void* user)
+    {
+        TerminalScreen* s = self(user);
+        const int r0 = std::max(rect.start_row, 0), r1 = std::min(rect.end_row, s->m_rows);
+        const int c0 = std::max(rect.start_col, 0), c1 = std::min(rect.end_col, s->m_cols);
+        for (int r = r0; r < r1; ++r)
+            s->clearLine(s->lineAt(r), c0, c1, s->m_pen.bg);
+        s->m_changed = true;
+        return 1;
+    }
+
+    static int initpen(void* user)
+    {
+        self(user)->m_pen = Cell{};
+        return 1;
+    }
+
+    static int setpenattr(VTermAttr attr, VTermValue* val, void* user)
+    {
+        Cell& pen = self(user)->m_pen;
+        auto flag = [&pen](uint16_t bit, bool on) { pen.attrs = on ? (pen.attrs | bit) : (pen.attrs & ~bit); };
+        switch (attr) {
+        case VTERM_ATTR_BOLD: flag(Bold, val->boolean); break;
+        case VTERM_ATTR_ITALIC: flag(Italic, val->boolean); break;
+        case VTERM_ATTR_UNDERLINE:
+            flag(Underline, val->number == 1 || val->number == 3);
+            flag(DoubleUnderline, val->number == 2);
+            break;
+        case VTERM_ATTR_REVERSE: flag(Reverse, val->boolean); break;
+        case VTERM_ATTR_STRIKE: flag(Strike, val->boolean); break;
+        case VTERM_ATTR_BLINK: flag(Blink, val->boolean); break;
+        case VTERM_ATTR_FOREGROUND: pen.fg = colorOf(val->color); break;
+        case VTERM_ATTR_BACKGROUND: pen.bg = colorOf(val->color); break;
+        default: break;
+        }
+        return 1;
+    }
+
+    static int settermprop(VTermProp prop, VTermValue* val, void* user)
+    {
+        TerminalScreen* s = self(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE: s->m_cursorVisible = val->boolean; break;
+        case VTERM_PROP_CURSORBLINK: s->m_cursorBlink = val->boolean; break;
+        case VTERM_PROP_CURSORSHAPE:
+            s->m_cursorShape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
+                : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT              ? CursorShape::Bar
+                                                                              : CursorShape::Block;
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            if (bool(val->boolean) != s->m_alt) {
+                s->m_alt = val->boolean;
+                if (s->m_alt) {
+                    for (Line& line : s->m_altLines)
+                        s->clearLine(line, 0, s->m_cols, 0);
+                    s->m_altTop = 0;
+                }
+            }
+            break;
+        case VTERM_PROP_REVERSE: s->m_reverse = val->boolean; break;
+        case VTERM_PROP_MOUSE:
+            s->m_mouse = val->number == VTERM_PROP_MOUSE_CLICK ? Mouse::Click
+                : val->number == VTERM_PROP_MOUSE_DRAG         ? Mouse::Drag
+                : val->number == VTERM_PROP_MOUSE_MOVE         ? Mouse::Move
+                                                               : Mouse::None;
+            break;
+        case VTERM_PROP_TITLE: {
+            const QString title = QString::fromUtf8(val->string ? val->string : "");
+            if (title != s->m_title) {
+                s->m_title = title;
+                if (s->m_titleChanged)
+                    s->m_titleChanged(title);
+            }
+            break;
+        }
+        default: return 0;
+        }
+        s->m_changed = true;
+        return 1;
+    }
+
+    static int resize(int rows, int cols, VTermPos* delta, void* user)
+    {
+        TerminalScreen* s = self(user);
+        // Lines that no longer fit above the cursor go to the scroll-back,
+        // so the line being typed on stays in view.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(s->m_state, &cursor);
+        int pushed = 0;
+        if (!s->m_alt && rows < s->m_rows && cursor.row >= rows) {
+            pushed = cursor.row - rows + 1;
+            for (int r = 0; r < pushed; ++r)
+                s->pushScrollback(s->lineAt(r));
+        }
+        s->fitBuffers(rows, cols);
+        delta->row -= pushed;
+        s->m_changed = true;
+        return 1;
+    }
+
+    static int osc(const char*, size_t, void*)
+    {
+        // Other OSC strings, among them clipboard writes (52), are swallowed:
+        // a program in the terminal never writes the user's clipboard.
+        return 1;
+    }
+
+    static int dcs(const char*, size_t, void*) { return 1; }
+
+    static void output(const char* s, size_t len, void* user)
+    {
+        TerminalScreen* t = self(user);
+        if (t->m_output)
+            t->m_output(s, len);
+    }
+};
+
+namespace {
+
+const VTermStateCallbacks kStateCallbacks = {
+    TerminalScreen::Glue::putglyph,
+    TerminalScreen::Glue::movecursor,
+    TerminalScreen::Glue::scrollrect,
+    TerminalScreen::Glue::moverect,
+    TerminalScreen::Glue::erase,
+    TerminalScreen::Glue::initpen,
+    TerminalScreen::Glue::setpenattr,
+    TerminalScreen::Glue::settermprop,
+    nullptr, // bell
+    TerminalScreen::Glue::resize,
+    nullptr, // setlineinfo
+};
+
+const VTermParserCallbacks kFallbacks = {
+    nullptr, nullptr, nullptr, nullptr, TerminalScreen::Glue::osc, TerminalScreen::Glue::dcs, nullptr,
+};
+
+} // namespace
+
+TerminalScreen::TerminalScreen(int rows, int cols, int scrollbackLines)
+    : m_rows(std::max(rows, 1)), m_cols(std::max(cols, 1)), m_sbCapacity(std::max(scrollbackLines, 0))
+{
+    m_main.resize(m_rows);
+    m_altLines.resize(m_rows);
+    for (Line& l : m_main)
+        l.cells.assign(m_cols, Cell{});
+    for (Line& l : m_altLines)
+        l.cells.assign(m_cols, Cell{});
+    m_sb.resize(m_sbCapacity);
+    m_vt = vterm_new(m_rows, m_cols);
+    vterm_set_utf8(m_vt, 1);
+    vterm_output_set_callback(m_vt, Glue::output, this);
+    m_state = vterm_obtain_state(m_vt);
+    vterm_state_set_callbacks(m_state, &kStateCallbacks, this);
+    vterm_state_set_unrecognised_fallbacks(m_state, &kFallbacks, this);
+    vterm_state_set_bold_highbright(m_state, 0);
+    vterm_state_reset(m_state, 1);
+}
+
+TerminalScreen::~TerminalScreen()
+{
+    vterm_free(m_vt);
+}
+
+void TerminalScreen::feed(const char* bytes, size_t length)
+{
+    vterm_input_write(m_vt, bytes, length);
+}
+
+void TerminalScreen::resize(int rows, int cols)
+{
+    rows = std::max(rows, 1);
+    cols = std::max(cols, 1);
+    if (rows == m_rows && cols == m_cols)
+        return;
+    vterm_set_size(m_vt, rows, cols);
+}
+
+TerminalScreen::Line& TerminalScreen::lineAt(int row)
+{
+    if (m_alt)
+        return m_altLines[(m_altTop + row) % m_rows];
+    return m_main[(m_mainTop + row) % m_rows];
+}
+
+const TerminalScreen::Line& TerminalScreen::line(int row) const
+{
+    if (row < 0 || row >= m_rows)
+        return emptyLine();
+    return const_cast<TerminalScreen*>(this)->lineAt(row);
+}
+
+const TerminalScreen::Line& TerminalScreen::scrollbackLine(int index) const
+{
+    if (index < 0 || index >= m_sbCount)
+        return emptyLine();
+    return m_sb[(m_sbHead + index) % m_sbCapacity];
+}
+
+void TerminalScreen::clearLine(Line& line, int from, int to, uint32_t bg)
+{
+    if (int(line.cells.size()) != m_cols)
+        line.cells.resize(m_cols);
+    from = std::max(from, 0);
+    to = std::min(to, m_cols);
+    if (from >= to)
+        return;
+    // A wide character cut in half by the erase loses its other half too.
+    if (from > 0 && line.cells[from].width == 0)
+        line.cells[from - 1] = Cell{0, 0, line.cells[from - 1].bg, 0, 1, 0};
+    if (to < m_cols && line.cells[to].width == 0)
+        line.cells[to] = Cell{0, 0, line.cells[to].bg, 0, 1, 0};
+    std::fill(line.cells.begin() + from, line.cells.begin() + to, Cell{0, 0, bg, 0, 1, 0});
+    if (!line.marks.empty())
+        std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
+}
+
+void TerminalScreen::pushScrollback(const Line& line)
+{
+    ++m_scrolledOut;
+    if (m_sbCapacity == 0)
+        return;
+    // Trailing blank cells with the default background are not kept.
+    int used = int(line.cells.size());
+    while (used > 0 && line.cells[used - 1] == Cell{})
+        --used;
+    Line* slot;
+    if (m_sbCount < m_sbCapacity) {
+        slot = &m_sb[(m_sbHead + m_sbCount) % m_sbCapacity];
+        ++m_sbCount;
+    } else {
+        slot = &m_sb[m_sbHead];
+        m_sbHead = (m_sbHead + 1) % m_sbCapacity;
+    }
+    slot->cells.assign(line.cells.begin(), line.cells.begin() + used);
+    slot->marks = line.marks;
+}
+
+void TerminalScreen::fitBuffers(int rows, int cols)
+{
+    auto refit = [&](std::vector<Line>& lines, int& top, int dropTop) {
+        std::vector<Line> out;
+        out.reserve(rows);
+        for (int r = dropTop; r < m_rows && int(out.size()) < rows; ++r)
+            out.push_back(std::move(lines[(top + r) % m_rows]));
+        while (int(out.size()) < rows)
+            out.emplace_back();
+        for (Line& l : out) {
+            if (int(l.cells.size()) > cols) {
+                // A wide character cut by the new edge goes.
+                if (cols > 0 && l.cells[cols - 1].width == 2)
+                    l.cells[cols - 1] = Cell{};
+                std::erase_if(l.marks, [cols](const auto& m) { return m.first >= cols; });
+            }
+            l.cells.resize(cols, Cell{});
+        }
+        lines = std::move(out);
+        top = 0;
+    };
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    const int drop = (rows < m_rows && cursor.row >= rows) ? cursor.row - rows + 1 : 0;
+    refit(m_main, m_mainTop, m_alt ? 0 : drop);
+    refit(m_altLines, m_altTop, m_alt ? drop : 0);
+    m_rows = rows;
+    m_cols = cols;
+}
+
+int TerminalScreen::cursorRow() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    return pos.row;
+}
+
+int TerminalScreen::cursorCol() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    return pos.col;
+}
+
+bool TerminalScreen::takeChanged()
+{
+    const bool changed = m_changed;
+    m_changed = false;
+    return changed;
+}
+
+QString TerminalScreen::text(const Line& line, int from, int to)
+{
+    const int n = int(line.cells.size());
+    if (to < 0 || to > n)
+        to = n;
+    from = std::max(from, 0);
+    QString out;
+    int lastNonBlank = 0;
+    for (int c = from; c < to; ++c) {
+        const Cell& cell = line.cells[c];
+        if (cell.width == 0)
+            continue;
+        if (cell.ch == 0) {
+            out.append(QLatin1Char(' '));
+            continue;
+        }
+        out.append(QString::fromUcs4(&cell.ch, 1));
+        for (const auto& m : line.marks)
+            if (m.first == c)
+                out.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
+        lastNonBlank = int(out.size());
+    }
+    out.truncate(lastNonBlank);
+    return out;
+}
+
+namespace {
+
+VTermModifier modsOf(int mods)
+{
+    int m = VTERM_MOD_NONE;
+    if (mods & TerminalScreen::kShift)
+        m |= VTERM_MOD_SHIFT;
+    if (mods & TerminalScreen::kAlt)
+        m |= VTERM_MOD_ALT;
+    if (mods & TerminalScreen::kCtrl)
+        m |= VTERM_MOD_CTRL;
+    return VTermModifier(m);
+}
+
+} // namespace
+
+void TerminalScreen::sendKey(Key key, int mods)
+{
+    VTermKey k = VTERM_KEY_NONE;
+    switch (key) {
+    case Key::Enter: k = VTERM_KEY_ENTER; break;
+    case Key::Tab: k = VTERM_KEY_TAB; break;
+    case Key::Backspace: k = VTERM_KEY_BACKSPACE; break;
+    case Key::Escape: k = VTERM_KEY_ESCAPE; break;
+    case Key::Up: k = VTERM_KEY_UP; break;
+    case Key::Down: k = VTERM_KEY_DOWN; break;
+    case Key::Left: k = VTERM_KEY_LEFT; break;
+    case Key::Right: k = VTERM_KEY_RIGHT; break;
+    case Key::Insert: k = VTERM_KEY_INS; break;
+    case Key::Delete: k = VTERM_KEY_DEL; break;
+    case Key::Home: k = VTERM_KEY_HOME; break;
+    case Key::End: k = VTERM_KEY_END; break;
+    case Key::PageUp: k = VTERM_KEY_PAGEUP; break;
+    case Key::PageDown: k = VTERM_KEY_PAGEDOWN; break;
+    default: k = VTermKey(VTERM_KEY_FUNCTION(1 + int(key) - int(Key::F1))); break;
+    }
+    vterm_keyboard_key(m_vt, k, modsOf(mods));
+}
+
+void TerminalScreen::sendChar(char32_t ch, int mods)
+{
+    vterm_keyboard_unichar(m_vt, uint32_t(ch), modsOf(mods));
+}
+
+void TerminalScreen::startPaste()
+{
+    vterm_keyboard_start_paste(m_vt);
+}
+
+void TerminalScreen::endPaste()
+{
+    vterm_keyboard_end_paste(m_vt);
+}
+
+void TerminalScreen::mouseMove(int row, int col, int mods)
+{
+    vterm_mouse_move(m_vt, row, col, modsOf(mods));
+}
+
+void TerminalScreen::mouseButton(int button, bool pressed, int mods)
+{
+    vterm_mouse_button(m_vt, button, pressed, modsOf(mods));
+}
+
+void TerminalScreen::focusChanged(bool in)
+{
+    if (in)
+        vterm_state_focus_in(m_state);
+    else
+        vterm_state_focus_out(m_state);
+}

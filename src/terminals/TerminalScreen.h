@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+struct VTerm;
+struct VTermState;
+
+// The emulation of one terminal: libvterm's state layer parses the output
+// of the program and reports glyphs, cursor moves, scrolls, erases, pen and
+// modes; the cells live here. The screen is a ring of lines, so a scroll of
+// the whole screen moves no line: the top line is copied into the
+// scroll-back ring (trimmed to its used cells) and the ring's origin
+// advances. The alternate screen has no scroll-back.
+//
+// Not thread-safe: feed and read it on one thread.
+class TerminalScreen
+{
+public:
+    // Colours: 0 is the default colour; kIndexed | n an entry of the
+    // 256-colour palette; kRgb | 0xRRGGBB a true colour.
+    static constexpr uint32_t kIndexed = 0x01000000;
+    static constexpr uint32_t kRgb = 0x02000000;
+    static constexpr uint32_t kKindMask = 0xFF000000;
+
+    enum Attr : uint16_t {
+        Bold = 1,
+        Italic = 2,
+        Underline = 4,
+        DoubleUnderline = 8,
+        Reverse = 16,
+        Strike = 32,
+        Blink = 64,
+    };
+
+    struct Cell
+    {
+        char32_t ch = 0;    // 0: blank
+        uint32_t fg = 0;
+        uint32_t bg = 0;
+        uint16_t attrs = 0;
+        uint8_t width = 1;  // 2: left half of a wide character; 0: its right half
+        uint8_t reserved = 0;
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
+
+    struct Line
+    {
+        std::vector<Cell> cells;
+        // Combining marks that follow the base character of a cell.
+        std::vector<std::pair<int, std::u32string>> marks;
+    };
+
+    enum class CursorShape { Block, Underline, Bar };
+    enum class Mouse { None, Click, Drag, Move };
+
+    // Keys that are not plain characters. Modifier bits: 1 Shift, 2 Alt, 4 Ctrl.
+    enum class Key {
+        Enter, Tab, Backspace, Escape, Up, Down, Left, Right,
+        Insert, Delete, Home, End, PageUp, PageDown,
+        F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    };
+    static constexpr int kShift = 1;
+    static constexpr int kAlt = 2;
+    static constexpr int kCtrl = 4;
+
+    TerminalScreen(int rows, int cols, int scrollbackLines = 10000);
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // Output of the program.
+    void feed(const char* bytes, size_t length);
+    void resize(int rows, int cols);
+
+    // Bytes the terminal answers with (keys, replies to queries).
+    void setOutput(std::function<void(const char*, size_t)> output) { m_output = std::move(output); }
+    void setTitleChanged(std::function<void(const QString&)> handler) { m_titleChanged = std::move(handler); }
+
+    // Input from the user, encoded the way the program asked for.
+    void sendKey(Key key, int mods);
+    void sendChar(char32_t ch, int mods);
+    void startPaste();
+    void endPaste();
+    void mouseMove(int row, int col, int mods);
+    void mouseButton(int button, bool pressed, int mods);
+    void focusChanged(bool in);
+
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    const Line& line(int row) const; // of the screen shown (main or alternate)
+    int scrollbackSize() const { return m_sbCount; }
+    const Line& scrollbackLine(int index) const; // 0: the oldest kept
+    // Lines that ever left the top of the main screen; with the screen row
+    // it gives a line a number that stays put while the screen scrolls.
+    int64_t scrolledOut() const { return m_scrolledOut; }
+
+    int cursorRow() const;
+    int cursorCol() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool cursorBlink() const { return m_cursorBlink; }
+    CursorShape cursorShape() const { return m_cursorShape; }
+    bool altScreen() const { return m_alt; }
+    bool reverseVideo() const { return m_reverse; }
+    Mouse mouseMode() const { return m_mouse; }
+    QString title() const { return m_title; }
+
+    // Set by every change of the cells or the cursor; cleared by the reader.
+    bool takeChanged();
+
+    // The text of a line (trailing blanks dropped), for copying and tests.
+    static QString text(const Line& line, int from = 0, int to = -1);
+    QString rowText(int row) const { return text(line(row)); }
+
+    // libvterm's callbacks.
+    struct Glue;
+
+private:
+    Line& lineAt(int row);
+    void clearLine(Line& line, int from, int to, uint32_t bg);
+    void pushScrollback(const Line& line);
+    void fitBuffers(int rows, int cols);
+
+    VTerm* m_vt = nullptr;
+    VTermState* m_state = nullptr;
+    int m_rows;
+    int m_cols;
+    std::vector<Line> m_main;
+    std::vector<Line> m_altLines;
+    int m_mainTop = 0;
+    int m_altTop = 0;
+    bool m_alt = false;
+
+    std::vector<Line> m_sb;
+    int m_sbCapacity;
+    int m_sbHead = 0;  // index of the oldest
+    int m_sbCount = 0;
+    int64_t m_scrolledOut = 0;
+
+    Cell m_pen;
+    bool m_cursorVisible = true;
+    bool m_cursorBlink = false;
+    CursorShape m_cursorShape = CursorShape::Block;
+    bool m_reverse = false;
+    Mouse m_mouse = Mouse::None;
+    QString m_title;
+    bool m_changed = false;
+
+    std::function<void(const char*, size_t)> m_output;
+    std::function<void(const QString&)> m_titleChanged;
+};

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminals/TerminalScreen.h"
+
+namespace {
+
+using Screen = TerminalScreen;
+
+void feed(Screen& s, const std::string& bytes)
+{
+    s.feed(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+TEST(TerminalScreen, GlyphsAndPenReachTheCells)
+{
+    Screen s(5, 20);
+    feed(s, "ab\x1b[1;3;4mB\x1b[0m\x1b[38;5;196mR\x1b[48;2;1;2;3mT\x1b[7mV\x1b[0m");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("abBRTV"));
+    EXPECT_EQ(s.line(0).cells[2].attrs, Screen::Bold | Screen::Italic | Screen::Underline);
+    EXPECT_EQ(s.line(0).cells[3].fg, Screen::kIndexed | 196u);
+    EXPECT_EQ(s.line(0).cells[4].bg, Screen::kRgb | 0x010203u);
+    EXPECT_TRUE(s.line(0).cells[5].attrs & Screen::Reverse);
+    EXPECT_EQ(s.line(0).cells[0].fg, 0u);
+    EXPECT_EQ(s.cursorCol(), 6);
+}
+
+TEST(TerminalScreen, WideCharactersAndCombiningMarksTakeTheirCells)
+{
+    Screen s(3, 10);
+    feed(s, "\xe4\xb8\xad" "x" "e\xcc\x81" "\xf0\x9f\x98\x80");
+    const auto& cells = s.line(0).cells;
+    EXPECT_EQ(cells[0].width, 2);
+    EXPECT_EQ(cells[1].width, 0);
+    EXPECT_EQ(cells[2].ch, U'x');
+    EXPECT_EQ(s.rowText(0), QString::fromUtf8("\xe4\xb8\xad" "x" "e\xcc\x81" "\xf0\x9f\x98\x80"));
+    // Overwriting the right half of the wide character blanks its left half.
+    feed(s, "\x1b[1;2HZ");
+    EXPECT_EQ(s.line(0).cells[0].ch, 0u);
+    EXPECT_EQ(s.line(0).cells[1].ch, U'Z');
+}
+
+TEST(TerminalScreen, FullScreenScrollFeedsTheScrollbackInOrder)
+{
+    Screen s(3, 10, 4);
+    for (int i = 0; i < 8; ++i)
+        feed(s, "line" + std::to_string(i) + "\r\n");
+    // Eight lines and the empty one under the cursor: six left the screen,
+    // the last four of them are kept.
+    EXPECT_EQ(s.scrolledOut(), 6);
+    ASSERT_EQ(s.scrollbackSize(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Screen::text(s.scrollbackLine(i)), QStringLiteral("line%1").arg(i + 2));
+    EXPECT_EQ(s.rowText(0), QStringLiteral("line6"));
+    EXPECT_EQ(s.rowText(1), QStringLiteral("line7"));
+    EXPECT_EQ(s.rowText(2), QString());
+}
+
+TEST(TerminalScreen, ScrollRegionsMoveOnlyTheirLines)
+{
+    Screen s(5, 10);
+    feed(s, "A\r\nB\r\nC\r\nD\r\nE");
+    feed(s, "\x1b[2;4r\x1b[4;1H\n");  // region rows 2-4, line feed at its bottom
+    EXPECT_EQ(s.rowText(0), QStringLiteral("A"));
+    EXPECT_EQ(s.rowText(1), QStringLiteral("C"));
+    EXPECT_EQ(s.rowText(2), QStringLiteral("D"));
+    EXPECT_EQ(s.rowText(3), QString());
+    EXPECT_EQ(s.rowText(4), QStringLiteral("E"));
+    EXPECT_EQ(s.scrollbackSize(), 0);
+    feed(s, "\x1b[2;1H\x1bM"); // reverse index at the region's top
+    EXPECT_EQ(s.rowText(1), QString());
+    EXPECT_EQ(s.rowText(2), QStringLiteral("C"));
+    // Insert and delete of characters move part of a line.
+    feed(s, "\x1b[r\x1b[1;1Hxyz\x1b[1;2H\x1b[2@");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("x  yz"));
+    feed(s, "\x1b[1;2H\x1b[3P");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("xz"));
+}
+
+TEST(TerminalScreen, EraseUsesTheBackgroundOfThePen)
+{
+    Screen s(2, 6);
+    feed(s, "abcdef\x1b[1;3H\x1b[44m\x1b[K");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("ab"));
+    EXPECT_EQ(s.line(0).cells[4].bg, Screen::kIndexed | 4u);
+    EXPECT_EQ(s.line(0).cells[1].bg, 0u);
+}
+
+TEST(TerminalScreen, AlternateScreenLeavesTheMainScreenAndScrollbackAlone)
+{
+    Screen s(3, 10);
+    feed(s, "main1\r\nmain2");
+    feed(s, "\x1b[?1049h");
+    EXPECT_TRUE(s.altScreen());
+    EXPECT_EQ(s.rowText(0), QString());
+    feed(s, "\x1b[Halt\r\n1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(s.scrollbackSize(), 0);
+    feed(s, "\x1b[?1049l");
+    EXPECT_FALSE(s.altScreen());
+    EXPECT_EQ(s.rowText(0), QStringLiteral("main1"));
+    EXPECT_EQ(s.rowText(1), QStringLiteral("main2"));
+    EXPECT_EQ(s.cursorRow(), 1);
+    EXPECT_EQ(s.cursorCol(), 5);
+}
+
+TEST(TerminalScreen, ShrinkingKeepsTheCursorLineInViewAndGrowingAddsRoom)
+{
+    Screen s(5, 10);
+    feed(s, "a\r\nb\r\nc\r\nd\r\ne");
+    s.resize(2, 4);
+    EXPECT_EQ(s.rows(), 2);
+    EXPECT_EQ(s.cols(), 4);
+    EXPECT_EQ(s.rowText(0), QStringLiteral("d"));
+    EXPECT_EQ(s.rowText(1), QStringLiteral("e"));
+    EXPECT_EQ(s.cursorRow(), 1);
+    EXPECT_EQ(s.scrollbackSize(), 3);
+    s.resize(4, 12);
+    EXPECT_EQ(s.rowText(1), QStringLiteral("e"));
+    feed(s, "\r\nf\r\ng");
+    EXPECT_EQ(s.rowText(3), QStringLiteral("g"));
+    EXPECT_EQ(int(s.line(3).cells.size()), 12);
+}
+
+TEST(TerminalScreen, TitleModesAndRefusedClipboardWrites)
+{
+    Screen s(3, 20);
+    QString reported;
+    s.setTitleChanged([&](const QString& t) { reported = t; });
+    std::string answers;
+    s.setOutput([&](const char* d, size_t n) { answers.append(d, n); });
+    feed(s, "\x1b]2;Mi t\xc3\xadtulo\x07");
+    EXPECT_EQ(reported, QStringLiteral("Mi título"));
+    EXPECT_EQ(s.title(), reported);
+    // OSC 52 (clipboard write) and OSC 8 are swallowed without trace.
+    feed(s, "\x1b]52;c;aGFsbG8=\x07\x1b]8;;http://x\x07ok\x1b]8;;\x07");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("ok"));
+    EXPECT_TRUE(answers.empty());
+    feed(s, "\x1b[?25l\x1b[6 q\x1b[?1002h");
+    EXPECT_FALSE(s.cursorVisible());
+    EXPECT_EQ(s.cursorShape(), Screen::CursorShape::Bar);
+    EXPECT_EQ(s.mouseMode(), Screen::Mouse::Drag);
+    // Queries are answered through the output.
+    feed(s, "\x1b[6n");
+    EXPECT_EQ(answers, "\x1b[1;3R");
+}
+
+TEST(TerminalScreen, KeysFollowTheModesTheProgramAskedFor)
+{
+    Screen s(3, 20);
+    std::string out;
+    s.setOutput([&](const char* d, size_t n) { out.append(d, n); });
+    struct Case
+    {
+        std::string setup;
+        std::function<void()> press;
+        std::string bytes;
+    } cases[] = {
+        {"", [&] { s.sendKey(Screen::Key::Up, 0); }, "\x1b[A"},
+        {"\x1b[?1h", [&] { s.sendKey(Screen::Key::Up, 0); }, "\x1bOA"},
+        {"\x1b[?1l", [&] { s.sendChar(U'x', Screen::kAlt); }, "\x1bx"},
+        {"", [&] { s.sendChar(U'c', Screen::kCtrl); }, "\x03"},
+        {"", [&] { s.sendChar(U'ñ', 0); }, "\xc3\xb1"},
+        {"", [&] { s.startPaste(); s.endPaste(); }, ""},
+        {"\x1b[?2004h", [&] { s.startPaste(); s.endPaste(); }, "\x1b[200~\x1b[201~"},
+    };
+    for (auto& c : cases) {
+        feed(s, c.setup);
+        out.clear();
+        c.press();
+        EXPECT_EQ(out, c.bytes) << c.setup;
+    }
+}

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include "Sandbox.h"
+#include "catalogue/Paths.h"
+#include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSession.h"
+#include "usage/ClaudeLimits.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString screenText(const TerminalSession& s)
+{
+    QStringList rows;
+    for (int r = 0; r < s.screen().rows(); ++r)
+        rows << s.screen().rowText(r);
+    return rows.join(QLatin1Char('\n'));
+}
+
+bool shows(const TerminalSession& s, const QString& text, int ms = 10000)
+{
+    return waitFor([&] { return screenText(s).contains(text); }, ms);
+}
+
+QMap<QString, QString> baseEnv(std::initializer_list<std::pair<const char*, const char*>> vars)
+{
+    QMap<QString, QString> env;
+    for (const auto& [k, v] : vars)
+        env.insert(QString::fromUtf8(k), QString::fromUtf8(v));
+    return env;
+}
+
+// The shells used below: bash is in every test image, with /bin/sh behind it.
+void useShell()
+{
+    qputenv("SHELL", QFile::exists(QStringLiteral("/bin/bash")) ? "/bin/bash" : "/bin/sh");
+    qputenv("PS1", "$ ");
+}
+
+} // namespace
+
+TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
+{
+    const auto plain = TerminalSession::launchFor(QStringLiteral("/tmp"), std::nullopt,
+                                                  baseEnv({{"SHELL", "/bin/bash"}, {"TERM", "dumb"}, {"LANG", "de_DE.UTF-8"}}));
+    EXPECT_EQ(plain.shell, QStringLiteral("/bin/bash"));
+    EXPECT_EQ(plain.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i")}));
+    EXPECT_EQ(plain.argv0, QStringLiteral("-bash"));
+    EXPECT_EQ(plain.environment.value(QStringLiteral("TERM")), QStringLiteral("xterm-256color"));
+    EXPECT_EQ(plain.environment.value(QStringLiteral("COLORTERM")), QStringLiteral("truecolor"));
+    EXPECT_EQ(plain.environment.value(QStringLiteral("LANG")), QStringLiteral("de_DE.UTF-8"));
+
+    const auto noLang = TerminalSession::launchFor(QStringLiteral("/tmp"), std::nullopt, baseEnv({{"SHELL", "/bin/sh"}}));
+    const QString lang = noLang.environment.value(QStringLiteral("LANG"));
+    EXPECT_TRUE(lang == QStringLiteral("es_ES.UTF-8") || lang == QStringLiteral("C.UTF-8")) << qPrintable(lang);
+
+    // No SHELL: the account's shell from the user database.
+    const auto account = TerminalSession::launchFor(QStringLiteral("/tmp"), std::nullopt, {});
+    EXPECT_FALSE(account.shell.isEmpty());
+    EXPECT_EQ(account.environment.value(QStringLiteral("SHELL")), account.shell);
+
+    const auto quoted = TerminalSession::launchFor(QStringLiteral("/tmp"), QStringLiteral("codex"),
+                                                   baseEnv({{"SHELL", "/opt/it's/sh"}}));
+    EXPECT_EQ(quoted.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"),
+                                             QStringLiteral("codex; exec '/opt/it'\\''s/sh' -l -i")}));
+    EXPECT_EQ(quoted.argv0, QStringLiteral("-sh"));
+}
+
+TEST(TerminalLaunch, ClaudeGetsTheCaptureUnlessAStatusLineExists)
+{
+    const QString project = Sandbox::current().root() + QStringLiteral("/proj");
+    QDir().mkpath(project);
+    const auto env = baseEnv({{"SHELL", "/bin/sh"}});
+    const QString captured = ClaudeLimits::capture(QStringLiteral("claude --resume 'x'"), ClaudeLimits::captureFile());
+    auto runOf = [&] { return TerminalSession::launchFor(project, QStringLiteral("claude --resume 'x'"), env).command; };
+
+    EXPECT_EQ(runOf(), captured);
+    // An empty object in the first file does not count; the probe goes on.
+    writeFile(Paths::claudeDir() + QStringLiteral("/settings.json"), "{}");
+    EXPECT_EQ(runOf(), captured);
+    writeFile(project + QStringLiteral("/.claude/settings.local.json"), R"({"statusLine": {"type": "command"}})");
+    EXPECT_EQ(runOf(), QStringLiteral("claude --resume 'x'"));
+    // Codex is never changed.
+    EXPECT_EQ(TerminalSession::launchFor(QStringLiteral("/tmp"), QStringLiteral("codex resume 1"), env).command,
+              QStringLiteral("codex resume 1"));
+}
+
+TEST(TerminalSession, LabelNamesPlaceAndTool)
+{
+    struct Case
+    {
+        QString folder;
+        std::optional<QString> command;
+        QString name;
+        QString label;
+    } cases[] = {
+        {Paths::home(), std::nullopt, {}, QStringLiteral("~ \u2014 sh")},
+        {QStringLiteral("/srv/app"), QStringLiteral("codex resume x"), {}, QStringLiteral("app \u2014 codex")},
+        {QStringLiteral("/srv/app"), QStringLiteral("claude"), {}, QStringLiteral("app \u2014 claude")},
+        {QStringLiteral("/srv/app"), QStringLiteral("claude"), QStringLiteral("Revisión"), QStringLiteral("app \u2014 Revisión")},
+    };
+    qputenv("SHELL", "/bin/sh");
+    for (const Case& c : cases) {
+        TerminalSession s(QStringLiteral("tab"));
+        s.setName(c.name);
+        s.start(c.folder, c.command);
+        EXPECT_EQ(s.label(), c.label);
+        s.stop();
+    }
+}
+
+TEST(TerminalSession, OutputReachesTheGridAndTheEndIsReported)
+{
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    QSignalSpy running(&s, &TerminalSession::runningChanged);
+    QSignalSpy titles(&s, &TerminalSession::titleChanged);
+    QSignalSpy finished(&s, &TerminalSession::finished);
+    s.start(Sandbox::current().home(), QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\n'; exit 3"));
+    EXPECT_TRUE(s.running());
+    ASSERT_TRUE(shows(s, QStringLiteral("hola rojo")));
+    ASSERT_TRUE(waitFor([&] { return !s.title().isEmpty(); }));
+    EXPECT_EQ(s.title(), QStringLiteral("Título"));
+    EXPECT_EQ(titles.count(), 1);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(s.running());
+    EXPECT_EQ(s.exitCode(), 3);
+    EXPECT_EQ(running.count(), 2);
+    // Reaped: no child of ours is left.
+    EXPECT_EQ(::waitpid(s.shellPid(), nullptr, WNOHANG), -1);
+}
+
+TEST(TerminalSession, SttySizeFollowsAResize)
+{
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    s.start(Sandbox::current().home(), std::nullopt);
+    s.resize(33, 101);
+    s.sendText(QStringLiteral("stty size\r"));
+    EXPECT_TRUE(shows(s, QStringLiteral("33 101")));
+    s.resize(20, 60);
+    s.sendText(QStringLiteral("clear; stty size\r"));
+    EXPECT_TRUE(shows(s, QStringLiteral("20 60")));
+    s.stop();
+}
+
+TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
+{
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    EXPECT_FALSE(s.busy());
+    s.start(Sandbox::current().home(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !screenText(s).trimmed().isEmpty(); }));
+    EXPECT_FALSE(s.busy());
+    s.sendText(QStringLiteral("sleep 30\r"));
+    ASSERT_TRUE(waitFor([&] { return s.busy(); }));
+    const pid_t job = ::tcgetpgrp(s.ptyFd());
+    QSignalSpy finished(&s, &TerminalSession::finished);
+    QElapsedTimer clock;
+    clock.start();
+    s.stop();
+    EXPECT_FALSE(s.running());
+    EXPECT_FALSE(s.busy());
+    s.stop(); // a second stop signals nothing
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && ::kill(-job, 0) != 0; }, 2500));
+    EXPECT_LT(clock.elapsed(), 2500);
+}
+
+TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
+{
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+    ASSERT_TRUE(waitFor([&] { return s.busy(); }));
+    const pid_t shell = s.shellPid();
+    QSignalSpy finished(&s, &TerminalSession::finished);
+    s.stop();
+    // SIGHUP and SIGTERM are ignored; the delayed SIGKILL ends the session.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(::kill(shell, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 4000));
+}
+
+TEST(TerminalSession, TypedTextIsOneCleanBracketedPaste)
+{
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    // cat -v shows every byte it gets, ESC as ^[.
+    s.start(Sandbox::current().home(), QStringLiteral("stty -echo; cat -v"));
+    ASSERT_TRUE(waitFor([&] { return s.busy(); }));
+    QThread::msleep(200);
+    s.type(QStringLiteral("uno\x1b[201~;dos\x07\r\u009b\ttres\u00f1"), true);
+    // ESC, BEL, CR and the C1 CSI are gone; the tab stays (shown as a jump).
+    EXPECT_TRUE(shows(s, QStringLiteral("^[[200~uno[201~;dos     tresM-CM-1^[[201~"))) << qPrintable(screenText(s));
+    s.stop();
+}
+
+TEST(TerminalSession, SubmitIsDroppedWhenTheSessionIsGone)
+{
+    useShell();
+    auto* s = new TerminalSession(QStringLiteral("tab"));
+    s->start(Sandbox::current().home(), std::nullopt);
+    s->type(QStringLiteral("x"), true);
+    delete s; // the pending carriage return must not touch a freed session
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SUCCEED();
+}
+
+TEST(TerminalSession, DropsArePastedWhileAToolIsBusyAndTypedOtherwise)
+{
+    useShell();
+    const QString dir = Sandbox::current().root() + QStringLiteral("/a b");
+    QDir().mkpath(dir);
+    const QList<QUrl> urls{QUrl::fromLocalFile(dir)};
+    int dropped = 0;
+
+    TerminalSession tool(QStringLiteral("tab"));
+    tool.onDropped = [&] { ++dropped; };
+    tool.start(Sandbox::current().home(), QStringLiteral("stty -echo; cat -v"));
+    ASSERT_TRUE(waitFor([&] { return tool.busy(); }));
+    QThread::msleep(200);
+    tool.insert(urls);
+    tool.sendText(QStringLiteral("\r"));
+    EXPECT_TRUE(shows(tool, QStringLiteral("^[[200~") + dir.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/a\\ b ^[[201~")));
+    EXPECT_EQ(dropped, 1);
+    tool.stop();
+
+    TerminalSession shell(QStringLiteral("tab"));
+    shell.start(Sandbox::current().home(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !screenText(shell).trimmed().isEmpty(); }));
+    shell.sendText(QStringLiteral("cd "));
+    shell.insert(urls);
+    shell.sendText(QStringLiteral("\rpwd\r"));
+    EXPECT_TRUE(waitFor([&] {
+        const QStringList lines = screenText(shell).split(QLatin1Char('\n'));
+        return lines.contains(dir);
+    }));
+    shell.stop();
+}
+
+TEST(TerminalSession, FloodDoesNotHoldTheEventLoop)
+{
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    s.start(Sandbox::current().home(), QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' 'x'; echo; echo FIN"));
+    // A timer keeps firing while the output is parsed.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ++ticks; });
+    timer.start(20);
+    ASSERT_TRUE(shows(s, QStringLiteral("FIN"), 60000));
+    EXPECT_GT(ticks, 0);
+    s.stop();
+}
