@@ -23,7 +23,9 @@ public:
     explicit Mapping(const QString& path)
     {
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO named like a log cannot hang the
+        // reader in open(); only regular files are mapped.
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return;
         struct stat st;
@@ -172,6 +174,12 @@ std::optional<QDateTime> parseDate(const QJsonValue& value)
 
 std::optional<JsonLine::element> JsonLine::Parser::parse(QByteArrayView text, size_t readableAfter)
 {
+    // A parser keeps the buffers of the largest text it has parsed. After
+    // one exceptional line, give them back before going on with ordinary
+    // ones, so a long-lived thread does not hold them for good.
+    constexpr size_t kKeep = size_t(8) << 20;
+    if (m_parser.capacity() > kKeep && size_t(text.size()) < kKeep)
+        m_parser = simdjson::dom::parser();
     element e;
     const bool inPlace = readableAfter >= simdjson::SIMDJSON_PADDING;
     if (m_parser.parse(text.data(), size_t(text.size()), !inPlace).get(e))

@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <string>
+
 #include "ReaderTestSupport.h"
 #include "catalogue/Paths.h"
 #include "catalogue/Scanner.h"
@@ -148,6 +150,27 @@ TEST(CodexReaderTest, IdFolderBranchAndSpan)
 
     for (const char* bad : {".jsonl", "..jsonl"})
         EXPECT_FALSE(Scanner::scanCodex(writeLines(logFile(QString::fromLatin1(bad)), {hello}))) << bad;
+}
+
+TEST(CodexReaderTest, LongLinesStillCount)
+{
+    // Headers carry long instructions and people paste long messages; tool
+    // outputs and reasoning records of hundreds of KB count for nothing.
+    const std::string big(200000, 'z');
+    const QString path = writeLines(logFile(QStringLiteral("long.jsonl")), {
+        R"({"type":"session_meta","payload":{"id":"long-1","cwd":"/w","base_instructions":{"text":")" + big + R"("}}})",
+        item(R"({"type":"reasoning","summary":[],"encrypted_content":")" + big + R"("})"),
+        item(R"({"type":"function_call_output","call_id":"c","output":"{\"type\":\"message\"})" + big + R"("})"),
+        userMsg(R"([{"type":"input_text","text":")" + big + R"("}])"),
+        assistantMsg(R"([{"type":"output_text","text":")" + big + R"("}])"),
+    });
+    const auto info = Scanner::scanCodex(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->id, QStringLiteral("long-1"));
+    EXPECT_EQ(info->cwd, QStringLiteral("/w"));
+    EXPECT_EQ(info->userCount, 1);
+    EXPECT_EQ(info->assistantCount, 1);
+    EXPECT_EQ(info->prompts.value(0), QString(600, u'z'));
 }
 
 TEST(CodexReaderTest, ThreadTitlesFromBothIndexes)
