@@ -1,0 +1,509 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/Git.h"
+
+#include <array>
+#include <cmath>
+#include <mutex>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcessEnvironment>
+#include <QUuid>
+
+#include "base/FileIO.h"
+#include "base/L10n.h"
+#include "base/Spawn.h"
+
+namespace Git {
+// The single place where a git process is created. Deliberately not in the
+// header: everything outside this file goes through run() and its gate.
+RunResult exec(const QStringList& args, const QString& folder, const Env& env, bool hardened, double timeoutSeconds);
+} // namespace Git
+
+namespace {
+
+// The gate's own runs (locating the repository, listing its configuration)
+// get a shorter limit than ordinary commands.
+constexpr double gateTimeout = 10.0;
+
+std::mutex g_executableMutex;
+std::optional<std::optional<QString>> g_executableOverride;
+
+const std::optional<QString>& chosenExecutable()
+{
+    // Thread-safe one-time initialisation.
+    static const std::optional<QString> chosen = Git::findExecutable(Git::candidatePaths());
+    return chosen;
+}
+
+bool entryExists(const QString& path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+Spawn::Outcome spawnGit(const QString& program, const QStringList& args, const QString& folder, const Git::Env& env,
+                        bool hardened, double timeoutSeconds)
+{
+    Spawn::Options o;
+    o.program = program;
+    if (hardened)
+        o.arguments = Git::hardeningOptions();
+    o.arguments += Git::identityOptions();
+    o.arguments += args;
+    o.workingDirectory = folder;
+    o.output = Spawn::Output::Merged;
+    // Spawn treats 0 as "no limit"; a git run always has one.
+    const double ms = std::isfinite(timeoutSeconds) ? timeoutSeconds * 1000.0 : 0.0;
+    o.timeoutMs = int(qBound(1.0, ms, 2147483647.0));
+
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    // Messages git prints are parsed nowhere but shown as they are; an
+    // English UTF-8 locale that every Debian system has keeps names intact.
+    e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    e.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
+    e.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    o.environment = e.toStringList();
+    return Spawn::run(o);
+}
+
+// --- The gate ---------------------------------------------------------------
+
+// Identity and change marks of one configuration file (or of its absence).
+// Inode and change time catch a rewrite within the same clock tick, and git
+// replaces the file through a rename.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp s;
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.mtimeSec = qint64(st.st_mtim.tv_sec);
+    s.mtimeNsec = qint64(st.st_mtim.tv_nsec);
+    s.ctimeSec = qint64(st.st_ctim.tv_sec);
+    s.ctimeNsec = qint64(st.st_ctim.tv_nsec);
+    return s;
+}
+
+// The shared configuration, the worktree's own file and the main
+// worktree's file.
+using ConfigStamp = std::array<FileStamp, 3>;
+
+struct CacheEntry
+{
+    ConfigStamp stamp;
+    bool safe = false;
+};
+
+std::mutex g_cacheMutex;
+QHash<QString, CacheEntry> g_safeCache; // key: git dir + '\n' + common dir
+
+// Whether a configuration key (section and variable lower-cased by git,
+// subsection as written, so the whole name is lower-cased first) names a
+// filter, diff or merge driver: the key matches
+//   ^(filter|diff|merge)\..*\.(clean|smudge|process|command|textconv|driver)$
+bool isDriverKey(const QString& rawKey)
+{
+    static const std::array<QLatin1String, 3> sections = {QLatin1String("filter"), QLatin1String("diff"),
+                                                          QLatin1String("merge")};
+    static const std::array<QLatin1String, 6> variables = {
+        QLatin1String("clean"),   QLatin1String("smudge"),   QLatin1String("process"),
+        QLatin1String("command"), QLatin1String("textconv"), QLatin1String("driver")};
+    const QString key = rawKey.toLower();
+    for (const QLatin1String& section : sections) {
+        if (!key.startsWith(section) || key.size() <= section.size() || key.at(section.size()) != u'.')
+            continue;
+        const QStringView rest = QStringView(key).mid(section.size() + 1);
+        for (const QLatin1String& variable : variables) {
+            if (rest.size() > variable.size() && rest.endsWith(variable)
+                && rest.at(rest.size() - variable.size() - 1) == u'.')
+                return true;
+        }
+    }
+    return false;
+}
+
+struct Listing
+{
+    bool safe = false;
+    bool cacheable = false;
+};
+
+// Lists every key git reads for the repository found in `folder`, with the
+// scope it comes from. Only the repository's own scopes count: the user's
+// global configuration is theirs, and the system file is off. Keys of files
+// included from the repository's configuration carry its scope.
+Listing listConfiguration(const QString& program, const QString& folder)
+{
+    const Spawn::Outcome r = spawnGit(program,
+                                      {QStringLiteral("config"), QStringLiteral("--show-scope"),
+                                       QStringLiteral("--includes"), QStringLiteral("--name-only"),
+                                       QStringLiteral("--get-regexp"), QStringLiteral(".")},
+                                      folder, {}, false, gateTimeout);
+    Listing l;
+    // git ends the listing with 1 when no key exists at all. Anything else
+    // (no start, time-out, a configuration git cannot read, an option this
+    // git does not know) leaves the repository unexamined, so it is refused
+    // and not remembered.
+    if (!r.started || r.timedOut || r.crashed || (r.exitCode != 0 && r.exitCode != 1))
+        return l;
+    bool includes = false;
+    bool driver = false;
+    const QStringList lines = QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            return l; // not a listing: an error text
+        const QStringView scope = QStringView(line).left(tab);
+        if (scope != QLatin1String("local") && scope != QLatin1String("worktree"))
+            continue;
+        const QString key = line.mid(tab + 1);
+        const QString lower = key.toLower();
+        if (lower.startsWith(QLatin1String("include.")) || lower.startsWith(QLatin1String("includeif.")))
+            includes = true;
+        if (isDriverKey(key))
+            driver = true;
+    }
+    l.safe = !driver;
+    // An included file can change (or appear, or start to match a
+    // condition) without the repository's own files changing, so a
+    // configuration with include directives is listed on every run.
+    l.cacheable = !includes;
+    return l;
+}
+
+struct GitDirs
+{
+    QString gitDir;
+    QString commonDir;
+};
+
+// The repository git will use in `folder`: its own `.git`, the one of an
+// enclosing folder, or the directory a `.git` file points to.
+std::optional<GitDirs> locateRepository(const QString& program, const QString& folder)
+{
+    const Spawn::Outcome r = spawnGit(
+        program, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir"), QStringLiteral("--git-common-dir")},
+        folder, {}, true, gateTimeout);
+    if (!r.succeeded())
+        return std::nullopt;
+    const QStringList lines = QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() != 2)
+        return std::nullopt;
+    const QDir base(folder);
+    return GitDirs{QDir::cleanPath(base.absoluteFilePath(lines.at(0))),
+                   QDir::cleanPath(base.absoluteFilePath(lines.at(1)))};
+}
+
+} // namespace
+
+// ---- Runner -----------------------------------------------------------------
+
+QStringList Git::candidatePaths()
+{
+    return {QStringLiteral("/usr/local/bin/git"), QStringLiteral("/usr/bin/git")};
+}
+
+std::optional<QString> Git::findExecutable(const QStringList& candidates)
+{
+    for (const QString& c : candidates) {
+        const QFileInfo fi(c);
+        if (fi.isFile() && fi.isExecutable())
+            return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Git::executable()
+{
+    {
+        const std::lock_guard lock(g_executableMutex);
+        if (g_executableOverride)
+            return *g_executableOverride;
+    }
+    return chosenExecutable();
+}
+
+void Git::setExecutableForTesting(std::optional<std::optional<QString>> program)
+{
+    const std::lock_guard lock(g_executableMutex);
+    g_executableOverride = std::move(program);
+}
+
+QStringList Git::hardeningOptions()
+{
+    return {
+        QStringLiteral("--no-optional-locks"),
+        QStringLiteral("--no-pager"),
+        QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+        QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
+        QStringLiteral("-c"), QStringLiteral("core.pager=cat"),
+        QStringLiteral("-c"), QStringLiteral("core.editor=true"),
+        QStringLiteral("-c"), QStringLiteral("core.askPass="),
+        QStringLiteral("-c"), QStringLiteral("credential.helper="),
+        QStringLiteral("-c"), QStringLiteral("diff.external="),
+        QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never"),
+        QStringLiteral("-c"), QStringLiteral("core.sshCommand=false"),
+        QStringLiteral("-c"), QStringLiteral("gc.auto=0"),
+        QStringLiteral("-c"), QStringLiteral("maintenance.auto=false"),
+        // With this set, `log` and `show` start the configured signature
+        // program (gpg.program and its kin) for every signed commit.
+        QStringLiteral("-c"), QStringLiteral("log.showSignature=false"),
+    };
+}
+
+QString Git::authorEmail()
+{
+    return QStringLiteral("versiones@quorvantel.local");
+}
+
+QStringList Git::identityOptions()
+{
+    return {
+        QStringLiteral("-c"), QStringLiteral("user.name=Quorvantel AI"),
+        QStringLiteral("-c"), QStringLiteral("user.email=") + authorEmail(),
+        QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false"),
+    };
+}
+
+Git::RunResult Git::exec(const QStringList& args, const QString& folder, const Env& env, bool hardened,
+                         double timeoutSeconds)
+{
+    const std::optional<QString> program = executable();
+    // An empty folder would make git work in this process's own folder.
+    if (!program || folder.isEmpty())
+        return {};
+    const Spawn::Outcome r = spawnGit(*program, args, folder, env, hardened, timeoutSeconds);
+    if (!r.started)
+        return {};
+    return {r.succeeded(), QString::fromUtf8(r.output)};
+}
+
+bool Git::isSafeToRun(const QString& folder)
+{
+    const std::optional<QString> program = executable();
+    if (!program || folder.isEmpty())
+        return false;
+    const std::optional<GitDirs> dirs = locateRepository(*program, folder);
+    if (!dirs) {
+        // No repository git can open here (or it could not be located):
+        // list without remembering, which refuses anything git could not
+        // read and lets a plain folder through.
+        return listConfiguration(*program, folder).safe;
+    }
+    const QString key = dirs->gitDir + u'\n' + dirs->commonDir;
+    const ConfigStamp stamp = {stampOf(dirs->commonDir + QLatin1String("/config")),
+                               stampOf(dirs->gitDir + QLatin1String("/config.worktree")),
+                               stampOf(dirs->commonDir + QLatin1String("/config.worktree"))};
+    {
+        const std::lock_guard lock(g_cacheMutex);
+        const auto it = g_safeCache.constFind(key);
+        if (it != g_safeCache.cend() && it->stamp == stamp)
+            return it->safe;
+    }
+    const Listing listing = listConfiguration(*program, folder);
+    {
+        const std::lock_guard lock(g_cacheMutex);
+        if (listing.cacheable)
+            g_safeCache.insert(key, CacheEntry{stamp, listing.safe});
+        else
+            g_safeCache.remove(key);
+    }
+    return listing.safe;
+}
+
+Git::RunResult Git::run(const QStringList& args, const QString& folder, const Env& env, double timeoutSeconds)
+{
+    const QString first = args.value(0);
+    const bool exempt = first == QLatin1String("init") || first == QLatin1String("rev-parse");
+    if (!exempt && !isSafeToRun(folder))
+        return {};
+    return exec(args, folder, env, true, timeoutSeconds);
+}
+
+// ---- Project versions -----------------------------------------------------
+
+size_t Git::qHash(const Commit& commit, size_t seed)
+{
+    return qHashMulti(seed, commit.id, commit.shortHash, commit.date, commit.subject);
+}
+
+bool Git::isRepo(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (entryExists(folder + QLatin1String("/.git")))
+        return true;
+    const RunResult r = run({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder);
+    if (!r.ok)
+        return false;
+    const QString top = QFileInfo(r.out.trimmed()).canonicalFilePath();
+    const QString self = QFileInfo(folder).canonicalFilePath();
+    return !top.isEmpty() && top == self;
+}
+
+bool Git::hasChanges(const QString& folder)
+{
+    // A nested repository's own work tree is not examined: git would run a
+    // status inside it, under that repository's unchecked configuration.
+    const RunResult r =
+        run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--ignore-submodules=dirty")},
+            folder);
+    return r.ok && !r.out.trimmed().isEmpty();
+}
+
+QMap<QString, QString> Git::changedFiles(const QString& folder)
+{
+    // NUL-terminated entries: paths come verbatim, without git's quoting of
+    // non-ASCII letters, white space or line breaks.
+    const RunResult r = run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall"),
+                             QStringLiteral("--no-renames"), QStringLiteral("--ignore-submodules=dirty"),
+                             QStringLiteral("-z")},
+                            folder);
+    QMap<QString, QString> files;
+    if (!r.ok)
+        return files;
+    const QStringList entries = r.out.split(QChar(0), Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        if (entry.size() < 4)
+            continue;
+        const QStringView code = QStringView(entry).left(2);
+        QString letter;
+        if (code.contains(u'?') || code.contains(u'A'))
+            letter = QStringLiteral("A");
+        else if (code.contains(u'D'))
+            letter = QStringLiteral("D");
+        else
+            letter = QStringLiteral("M");
+        files.insert(entry.mid(3), letter);
+    }
+    return files;
+}
+
+void Git::initIfNeeded(const QString& folder)
+{
+    if (!executable() || isRepo(folder))
+        return;
+    (void)run({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}, folder);
+    const QString ignore = folder + QLatin1String("/.gitignore");
+    if (!entryExists(ignore)) {
+        const QByteArray text = ".DS_Store\nnode_modules/\n.build/\n__pycache__/\n.venv/\n";
+        (void)FileIO::saveAtomically(ignore, text);
+    }
+    (void)run({QStringLiteral("add"), QStringLiteral("-A")}, folder);
+    (void)run({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+               tr_("Inicio de la sesión")},
+              folder);
+}
+
+bool Git::snapshot(const QString& folder, const QString& message)
+{
+    if (!executable() || !isRepo(folder) || !hasChanges(folder))
+        return false;
+    (void)run({QStringLiteral("add"), QStringLiteral("-A")}, folder);
+    return run({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message}, folder).ok;
+}
+
+QList<Git::Commit> Git::log(const QString& folder, int limit, const std::optional<QString>& path)
+{
+    QStringList args = {QStringLiteral("log"),
+                        QStringLiteral("-n"),
+                        QString::number(limit),
+                        QStringLiteral("--no-ext-diff"),
+                        QStringLiteral("--no-textconv"),
+                        QStringLiteral("--pretty=format:%H%x1f%h%x1f%ct%x1f%s")};
+    if (path)
+        args << QStringLiteral("--") << *path;
+    const RunResult r = run(args, folder);
+    QList<Commit> commits;
+    if (!r.ok)
+        return commits;
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(QChar(0x1f), Qt::KeepEmptyParts);
+        if (parts.size() != 4)
+            continue;
+        bool ok = false;
+        const double seconds = parts.at(2).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds))
+            continue;
+        commits.append(Commit{parts.at(0), parts.at(1),
+                              QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC),
+                              parts.at(3)});
+    }
+    return commits;
+}
+
+QString Git::diff(const QString& folder, const std::optional<QString>& commit, const std::optional<QString>& path)
+{
+    if (commit) {
+        // A revision that git would read as an option is no version.
+        if (commit->isEmpty() || commit->startsWith(u'-'))
+            return {};
+        QStringList args = {QStringLiteral("show"),          QStringLiteral("--stat"),
+                            QStringLiteral("--patch"),       QStringLiteral("--format=%s%n%n%ad"),
+                            QStringLiteral("--date=local"),  QStringLiteral("--no-ext-diff"),
+                            QStringLiteral("--no-textconv"), *commit};
+        if (path)
+            args << QStringLiteral("--") << *path;
+        return run(args, folder).out;
+    }
+
+    // The unsaved changes, through an index of our own that starts as the
+    // last version's tree: the repository's index stays untouched.
+    const QString index = QDir::tempPath() + QLatin1String("/quorvantel-index-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    struct RemoveIndex
+    {
+        QString path;
+        ~RemoveIndex()
+        {
+            QFile::remove(path);
+            // Left behind when a run was stopped by its time-out.
+            QFile::remove(path + QLatin1String(".lock"));
+        }
+    } removeIndex{index};
+    const Env env = {{QStringLiteral("GIT_INDEX_FILE"), index}};
+
+    (void)run({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, env);
+    QStringList add = {QStringLiteral("add"), QStringLiteral("-A"), QStringLiteral("-N")};
+    if (path)
+        add << QStringLiteral("--") << *path;
+    (void)run(add, folder, env);
+    QStringList args = {QStringLiteral("diff"),          QStringLiteral("--stat"),
+                        QStringLiteral("--patch"),       QStringLiteral("--no-ext-diff"),
+                        QStringLiteral("--no-textconv"), QStringLiteral("--ignore-submodules=dirty"),
+                        QStringLiteral("HEAD")};
+    if (path)
+        args << QStringLiteral("--") << *path;
+    return run(args, folder, env).out;
+}
+
+int Git::iterationCount(const QString& folder)
+{
+    const RunResult r = run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}, folder);
+    bool ok = false;
+    const int n = r.out.trimmed().toInt(&ok);
+    return r.ok && ok ? n : 0;
+}
