@@ -201,35 +201,55 @@ TEST(ClaudeReaderTest, FileNamesThatCannotNameASessionAreSkipped)
 
 TEST(ClaudeReaderTest, RealToolTranscripts)
 {
-    const QString dir = QStringLiteral(QV_TEST_DATA "/catalogue/real/claude/");
+    // Written by the real tool (tests/tools/make-fixtures.sh), found by
+    // their first prompt: the file names change with every regeneration.
     struct Expect
     {
-        const char* id;
+        const char* first;
         int users;
         int assistants;
+        const char* customTitle;
         QStringList prompts;
         QStringList transcript;
     };
+    const QString answer = QStringLiteral("assistant:Respuesta de prueba del modelo.");
     const Expect expected[] = {
-        {"fae1da9b-019a-4964-8bf4-ddf869c7f010", 1, 1, qsl({"Hola, ¿qué hace este proyecto?"}),
-         qsl({"user:Hola, ¿qué hace este proyecto?", "assistant:Respuesta de prueba del modelo."})},
-        {"9010c641-a5d0-4b43-bb09-77a3aa2a7349", 2, 3, qsl({"Lista los ficheros [[tool:ls]]", "Gracias, ahora resume"}),
-         qsl({"user:Lista los ficheros [[tool:ls]]", "tool:Bash  Ejecuta la orden",
-              "assistant:Respuesta de prueba del modelo.", "user:Gracias, ahora resume",
-              "assistant:Respuesta de prueba del modelo."})},
+        {"Hola, ¿qué hace este proyecto?", 1, 1, "", qsl({"Hola, ¿qué hace este proyecto?"}),
+         QStringList{QStringLiteral("user:Hola, ¿qué hace este proyecto?"), answer}},
+        {"Lista los ficheros [[tool:ls]]", 2, 3, "", qsl({"Lista los ficheros [[tool:ls]]", "Gracias, ahora resume"}),
+         QStringList{QStringLiteral("user:Lista los ficheros [[tool:ls]]"), QStringLiteral("tool:Bash  Ejecuta la orden"),
+                     answer, QStringLiteral("user:Gracias, ahora resume"), answer}},
+        // Interactive: typed messages carry origin "human", so one that
+        // starts with "<" counts; the rename leaves a meta reminder that
+        // does not.
+        {"Explícame el módulo de facturación", 3, 4, "Facturación",
+         qsl({"Explícame el módulo de facturación", "Y ahora los tests [[tool:ls]]", "<div> no se ve en la factura"}),
+         QStringList{QStringLiteral("user:Explícame el módulo de facturación"), answer,
+                     QStringLiteral("user:Y ahora los tests [[tool:ls]]"), QStringLiteral("tool:Bash  Ejecuta la orden"),
+                     answer, QStringLiteral("user:<div> no se ve en la factura"), answer}},
     };
+    const QDir dir(QStringLiteral(QV_TEST_DATA "/catalogue/real/claude"));
+    const QStringList files = dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    ASSERT_EQ(files.size(), qsizetype(std::size(expected)));
     for (const Expect& e : expected) {
-        SCOPED_TRACE(e.id);
-        const QString path = dir + QLatin1String(e.id) + QStringLiteral(".jsonl");
-        const auto info = Scanner::scanClaude(path, QStringLiteral("-tmp-quorvantel-fixtures-home-proyecto"));
+        SCOPED_TRACE(e.first);
+        std::optional<SessionInfo> info;
+        QString path;
+        for (const QString& f : files) {
+            path = dir.filePath(f);
+            info = Scanner::scanClaude(path, QStringLiteral("-tmp-quorvantel-fixtures-home-proyecto"));
+            if (info && info->firstPrompt == QString::fromUtf8(e.first))
+                break;
+            info.reset();
+        }
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->id, QLatin1String(e.id));
+        EXPECT_EQ(info->id + QStringLiteral(".jsonl"), QFileInfo(path).fileName());
         EXPECT_EQ(info->cwd, QStringLiteral("/tmp/quorvantel-fixtures/home/proyecto"));
         EXPECT_EQ(info->gitBranch, QStringLiteral("main"));
+        EXPECT_EQ(info->customTitle, QString::fromUtf8(e.customTitle));
         EXPECT_EQ(info->userCount, e.users);
         EXPECT_EQ(info->assistantCount, e.assistants);
         EXPECT_EQ(info->prompts, e.prompts);
-        EXPECT_EQ(info->firstPrompt, e.prompts.first());
         ASSERT_TRUE(info->start && info->end);
         EXPECT_LE(*info->start, *info->end);
         EXPECT_EQ(describe(Scanner::transcript(*info, path)), e.transcript);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <string>
@@ -204,30 +205,40 @@ TEST(CodexReaderTest, ThreadTitlesFromBothIndexes)
 
 TEST(CodexReaderTest, RealToolLogs)
 {
-    const QString dir = QStringLiteral(QV_TEST_DATA "/catalogue/real/codex/");
+    // Written by the real tool (tests/tools/make-fixtures.sh), found by
+    // their first prompt. Each log also holds a developer message and an
+    // <environment_context> user message, which count for nothing.
     struct Expect
     {
-        const char* file;
-        const char* id;
+        const char* first;
         int users;
         int assistants;
         QStringList transcript;
     };
     const Expect expected[] = {
-        {"rollout-2026-12-18T19-54-52-01a28ab8-baeb-7561-9779-7a895c4eb77a.jsonl", "01a28ab8-baeb-7561-9779-7a895c4eb77a",
-         1, 1, qsl({"user:Hola codex, ¿qué hace este proyecto?", "assistant:Respuesta de prueba del modelo."})},
-        {"rollout-2026-12-18T19-54-52-01a28ab8-bc48-7312-801b-1c0645a62788.jsonl", "01a28ab8-bc48-7312-801b-1c0645a62788",
-         2, 2,
+        {"Hola codex, ¿qué hace este proyecto?", 1, 1,
+         qsl({"user:Hola codex, ¿qué hace este proyecto?", "assistant:Respuesta de prueba del modelo."})},
+        {"Lista los ficheros [[tool:ls]]", 2, 2,
          qsl({"user:Lista los ficheros [[tool:ls]]", "tool:shell  [\"bash\",\"-lc\",\"ls\"]",
               "assistant:Respuesta de prueba del modelo.", "user:Gracias, ahora resume",
               "assistant:Respuesta de prueba del modelo."})},
     };
+    const QDir dir(QStringLiteral(QV_TEST_DATA "/catalogue/real/codex"));
+    const QStringList files = dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    ASSERT_EQ(files.size(), qsizetype(std::size(expected)));
     for (const Expect& e : expected) {
-        SCOPED_TRACE(e.file);
-        const QString path = dir + QLatin1String(e.file);
-        const auto info = Scanner::scanCodex(path);
+        SCOPED_TRACE(e.first);
+        std::optional<SessionInfo> info;
+        QString path;
+        for (const QString& f : files) {
+            path = dir.filePath(f);
+            info = Scanner::scanCodex(path);
+            if (info && info->firstPrompt == QString::fromUtf8(e.first))
+                break;
+            info.reset();
+        }
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->id, QLatin1String(e.id));
+        EXPECT_TRUE(path.endsWith(info->id + QStringLiteral(".jsonl")));
         EXPECT_EQ(info->cwd, QStringLiteral("/tmp/quorvantel-fixtures/home/proyecto"));
         EXPECT_EQ(info->gitBranch, QStringLiteral("main"));
         EXPECT_EQ(info->userCount, e.users);

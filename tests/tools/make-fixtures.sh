@@ -4,8 +4,10 @@
 # Regenerates the real-tool transcripts under tests/data/catalogue/real/:
 # runs the installed `claude` and `codex` command-line tools in a throw-away
 # home against the loopback model stand-in (model-api/server.js) and copies
-# the logs they write. Two conversations per tool: one plain answer, one
-# with a shell tool call followed by a second turn in the same session.
+# the logs they write. Per tool, in non-interactive mode: one plain answer,
+# one with a shell tool call followed by a second turn in the same session.
+# Plus one interactive Claude Code session driven through tmux: a prompt,
+# "/rename", a tool call and a typed message that starts with "<".
 #
 #   tests/tools/make-fixtures.sh            # writes tests/data/catalogue/real
 #
@@ -56,6 +58,43 @@ run "$bin/claude" -p --continue "Gracias, ahora resume"
 run "$bin/codex" exec --skip-git-repo-check "Hola codex, ¿qué hace este proyecto?"
 run "$bin/codex" exec --skip-git-repo-check "Lista los ficheros [[tool:ls]]"
 run "$bin/codex" exec --skip-git-repo-check resume --last "Gracias, ahora resume"
+
+# Interactive Claude Code in tmux. The seeded settings skip the first-run
+# screens (theme, trust of the folder, approval of the key).
+cat > "$home/.claude.json" <<JSON
+{"hasCompletedOnboarding":true,"theme":"dark","customApiKeyResponses":{"approved":["sk-fixture"],"rejected":[]},
+ "projects":{"$proj":{"hasTrustDialogAccepted":true,"allowedTools":[]}}}
+JSON
+before=$(ls "$home"/.claude/projects/*/*.jsonl)
+sock="quorvantel-fixtures-$$"
+tmux -L "$sock" new-session -d -s c -x 150 -y 40 "cd '$proj' && env HOME='$home' ANTHROPIC_BASE_URL=http://127.0.0.1:$port \
+  ANTHROPIC_API_KEY=sk-fixture DISABLE_AUTOUPDATER=1 '$bin/claude'; sleep 5"
+trap 'kill $server 2>/dev/null || true; tmux -L "$sock" kill-server 2>/dev/null || true' EXIT
+wait_for() { # pattern, files
+  i=0
+  until grep -q "$1" $2 2>/dev/null; do
+    i=$((i + 1)); [ $i -lt 300 ] || { echo "timed out waiting for $1" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+i=0
+until tmux -L "$sock" capture-pane -p -t c | grep -q '❯'; do
+  i=$((i + 1)); [ $i -lt 300 ] || { echo "claude did not start" >&2; exit 1; }
+  sleep 0.1
+done
+tmux -L "$sock" send-keys -t c "Explícame el módulo de facturación" Enter
+sleep 1
+live=$(ls "$home"/.claude/projects/*/*.jsonl | grep -v -F "$before")
+wait_for '"stop_reason"' "$live"
+tmux -L "$sock" send-keys -t c "/rename Facturación" Enter
+wait_for '"custom-title"' "$live"
+tmux -L "$sock" send-keys -t c "Y ahora los tests [[tool:ls]]" Enter
+wait_for '"tool_result"' "$live"
+sleep 2
+tmux -L "$sock" send-keys -t c "<div> no se ve en la factura" Enter
+sleep 3
+tmux -L "$sock" send-keys -t c "/exit" Enter
+sleep 2
 
 rm -rf "$out"
 mkdir -p "$out/claude" "$out/codex"
