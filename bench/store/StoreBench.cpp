@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Store benchmark, two parts:
+//
+//  rescan   A home with N conversation logs (default 1,200: three Claude
+//           Code transcripts for every Codex log) whose archive is filled and
+//           whose scan cache is current, tool-check caches warm. Times a
+//           rescan in which nothing changed (best of 7) against the anchor:
+//           one stat of every file on both sides, the tool's folder and the
+//           archive (best of 7). Then times what the GUI thread does when
+//           the result is published.
+//
+//  filtered N sessions (default 10,000) with full prompt lists (300 prompts
+//           of 600 characters) and a two-word search: the first call (which
+//           builds the lower-cased search texts), then warm calls (median of
+//           9), against the anchor: the same search building and
+//           lower-casing every search text on each call.
+//
+//   bench_store [rescan|filtered] [--sessions N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/Rescan.h"
+#include "app/SearchIndex.h"
+#include "app/SessionList.h"
+#include "app/Store.h"
+#include "catalogue/Backup.h"
+#include "catalogue/Paths.h"
+#include "catalogue/Scanner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+template <typename F>
+double best(int runs, F&& f)
+{
+    double b = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto t = Clock::now();
+        f();
+        b = std::min(b, ms(t));
+    }
+    return b;
+}
+
+template <typename F>
+double median(int runs, F&& f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i) {
+        const auto t = Clock::now();
+        f();
+        v.push_back(ms(t));
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Rng
+{
+    quint64 s = 0x9E3779B97F4A7C15ull;
+    quint64 next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    int below(int n) { return int(next() % quint64(n)); }
+};
+
+QStringList vocabulary(Rng& rng, int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i) {
+        QString w;
+        const int len = 3 + rng.below(7);
+        for (int k = 0; k < len; ++k)
+            w += QChar(u'a' + rng.below(26));
+        words << w;
+    }
+    return words;
+}
+
+QString sentence(Rng& rng, const QStringList& words, int chars)
+{
+    QString s;
+    s.reserve(chars + 16);
+    while (s.size() < chars) {
+        QString w = words[rng.below(int(words.size()))];
+        if (rng.below(8) == 0)
+            w[0] = w[0].toUpper();
+        s += w;
+        s += QLatin1Char(' ');
+    }
+    s.truncate(chars);
+    return s;
+}
+
+void putEnv(const QString& name, const QString& value)
+{
+    qputenv(name.toUtf8().constData(), QFile::encodeName(value));
+}
+
+int rescanBench(int sessions)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QLatin1String("/home");
+    putEnv(QStringLiteral("HOME"), home);
+    putEnv(QStringLiteral("QUORVANTEL_HOME"), home);
+    putEnv(QStringLiteral("QUORVANTEL_SUPPORT"), dir.path() + QLatin1String("/support"));
+    putEnv(QStringLiteral("XDG_CONFIG_HOME"), home + QLatin1String("/.config"));
+    putEnv(QStringLiteral("XDG_DATA_HOME"), home + QLatin1String("/.local/share"));
+    Paths::resetForTesting();
+
+    Rng rng;
+    const QStringList words = vocabulary(rng, 2000);
+    for (int i = 0; i < sessions; ++i) {
+        const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0'));
+        QByteArray data;
+        const int prompts = 5 + rng.below(40);
+        if (i % 4 != 3) {
+            const QString path = home + QStringLiteral("/.claude/projects/-home-u-p%1/").arg(i % 40) + id
+                                 + QLatin1String(".jsonl");
+            for (int k = 0; k < prompts; ++k) {
+                data += QStringLiteral(R"({"type":"user","sessionId":"%1","cwd":"/home/u/p%2","timestamp":"2026-01-02T10:%3:00.000Z","message":{"role":"user","content":"%4"}})")
+                            .arg(id)
+                            .arg(i % 40)
+                            .arg(k % 60, 2, 10, QLatin1Char('0'))
+                            .arg(sentence(rng, words, 200 + rng.below(400)))
+                            .toUtf8()
+                        + '\n';
+                data += QStringLiteral(R"({"type":"assistant","sessionId":"%1","timestamp":"2026-01-02T10:%2:30.000Z","message":{"role":"assistant","content":[{"type":"text","text":"%3"}]}})")
+                            .arg(id)
+                            .arg(k % 60, 2, 10, QLatin1Char('0'))
+                            .arg(sentence(rng, words, 2000))
+                            .toUtf8()
+                        + '\n';
+            }
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            (void)f.open(QIODevice::WriteOnly);
+            f.write(data);
+        } else {
+            const QString path = home + QStringLiteral("/.codex/sessions/2026/01/%1/rollout-2026-01-02T10-00-00-")
+                                            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                 + id + QLatin1String(".jsonl");
+            data += QStringLiteral(R"({"timestamp":"2026-01-02T10:00:00.000Z","type":"session_meta","payload":{"id":"%1","cwd":"/home/u/c%2"}})")
+                        .arg(id)
+                        .arg(i % 20)
+                        .toUtf8()
+                    + '\n';
+            for (int k = 0; k < prompts; ++k)
+                data += QStringLiteral(R"({"timestamp":"2026-01-02T10:00:01.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"%1"}]}})")
+                            .arg(sentence(rng, words, 300))
+                            .toUtf8()
+                        + '\n';
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            (void)f.open(QIODevice::WriteOnly);
+            f.write(data);
+        }
+    }
+
+    // Prime: the archive is filled, the cache is current, the tool check's
+    // caches are warm.
+    Paths::ensure();
+    Rescan::Output primed = Rescan::run({}, {});
+    const QList<FileRef> files = Scanner::allFiles();
+    std::printf("corpus: %d sessions, %lld files listed, cache %lld entries\n", sessions,
+                qlonglong(files.size()), qlonglong(primed.cache.size()));
+
+    // The anchor: one stat of every file on both sides.
+    std::vector<QByteArray> paths;
+    for (const FileRef& ref : files) {
+        paths.push_back(QFile::encodeName(ref.path));
+        const QString archived = ref.source == Source::codex
+                                     ? QString(Paths::archive() + QLatin1String("/codex/sessions/") + ref.relPath)
+                                     : QString(Paths::archive() + QLatin1Char('/') + ref.relPath);
+        paths.push_back(QFile::encodeName(archived));
+    }
+    long found = 0;
+    const double floor = best(7, [&] {
+        struct stat st{};
+        for (const QByteArray& p : paths)
+            found += ::stat(p.constData(), &st) == 0;
+    });
+
+    const Rescan::Input input{primed.cache, {}, primed.cacheFileStamp};
+    int written = 0;
+    const int runs = qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 7;
+    const double rescan = best(runs, [&] {
+        const Rescan::Output out = Rescan::run(input, {});
+        written += out.cacheWritten;
+    });
+    std::printf("anchor: stat of %zu paths (both sides): %.2f ms\n", paths.size(), floor);
+    std::printf("  of which: backup pass %.2f ms, listing %.2f ms, Codex titles %.2f ms, tool check %.2f ms\n",
+                best(7, [] { (void)Backup::run(); }), best(7, [] { (void)Scanner::allFiles(); }),
+                best(7, [] { Scanner::loadCodexTitles(); }), best(7, [] { (void)ToolCheck::check(false); }));
+    std::printf("unchanged rescan: %.2f ms   ratio to anchor %.2f (target <= 2.00); cache writes: %d\n", rescan,
+                rescan / floor, written);
+
+    // What the GUI thread does with a result: publish, matching, orphans.
+    Store store;
+    while (store.loading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double publish = best(7, [&] {
+        store.setCache(primed.cache);
+        store.matchPending();
+        store.recoverOrphanFolders();
+    });
+    std::printf("GUI-thread share of publishing: %.2f ms (one frame: 16.7 ms)\n", publish);
+    return 0;
+}
+
+int filteredBench(int sessions)
+{
+    Rng rng;
+    const QStringList words = vocabulary(rng, 2000);
+    std::printf("building %d sessions of 300 prompts x 600 characters...\n", sessions);
+    QList<SessionInfo> list;
+    list.reserve(sessions);
+    OrgMap org;
+    for (int i = 0; i < sessions; ++i) {
+        SessionInfo s;
+        s.id = QStringLiteral("s%1").arg(i);
+        s.cwd = QStringLiteral("/home/u/proyecto%1").arg(i % 50);
+        s.aiTitle = sentence(rng, words, 40);
+        s.mtime = QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC);
+        s.prompts.reserve(300);
+        for (int k = 0; k < 300; ++k)
+            s.prompts << sentence(rng, words, 600);
+        // One session in a hundred holds the rare words, deep in its prompts.
+        if (i % 100 == 7) {
+            s.prompts[250].replace(0, 8, QStringLiteral("Zq9Factu"));
+            s.prompts[299].replace(100, 8, QStringLiteral("xw7PdfEx"));
+        }
+        s.firstPrompt = s.prompts.first().left(500);
+        list << s;
+        if (i % 10 == 0) {
+            Org o;
+            o.notes = sentence(rng, words, 80);
+            org.insert(s.id, o);
+        }
+    }
+    const QString common = words[0] + QLatin1Char(' ') + words[1];
+    const struct
+    {
+        const char* what;
+        QString search;
+    } queries[] = {
+        {"two common words", QStringLiteral("  ") + common.toUpper() + QStringLiteral(" ")},
+        {"two rare words (1% of sessions, deep in the prompts)", QStringLiteral("zq9factu XW7PDFEX")},
+        {"a word no session holds", QStringLiteral("proyecto1 ñandúzzz")},
+    };
+    SessionList cached;
+    for (const auto& q : queries) {
+        qsizetype kept = 0;
+        const auto t = Clock::now();
+        kept = cached.filtered(list, org, {}, Filter::all(), q.search).size();
+        const double first = ms(t);
+        const double warm = median(9, [&] { kept = cached.filtered(list, org, {}, Filter::all(), q.search).size(); });
+        // The anchor: the same rule with every search text built on each call.
+        const QStringList pieces = SessionList::queryPieces(q.search);
+        const double naive = best(1, [&] {
+            qsizetype n = 0;
+            for (const SessionInfo& s : list) {
+                const QString text = SearchIndex::searchText(s, org.value(s.id));
+                bool all = true;
+                for (const QString& p : pieces)
+                    all = all && text.contains(p);
+                n += all;
+            }
+            (void)n;
+        });
+        std::printf("%s: %lld kept; first call %.1f ms, warm %.2f ms (target < 10 ms); "
+                    "anchor without the cache %.1f ms, ratio %.4f\n",
+                    q.what, qlonglong(kept), first, warm, naive, warm / naive);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString part;
+    int sessions = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        if (a == "--sessions" && i + 1 < argc)
+            sessions = QByteArray(argv[++i]).toInt();
+        else if (a == "rescan" || a == "filtered")
+            part = QString::fromLatin1(a);
+        else {
+            std::printf("bench_store [rescan|filtered] [--sessions N]\n");
+            return a == "--help" ? 0 : 2;
+        }
+    }
+    int rc = 0;
+    if (part.isEmpty() || part == QLatin1String("rescan"))
+        rc |= rescanBench(sessions > 0 ? sessions : 1200);
+    if (part.isEmpty() || part == QLatin1String("filtered"))
+        rc |= filteredBench(sessions > 0 ? sessions : 10000);
+    return rc;
+}

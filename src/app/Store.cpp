@@ -1,0 +1,406 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Store.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/OrgFile.h"
+#include "app/Rescan.h"
+#include "base/FileIO.h"
+#include "base/L10n.h"
+#include "catalogue/BackgroundBackup.h"
+#include "catalogue/Paths.h"
+#include "launch/LaunchFile.h"
+#include "launch/PendingMatch.h"
+#include "launch/PendingSession.h"
+#include "settings/Settings.h"
+#include "smart/SmartRunner.h"
+
+namespace {
+
+ToolCheck::Status initialTools()
+{
+    ToolCheck::Status s;
+    s.claudeFolder = true;
+    s.codexFolder = true;
+    return s;
+}
+
+} // namespace
+
+Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
+{
+    // 1. Fields; the smart sessions are loaded with them.
+    m_smart = SmartRunner::loadAll(this);
+    // 3.-4.
+    m_needsAccess = false;
+    Paths::ensure();
+    // 5. Organisation data, taken in whole or not at all.
+    OrgFile::Loaded org = OrgFile::load(Paths::orgFile());
+    m_org = std::move(org.map);
+    m_orgFileDamaged = org.damaged;
+    // 6. The scan cache, so the list appears at once.
+    if (const Result<QByteArray> data = FileIO::readAll(Paths::cacheFile())) {
+        if (std::optional<ScanCacheMap> cache = ScanCache::decode(*data)) {
+            m_cache = std::move(*cache);
+            m_sessions = m_cache.values();
+            m_cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
+        }
+    }
+    // 7. The first rescan, in the background.
+    if (!m_needsAccess)
+        refresh();
+    // 8. The periodic backup runs systemctl, which blocks: off the GUI thread.
+    QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
+    // 9. At quit only the running smart-mode turns are stopped.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            for (SmartRunner* runner : std::as_const(m_smart))
+                runner->terminateProcess();
+        });
+    }
+    // 10.-11. The timers.
+    m_timer = new QTimer(this);
+    m_timer->setInterval(120 * 1000);
+    connect(m_timer, &QTimer::timeout, this, &Store::timerFired);
+    m_timer->start();
+    m_fastTimer = new QTimer(this);
+    m_fastTimer->setInterval(5 * 1000);
+    connect(m_fastTimer, &QTimer::timeout, this, &Store::fastTimerFired);
+    m_fastTimer->start();
+    // 12. The pending launches, in place before the first rescan publishes.
+    loadPending();
+}
+
+Store::~Store()
+{
+    m_rescan.waitForFinished();
+}
+
+void Store::announce(void (Store::*signal)())
+{
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
+
+// ---- simple fields ----
+
+void Store::setChosenModel(const QString& sessionId, const QString& model)
+{
+    m_chosenModel.insert(sessionId, model);
+    announce(&Store::chosenModelChanged);
+}
+
+void Store::setNeedsAccess(bool value)
+{
+    if (m_needsAccess == value)
+        return;
+    m_needsAccess = value;
+    announce(&Store::needsAccessChanged);
+}
+
+void Store::postNotice(const QString& text)
+{
+    m_notice = text;
+    announce(&Store::noticeChanged);
+}
+
+void Store::postWarning(const QString& text)
+{
+    m_noticeIsWarning = true;
+    m_notice = text;
+    announce(&Store::noticeChanged);
+}
+
+void Store::dismissNotice()
+{
+    m_notice.reset();
+    m_noticeIsWarning = false;
+    announce(&Store::noticeChanged);
+}
+
+void Store::setTab(const QString& sessionId, int tab)
+{
+    m_tabs.insert(sessionId, tab);
+    announce(&Store::tabsChanged);
+}
+
+void Store::setTools(const ToolCheck::Status& tools)
+{
+    m_tools = tools;
+    announce(&Store::toolsChanged);
+}
+
+void Store::setSelectRequest(const std::optional<QString>& selection)
+{
+    m_selectRequest = selection;
+    announce(&Store::selectRequestChanged);
+}
+
+void Store::addSmart(SmartRunner* runner)
+{
+    runner->setParent(this);
+    m_smart.prepend(runner);
+    announce(&Store::smartChanged);
+}
+
+QSet<QString> Store::smartOwned() const
+{
+    QSet<QString> ids;
+    for (const SmartRunner* runner : m_smart) {
+        for (const QString& id : runner->session().claudeSessionIds)
+            ids.insert(id);
+        if (runner->session().codexThreadId)
+            ids.insert(*runner->session().codexThreadId);
+    }
+    return ids;
+}
+
+// ---- rescan ----
+
+void Store::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    announce(&Store::loadingChanged);
+}
+
+void Store::setProgress(const QString& text)
+{
+    if (m_progress == text)
+        return;
+    m_progress = text;
+    announce(&Store::progressChanged);
+}
+
+void Store::timerFired()
+{
+    refresh();
+}
+
+void Store::fastTimerFired()
+{
+    if (!m_pending.isEmpty())
+        refresh();
+}
+
+void Store::refresh()
+{
+    if (m_loading || m_needsAccess)
+        return;
+    setLoading(true);
+    Rescan::Input input{m_cache, Settings::shared().autoVersionFolders(), m_cacheFileStamp};
+    // The destructor waits for this task, so `this` outlives it; every
+    // result goes back through the event queue and is dropped with the
+    // store.
+    m_rescan = QtConcurrent::run([this, input = std::move(input)] {
+        const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
+            const QString text = tr_("Leyendo %1/%2…").arg(i).arg(n);
+            QMetaObject::invokeMethod(this, [this, text] { setProgress(text); }, Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            this,
+            [this, out] {
+                m_cacheFileStamp = out.cacheFileStamp;
+                publish(out.cache, out.tools);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
+{
+    m_cache = cache;
+    m_sessions = cache.values();
+    m_list.index().retain(m_sessions);
+    announce(&Store::sessionsChanged);
+    setTools(tools);
+    matchPending();
+    recoverOrphanFolders();
+    m_lastBackup = QDateTime::currentDateTimeUtc();
+    announce(&Store::lastBackupChanged);
+    setLoading(false);
+    setProgress(QString());
+    Q_EMIT rescanFinished();
+}
+
+void Store::setCache(const ScanCacheMap& cache)
+{
+    m_cache = cache;
+    m_sessions = cache.values();
+    m_list.index().retain(m_sessions);
+    announce(&Store::sessionsChanged);
+}
+
+// ---- organisation ----
+
+Org Store::orgFor(const QString& sessionId) const
+{
+    return m_org.value(sessionId);
+}
+
+void Store::setOrg(const QString& sessionId, const Org& org)
+{
+    m_org.insert(sessionId, org);
+    announce(&Store::orgChanged);
+    save();
+}
+
+void Store::save()
+{
+    OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
+}
+
+void Store::rename(const SessionInfo& session, const QString& typed)
+{
+    Org o = orgFor(session.id);
+    o.name = customName(typed, session.displayTitle());
+    setOrg(session.id, o);
+}
+
+QString Store::customName(const QString& typed, const QString& original)
+{
+    return SessionList::customName(typed, original);
+}
+
+QStringList Store::allTags() const
+{
+    return SessionList::allTags(m_org);
+}
+
+QStringList Store::allProjects() const
+{
+    return SessionList::allProjects(m_sessions);
+}
+
+QList<SessionInfo> Store::filtered(const Filter& filter, const QString& search)
+{
+    return m_list.filtered(m_sessions, m_org, smartOwned(), filter, search);
+}
+
+Status Store::effectiveStatus(const SessionInfo& session) const
+{
+    return SessionList::effectiveStatus(session, orgFor(session.id), QDateTime::currentDateTimeUtc());
+}
+
+void Store::markActive(const SessionInfo& session)
+{
+    Org o = orgFor(session.id);
+    if (o.statusSet && o.status != Status::pendiente)
+        return;
+    o.status = Status::enCurso;
+    o.statusSet = true;
+    setOrg(session.id, o);
+}
+
+// ---- pending launches ----
+
+void Store::savePending() const
+{
+    QList<LaunchRecord> records;
+    records.reserve(m_pending.size());
+    for (const PendingSession* p : m_pending)
+        records << p->record();
+    PendingSession::saveRecords(records);
+}
+
+void Store::loadPending()
+{
+    const QList<PendingSession*> old = std::exchange(m_pending, {});
+    for (const LaunchRecord& r : LaunchFile::load())
+        m_pending << new PendingSession(r, this);
+    qDeleteAll(old);
+    announce(&Store::pendingChanged);
+}
+
+void Store::track(const LaunchRecord& record, TerminalSession* terminal)
+{
+    auto* p = new PendingSession(record, this);
+    p->setTerminal(terminal);
+    m_pending.prepend(p);
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+void Store::addPending(PendingSession* pending)
+{
+    pending->setParent(this);
+    m_pending.prepend(pending);
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+void Store::removePending(const QString& id)
+{
+    bool removed = false;
+    for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+        if (m_pending[i]->id() == id) {
+            m_pending.takeAt(i)->deleteLater();
+            removed = true;
+        }
+    }
+    if (!removed)
+        return;
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+void Store::matchPending()
+{
+    const QList<PendingSession*> copy = m_pending;
+    for (PendingSession* p : copy) {
+        const std::optional<qsizetype> index = PendingMatch::find(p->record(), m_sessions);
+        if (!index)
+            continue;
+        const QString sessionId = m_sessions[*index].id;
+        Org o = orgFor(sessionId);
+        o.name = p->record().name;
+        o.status = Status::enCurso;
+        o.statusSet = true;
+        setOrg(sessionId, o);
+        if (TerminalSession* t = p->terminal()) {
+            m_terminals.insert(sessionId, t);
+            announce(&Store::terminalsChanged);
+            setTab(sessionId, 2);
+        }
+        removePending(p->id());
+        setSelectRequest(sessionId);
+    }
+}
+
+void Store::recoverOrphanFolders()
+{
+    QSet<QString> used;
+    for (const SessionInfo& s : std::as_const(m_sessions))
+        used.insert(s.cwd);
+    for (const PendingSession* p : std::as_const(m_pending))
+        used.insert(p->record().cwd);
+    QSet<QString> smartFolders;
+    for (const SmartRunner* r : std::as_const(m_smart))
+        smartFolders.insert(r->session().cwd);
+    const QList<PendingMatch::Orphan> orphans =
+        PendingMatch::orphans(Paths::home() + QLatin1String("/quorvantel"), used, smartFolders);
+    if (orphans.isEmpty())
+        return;
+    for (const PendingMatch::Orphan& o : orphans) {
+        LaunchRecord r;
+        r.name = o.name;
+        r.cwd = o.path;
+        r.source = Source::claude;
+        r.started = o.created;
+        m_pending << new PendingSession(r, this);
+    }
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+bool Store::hasSavedCodexSession(const QString& folder) const
+{
+    for (const SessionInfo& s : m_sessions) {
+        if (s.source == Source::codex && s.cwd == folder)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "StoreSupport.h"
+#include "app/OrgFile.h"
+#include "app/Rescan.h"
+#include "app/ScanCache.h"
+#include "base/Spawn.h"
+#include "launch/ReferenceDate.h"
+#include "settings/Settings.h"
+
+namespace {
+
+const QString kA = QStringLiteral("aaaa1111-0000-4000-8000-000000000001");
+const QString kB = QStringLiteral("bbbb2222-0000-4000-8000-000000000002");
+const QString kC = QStringLiteral("cccc3333-0000-4000-8000-000000000003");
+
+void progressLines(Store& store, QList<QString>* into)
+{
+    QObject::connect(&store, &Store::progressChanged, &store, [&store, into] {
+        if (!store.progress().isEmpty())
+            into->append(store.progress());
+    });
+}
+
+QString git(const QString& folder, const QStringList& args)
+{
+    Spawn::Options o;
+    o.program = QStringLiteral("git");
+    o.arguments = args;
+    o.workingDirectory = folder;
+    return QString::fromUtf8(Spawn::run(o).output).trimmed();
+}
+
+void makeRepoWithChanges(const QString& folder)
+{
+    QDir().mkpath(folder);
+    git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    writeFile(folder + QLatin1String("/a.txt"), "uno\n");
+    git(folder, {QStringLiteral("add"), QStringLiteral(".")});
+    git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
+                 QStringLiteral("user.email=t@t"), QStringLiteral("commit"), QStringLiteral("-q"),
+                 QStringLiteral("-m"), QStringLiteral("primera")});
+    writeFile(folder + QLatin1String("/a.txt"), "dos\n");
+}
+
+int commitCount(const QString& folder)
+{
+    return git(folder, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}).toInt();
+}
+
+} // namespace
+
+TEST(StoreStartup, FromAnAbsentSupportFolder)
+{
+    qputenv("QUORVANTEL_SUPPORT", QFile::encodeName(Sandbox::current().root() + QLatin1String("/nuevo/Quorvantel AI")));
+    Paths::resetForTesting();
+    const QString support = Paths::support();
+    ASSERT_FALSE(QFileInfo::exists(support));
+    claudeLog(QStringLiteral("-work-a"), kA, QStringLiteral("/work/a"), QStringLiteral("Hola"));
+
+    Store store;
+    EXPECT_TRUE(store.loading());
+    EXPECT_FALSE(store.needsAccess());
+    EXPECT_TRUE(store.sessions().isEmpty());
+    EXPECT_TRUE(store.org().isEmpty());
+    EXPECT_TRUE(store.pending().isEmpty());
+    EXPECT_TRUE(store.tools().claudeFolder && store.tools().codexFolder);
+    EXPECT_FALSE(store.tools().claudePath || store.tools().claudeSignedIn);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(support).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QFileInfo(Paths::archive()).isDir());
+    EXPECT_EQ(store.timer()->interval(), 120000);
+    EXPECT_EQ(store.fastTimer()->interval(), 5000);
+    EXPECT_TRUE(store.timer()->isActive() && store.fastTimer()->isActive());
+
+    // A second request while the first rescan runs is dropped.
+    QSignalSpy loading(&store, &Store::loadingChanged);
+    store.refresh();
+    EXPECT_EQ(loading.count(), 0);
+
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_FALSE(store.loading());
+    EXPECT_TRUE(store.progress().isEmpty());
+    ASSERT_EQ(store.sessions().size(), 1);
+    EXPECT_EQ(store.sessions().first().id, kA);
+    EXPECT_TRUE(store.sessions().first().archived); // the backup pass copied it first
+    EXPECT_TRUE(store.lastBackup().has_value());
+    const auto onDisk = ScanCache::decode(readFile(Paths::cacheFile()));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(*onDisk, store.cache());
+}
+
+TEST(StoreStartup, DamagedCacheCountsAsEmptyAndIsRewritten)
+{
+    const QString path = claudeLog(QStringLiteral("-work-a"), kA, QStringLiteral("/work/a"), QStringLiteral("Hola"));
+    Paths::ensure();
+    // One entry lacking a required member spoils the whole file.
+    ScanCacheMap cache;
+    SessionInfo cached;
+    cached.id = kA;
+    cached.mtime = QDateTime::currentDateTimeUtc();
+    cache.insert(path, cached);
+    QJsonObject obj = QJsonDocument::fromJson(ScanCache::encode(cache)).object();
+    QJsonObject entry = obj.value(path).toObject();
+    entry.remove(QLatin1String("userCount"));
+    obj.insert(path, entry);
+    ASSERT_TRUE(writeFile(Paths::cacheFile(), QJsonDocument(obj).toJson()));
+
+    QList<QString> lines;
+    Store store;
+    progressLines(store, &lines);
+    EXPECT_TRUE(store.sessions().isEmpty());
+    EXPECT_TRUE(store.cache().isEmpty());
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(store.sessions().size(), 1);
+    EXPECT_EQ(lines, QList<QString>{QStringLiteral("Leyendo 1/1…")});
+    EXPECT_EQ(ScanCache::decode(readFile(Paths::cacheFile())), store.cache());
+}
+
+TEST(StoreStartup, CachedListAppearsAtOnceAndOrganisationIsTakenIn)
+{
+    Paths::ensure();
+    SessionInfo s;
+    s.id = QStringLiteral("gone-from-disk");
+    s.mtime = ReferenceDate::fromSeconds(100.25);
+    s.start = ReferenceDate::fromSeconds(50);
+    ASSERT_TRUE(writeFile(Paths::cacheFile(), ScanCache::encode({{QStringLiteral("/nowhere/x.jsonl"), s}})));
+    Org o;
+    o.name = QStringLiteral("Nombre");
+    ASSERT_TRUE(writeFile(Paths::orgFile(), OrgFile::encode({{s.id, o}})));
+
+    Store store;
+    ASSERT_EQ(store.sessions().size(), 1);
+    EXPECT_EQ(store.sessions().first(), s);
+    EXPECT_EQ(store.orgFor(s.id), o);
+    EXPECT_EQ(store.orgFor(QStringLiteral("other")), Org());
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(store.sessions().isEmpty()); // its file is gone
+    EXPECT_EQ(readFile(Paths::cacheFile()), QByteArray("{}"));
+}
+
+TEST(StoreRescan, UnchangedFileRule)
+{
+    const QString half = claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("medio"));
+    const QString whole = claudeLog(QStringLiteral("-w"), kB, QStringLiteral("/w"), QStringLiteral("entero"));
+    const QString grown = claudeLog(QStringLiteral("-w"), kC, QStringLiteral("/w"), QStringLiteral("crecido"));
+    Paths::ensure();
+    const auto cachedFor = [](const QString& path, const QString& id, qint64 sizeDelta, qint64 msDelta) {
+        SessionInfo s;
+        s.id = id;
+        s.customTitle = QStringLiteral("desde la caché");
+        s.size = QFileInfo(path).size() + sizeDelta;
+        s.mtime = QFileInfo(path).lastModified().toUTC().addMSecs(msDelta);
+        s.inOrigin = true;
+        s.archived = true;
+        return s;
+    };
+    ScanCacheMap cache{{half, cachedFor(half, kA, 0, 500)},
+                       {whole, cachedFor(whole, kB, 0, -1000)},
+                       {grown, cachedFor(grown, kC, -1, 0)}};
+    ASSERT_TRUE(writeFile(Paths::cacheFile(), ScanCache::encode(cache)));
+
+    QList<QString> lines;
+    Store store;
+    progressLines(store, &lines);
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_EQ(lines.size(), 2) << lines.join(QLatin1Char(' ')).toStdString();
+    for (const QString& l : lines)
+        EXPECT_TRUE(l == QStringLiteral("Leyendo 1/3…") || l == QStringLiteral("Leyendo 2/3…")
+                    || l == QStringLiteral("Leyendo 3/3…"));
+    ASSERT_TRUE(findSession(store, kA) && findSession(store, kB) && findSession(store, kC));
+    EXPECT_EQ(findSession(store, kA)->customTitle, QStringLiteral("desde la caché")); // 0.5 s: a hit
+    EXPECT_EQ(findSession(store, kB)->customTitle, QString());                       // 1.0 s: read again
+    EXPECT_EQ(findSession(store, kC)->customTitle, QString());                       // other size
+    EXPECT_EQ(findSession(store, kB)->firstPrompt, QStringLiteral("entero"));
+
+    // Nothing changed since: no line, and the cache file is left alone.
+    lines.clear();
+    const QByteArray stamp = Rescan::fileStamp(Paths::cacheFile());
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(Rescan::fileStamp(Paths::cacheFile()), stamp);
+    EXPECT_EQ(store.sessions().size(), 3);
+}
+
+TEST(StoreRescan, LaterCodexTitleReachesTheCachedRecord)
+{
+    const QString id = QStringLiteral("019b0000-1111-7222-8333-444455556666");
+    codexLog(id, QStringLiteral("/w/api"), QStringLiteral("Sube la versión"));
+    QList<QString> lines;
+    Store store;
+    progressLines(store, &lines);
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_TRUE(findSession(store, id));
+    EXPECT_EQ(findSession(store, id)->aiTitle, QString());
+    EXPECT_EQ(lines.size(), 1);
+
+    writeFile(Paths::home() + QLatin1String("/.codex/session_index.jsonl"),
+              QStringLiteral(R"({"id":"%1","thread_name":"Subir versión","updated_at":"2026-01-02T10:00:01Z"})")
+                      .arg(id)
+                      .toUtf8()
+                  + '\n');
+    lines.clear();
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(lines.isEmpty()); // not read again
+    EXPECT_EQ(findSession(store, id)->aiTitle, QStringLiteral("Subir versión"));
+    EXPECT_EQ(ScanCache::decode(readFile(Paths::cacheFile())), store.cache());
+}
+
+TEST(StoreRescan, AutomaticVersions)
+{
+    const QString home = Paths::home();
+    const QString inside = home + QLatin1String("/quorvantel/p");
+    const QString beside = home + QLatin1String("/quorvantelx");
+    const QString listed = home + QLatin1String("/elegida");
+    const QString victim = home + QLatin1String("/victima");
+    for (const QString& f : {inside, beside, listed, victim})
+        makeRepoWithChanges(f);
+    Settings::shared().addAutoVersionFolder(listed);
+    claudeLog(QStringLiteral("-p"), kA, inside, QStringLiteral("Primera línea\\nsegunda"));
+    claudeLog(QStringLiteral("-x"), kB, beside, QStringLiteral("al lado"));
+    claudeLog(QStringLiteral("-l"), kC, listed, QStringLiteral("elegida"));
+    // A working folder taken from a log that walks out of ~/quorvantel.
+    claudeLog(QStringLiteral("-v"), QStringLiteral("dddd4444-0000-4000-8000-000000000004"),
+              home + QLatin1String("/quorvantel/../victima"), QStringLiteral("fuera"));
+
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_EQ(commitCount(inside), 2);
+    EXPECT_EQ(git(inside, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}),
+              QStringLiteral("Iteración 1: Primera línea segunda"));
+    EXPECT_EQ(commitCount(listed), 2);
+    EXPECT_EQ(commitCount(beside), 1);
+    EXPECT_EQ(commitCount(victim), 1);
+
+    // The same ends again: no new version.
+    writeFile(inside + QLatin1String("/a.txt"), "tres\n");
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_EQ(commitCount(inside), 2);
+}
+
+TEST(StoreRescan, VersionFolderRule)
+{
+    const QString home = Paths::home();
+    for (const char* f : {"/quorvantel/p/q", "/quorvantelx", "/otra"})
+        QDir().mkpath(home + QLatin1String(f));
+    const struct
+    {
+        QString cwd;
+        QString expected;
+    } cases[] = {
+        {home + QLatin1String("/quorvantel"), home + QLatin1String("/quorvantel")},
+        {home + QLatin1String("/quorvantel/p/q"), home + QLatin1String("/quorvantel/p/q")},
+        {home + QLatin1String("/quorvantel/p/../p"), home + QLatin1String("/quorvantel/p")},
+        {home + QLatin1String("/quorvantelx"), QString()},
+        {home + QLatin1String("/quorvantel/../.."), QString()},
+        {home + QLatin1String("/quorvantel/falta"), QString()},
+        {QStringLiteral("quorvantel/p"), QString()},
+        {QString(), QString()},
+        {home + QLatin1String("/otra"), home + QLatin1String("/otra")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rescan::versionFolder(c.cwd, {home + QLatin1String("/otra")}), c.expected) << c.cwd.toStdString();
+
+    SessionInfo r;
+    r.prompts = {QStringLiteral("x"), QString(80, u'é') + QStringLiteral("\nfin")};
+    EXPECT_EQ(Rescan::versionMessage(3, r), QStringLiteral("Iteración 3: ") + QString(70, u'é'));
+    EXPECT_EQ(Rescan::versionMessage(0, SessionInfo()), QStringLiteral("Iteración 0: "));
+}
+
+TEST(StoreRescan, UnchangedRuleBoundaries)
+{
+    SessionInfo s;
+    s.size = 10;
+    s.mtime = ReferenceDate::fromSeconds(1000);
+    EXPECT_TRUE(Rescan::unchanged(s, 10, ReferenceDate::fromSeconds(1000.5)));
+    EXPECT_TRUE(Rescan::unchanged(s, 10, ReferenceDate::fromSeconds(999.001)));
+    EXPECT_FALSE(Rescan::unchanged(s, 10, ReferenceDate::fromSeconds(1001)));
+    EXPECT_FALSE(Rescan::unchanged(s, 10, ReferenceDate::fromSeconds(999)));
+    EXPECT_FALSE(Rescan::unchanged(s, 11, ReferenceDate::fromSeconds(1000)));
+}
