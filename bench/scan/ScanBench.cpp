@@ -11,8 +11,9 @@
 //   - with --program, the program's "--list" over the same home with its
 //     archive already filled, so the backup pass copies nothing and the
 //     time is the listing.
-// It prints MB/s, files/s, the ratio of each timing to the anchor, and the
-// peak anonymous memory (heap, not the mapped file pages) of the scan.
+// It prints MB/s, files/s, the ratio of each timing to the anchor, and
+// anonymous memory (heap, not the mapped file pages): the growth during the
+// in-process scans and the peak of the "--list" process.
 //
 //   bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH]
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -356,6 +358,9 @@ int main(int argc, char** argv)
     std::printf("corpus: %lld files, %.1f MB in %s (generated in %.1f s)\n", static_cast<long long>(corpus.refs.size()),
                 double(corpus.bytes) / 1e6, qPrintable(home), seconds(t0));
 
+    // Give the generator's freed buffers back, so the memory figures below
+    // are the scan's own.
+    ::malloc_trim(0);
     readFloor(corpus.refs); // warm the page cache: every timing below reads warm pages
     t0 = Clock::now();
     const qint64 lines = readFloor(corpus.refs);
@@ -373,8 +378,11 @@ int main(int argc, char** argv)
         const qsizetype listed = std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
         const std::string label = threads == 0 ? "scan (all cores, at most 8)" : "scan (1 thread)";
         report(label.c_str(), secs, corpus, floor);
-        std::printf("%-34s %lld sessions listed, anonymous memory +%.1f MB at peak\n", "", static_cast<long long>(listed),
-                    double(peak - before) / 1024.0);
+        // Growth over the start: this process also holds what the
+        // generator left behind; the --list run below gives the program's
+        // own peak.
+        std::printf("%-34s %lld sessions listed; anonymous memory grew by %.1f MB at peak\n", "",
+                    static_cast<long long>(listed), double(peak - before) / 1024.0);
     }
 
     if (!program.isEmpty() && QFileInfo(program).isExecutable()) {
