@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "catalogue/ChatGPTImport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include <simdjson.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include "base/FileIO.h"
+#include "base/L10n.h"
+#include "catalogue/Paths.h"
+#include "catalogue/Unzip.h"
+
+namespace ondemand = simdjson::ondemand;
+
+namespace {
+
+// Nesting deeper than this is refused as invalid, so a hostile export
+// cannot exhaust the stack of the validating walk.
+constexpr int kMaxDepth = 1024;
+
+QString zipFailure()
+{
+    return tr_("No se pudo abrir el .zip. Descomprímelo y elige el archivo conversations.json.");
+}
+
+QString noConversations()
+{
+    return tr_("No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).");
+}
+
+// The entries of an export that hold conversations: "conversations.json",
+// "conversations-000.json", "export/conversations.json", but not
+// "shared_conversations.json".
+bool isConversationsEntry(const QString& name)
+{
+    if (!name.endsWith(QLatin1String(".json")))
+        return false;
+    return name.mid(name.lastIndexOf(u'/') + 1).startsWith(QLatin1String("conversations"));
+}
+
+// Walks one value completely so that every token is checked: the on-demand
+// parser only validates what it is asked to read.
+bool validValue(ondemand::value value, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    ondemand::json_type type;
+    if (value.type().get(type))
+        return false;
+    switch (type) {
+    case ondemand::json_type::object: {
+        ondemand::object object;
+        if (value.get_object().get(object))
+            return false;
+        for (auto field : object) {
+            std::string_view key;
+            if (field.unescaped_key().get(key))
+                return false;
+            ondemand::value inner;
+            if (field.value().get(inner) || !validValue(inner, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        if (value.get_array().get(array))
+            return false;
+        for (auto element : array) {
+            ondemand::value inner;
+            if (element.get(inner) || !validValue(inner, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case ondemand::json_type::string: {
+        std::string_view s;
+        return !value.get_string().get(s);
+    }
+    case ondemand::json_type::number: {
+        // Any well-formed number counts, also integers beyond 64 bits.
+        double d = 0;
+        return !value.get_double().get(d);
+    }
+    case ondemand::json_type::boolean: {
+        bool b = false;
+        return !value.get_bool().get(b);
+    }
+    case ondemand::json_type::null: {
+        bool isNull = false;
+        return !value.is_null().get(isNull) && isNull;
+    }
+    }
+    return false;
+}
+
+// True when the whole document is valid JSON whose top level is an array of
+// objects.
+bool validExport(ondemand::parser& parser, const simdjson::padded_string& json)
+{
+    ondemand::document doc;
+    if (parser.iterate(json).get(doc))
+        return false;
+    ondemand::array array;
+    if (doc.get_array().get(array))
+        return false;
+    for (auto element : array) {
+        ondemand::value value;
+        if (element.get(value))
+            return false;
+        ondemand::json_type type;
+        if (value.type().get(type) || type != ondemand::json_type::object || !validValue(value, 1))
+            return false;
+    }
+    // Nothing may follow the array.
+    const char* location = nullptr;
+    return doc.current_location().get(location) == simdjson::OUT_OF_BOUNDS;
+}
+
+// What the import uses of one conversation object.
+struct Conversation
+{
+    std::optional<QString> id;
+    bool hasMapping = false;
+};
+
+Conversation inspect(ondemand::object& object)
+{
+    bool hasConversationId = false;
+    std::optional<QString> conversationId;
+    bool hasId = false;
+    std::optional<QString> id;
+    Conversation c;
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            continue;
+        const bool isConversationId = key == "conversation_id";
+        if (key == "mapping") {
+            c.hasMapping = true;
+        } else if (isConversationId || key == "id") {
+            std::optional<QString> text;
+            ondemand::value value;
+            ondemand::json_type type;
+            std::string_view s;
+            if (!field.value().get(value) && !value.type().get(type) && type == ondemand::json_type::string
+                && !value.get_string().get(s))
+                text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+            // A key given twice counts with its last value.
+            (isConversationId ? hasConversationId : hasId) = true;
+            (isConversationId ? conversationId : id) = text;
+        }
+    }
+    // A "conversation_id" that is present but not text is not replaced by "id".
+    c.id = hasConversationId ? conversationId : hasId ? id : std::nullopt;
+    return c;
+}
+
+// Writes `bytes` unless the file already holds exactly them. True when the
+// conversation is in the archive afterwards.
+bool store(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() == bytes.size()) {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+            return true;
+    }
+    return FileIO::saveAtomically(path, bytes).ok();
+}
+
+// Imports one export file; returns the number of conversations stored.
+// `consume` removes the file once it is in memory (an extracted copy in the
+// temporary folder, which may live in RAM).
+int importFile(const QString& path, const QString& folder, bool consume)
+{
+    simdjson::padded_string json;
+    if (simdjson::padded_string::load(QFile::encodeName(path).toStdString()).get(json))
+        return 0;
+    if (consume)
+        QFile::remove(path);
+
+    ondemand::parser parser;
+    if (!validExport(parser, json))
+        return 0;
+
+    ondemand::document doc;
+    ondemand::array array;
+    if (parser.iterate(json).get(doc) || doc.get_array().get(array))
+        return 0;
+    int count = 0;
+    std::string compact;
+    for (auto element : array) {
+        ondemand::object object;
+        if (element.get_object().get(object))
+            continue;
+        const Conversation c = inspect(object);
+        std::string_view raw;
+        bool rewound = false;
+        if (object.reset().get(rewound) || object.raw_json().get(raw))
+            continue;
+        if (!c.id || !c.hasMapping)
+            continue;
+        compact.resize(raw.size());
+        size_t compactSize = 0;
+        if (simdjson::minify(raw.data(), raw.size(), compact.data(), compactSize))
+            continue;
+        QString name = *c.id;
+        // A NUL would cut the file name short; such an id names no file.
+        if (name.contains(QChar(u'\0')))
+            continue;
+        name.replace(u'/', u'_');
+        if (store(folder + u'/' + name + QLatin1String(".json"), QByteArray(compact.data(), qsizetype(compactSize))))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+Result<int> ChatGPTImport::run(const QString& file)
+{
+    QString temporary;
+    struct RemoveTemporary
+    {
+        const QString& path;
+        ~RemoveTemporary()
+        {
+            if (!path.isEmpty())
+                QDir(path).removeRecursively();
+        }
+    } removeTemporary{temporary};
+
+    QStringList inputs;
+    const bool zip = QFileInfo(file).suffix().toLower() == QLatin1String("zip");
+    if (zip) {
+        // The conversations are private: the folder is made here, mode 0700
+        // and exclusively, before anything is extracted into it.
+        const QString candidate = QDir::tempPath() + QLatin1String("/chatgpt-import-")
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (::mkdir(QFile::encodeName(candidate).constData(), 0700) != 0)
+            return Error{zipFailure()};
+        temporary = candidate;
+        if (!Unzip::extract(file, isConversationsEntry, temporary).ok())
+            return Error{zipFailure()};
+        QDirIterator it(temporary, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".json")))
+                inputs.append(path);
+        }
+        std::sort(inputs.begin(), inputs.end());
+    } else {
+        inputs.append(file);
+    }
+
+    const QString folder = Paths::archive() + QLatin1String("/chatgpt");
+    FileIO::makeFolder(folder);
+
+    int count = 0;
+    for (const QString& input : std::as_const(inputs))
+        count += importFile(input, folder, zip);
+    if (count == 0)
+        return Error{noConversations()};
+    return count;
+}

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "Sandbox.h"
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(QV_TEST_DATA "/catalogue/chatgpt/") + QLatin1String(name);
+}
+
+struct Import
+{
+    ProcessRun run;
+    QStringList leftovers; // chatgpt-import-* folders in the temporary folder
+};
+
+// Runs the program's import mode from `cwd` with a temporary folder of its own.
+Import importChatGPT(const QString& file, const QString& cwd = {})
+{
+    const QString tmp = Sandbox::current().root() + QLatin1String("/tmp");
+    QDir().mkpath(tmp);
+    Import i;
+    i.run = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--import-chatgpt"), file},
+                       {QLatin1String("TMPDIR=") + tmp}, 120000, cwd);
+    i.leftovers = QDir(tmp).entryList({QStringLiteral("chatgpt-import-*")}, QDir::AllEntries | QDir::Hidden);
+    return i;
+}
+
+QString archiveFolder()
+{
+    return Sandbox::current().support() + QLatin1String("/archivo/chatgpt");
+}
+
+long long mtimeNs(const QString& path)
+{
+    struct stat st{};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+TEST(Program, ImportChatGPTPrintsTheCountAndRepeatsWithoutWriting)
+{
+    // A relative path counts from the current folder.
+    const Import first = importChatGPT(QStringLiteral("export.zip"), fixture(""));
+    EXPECT_EQ(first.run.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(first.run.out), QStringLiteral("Importadas: 3\n"));
+    EXPECT_TRUE(first.leftovers.isEmpty());
+    const QString one = archiveFolder() + QLatin1String("/6759b2c4-8f1e-800a-9c3d-1f2e3a4b5c6d.json");
+    ASSERT_TRUE(QFile::exists(one));
+    const long long before = mtimeNs(one);
+
+    const Import again = importChatGPT(fixture("export.zip"));
+    EXPECT_EQ(QString::fromUtf8(again.run.out), QStringLiteral("Importadas: 3\n"));
+    EXPECT_EQ(mtimeNs(one), before);
+
+    // One line per imported conversation that has messages; the third one
+    // of the export has none.
+    const ProcessRun list = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--list")});
+    EXPECT_EQ(list.exitCode, 0);
+    QStringList lines = QString::fromUtf8(list.out).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines.join(u'\n').toStdString(),
+              "[ChatGPT] Receta de paella valenciana | 2 msj | ChatGPT | origen:false | "
+              "¿Cómo se hace una paella valenciana? Con\n"
+              "[ChatGPT] Script de copia de seguridad | 1 msj | ChatGPT | origen:false | "
+              "Escribe un script de bash que copie ~/do");
+}
+
+TEST(Program, ImportChatGPTFailuresPrintTheirTextAndExitZero)
+{
+    const QString root = Sandbox::current().root();
+    ASSERT_TRUE(writeFile(root + QLatin1String("/damaged.zip"), readFile(fixture("export.zip")).left(1000)));
+    QByteArray noEntry = readFile(fixture("infozip.zip"));
+    ASSERT_TRUE(writeFile(root + QLatin1String("/other.zip"), noEntry));
+    ASSERT_TRUE(writeFile(root + QLatin1String("/object.json"), R"({"id":"x","mapping":{}})"));
+    struct Case
+    {
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"damaged.zip", "Error: No se pudo abrir el .zip. Descomprímelo y elige el archivo conversations.json.\n"},
+        {"other.zip", "Error: No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).\n"},
+        {"object.json", "Error: No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Import i = importChatGPT(root + u'/' + QLatin1String(c.file));
+        EXPECT_EQ(i.run.exitCode, 0);
+        EXPECT_EQ(QString::fromUtf8(i.run.out), QString::fromUtf8(c.line));
+        EXPECT_TRUE(i.leftovers.isEmpty()) << qPrintable(i.leftovers.join(u' '));
+    }
+}
