@@ -97,6 +97,11 @@ QString familyRawValue(Family family)
     return family == Family::claude ? QStringLiteral("claude") : QStringLiteral("openai");
 }
 
+QList<Family> allFamilies()
+{
+    return {Family::claude, Family::openai};
+}
+
 std::optional<Family> familyFromRawValue(const QString& raw)
 {
     if (raw == QLatin1String("claude"))

@@ -21,6 +21,7 @@ std::optional<Source> sourceFromRawValue(const QString& raw);
 QList<Source> allSources(); // claude, codex, chatgpt
 
 QString familyRawValue(Family family);
+QList<Family> allFamilies(); // claude, openai
 std::optional<Family> familyFromRawValue(const QString& raw);
 Family familyOf(Source source);
 

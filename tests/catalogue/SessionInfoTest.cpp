@@ -159,7 +159,10 @@ TEST(SessionInfoTest, SourcesAndFamilies)
     EXPECT_EQ(familyOf(Source::claude), Family::claude);
     EXPECT_EQ(familyOf(Source::codex), Family::openai);
     EXPECT_EQ(familyOf(Source::chatgpt), Family::openai);
-    EXPECT_EQ(familyFromRawValue(QStringLiteral("openai")), Family::openai);
+    EXPECT_EQ(allFamilies(), (QList<Family>{Family::claude, Family::openai}));
+    for (Family f : allFamilies())
+        EXPECT_EQ(familyFromRawValue(familyRawValue(f)), f);
+    EXPECT_FALSE(familyFromRawValue(QStringLiteral("codex")));
     EXPECT_EQ(originRoot(Source::claude), Paths::claudeDir() + QStringLiteral("/projects"));
     EXPECT_EQ(originRoot(Source::codex), Paths::codexDir() + QStringLiteral("/sessions"));
     EXPECT_FALSE(originRoot(Source::chatgpt));
