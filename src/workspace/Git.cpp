@@ -216,6 +216,42 @@ std::optional<GitDirs> locateRepository(const QString& program, const QString& f
                    QDir::cleanPath(base.absoluteFilePath(lines.at(1)))};
 }
 
+// Deepest chain of repositories inside repositories that is examined; a
+// deeper one is refused.
+constexpr int nestingLimit = 8;
+
+// `add`, and `commit` when it describes what is left unstaged, run a status
+// inside every populated nested repository that the index records (a
+// gitlink), under that repository's own configuration, and such a status
+// starts its filters. Each of them must pass the gate
+// too, and so must the repositories nested in them.
+bool nestedRepositoriesSafe(const QString& folder, const Git::Env& env, int depth)
+{
+    if (depth > nestingLimit)
+        return false;
+    // ":/" takes the whole tree, also from a subfolder; paths come relative
+    // to `folder`.
+    const Git::RunResult r = Git::exec({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z"),
+                                        QStringLiteral("--"), QStringLiteral(":/")},
+                                       folder, env, true, gateTimeout);
+    if (!r.ok)
+        return true; // an index git cannot read: the `add` itself fails
+    const QStringList entries = r.out.split(QChar(0), Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        if (!entry.startsWith(QLatin1String("160000 ")))
+            continue;
+        const qsizetype tab = entry.indexOf(u'\t');
+        if (tab < 0)
+            continue;
+        const QString nested = QDir::cleanPath(folder + u'/' + entry.mid(tab + 1));
+        if (!entryExists(nested + QLatin1String("/.git")))
+            continue; // not populated: git does not enter it
+        if (!Git::isSafeToRun(nested) || !nestedRepositoriesSafe(nested, {}, depth + 1))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Runner -----------------------------------------------------------------
@@ -338,6 +374,9 @@ Git::RunResult Git::run(const QStringList& args, const QString& folder, const En
     const QString first = args.value(0);
     const bool exempt = first == QLatin1String("init") || first == QLatin1String("rev-parse");
     if (!exempt && !isSafeToRun(folder))
+        return {};
+    const bool entersNested = first == QLatin1String("add") || first == QLatin1String("commit");
+    if (entersNested && !nestedRepositoriesSafe(folder, env, 0))
         return {};
     return exec(args, folder, env, true, timeoutSeconds);
 }

@@ -79,8 +79,10 @@ QStringList identityOptions();
 QString authorEmail();
 
 // Runs git with `args` in `folder`, behind the gate, with the hardening and
-// identity options. "init" and "rev-parse" skip the gate. `env` entries are
-// set last, so they replace fixed variables of the same name.
+// identity options. "init" and "rev-parse" skip the gate; "add" and "commit",
+// which enter the nested repositories the index records, need every
+// populated one of them to pass the gate as well. `env` entries are set
+// last, so they replace fixed variables of the same name.
 RunResult run(const QStringList& args, const QString& folder, const Env& env = {},
               double timeoutSeconds = defaultTimeout);
 

@@ -77,32 +77,43 @@ TEST(GitVersions, SignatureProgramNeverRuns)
     EXPECT_TRUE(QFile::exists(marker)); // the fixture is live
 }
 
-TEST(GitVersions, StatusDoesNotEnterNestedRepositories)
+TEST(GitVersions, NestedRepositoryFiltersNeverRun)
 {
     const QString root = Sandbox::current().root();
     const QString marker = root + QLatin1String("/nested-filter-ran");
     const QString outer = repoWith(QStringLiteral("outer"), {{QStringLiteral("a.txt"), "a\n"}});
-    const QString inner = outer + QLatin1String("/inner");
+    const QString inner = outer + QLatin1String("/deps/inner");
     QDir().mkpath(inner);
     git(inner, {QStringLiteral("init"), QStringLiteral("-q")});
     ASSERT_TRUE(writeFile(inner + QLatin1String("/f.txt"), "f\n"));
     git(inner, {QStringLiteral("add"), QStringLiteral("-A")});
     git(inner, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("i")});
-    git(outer, {QStringLiteral("add"), QStringLiteral("-A")});
-    git(outer, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("con repositorio dentro")});
+
+    // A harmless nested repository is recorded like any other change.
+    EXPECT_TRUE(Git::snapshot(outer, QStringLiteral("con repositorio dentro")));
+    EXPECT_EQ(gitOut(outer, {QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("deps")}).left(7),
+              QStringLiteral("160000 "));
+
     ASSERT_TRUE(writeFile(inner + QLatin1String("/.gitattributes"), "* filter=evil\n"));
     git(inner, {QStringLiteral("config"), QStringLiteral("filter.evil.clean"),
                 QStringLiteral("touch '%1'; cat").arg(marker)});
     ASSERT_TRUE(writeFile(inner + QLatin1String("/f.txt"), "g\n"));
     ASSERT_TRUE(writeFile(outer + QLatin1String("/a.txt"), "b\n"));
 
-    // The change marks, read every few seconds, never enter the nested
-    // repository's work tree.
+    // The change marks never enter the nested work tree; adding would, so
+    // no version is made.
     EXPECT_TRUE(Git::hasChanges(outer));
     EXPECT_EQ(Git::changedFiles(outer), (QMap<QString, QString>{{QStringLiteral("a.txt"), QStringLiteral("M")}}));
+    EXPECT_FALSE(QFile::exists(marker)) << "status";
+    EXPECT_TRUE(Git::diff(outer).contains(QLatin1String("diff --git a/a.txt b/a.txt")));
+    EXPECT_FALSE(QFile::exists(marker)) << "diff";
+    EXPECT_FALSE(Git::snapshot(outer, QStringLiteral("no")));
+    EXPECT_FALSE(QFile::exists(marker)) << "snapshot";
+    EXPECT_FALSE(Git::run({QStringLiteral("add"), QStringLiteral("-A")}, outer + QLatin1String("/deps")).ok);
+    EXPECT_EQ(Git::iterationCount(outer), 2);
     EXPECT_FALSE(QFile::exists(marker));
 
-    git(outer, {QStringLiteral("status"), QStringLiteral("--porcelain")});
+    git(outer, {QStringLiteral("add"), QStringLiteral("-A")});
     EXPECT_TRUE(QFile::exists(marker)); // the fixture is live
 }
 
