@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "terminals/widgets/TerminalHost.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "terminals/TerminalSession.h"
+#include "terminals/widgets/DropTerminalView.h"
+
+TerminalHost::TerminalHost(TerminalSession* session, bool focused, std::function<void()> onClick, QWidget* parent)
+    : QWidget(parent), m_session(session), m_onClick(std::move(onClick)), m_focused(focused)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    if (m_session)
+        m_session->onDropped = m_onClick;
+    qApp->installEventFilter(this);
+    attach();
+}
+
+TerminalHost::~TerminalHost()
+{
+    qApp->removeEventFilter(this);
+    // The view belongs to its session, not to this pane: keep it alive.
+    if (m_session) {
+        if (DropTerminalView* view = DropTerminalView::of(m_session); view && view->parentWidget() == this) {
+            view->hide();
+            view->setParent(nullptr);
+        }
+    }
+}
+
+void TerminalHost::update(bool focused, std::function<void()> onClick)
+{
+    m_onClick = std::move(onClick);
+    if (m_session)
+        m_session->onDropped = m_onClick;
+    DropTerminalView* view = DropTerminalView::of(m_session);
+    if (view && view->parentWidget() != this)
+        attach(); // takes the keyboard itself when focused
+    else if (focused && !m_focused)
+        takeKeyboard();
+    m_focused = focused;
+}
+
+void TerminalHost::attach()
+{
+    DropTerminalView* view = DropTerminalView::of(m_session);
+    if (!view)
+        return;
+    view->setParent(this);
+    m_layout->addWidget(view);
+    view->show();
+    if (m_focused)
+        takeKeyboard();
+}
+
+void TerminalHost::takeKeyboard()
+{
+    QPointer<DropTerminalView> view = DropTerminalView::of(m_session);
+    QTimer::singleShot(0, this, [view] {
+        if (view && view->window() && view->isVisible()) {
+            view->window()->activateWindow();
+            view->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void TerminalHost::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A focused terminal gets the keyboard again when its pane reappears.
+    if (m_focused)
+        takeKeyboard();
+}
+
+bool TerminalHost::eventFilter(QObject* watched, QEvent* event)
+{
+    // The second press of a double click arrives as its own event type.
+    if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        || !watched->isWidgetType())
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    // An unaccepted press travels up to the parents and passes here again;
+    // only the widget it was delivered to first, the deepest one under the
+    // pointer, counts.
+    if (target->childAt(target->mapFromGlobal(mouse->globalPosition()).toPoint()))
+        return false;
+    if (mouse->button() != Qt::LeftButton || !isVisible() || target->window() != window())
+        return false;
+    if (rect().contains(mapFromGlobal(mouse->globalPosition()).toPoint()) && m_onClick)
+        m_onClick();
+    return false; // the terminal still gets the click
+}

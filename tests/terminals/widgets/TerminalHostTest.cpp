@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QTest>
+#include <QThread>
+
+#include "Sandbox.h"
+#include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalHost.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Two panes side by side in one window.
+struct Panes
+{
+    QWidget window;
+    QWidget* left = new QWidget(&window);
+    QWidget* right = new QWidget(&window);
+    Panes()
+    {
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(left);
+        layout->addWidget(right);
+        new QHBoxLayout(left);
+        new QHBoxLayout(right);
+        window.resize(900, 400);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+    TerminalHost* host(QWidget* pane, TerminalSession* s, bool focused, std::function<void()> click)
+    {
+        auto* h = new TerminalHost(s, focused, std::move(click), pane);
+        pane->layout()->addWidget(h);
+        h->show();
+        return h;
+    }
+};
+
+} // namespace
+
+TEST(TerminalHost, MovingToAnotherPaneKeepsTheViewAndItsProcess)
+{
+    qputenv("SHELL", "/bin/bash");
+    TerminalSession session(QStringLiteral("tab"));
+    session.start(Sandbox::current().home(), QStringLiteral("printf 'marca\\n'"));
+    Panes panes;
+    TerminalHost* first = panes.host(panes.left, &session, false, [] {});
+    DropTerminalView* view = DropTerminalView::of(&session);
+    EXPECT_EQ(view->parentWidget(), first);
+    const int pid = session.shellPid();
+    ASSERT_TRUE(waitFor([&] { return session.screen().rowText(0).contains(QStringLiteral("marca")); }));
+
+    TerminalHost* second = panes.host(panes.right, &session, false, [] {});
+    EXPECT_EQ(DropTerminalView::of(&session), view);
+    EXPECT_EQ(view->parentWidget(), second);
+    EXPECT_EQ(first->findChildren<DropTerminalView*>().size(), 0);
+    EXPECT_EQ(session.shellPid(), pid);
+    EXPECT_TRUE(session.running());
+    EXPECT_TRUE(session.screen().rowText(0).contains(QStringLiteral("marca")));
+
+    // The old pane's update takes it back; dismantling leaves it alive.
+    first->update(false, [] {});
+    EXPECT_EQ(view->parentWidget(), first);
+    delete first;
+    EXPECT_EQ(DropTerminalView::of(&session), view);
+    second->update(false, [] {});
+    EXPECT_EQ(view->parentWidget(), second);
+    session.stop();
+}
+
+TEST(TerminalHost, FocusIsTakenOnceWhenThePaneBecomesFocused)
+{
+    qputenv("SHELL", "/bin/bash");
+    TerminalSession a(QStringLiteral("tab"));
+    TerminalSession b(QStringLiteral("tab"));
+    Panes panes;
+    TerminalHost* ha = panes.host(panes.left, &a, true, [] {});
+    TerminalHost* hb = panes.host(panes.right, &b, false, [] {});
+    DropTerminalView* va = DropTerminalView::of(&a);
+    DropTerminalView* vb = DropTerminalView::of(&b);
+    ASSERT_TRUE(waitFor([&] { return va->hasFocus(); }));
+
+    hb->update(true, [] {});
+    ha->update(false, [] {});
+    ASSERT_TRUE(waitFor([&] { return vb->hasFocus(); }));
+    // Further updates with focused still true do not pull focus back.
+    va->setFocus();
+    hb->update(true, [] {});
+    QTest::qWait(30);
+    EXPECT_TRUE(va->hasFocus());
+}
+
+TEST(TerminalHost, ClicksInsideThePaneAreReportedAndStillReachTheTerminal)
+{
+    qputenv("SHELL", "/bin/bash");
+    TerminalSession a(QStringLiteral("tab"));
+    TerminalSession b(QStringLiteral("tab"));
+    a.start(Sandbox::current().home(), QStringLiteral("printf 'uno dos\\n'"));
+    Panes panes;
+    int clicksA = 0, clicksB = 0;
+    TerminalHost* ha = panes.host(panes.left, &a, false, [&] { ++clicksA; });
+    panes.host(panes.right, &b, false, [&] { ++clicksB; });
+    DropTerminalView* va = DropTerminalView::of(&a);
+    ASSERT_TRUE(waitFor([&] { return a.screen().rowText(0).contains(QStringLiteral("uno dos")); }));
+    QTest::qWait(60);
+
+    QTest::mouseClick(va, Qt::LeftButton, {}, QPoint(int(va->cellSize().width() * 1.5), 5));
+    EXPECT_EQ(clicksA, 1);
+    QTest::mouseDClick(va, Qt::LeftButton, {}, QPoint(int(va->cellSize().width() * 1.5), 5));
+    EXPECT_EQ(clicksA, 2);
+    EXPECT_EQ(clicksB, 0);
+    EXPECT_EQ(va->selectedText(), QStringLiteral("uno")); // the view got the click too
+
+    // Files dropped on the terminal focus its pane as well.
+    const QString dir = Sandbox::current().home();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir)});
+    EXPECT_TRUE(va->receive(&mime));
+    EXPECT_EQ(clicksA, 3);
+
+    delete ha;
+    QTest::mouseClick(DropTerminalView::of(&b), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicksA, 3);
+    EXPECT_EQ(clicksB, 1);
+    a.stop();
+}

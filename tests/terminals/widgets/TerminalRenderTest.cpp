@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Renders the view running real programs to PNG files in the build folder
+// (terminal-vim.png, terminal-colors.png) for a reviewer to look at.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include "Sandbox.h"
+#include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/widgets/DropTerminalView.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool showsAnywhere(const TerminalSession& s, const QString& text)
+{
+    for (int r = 0; r < s.screen().rows(); ++r)
+        if (s.screen().rowText(r).contains(text))
+            return true;
+    return false;
+}
+
+QImage render(const QString& command, const QString& marker, const QString& file)
+{
+    qputenv("SHELL", "/bin/bash");
+    qputenv("PS1", "$ ");
+    TerminalSession session(QStringLiteral("tab"));
+    DropTerminalView* view = DropTerminalView::of(&session);
+    view->resize(820, 520);
+    view->show();
+    session.start(Sandbox::current().home(), command);
+    EXPECT_TRUE(waitFor([&] { return showsAnywhere(session, marker); }));
+    QTest::qWait(300);
+    const QImage image = view->grab().toImage();
+    image.save(QStringLiteral(QV_BINARY_DIR "/") + file);
+    session.stop();
+    return image;
+}
+
+} // namespace
+
+TEST(TerminalRender, FullScreenProgramInTheView)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("vim")).isEmpty())
+        GTEST_SKIP() << "vim is not installed";
+    const QString source = Sandbox::current().home() + QStringLiteral("/ejemplo.c");
+    writeFile(source, "#include <stdio.h>\n\n/* Un programa de ejemplo: ñandú, 漢字 */\nint main(void)\n{\n"
+                      "    for (int i = 0; i < 3; ++i)\n        printf(\"hola %d\\n\", i);\n    return 0;\n}\n");
+    const QImage image = render(QStringLiteral("vim -N -u NONE -c 'syntax on' -c 'set number' -c 'set laststatus=2' ")
+                                    + source,
+                                QStringLiteral("ejemplo.c"), QStringLiteral("terminal-vim.png"));
+    ASSERT_FALSE(image.isNull());
+    // Syntax colours: more than the two default colours are painted.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 4);
+}
+
+TEST(TerminalRender, AttributesAndColours)
+{
+    const QString script = QStringLiteral(
+        "printf '\\033[1mnegrita\\033[0m \\033[3mcursiva\\033[0m \\033[4msubrayado\\033[0m \\033[7minverso\\033[0m "
+        "\\033[9mtachado\\033[0m\\n'; "
+        "for i in $(seq 0 15); do printf '\\033[48;5;%dm  ' $i; done; printf '\\033[0m\\n'; "
+        "for i in $(seq 0 4 255); do printf '\\033[38;2;%d;%d;200m#' $i $((255-i)); done; printf '\\033[0m\\n'; "
+        "printf '漢字 emoji 😀 e\\xcc\\x81 fin\\n'");
+    const QImage image = render(script, QStringLiteral("fin"), QStringLiteral("terminal-colors.png"));
+    ASSERT_FALSE(image.isNull());
+}

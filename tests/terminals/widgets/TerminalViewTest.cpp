@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include "Sandbox.h"
+#include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalHost.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString screenText(const TerminalSession& s)
+{
+    QStringList rows;
+    for (int r = 0; r < s.screen().rows(); ++r)
+        rows << s.screen().rowText(r);
+    return rows.join(QLatin1Char('\n'));
+}
+
+bool shows(const TerminalSession& s, const QString& text, int ms = 10000)
+{
+    return waitFor([&] { return screenText(s).contains(text); }, ms);
+}
+
+// A session with its view shown in a window of its own.
+struct Shown
+{
+    TerminalSession session{QStringLiteral("tab")};
+    DropTerminalView* view = nullptr;
+    QWidget window;
+
+    explicit Shown(const std::optional<QString>& command = std::nullopt, QSize size = {800, 500})
+    {
+        qputenv("SHELL", "/bin/bash");
+        qputenv("PS1", "$ ");
+        view = DropTerminalView::of(&session);
+        view->setParent(&window);
+        window.resize(size);
+        view->resize(size);
+        window.show();
+        session.start(Sandbox::current().home(), command);
+    }
+    ~Shown() { session.stop(); }
+    bool busy() { return waitFor([&] { return session.busy(); }); }
+};
+
+} // namespace
+
+TEST(TerminalView, GridFollowsTheWidgetAndTheProgramSeesIt)
+{
+    Shown t;
+    EXPECT_EQ(DropTerminalView::of(&t.session), t.view);
+    const QSizeF cell = t.view->cellSize();
+    ASSERT_GT(cell.width(), 0);
+    const int rows = t.session.screen().rows();
+    const int cols = t.session.screen().cols();
+    EXPECT_EQ(rows, int(500 / cell.height()));
+    EXPECT_GE(cols, int((800 - 20) / cell.width()) - 1);
+    t.session.sendText(QStringLiteral("stty size\r"));
+    EXPECT_TRUE(shows(t.session, QStringLiteral("%1 %2").arg(rows).arg(cols)));
+    t.view->resize(400, 300);
+    const int rows2 = t.session.screen().rows();
+    const int cols2 = t.session.screen().cols();
+    EXPECT_LT(cols2, cols);
+    t.session.sendText(QStringLiteral("clear; stty size\r"));
+    EXPECT_TRUE(shows(t.session, QStringLiteral("%1 %2").arg(rows2).arg(cols2)));
+}
+
+TEST(TerminalView, ClipboardWritesFromTheProgramAreRefused)
+{
+    QApplication::clipboard()->setText(QStringLiteral("mío"));
+    Shown t(QStringLiteral("printf '\\033]52;c;aGFja2Vk\\007\\033]52;p;aGFja2Vk\\007listo\\n'"));
+    ASSERT_TRUE(shows(t.session, QStringLiteral("listo")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("mío"));
+}
+
+TEST(TerminalView, RepaintsAreCoalescedDuringAFlood)
+{
+    Shown t(QStringLiteral("seq 1 200000; echo FIN"));
+    QSignalSpy changes(&t.session, &TerminalSession::screenChanged);
+    QSignalSpy repaints(t.view, &DropTerminalView::repainted);
+    ASSERT_TRUE(shows(t.session, QStringLiteral("FIN"), 60000));
+    ASSERT_TRUE(waitFor([&] { return repaints.count() > 0 && !t.session.screen().takeChanged(); }));
+    QTest::qWait(60);
+    EXPECT_GE(repaints.count(), 1);
+    EXPECT_LT(repaints.count(), changes.count());
+}
+
+TEST(TerminalView, KeysReachTheProgramEncoded)
+{
+    Shown t(QStringLiteral("stty -echo; cat -v"));
+    ASSERT_TRUE(t.busy());
+    QTest::qWait(100);
+    QTest::keyClicks(t.view, QStringLiteral("ab"));
+    QTest::keyClick(t.view, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(t.view, Qt::Key_Up);
+    QTest::keyClick(t.view, Qt::Key_Tab);
+    QTest::keyClick(t.view, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(t.view, Qt::Key_Return);
+    // The tab arrives as a tab: cat moves on to the next tab stop.
+    EXPECT_TRUE(shows(t.session, QStringLiteral("ab^[x^[[A       ^G"))) << qPrintable(screenText(t.session));
+}
+
+TEST(TerminalView, PasteIsBracketedOnlyWhenAsked)
+{
+    Shown t(QStringLiteral("stty -echo; cat -v"));
+    ASSERT_TRUE(t.busy());
+    QTest::qWait(100);
+    t.view->pasteText(QStringLiteral("uno\x1b[201~x\n"));
+    EXPECT_TRUE(shows(t.session, QStringLiteral("uno[201~x")));
+    EXPECT_FALSE(screenText(t.session).contains(QStringLiteral("^[[200~")));
+    t.session.screen().feed("\x1b[?2004h", 8); // as if cat's program had asked
+    t.view->pasteText(QStringLiteral("dos\r\n"));
+    t.session.sendText(QStringLiteral("\r"));
+    EXPECT_TRUE(shows(t.session, QStringLiteral("^[[200~dos"))) << qPrintable(screenText(t.session));
+    EXPECT_TRUE(shows(t.session, QStringLiteral("^[[201~")));
+}
+
+TEST(TerminalView, SelectionWithTheMouseIsCopied)
+{
+    Shown t(QStringLiteral("printf 'primera linea\\nsegunda\\n'"));
+    ASSERT_TRUE(shows(t.session, QStringLiteral("segunda")));
+    QTest::qWait(60);
+    const QSizeF cell = t.view->cellSize();
+    const QPoint from(int(cell.width() * 0.2), int(cell.height() / 2));
+    const QPoint to(int(cell.width() * 3), int(cell.height() * 1.5));
+    QTest::mousePress(t.view, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), t.view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(t.view, &move);
+    QTest::mouseRelease(t.view, Qt::LeftButton, {}, to);
+    EXPECT_EQ(t.view->selectedText(), QStringLiteral("primera linea\nseg"));
+    QTest::keyClick(t.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("primera linea\nseg"));
+}
+
+TEST(TerminalView, WheelScrollsTheScrollback)
+{
+    Shown t(QStringLiteral("seq 1 300"));
+    ASSERT_TRUE(shows(t.session, QStringLiteral("300")));
+    QTest::qWait(60);
+    EXPECT_EQ(t.view->scrollOffset(), 0);
+    QWheelEvent wheel(QPointF(10, 10), t.view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 240), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t.view, &wheel);
+    EXPECT_EQ(t.view->scrollOffset(), 6);
+    // Typing brings the live screen back.
+    QTest::keyClick(t.view, Qt::Key_A);
+    EXPECT_EQ(t.view->scrollOffset(), 0);
+}
+
+TEST(TerminalView, DropsTypeQuotedPathsAndRefuseUnusableOnes)
+{
+    Shown t;
+    ASSERT_TRUE(waitFor([&] { return !screenText(t.session).trimmed().isEmpty(); }));
+    QList<QList<QUrl>> typed;
+    t.view->onFiles = [&](const QList<QUrl>& urls) { typed << urls; };
+    const QString dir = Sandbox::current().root() + QStringLiteral("/d (1)");
+    QDir().mkpath(dir);
+
+    QMimeData good;
+    good.setUrls({QUrl::fromLocalFile(dir)});
+    QMimeData lineBreak;
+    lineBreak.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a\nb"))});
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com"))});
+    EXPECT_TRUE(t.view->receive(&good));
+    EXPECT_FALSE(t.view->receive(&lineBreak));
+    EXPECT_FALSE(t.view->receive(&web));
+    ASSERT_EQ(typed.size(), 1);
+
+    // Hovering shows the copy operation for a file, even the unusable one.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &lineBreak, Qt::LeftButton, {});
+    QApplication::sendEvent(t.view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragEnterEvent enterWeb(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, {});
+    QApplication::sendEvent(t.view, &enterWeb);
+    EXPECT_FALSE(enterWeb.isAccepted());
+
+    // The real drop goes to the session, which types the path.
+    t.view->onFiles = [s = &t.session](const QList<QUrl>& urls) { s->insert(urls); };
+    t.session.sendText(QStringLiteral("cd "));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &good, Qt::LeftButton, {});
+    QApplication::sendEvent(t.view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    t.session.sendText(QStringLiteral("\rpwd\r"));
+    EXPECT_TRUE(waitFor([&] { return screenText(t.session).split(QLatin1Char('\n')).contains(dir); }));
+}
+
+TEST(TerminalView, ClickedPathsOpenFromTheShellFolderFirst)
+{
+    const QString start = Sandbox::current().root() + QStringLiteral("/start");
+    const QString other = Sandbox::current().root() + QStringLiteral("/other");
+    writeFile(start + QStringLiteral("/both.txt"), "s");
+    writeFile(other + QStringLiteral("/both.txt"), "o");
+    writeFile(start + QStringLiteral("/only.txt"), "s");
+    QList<QUrl> opened;
+    QStringList handed;
+    DropTerminalView::setFileOpener([&](const QUrl& u) { opened << u; });
+    DropTerminalView::setLinkOpener([&](const QString& l) { handed << l; });
+
+    qputenv("SHELL", "/bin/bash");
+    TerminalSession session(QStringLiteral("tab"));
+    DropTerminalView* view = DropTerminalView::of(&session);
+    session.start(start, std::nullopt);
+    session.sendText(QStringLiteral("cd '") + other + QStringLiteral("'; printf 'ver both.txt:3:1, y más\\n'\r"));
+    ASSERT_TRUE(waitFor([&] { return DropTerminalView::currentFolder(session.shellPid()) == other; }));
+    ASSERT_TRUE(shows(session, QStringLiteral("ver both.txt:3:1, y")));
+
+    // The link under a click: the word at the cell, as printed.
+    int row = -1, col = -1;
+    for (int r = 0; r < session.screen().rows(); ++r) {
+        const int c = int(session.screen().rowText(r).indexOf(QStringLiteral("ver both")));
+        if (c >= 0)
+            row = r, col = c + 6;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(view->linkAt(row, col), QStringLiteral("both.txt:3:1,"));
+
+    view->openLink(view->linkAt(row, col));
+    EXPECT_TRUE(opened.isEmpty()); // posted, not called in place
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened.at(0), QUrl::fromLocalFile(other + QStringLiteral("/both.txt")));
+    view->openLink(QStringLiteral("only.txt"));
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened.at(1), QUrl::fromLocalFile(start + QStringLiteral("/only.txt")));
+    view->openLink(QStringLiteral("https://example.com/x"));
+    view->openLink(QStringLiteral("nada.txt"));
+    EXPECT_EQ(handed, (QStringList{QStringLiteral("https://example.com/x"), QStringLiteral("nada.txt")}));
+    QTest::qWait(20);
+    EXPECT_EQ(opened.size(), 2);
+    session.stop();
+    DropTerminalView::setFileOpener([](const QUrl&) {});
+    DropTerminalView::setLinkOpener([](const QString&) {});
+}
