@@ -47,7 +47,7 @@ bool entryExists(const QString& path)
 }
 
 Spawn::Outcome spawnGit(const QString& program, const QStringList& args, const QString& folder, const Git::Env& env,
-                        bool hardened, double timeoutSeconds)
+                        bool hardened, double timeoutSeconds, Spawn::Output output = Spawn::Output::Merged)
 {
     Spawn::Options o;
     o.program = program;
@@ -56,7 +56,7 @@ Spawn::Outcome spawnGit(const QString& program, const QStringList& args, const Q
     o.arguments += Git::identityOptions();
     o.arguments += args;
     o.workingDirectory = folder;
-    o.output = Spawn::Output::Merged;
+    o.output = output;
     // Spawn treats 0 as "no limit"; a git run always has one.
     const double ms = std::isfinite(timeoutSeconds) ? timeoutSeconds * 1000.0 : 0.0;
     o.timeoutMs = int(qBound(1.0, ms, 2147483647.0));
@@ -160,8 +160,10 @@ Listing listConfiguration(const QString& program, const QString& folder)
                                       {QStringLiteral("config"), QStringLiteral("--show-scope"),
                                        QStringLiteral("--includes"), QStringLiteral("--name-only"),
                                        QStringLiteral("--get-regexp"), QStringLiteral(".")},
-                                      folder, {}, false, gateTimeout);
+                                      folder, {}, false, gateTimeout, Spawn::Output::StdoutOnly);
     Listing l;
+    // Only the listing itself is read: a warning git prints on its error
+    // stream (an unreadable file of the user's) says nothing about drivers.
     // git ends the listing with 1 when no key exists at all. Anything else
     // (no start, time-out, a configuration git cannot read, an option this
     // git does not know) leaves the repository unexamined, so it is refused
@@ -174,7 +176,7 @@ Listing listConfiguration(const QString& program, const QString& folder)
     for (const QString& line : lines) {
         const qsizetype tab = line.indexOf(u'\t');
         if (tab <= 0)
-            return l; // not a listing: an error text
+            return l; // not a listing
         const QStringView scope = QStringView(line).left(tab);
         if (scope != QLatin1String("local") && scope != QLatin1String("worktree"))
             continue;

@@ -321,6 +321,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const QString& r) { setConfig(r, QStringLiteral("diff.x.textconv"), QStringLiteral("cat")); }}),
     [](const ::testing::TestParamInfo<GainCase>& info) { return std::string(info.param.name); });
 
+TEST(GitGate, ConfigurationGitCannotReadIsRefused)
+{
+    const QString repo = repoWith(QStringLiteral("broken"), {{QStringLiteral("a.txt"), "a\n"}});
+    const QString config = repo + QLatin1String("/.git/config");
+    ASSERT_TRUE(writeFile(config, readFile(config) + "[filter \"x\"\n\tclean = cat\n"));
+    EXPECT_FALSE(Git::isSafeToRun(repo));
+    EXPECT_TRUE(Git::changedFiles(repo).isEmpty());
+    // A plain folder in no repository has nothing to refuse.
+    EXPECT_TRUE(Git::isSafeToRun(folder(QStringLiteral("suelta"))));
+}
+
 TEST(GitGate, ListsTheConfigurationOnlyWhenItChanged)
 {
     const QString repo = repoWith(QStringLiteral("cache"), {{QStringLiteral("a.txt"), "a\n"}});
