@@ -444,13 +444,15 @@ QMap<QString, QString> Git::changedFiles(const QString& folder)
 
 void Git::initIfNeeded(const QString& folder)
 {
-    if (!executable() || isRepo(folder))
+    if (!executable() || !QFileInfo(folder).isDir() || isRepo(folder))
         return;
     (void)run({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}, folder);
     const QString ignore = folder + QLatin1String("/.gitignore");
     if (!entryExists(ignore)) {
         const QByteArray text = ".DS_Store\nnode_modules/\n.build/\n__pycache__/\n.venv/\n";
-        (void)FileIO::saveAtomically(ignore, text);
+        FileIO::SaveOptions options;
+        options.makeParents = false;
+        (void)FileIO::saveAtomically(ignore, text, options);
     }
     (void)run({QStringLiteral("add"), QStringLiteral("-A")}, folder);
     (void)run({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),

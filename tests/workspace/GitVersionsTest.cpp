@@ -152,6 +152,11 @@ TEST(GitVersions, InitIfNeededKeepsWhatExists)
     EXPECT_EQ(readFile(withIgnore + QLatin1String("/.gitignore")), QByteArray("mio\n"));
     EXPECT_EQ(gitOut(withIgnore, {QStringLiteral("ls-files")}), QStringLiteral(".gitignore\nmain.c"));
 
+    // A folder that does not exist is not made.
+    const QString missing = folder(QStringLiteral("padre")) + QLatin1String("/no-existe");
+    Git::initIfNeeded(missing);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
     // A repository already: nothing runs.
     const QString repo = repoWith(QStringLiteral("ya"), {{QStringLiteral("a.txt"), "a\n"}});
     {
