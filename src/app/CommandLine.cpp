@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "usage/ClaudeLimits.h"
+
 namespace {
 
 enum class Where { Anywhere, FirstOccurrence };
@@ -34,6 +36,10 @@ CommandLine::Choice CommandLine::choose(const QStringList& args)
 {
     if (args.size() >= 2 && args.at(1) == QLatin1String("boveda"))
         return {Mode::Vault, 1};
+    // Run by the Claude tool for its status line, many times a minute: only
+    // as the first word, with the capture file after it.
+    if (args.size() >= 3 && args.at(1) == QLatin1String(ClaudeLimits::kModeWord))
+        return {Mode::ClaudeLimits, 1};
     for (const Row& row : kRows) {
         const QString word = QLatin1String(row.word);
         const int i = int(args.indexOf(word, 1));

@@ -4,12 +4,14 @@
 #include <QStringList>
 
 // The command-line words of the program, tested in one fixed order: "boveda"
-// as the first argument, then the rows of CommandLine.cpp. A word that needs
+// as the first argument, then the hidden status-line word as the first
+// argument followed by a file, then the rows of CommandLine.cpp. A word that needs
 // more words than follow its first occurrence does not match.
 namespace CommandLine {
 
 enum class Mode {
     Vault,
+    ClaudeLimits, // hidden: the Claude tool's status-line command
     Backup,
     ImportChatGPT,
     List,

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+
 #include "Sandbox.h"
 #include "app/CommandLine.h"
 
@@ -47,6 +50,11 @@ TEST(CommandLine, WordsAreTestedInTheFixedOrder)
         {{"--smart-test", "/tmp/x"}, Mode::SmartTest, 1},
         {{"--l10n", "--selftest"}, Mode::SelfTest, 2},
         {{"--L10N"}, Mode::Windowed, -1},
+        {{"--claude-limites", "f.json"}, Mode::ClaudeLimits, 1},
+        {{"--claude-limites", "f.json", "--backup"}, Mode::ClaudeLimits, 1},
+        {{"--claude-limites"}, Mode::Windowed, -1},
+        {{"--list", "--claude-limites", "f.json"}, Mode::List, 1},
+        {{"boveda", "--claude-limites", "f.json"}, Mode::Vault, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.words.join(u' ')));
@@ -77,4 +85,41 @@ TEST(Program, ImportWithoutFileFallsThroughToTheUsageText)
     const ProcessRun r = runProgram({QStringLiteral("--import-chatgpt")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("--list")));
+}
+
+TEST(Program, StatusLineModeWritesTheRateLimitsQuietly)
+{
+    const QString file = Sandbox::current().support() + QStringLiteral("/claude-limites.json");
+    struct Case
+    {
+        QByteArray input;
+        int exitCode;
+        QByteArray written; // empty: the file stays as it was
+    } cases[] = {
+        {R"({"session_id":"s","rate_limits":{"five_hour":{"used_percentage":7,"resets_at":1900000000}}})", 0,
+         R"({"five_hour":{"resets_at":1900000000,"used_percentage":7}})"},
+        {R"({"session_id":"s"})", 1, {}},
+        {"", 1, {}},
+    };
+    QByteArray expected;
+    for (const Case& c : cases) {
+        QProcess p;
+        QStringList env = Sandbox::current().environment();
+        env.erase(std::remove_if(env.begin(), env.end(), [](const QString& e) {
+            return e.startsWith(QLatin1String("DISPLAY=")) || e.startsWith(QLatin1String("WAYLAND_DISPLAY="))
+                || e.startsWith(QLatin1String("QT_QPA_PLATFORM="));
+        }), env.end());
+        p.setEnvironment(env);
+        p.start(QStringLiteral(QV_PROGRAM), {QStringLiteral("--claude-limites"), file});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(c.input);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.input.constData();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+        if (!c.written.isEmpty())
+            expected = c.written;
+        EXPECT_EQ(readFile(file), expected);
+    }
 }

@@ -11,6 +11,11 @@
 #include "app/CommandLine.h"
 #include "base/L10n.h"
 
+namespace CliModes {
+// The hidden status-line mode (CliStatusLine.cpp).
+int claudeLimits(const QString& captureFile);
+} // namespace CliModes
+
 namespace {
 
 bool hasDisplay()
@@ -61,6 +66,9 @@ int Main::main(int argc, char** argv)
     const CommandLine::Choice choice = CommandLine::choose(args);
 
     switch (choice.kind) {
+    case CommandLine::Mode::ClaudeLimits:
+        // No application object and no display: it must start fast.
+        return CliModes::claudeLimits(args.at(choice.index + 1));
     case CommandLine::Mode::Vault:
     case CommandLine::Mode::Backup:
     case CommandLine::Mode::ImportChatGPT:
