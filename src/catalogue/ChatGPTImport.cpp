@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QSet>
+#include <QThreadPool>
 #include <QUuid>
 
 #include "base/FileIO.h"
@@ -48,6 +52,70 @@ bool isConversationsEntry(const QString& name)
     return name.mid(name.lastIndexOf(u'/') + 1).startsWith(QLatin1String("conversations"));
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits of a \u escape at `p`, or -1.
+int hex4(const char* p)
+{
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int h = hexValue(p[i]);
+        if (h < 0)
+            return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+// Checks the escapes of a string in place, from just after its opening
+// quote, without unescaping it into the parser's string buffer: a validation
+// pass that unescaped every string would hold a second copy of nearly the
+// whole export. The parser's first stage has already checked UTF-8, raw
+// control characters and that the string is closed; the document is padded,
+// so looking a few bytes ahead never leaves the buffer.
+bool validEscapes(const char* p)
+{
+    for (;;) {
+        const char c = *p;
+        if (c == '"')
+            return true;
+        if (c != '\\') {
+            ++p;
+            continue;
+        }
+        const char e = p[1];
+        if (e == 'u') {
+            const int unit = hex4(p + 2);
+            if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+                return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                // A high surrogate must be followed by an escaped low one.
+                if (p[6] != '\\' || p[7] != 'u')
+                    return false;
+                const int low = hex4(p + 8);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return false;
+                p += 12;
+            } else {
+                p += 6;
+            }
+        } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+}
+
 // Walks one value completely so that every token is checked: the on-demand
 // parser only validates what it is asked to read.
 bool validValue(ondemand::value value, int depth)
@@ -62,12 +130,11 @@ bool validValue(ondemand::value value, int depth)
         ondemand::object object;
         if (value.get_object().get(object))
             return false;
-        for (auto field : object) {
-            std::string_view key;
-            if (field.unescaped_key().get(key))
+        for (auto result : object) {
+            ondemand::field field;
+            if (std::move(result).get(field) || !validEscapes(field.key().raw()))
                 return false;
-            ondemand::value inner;
-            if (field.value().get(inner) || !validValue(inner, depth + 1))
+            if (!validValue(field.value(), depth + 1))
                 return false;
         }
         return true;
@@ -84,8 +151,8 @@ bool validValue(ondemand::value value, int depth)
         return true;
     }
     case ondemand::json_type::string: {
-        std::string_view s;
-        return !value.get_string().get(s);
+        ondemand::raw_json_string raw;
+        return !value.get_raw_json_string().get(raw) && validEscapes(raw.raw());
     }
     case ondemand::json_type::number: {
         // Any well-formed number counts, also integers beyond 64 bits.
@@ -179,26 +246,66 @@ bool store(const QString& path, const QByteArray& bytes)
     return FileIO::saveAtomically(path, bytes).ok();
 }
 
-// Imports one export file; returns the number of conversations stored.
-// `consume` removes the file once it is in memory (an extracted copy in the
-// temporary folder, which may live in RAM).
-int importFile(const QString& path, const QString& folder, bool consume)
+// Stores the conversations of one import on a few threads: every atomic
+// write ends with a flush to disk, and those flushes are what a first import
+// of thousands of conversations waits for. At most kInFlight conversations
+// are queued at once, so memory stays bounded; a second conversation with
+// the same file name waits until the earlier writes are done, so the later
+// one wins as it would in order.
+class Writer
+{
+public:
+    Writer() : m_slots(kInFlight) { m_pool.setMaxThreadCount(kThreads); }
+    ~Writer() { m_pool.waitForDone(); }
+    Q_DISABLE_COPY_MOVE(Writer)
+
+    void add(const QString& path, QByteArray bytes)
+    {
+        if (m_paths.contains(path))
+            m_pool.waitForDone();
+        m_paths.insert(path);
+        m_slots.acquire();
+        m_pool.start([this, path, bytes = std::move(bytes)] {
+            if (store(path, bytes))
+                ++m_stored;
+            m_slots.release();
+        });
+    }
+
+    int finish()
+    {
+        m_pool.waitForDone();
+        return m_stored;
+    }
+
+private:
+    static constexpr int kThreads = 8;
+    static constexpr int kInFlight = 32;
+    QThreadPool m_pool;
+    QSemaphore m_slots;
+    QSet<QString> m_paths;
+    std::atomic<int> m_stored{0};
+};
+
+// Imports one export file into `writer`. `consume` removes the file once it
+// is in memory (an extracted copy in the temporary folder, which may live in
+// RAM).
+void importFile(const QString& path, const QString& folder, bool consume, Writer& writer)
 {
     simdjson::padded_string json;
     if (simdjson::padded_string::load(QFile::encodeName(path).toStdString()).get(json))
-        return 0;
+        return;
     if (consume)
         QFile::remove(path);
 
     ondemand::parser parser;
     if (!validExport(parser, json))
-        return 0;
+        return;
 
     ondemand::document doc;
     ondemand::array array;
     if (parser.iterate(json).get(doc) || doc.get_array().get(array))
-        return 0;
-    int count = 0;
+        return;
     std::string compact;
     for (auto element : array) {
         ondemand::object object;
@@ -220,10 +327,8 @@ int importFile(const QString& path, const QString& folder, bool consume)
         if (name.contains(QChar(u'\0')))
             continue;
         name.replace(u'/', u'_');
-        if (store(folder + u'/' + name + QLatin1String(".json"), QByteArray(compact.data(), qsizetype(compactSize))))
-            ++count;
+        writer.add(folder + u'/' + name + QLatin1String(".json"), QByteArray(compact.data(), qsizetype(compactSize)));
     }
-    return count;
 }
 
 } // namespace
@@ -267,9 +372,10 @@ Result<int> ChatGPTImport::run(const QString& file)
     const QString folder = Paths::archive() + QLatin1String("/chatgpt");
     FileIO::makeFolder(folder);
 
-    int count = 0;
+    Writer writer;
     for (const QString& input : std::as_const(inputs))
-        count += importFile(input, folder, zip);
+        importFile(input, folder, zip, writer);
+    const int count = writer.finish();
     if (count == 0)
         return Error{noConversations()};
     return count;
