@@ -225,8 +225,8 @@ constexpr int nestingLimit = 8;
 // `add`, and `commit` when it describes what is left unstaged, run a status
 // inside every populated nested repository that the index records (a
 // gitlink), under that repository's own configuration, and such a status
-// starts its filters. Each of them must pass the gate
-// too, and so must the repositories nested in them.
+// starts its filters. Each of them must pass the gate too, and so must the
+// repositories nested in them.
 bool nestedRepositoriesSafe(const QString& folder, const Git::Env& env, int depth)
 {
     if (depth > nestingLimit)
