@@ -244,6 +244,7 @@ TEST(GitGate, RefusedRepositoryRunsNoFilterAndEveryOperationFailsQuietly)
     EXPECT_EQ(Git::iterationCount(repo), 0);
     EXPECT_TRUE(Git::isRepo(repo));
     EXPECT_EQ(Git::run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, repo).out.trimmed(), head);
+    EXPECT_TRUE(Git::run({QStringLiteral("init"), QStringLiteral("-q")}, repo).ok);
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_EQ(gitOut(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
 
