@@ -16,10 +16,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "catalogue/CleanEnv.h"
 #include "catalogue/Paths.h"
 #include "terminals/DropText.h"
 #include "terminals/ProcessInfo.h"
@@ -70,15 +70,6 @@ QString shellQuoted(const QString& text)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QStringList entries(const QMap<QString, QString>& env)
-{
-    QStringList out;
-    out.reserve(env.size());
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        out.append(it.key() + QLatin1Char('=') + it.value());
-    return out;
-}
-
 } // namespace
 
 TerminalSession::TerminalSession(const QString& sessionId, QObject* parent)
@@ -108,11 +99,7 @@ TerminalSession::~TerminalSession()
 
 QMap<QString, QString> TerminalSession::toolEnvironment()
 {
-    QMap<QString, QString> env;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys())
-        env.insert(key, system.value(key));
-    return env;
+    return CleanEnv::forTools();
 }
 
 TerminalSession::Launch TerminalSession::launchFor(const QString& directory, const std::optional<QString>& command,
@@ -172,7 +159,7 @@ void TerminalSession::start(const QString& directory, const std::optional<QStrin
     options.program = launch.shell;
     options.arguments = launch.arguments;
     options.argv0 = launch.argv0;
-    options.environment = entries(launch.environment);
+    options.environment = CleanEnv::entries(launch.environment);
     options.directory = directory;
     options.rows = m_screen->rows();
     options.cols = m_screen->cols();

@@ -156,6 +156,22 @@ TEST(TerminalSession, OutputReachesTheGridAndTheEndIsReported)
     EXPECT_EQ(::waitpid(s.shellPid(), nullptr, WNOHANG), -1);
 }
 
+TEST(TerminalSession, ShellRunsInTheCleanEnvironment)
+{
+    useShell();
+    qputenv("CLAUDECODE", "1");
+    qputenv("CODEX_SANDBOX", "x");
+    qunsetenv("LANG");
+    TerminalSession s(QStringLiteral("tab"));
+    s.start(Sandbox::current().home(), QStringLiteral("printf '[%s|%s|%s|%s]\\n' \"$TERM\" \"$CLAUDECODE$CODEX_SANDBOX\" "
+                                                      "\"$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" \"${LANG%%.*}\""));
+    EXPECT_TRUE(waitFor([&] {
+        return screenText(s).contains(QStringLiteral("[xterm-256color||1|es_ES]"))
+            || screenText(s).contains(QStringLiteral("[xterm-256color||1|C]"));
+    })) << qPrintable(screenText(s));
+    s.stop();
+}
+
 TEST(TerminalSession, SttySizeFollowsAResize)
 {
     useShell();
