@@ -161,10 +161,12 @@ int main(int argc, char** argv)
     if (!again || *again != conversations)
         return 1;
 
-    const QString floorDir = dir.path() + QStringLiteral("/floor");
-    QDir().mkpath(floorDir);
-    t0 = std::chrono::steady_clock::now();
-    {
+    // The floor: the same bytes into as many files, without and with a
+    // flush to disk per file (the import's atomic writes flush each file).
+    auto floor = [&](const QString& name, bool flush) {
+        const QString floorDir = dir.path() + name;
+        QDir().mkpath(floorDir);
+        const auto t = std::chrono::steady_clock::now();
         QFile f(json);
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
@@ -173,11 +175,17 @@ int main(int argc, char** argv)
             QFile o(floorDir + QStringLiteral("/%1.json").arg(i));
             o.open(QIODevice::WriteOnly);
             o.write(bytes.constData() + qsizetype(i) * piece, i == conversations - 1 ? bytes.size() - qsizetype(i) * piece : piece);
+            o.flush();
+            if (flush)
+                ::fdatasync(o.handle());
         }
-    }
-    const double floorMs = msSince(t0);
+        return msSince(t);
+    };
+    const double floorMs = floor(QStringLiteral("/floor"), false);
+    const double flushedMs = floor(QStringLiteral("/flushed"), true);
     std::printf("import of the JSON: %.0f ms (%.0f MB/s); anchor, read + write the bytes into %d files: %.0f ms; ratio %.2f\n",
                 importMs, jsonSize / 1e3 / importMs, conversations, floorMs, importMs / floorMs);
+    std::printf("anchor with a flush to disk per file, one thread: %.0f ms; ratio %.2f\n", flushedMs, importMs / flushedMs);
     std::printf("repeated import, nothing written: %.0f ms; ratio to the first %.2f\n", againMs, againMs / importMs);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "catalogue/Unzip.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 std::atomic<qint64> Unzip::maxEntrySize{1'500'000'000};
 std::atomic<qint64> Unzip::maxTotalSize{3'000'000'000};
@@ -262,8 +263,12 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
         const QString parent = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(parent))
             return {Fault::Folder, QStringLiteral("%1: %2").arg(parent, QString::fromLocal8Bit(std::strerror(errno)))};
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // Written beside the target and renamed over it, so an entry that
+        // fails half-way leaves no partial file and an earlier one of the
+        // same name stays whole. Not flushed to disk: extraction feeds a
+        // folder that the caller reads and removes.
+        QTemporaryFile file(parent + QLatin1String("/.unzip-XXXXXX"));
+        if (!file.open())
             return {Fault::Write, file.errorString()};
         if (method == 0) {
             for (quint64 done = 0; done < csize;) {
@@ -280,8 +285,12 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
                 return inflated;
             written += produced;
         }
-        if (!file.commit())
+        file.close();
+        if (file.error() != QFileDevice::NoError)
             return {Fault::Write, file.errorString()};
+        if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+            return {Fault::Write, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+        file.setAutoRemove(false);
     }
     return {};
 }

@@ -192,6 +192,8 @@ TEST(Unzip, ArchivesAndTheirFaults)
         {"damaged deflate data", build({Entry{"a.txt", "\xff\xff\xff\xff", 8}}), Fault::Inflate, {}},
         {"truncated deflate stream", build({Entry{"a.txt", ZipBuilder::deflate(QByteArray(100000, 'q')).left(40), 8}}),
          Fault::Inflate, {}},
+        {"a failed entry leaves the earlier one of its name whole",
+         build({Entry{"a.txt", "first"}, Entry{"a.txt", "\xff\xff\xff\xff", 8}}), Fault::Inflate, {{"a.txt", "first"}}},
         {"same name twice: the later one remains", build({Entry{"a.txt", "first"}, Entry{"a.txt", "second"}}), Fault::None,
          {{"a.txt", "second"}}},
         {"entries sharing one body stop at the total bound",
