@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -229,6 +230,10 @@ Spawn::Outcome Spawn::run(const Options& options)
     bool exited = false;
     int status = 0;
     qint64 exitedAt = -1;
+    // A pidfd turns readable when the program ends, so its exit wakes the
+    // poll below at once; without one (old kernels) the loop notices it at
+    // the next 50 ms slice.
+    Fd exitFd(int(::syscall(SYS_pidfd_open, pid, 0)));
 
     for (;;) {
         if (!exited) {
@@ -250,8 +255,10 @@ Spawn::Outcome Spawn::run(const Options& options)
         if (exited && now - exitedAt >= options.lingerMs)
             break;
 
-        pollfd fds[3];
+        pollfd fds[4];
         int n = 0;
+        if (!exited && exitFd.fd >= 0)
+            fds[n++] = {exitFd.fd, POLLIN, 0};
         if (outOpen)
             fds[n++] = {outR.fd, POLLIN, 0};
         if (errOpen)
