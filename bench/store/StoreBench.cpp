@@ -275,7 +275,7 @@ int filteredBench(int sessions)
         const auto t = Clock::now();
         kept = cached.filtered(list, org, {}, Filter::all(), q.search).size();
         const double first = ms(t);
-        const double warm = median(9, [&] { kept = cached.filtered(list, org, {}, Filter::all(), q.search).size(); });
+        const double warm = median(qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 9, [&] { kept = cached.filtered(list, org, {}, Filter::all(), q.search).size(); });
         // The anchor: the same rule with every search text built on each call.
         const QStringList pieces = SessionList::queryPieces(q.search);
         const double naive = best(1, [&] {

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SearchIndex.h"
 
+#include <cstring>
+
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
-inline quint32 trigramHash(char16_t a, char16_t b, char16_t c)
+inline quint32 trigramHash(const char* p)
 {
-    const quint32 key = (quint32(a) * 0x9E3779B1u) ^ (quint32(b) * 0x85EBCA77u) ^ (quint32(c) * 0xC2B2AE3Du);
+    const quint32 key = (quint32(quint8(p[0])) * 0x9E3779B1u) ^ (quint32(quint8(p[1])) * 0x85EBCA77u)
+                        ^ (quint32(quint8(p[2])) * 0xC2B2AE3Du);
     return key * 0x27D4EB2Fu;
 }
 
@@ -17,15 +21,52 @@ bool sameList(const QStringList& a, const QStringList& b)
     return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
 }
 
+// Appends `part` lower-cased as UTF-8: plain ASCII directly, anything else
+// through QString::toLower, so the result equals toLower().toUtf8().
+void appendLower(QByteArray& out, const QString& part)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(part.utf16());
+    const qsizetype n = part.size();
+    qsizetype i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    if (i < n) {
+        out += part.toLower().toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* d = out.data() + at;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = s[k];
+        d[k] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+}
+
+// Runs body(i) for every i < n, on several threads when n is large.
+template <typename F>
+void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body)
+{
+    if (n < serialBelow) {
+        for (qsizetype i = 0; i < n; ++i)
+            body(i);
+        return;
+    }
+    QList<qsizetype> chunks;
+    const qsizetype step = std::max<qsizetype>(16, n / 64);
+    for (qsizetype c = 0; c < n; c += step)
+        chunks << c;
+    QtConcurrent::blockingMap(chunks, [&](qsizetype c) {
+        for (qsizetype i = c; i < std::min(n, c + step); ++i)
+            body(i);
+    });
+}
+
 } // namespace
 
 QString SearchIndex::searchText(const SessionInfo& info, const Org& org)
 {
     QString text;
-    qsizetype length = 64 + info.aiTitle.size() + info.cwd.size() + org.notes.size() + org.nextStep.size();
-    for (const QString& p : info.prompts)
-        length += p.size() + 1;
-    text.reserve(length);
     text += org.name.isEmpty() ? info.displayTitle() : org.name;
     const auto add = [&text](const QString& part) {
         text += QLatin1Char('\n');
@@ -44,59 +85,142 @@ QString SearchIndex::searchText(const SessionInfo& info, const Org& org)
 
 bool SearchIndex::Entry::builtFrom(const SessionInfo& info, const Org& org) const
 {
-    return customTitle == info.customTitle && aiTitle == info.aiTitle && firstPrompt == info.firstPrompt
+    return built && customTitle == info.customTitle && aiTitle == info.aiTitle && firstPrompt == info.firstPrompt
            && cwd == info.cwd && sameList(prompts, info.prompts) && name == org.name && notes == org.notes
            && nextStep == org.nextStep && sameList(tags, org.tags);
 }
 
-SearchIndex::Entry& SearchIndex::entryFor(const SessionInfo& info, const Org& org)
+void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
 {
-    Entry& e = m_entries[info.id];
-    if (!e.text.isNull() && e.builtFrom(info, org))
-        return e;
-    e.customTitle = info.customTitle;
-    e.aiTitle = info.aiTitle;
-    e.firstPrompt = info.firstPrompt;
-    e.cwd = info.cwd;
-    e.prompts = info.prompts;
-    e.name = org.name;
-    e.notes = org.notes;
-    e.nextStep = org.nextStep;
-    e.tags = org.tags;
-    e.text = searchText(info, org);
-    if (e.text.isNull())
-        e.text = QLatin1String("");
-    // About eight bits per character keeps false positives rare; between
-    // 256 bits and 64 Ki bits.
+    customTitle = info.customTitle;
+    aiTitle = info.aiTitle;
+    firstPrompt = info.firstPrompt;
+    cwd = info.cwd;
+    prompts = info.prompts;
+    name = org.name;
+    notes = org.notes;
+    nextStep = org.nextStep;
+    tags = org.tags;
+    built = true;
+
+    qsizetype length = 64 + info.aiTitle.size() + info.cwd.size() + org.notes.size() + org.nextStep.size();
+    for (const QString& t : org.tags)
+        length += t.size() + 1;
+    for (const QString& p : info.prompts)
+        length += p.size() + 1;
+    text.clear();
+    text.reserve(length + length / 8);
+    appendLower(text, org.name.isEmpty() ? info.displayTitle() : org.name);
+    const auto add = [this](const QString& part) {
+        text += '\n';
+        appendLower(text, part);
+    };
+    add(info.aiTitle);
+    add(info.cwd);
+    add(org.notes);
+    add(org.nextStep);
+    for (const QString& t : org.tags)
+        add(t);
+    for (const QString& p : info.prompts)
+        add(p);
+    text.squeeze();
+
+    // About eight bits per byte keeps false positives rare; between 256 bits
+    // and 64 Ki bits.
     quint32 logBits = 8;
-    while (logBits < 16 && (qsizetype(1) << logBits) < e.text.size() * 8)
+    while (logBits < 16 && (qsizetype(1) << logBits) < text.size() * 8)
         ++logBits;
-    e.shift = 32 - logBits;
-    e.bits.assign((size_t(1) << logBits) / 64, 0);
-    const char16_t* s = reinterpret_cast<const char16_t*>(e.text.utf16());
-    for (qsizetype i = 0; i + 2 < e.text.size(); ++i) {
-        const quint32 h = trigramHash(s[i], s[i + 1], s[i + 2]) >> e.shift;
-        e.bits[h >> 6] |= quint64(1) << (h & 63);
+    shift = 32 - logBits;
+    bits.assign((size_t(1) << logBits) / 64, 0);
+    const char* s = text.constData();
+    for (qsizetype i = 0; i + 2 < text.size(); ++i) {
+        const quint32 h = trigramHash(s + i) >> shift;
+        bits[h >> 6] |= quint64(1) << (h & 63);
     }
-    return e;
 }
 
-bool SearchIndex::matches(const SessionInfo& info, const Org& org, const QStringList& pieces)
+bool SearchIndex::Entry::holds(const std::vector<QByteArray>& pieces,
+                               const std::vector<std::vector<quint32>>& grams) const
 {
-    const Entry& e = entryFor(info, org);
-    for (const QString& piece : pieces) {
-        const char16_t* p = reinterpret_cast<const char16_t*>(piece.utf16());
-        for (qsizetype i = 0; i + 2 < piece.size(); ++i) {
-            const quint32 h = trigramHash(p[i], p[i + 1], p[i + 2]) >> e.shift;
-            if (!(e.bits[h >> 6] & (quint64(1) << (h & 63))))
+    for (const std::vector<quint32>& g : grams) {
+        for (const quint32 hash : g) {
+            const quint32 h = hash >> shift;
+            if (!(bits[h >> 6] & (quint64(1) << (h & 63))))
                 return false;
         }
     }
-    for (const QString& piece : pieces) {
-        if (!e.text.contains(piece))
+    for (const QByteArray& p : pieces) {
+        if (!::memmem(text.constData(), size_t(text.size()), p.constData(), size_t(p.size())))
             return false;
     }
     return true;
+}
+
+std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStringList& pieces)
+{
+    std::vector<char> result(items.size(), 0);
+    // Entries are made first, so that no later insertion moves them while
+    // other threads work on them; a warm index inserts nothing.
+    std::vector<Entry*> entries(items.size(), nullptr);
+    bool inserted = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto it = m_entries.find(items[i].info->id);
+        if (it == m_entries.end()) {
+            m_entries.insert(items[i].info->id, Entry());
+            inserted = true;
+        } else {
+            entries[i] = &it.value();
+        }
+    }
+    if (inserted) {
+        for (size_t i = 0; i < items.size(); ++i)
+            entries[i] = &m_entries.find(items[i].info->id).value();
+    }
+    std::vector<char> fresh(items.size(), 0);
+    forEachIndex(qsizetype(items.size()), 512, [&](qsizetype i) {
+        fresh[size_t(i)] = entries[size_t(i)]->builtFrom(*items[size_t(i)].info, *items[size_t(i)].org);
+    });
+    // Two listed sessions with one id share an entry: build it once.
+    QSet<Entry*> seen;
+    std::vector<size_t> toBuild;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!fresh[i] && !seen.contains(entries[i])) {
+            seen.insert(entries[i]);
+            toBuild.push_back(i);
+        }
+    }
+    forEachIndex(qsizetype(toBuild.size()), 8, [&](qsizetype k) {
+        const size_t i = toBuild[size_t(k)];
+        entries[i]->build(*items[i].info, *items[i].org);
+        fresh[i] = 1;
+    });
+
+    std::vector<QByteArray> needles;
+    std::vector<std::vector<quint32>> grams;
+    for (const QString& piece : pieces) {
+        needles.push_back(piece.toUtf8());
+        const QByteArray& p = needles.back();
+        std::vector<quint32> g;
+        for (qsizetype i = 0; i + 2 < p.size(); ++i)
+            g.push_back(trigramHash(p.constData() + i));
+        grams.push_back(std::move(g));
+    }
+    forEachIndex(qsizetype(items.size()), 512, [&](qsizetype i) {
+        const Entry* e = entries[size_t(i)];
+        // A shared entry holds the text of one of the sessions: test the
+        // other against its own text.
+        const Item& item = items[size_t(i)];
+        if (fresh[size_t(i)]) {
+            result[size_t(i)] = e->holds(needles, grams);
+            return;
+        }
+        const QString text = searchText(*item.info, *item.org);
+        bool all = true;
+        for (const QString& piece : pieces)
+            all = all && text.contains(piece);
+        result[size_t(i)] = all;
+    });
+    return result;
 }
 
 void SearchIndex::retain(const QList<SessionInfo>& sessions)

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -16,14 +17,24 @@
 // fields it was built from on every use and rebuilt when any of them
 // changed, so it never needs to be told about changes.
 //
-// Beside each text it keeps a small bit set of the text's character
-// trigrams: a word with a trigram the set lacks cannot occur in the text,
-// which settles most non-matching sessions without reading their text.
+// The text is kept as UTF-8 (half the memory of UTF-16, and a plain
+// substring test on it means the same as on the characters). Beside it a
+// small bit set of the text's byte trigrams settles most non-matching
+// sessions without reading their text: a word with a trigram the set lacks
+// cannot occur. Building stale entries and testing long lists run on
+// several threads.
 class SearchIndex
 {
 public:
-    // Whether every piece occurs in the session's search text.
-    bool matches(const SessionInfo& info, const Org& org, const QStringList& pieces);
+    struct Item
+    {
+        const SessionInfo* info;
+        const Org* org;
+    };
+
+    // For each item, whether every piece (already lower-cased) occurs in its
+    // search text.
+    std::vector<char> match(const std::vector<Item>& items, const QStringList& pieces);
 
     // The search text: the custom name (else displayTitle), aiTitle, cwd,
     // notes, nextStep, the tags, the prompts; joined with line feeds and
@@ -42,15 +53,16 @@ private:
         QStringList prompts;
         QString name, notes, nextStep;
         QStringList tags;
-        // The text and its trigram bits.
-        QString text;
+        bool built = false;
+        // The lower-cased UTF-8 text and its trigram bits.
+        QByteArray text;
         std::vector<quint64> bits;
         quint32 shift = 0;
 
         bool builtFrom(const SessionInfo& info, const Org& org) const;
+        void build(const SessionInfo& info, const Org& org);
+        bool holds(const std::vector<QByteArray>& pieces, const std::vector<std::vector<quint32>>& grams) const;
     };
-
-    Entry& entryFor(const SessionInfo& info, const Org& org);
 
     QHash<QString, Entry> m_entries; // session id -> entry
 };

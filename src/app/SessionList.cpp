@@ -62,18 +62,28 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
     {
         const SessionInfo* info;
         bool pinned;
-        QDateTime date;
+        qint64 date; // ms since the epoch
+
     };
     std::vector<Kept> kept;
+    std::vector<SearchIndex::Item> items;
     for (const SessionInfo& s : sessions) {
         if (smartOwned.contains(s.id))
             continue;
         const Org& o = orgOf(org, s.id);
         if (!keeps(filter, s, o, now))
             continue;
-        if (!pieces.isEmpty() && !m_index.matches(s, o, pieces))
-            continue;
-        kept.push_back({&s, o.pinned, s.end.value_or(s.mtime)});
+        kept.push_back({&s, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
+        items.push_back({&s, &o});
+    }
+    if (!pieces.isEmpty()) {
+        const std::vector<char> found = m_index.match(items, pieces);
+        std::vector<Kept> matching;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (found[i])
+                matching.push_back(kept[i]);
+        }
+        kept.swap(matching);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
         if (a.pinned != b.pinned)

@@ -2,6 +2,7 @@
 #include "app/Store.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,6 +17,9 @@
 #include "launch/PendingSession.h"
 #include "settings/Settings.h"
 #include "smart/SmartRunner.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "window/WindowModel.h"
 
 namespace {
 
@@ -32,7 +36,10 @@ ToolCheck::Status initialTools()
 Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 {
     // 1. Fields; the smart sessions are loaded with them.
+    m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
     m_smart = SmartRunner::loadAll(this);
+    // 2. The main window is registered like every other.
+    registerWindow(m_mainWindow);
     // 3.-4.
     m_needsAccess = false;
     Paths::ensure();
@@ -318,6 +325,7 @@ void Store::loadPending()
 void Store::track(const LaunchRecord& record, TerminalSession* terminal)
 {
     auto* p = new PendingSession(record, this);
+    adopt(terminal);
     p->setTerminal(terminal);
     m_pending.prepend(p);
     savePending();
@@ -327,6 +335,7 @@ void Store::track(const LaunchRecord& record, TerminalSession* terminal)
 void Store::addPending(PendingSession* pending)
 {
     pending->setParent(this);
+    adopt(pending->terminal());
     m_pending.prepend(pending);
     savePending();
     announce(&Store::pendingChanged);
@@ -403,4 +412,217 @@ bool Store::hasSavedCodexSession(const QString& folder) const
             return true;
     }
     return false;
+}
+
+// ---- windows ----
+
+WindowModel* Store::active()
+{
+    if (!m_active)
+        m_active = m_mainWindow;
+    return m_active;
+}
+
+void Store::setActive(WindowModel* model)
+{
+    if (!model || m_active == model)
+        return;
+    m_active = model;
+    Q_EMIT changed();
+}
+
+void Store::registerWindow(WindowModel* model)
+{
+    model->setParent(this);
+    m_windows << model;
+    m_windowSubs << connect(model, &WindowModel::changed, this, [this] { Q_EMIT changed(); });
+}
+
+WindowModel* Store::owner(const TerminalSession* terminal) const
+{
+    for (WindowModel* w : m_windows) {
+        for (const TerminalSession* t : w->workspace()->tabs()) {
+            if (t == terminal)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+WindowModel* Store::window(const QUuid& id) const
+{
+    for (WindowModel* w : m_windows) {
+        if (w->id() == id)
+            return w;
+    }
+    return nullptr;
+}
+
+void Store::closeWindow(WindowModel* model)
+{
+    // The main window's model lives as long as the store; closing its
+    // platform window leaves its terminals running.
+    if (!model || model == m_mainWindow)
+        return;
+    const QList<TerminalSession*> tabs = model->workspace()->tabs();
+    for (TerminalSession* t : tabs)
+        close(t);
+    for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
+        if (m_windows[i] == model) {
+            m_windows.removeAt(i);
+            disconnect(m_windowSubs.takeAt(i));
+        }
+    }
+    if (m_active == model)
+        m_active = m_mainWindow;
+    Q_EMIT windowClosed(model);
+    Q_EMIT changed();
+    model->deleteLater();
+}
+
+// ---- terminals ----
+
+void Store::adopt(TerminalSession* terminal)
+{
+    if (!terminal)
+        return;
+    if (!terminal->parent())
+        terminal->setParent(this);
+    // Whoever deletes a terminal, no holder of the store keeps it.
+    connect(terminal, &QObject::destroyed, this, &Store::forgetTerminal, Qt::UniqueConnection);
+}
+
+void Store::forgetTerminal(QObject* terminal)
+{
+    bool changedMap = false;
+    for (auto it = m_terminals.begin(); it != m_terminals.end();) {
+        if (static_cast<QObject*>(it.value()) == terminal) {
+            it = m_terminals.erase(it);
+            changedMap = true;
+        } else {
+            ++it;
+        }
+    }
+    for (PendingSession* p : std::as_const(m_pending)) {
+        if (static_cast<QObject*>(p->terminal()) == terminal)
+            p->setTerminal(nullptr);
+    }
+    if (changedMap)
+        announce(&Store::terminalsChanged);
+}
+
+bool Store::canOpenTerminal()
+{
+    if (active()->workspace()->tabs().size() < 4)
+        return true;
+    postWarning(tr_("Solo se permiten 4 terminales abiertas a la vez en cada ventana. Cierra una o abre otra "
+                    "ventana en otra pantalla."));
+    return false;
+}
+
+void Store::close(TerminalSession* terminal)
+{
+    if (!terminal)
+        return;
+    terminal->stop();
+    bool changedMap = false;
+    for (auto it = m_terminals.begin(); it != m_terminals.end();) {
+        if (it.value() == terminal) {
+            it = m_terminals.erase(it);
+            changedMap = true;
+        } else {
+            ++it;
+        }
+    }
+    for (PendingSession* p : std::as_const(m_pending)) {
+        if (p->terminal() == terminal)
+            p->setTerminal(nullptr);
+    }
+    WindowModel* w = owner(terminal);
+    (w ? w : active())->workspace()->remove(terminal);
+    if (changedMap)
+        Q_EMIT terminalsChanged();
+    Q_EMIT changed();
+    // Held by nobody now; a second window that also showed it lets go of it
+    // when it is destroyed.
+    terminal->deleteLater();
+}
+
+void Store::newTerminal(TerminalKind kind, const QString& folder)
+{
+    if (!canOpenTerminal())
+        return;
+    const QString directory = QFileInfo(folder).isDir() ? folder : Paths::home();
+    auto* terminal = new TerminalSession(QStringLiteral("tab"), this);
+    adopt(terminal);
+    terminal->start(directory, terminalKindCommand(kind));
+    active()->workspace()->add(terminal);
+}
+
+void Store::restart(TerminalSession* old)
+{
+    if (!old)
+        return;
+    auto* now = new TerminalSession(old->sessionId(), this);
+    adopt(now);
+    now->setName(old->name());
+    now->start(old->folder(), old->command());
+    bool changedMap = false;
+    for (auto it = m_terminals.begin(); it != m_terminals.end(); ++it) {
+        if (it.value() == old) {
+            it.value() = now;
+            changedMap = true;
+        }
+    }
+    for (PendingSession* p : std::as_const(m_pending)) {
+        if (p->terminal() == old)
+            p->setTerminal(now);
+    }
+    old->stop();
+    WindowModel* w = owner(old);
+    (w ? w : active())->workspace()->replace(old, now);
+    if (changedMap)
+        Q_EMIT terminalsChanged();
+    Q_EMIT changed();
+    old->deleteLater();
+}
+
+void Store::setTerminal(const QString& sessionId, TerminalSession* terminal)
+{
+    adopt(terminal);
+    m_terminals.insert(sessionId, terminal);
+    announce(&Store::terminalsChanged);
+}
+
+std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) const
+{
+    for (auto it = m_terminals.cbegin(); it != m_terminals.cend(); ++it) {
+        if (it.value() != terminal)
+            continue;
+        for (const SessionInfo& s : m_sessions) {
+            if (s.id == it.key())
+                return s;
+        }
+        return std::nullopt;
+    }
+    const std::optional<QString> command = terminal->command();
+    if (!command)
+        return std::nullopt;
+    for (const PendingSession* p : m_pending) {
+        if (p->terminal() == terminal)
+            return std::nullopt;
+    }
+    const Source tool = command->startsWith(QLatin1String("codex")) ? Source::codex : Source::claude;
+    const QDateTime earliest = terminal->startedAt().addSecs(-5);
+    const SessionInfo* best = nullptr;
+    for (const SessionInfo& s : m_sessions) {
+        if (s.source != tool || s.cwd != terminal->folder() || m_terminals.contains(s.id))
+            continue;
+        // A missing start counts as the distant past, so it never qualifies.
+        if (!s.start || *s.start < earliest)
+            continue;
+        if (!best || *s.start < *best->start) // ties keep list order
+            best = &s;
+    }
+    return best ? std::optional<SessionInfo>(*best) : std::nullopt;
 }

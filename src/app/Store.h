@@ -12,11 +12,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 
 #include "app/Filter.h"
 #include "app/Org.h"
 #include "app/ScanCache.h"
 #include "app/SessionList.h"
+#include "app/TerminalKind.h"
 #include "catalogue/SessionInfo.h"
 #include "catalogue/ToolCheck.h"
 #include "launch/LaunchRecord.h"
@@ -24,6 +26,7 @@
 class PendingSession;
 class SmartRunner;
 class TerminalSession;
+class WindowModel;
 
 // The application's single observable model. Every window, menu and sheet
 // reads the shared state through its fields and changes it through its
@@ -109,6 +112,43 @@ public:
     // status other than pendiente.
     void markActive(const SessionInfo& session);
 
+    // ---- windows ----
+    // The main window's model: number 1, registered at start-up, never
+    // replaced or removed.
+    WindowModel* mainWindow() const { return m_mainWindow; }
+    // The window the user worked in last; the main window until another
+    // one is made active.
+    WindowModel* active();
+    void setActive(WindowModel* model);
+    const QList<WindowModel*>& windows() const { return m_windows; }
+    // Appends the model (the store takes it) and repeats its changes as
+    // changes of the store.
+    void registerWindow(WindowModel* model);
+    // The first registered window whose workspace holds this very terminal.
+    WindowModel* owner(const TerminalSession* terminal) const;
+    WindowModel* window(const QUuid& id) const;
+    // Closes every terminal of the window, unregisters it and hands the
+    // active role back to the main window; windowClosed() tells the views.
+    void closeWindow(WindowModel* model);
+
+    // ---- terminals ----
+    // Whether the active window has room for another terminal (at most
+    // four); otherwise the warning notice says so.
+    bool canOpenTerminal();
+    // Stops the terminal and takes it out of every holder.
+    void close(TerminalSession* terminal);
+    // A free terminal in the active window, in `folder` when that is a
+    // folder, else in the home folder.
+    void newTerminal(TerminalKind kind, const QString& folder);
+    // Replaces the terminal by a fresh one with the same session id, name,
+    // folder and command, in every holder, in the same tab and pane.
+    void restart(TerminalSession* terminal);
+    // Keeps `terminal` as the terminal of a listed session (the store takes
+    // it; a terminal stored there before stays where it is).
+    void setTerminal(const QString& sessionId, TerminalSession* terminal);
+    // The listed session a terminal serves, if any.
+    std::optional<SessionInfo> sessionOf(const TerminalSession* terminal) const;
+
     // ---- pending launches ----
     void loadPending();
     void track(const LaunchRecord& record, TerminalSession* terminal);
@@ -138,10 +178,14 @@ Q_SIGNALS:
     void smartChanged();
     // A rescan's result has been published (after matching and recovery).
     void rescanFinished();
+    // A window model was unregistered: its platform window is to close.
+    void windowClosed(WindowModel* model);
 
 private:
     void publish(const ScanCacheMap& cache, const ToolCheck::Status& tools);
     void announce(void (Store::*signal)());
+    void adopt(TerminalSession* terminal);
+    void forgetTerminal(QObject* terminal);
 
     QList<SessionInfo> m_sessions;
     OrgMap m_org;
@@ -161,6 +205,10 @@ private:
     QTimer* m_fastTimer = nullptr;
     ScanCacheMap m_cache;
     QTimer* m_timer = nullptr;
+    WindowModel* m_mainWindow = nullptr;
+    WindowModel* m_active = nullptr;
+    QList<WindowModel*> m_windows;
+    QList<QMetaObject::Connection> m_windowSubs;
 
     SessionList m_list;
     bool m_orgFileDamaged = false;
