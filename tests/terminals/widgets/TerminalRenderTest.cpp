@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/widgets/DropTerminalView.h"
+#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ bool showsAnywhere(const TerminalSession& s, const QString& text)
     return false;
 }
 
-QImage render(const QString& command, const QString& marker, const QString& file)
+QImage render(const QString& command, const QString& marker, const QString& file,
+             const std::function<bool()>& alsoWait = [] { return true; })
 {
     qputenv("SHELL", "/bin/bash");
     qputenv("PS1", "$ ");
@@ -50,11 +53,13 @@ QImage render(const QString& command, const QString& marker, const QString& file
     view->resize(820, 520);
     view->show();
     session.start(Sandbox::current().home(), command);
-    EXPECT_TRUE(waitFor([&] { return showsAnywhere(session, marker); }));
+    EXPECT_TRUE(waitFor([&] { return showsAnywhere(session, marker) && alsoWait(); }));
     QTest::qWait(300);
     const QImage image = view->grab().toImage();
     image.save(QStringLiteral(QV_BINARY_DIR "/") + file);
     session.stop();
+    // Let the program end before its home goes away.
+    EXPECT_TRUE(waitFor([&] { return session.exitCode().has_value(); }, 5000));
     return image;
 }
 
@@ -89,4 +94,36 @@ TEST(TerminalRender, AttributesAndColours)
         "printf '漢字 emoji 😀 e\\xcc\\x81 fin\\n'");
     const QImage image = render(script, QStringLiteral("fin"), QStringLiteral("terminal-colors.png"));
     ASSERT_FALSE(image.isNull());
+}
+
+TEST(TerminalRender, ClaudeCodeScreen)
+{
+    const QString tools = qEnvironmentVariable("QV_TOOLS_DIR");
+    if (tools.isEmpty() || !QFile::exists(tools + QStringLiteral("/claude")))
+        GTEST_SKIP() << "QV_TOOLS_DIR has no claude";
+    // Offline: the tool's first screen, drawn by its full-screen interface.
+    qputenv("ANTHROPIC_BASE_URL", "http://127.0.0.1:9");
+    qputenv("ANTHROPIC_API_KEY", "sk-ant-test");
+    // The login shell sets PATH from the profile files, as on the user's machine.
+    writeFile(Sandbox::current().home() + QStringLiteral("/.profile"),
+              QStringLiteral("PATH=\"%1:$PATH\"\n").arg(tools).toUtf8());
+    // Past the first-run screens: onboarding done, this folder trusted, the key approved.
+    const QString home = Sandbox::current().home();
+    writeFile(home + QStringLiteral("/.claude.json"),
+              QStringLiteral(R"({"hasCompletedOnboarding":true,"theme":"dark","customApiKeyResponses":{"approved":["sk-ant-test"],"rejected":[]},)"
+                             R"("projects":{"%1":{"hasTrustDialogAccepted":true}}})")
+                  .arg(home)
+                  .toUtf8());
+    // The status-line command runs a stand-in for this program's hidden
+    // mode that keeps the whole status JSON.
+    const QString standIn = Sandbox::current().root() + QStringLiteral("/estado");
+    writeFile(standIn, "#!/bin/sh\n[ \"$1\" = --claude-limites ] && cat > \"$2\"\n");
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ClaudeLimits::setProgram(standIn);
+    const QImage image = render(QStringLiteral("claude"), QStringLiteral("shift+tab"), QStringLiteral("terminal-claude.png"),
+                                [] { return QFile::exists(ClaudeLimits::captureFile()); });
+    ClaudeLimits::setProgram({});
+    ASSERT_FALSE(image.isNull());
+    // The tool took the injected settings and ran the status command.
+    EXPECT_TRUE(readFile(ClaudeLimits::captureFile()).contains("\"model\""));
 }
