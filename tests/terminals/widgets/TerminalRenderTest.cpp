@@ -127,3 +127,19 @@ TEST(TerminalRender, ClaudeCodeScreen)
     // The tool took the injected settings and ran the status command.
     EXPECT_TRUE(readFile(ClaudeLimits::captureFile()).contains("\"model\""));
 }
+
+TEST(TerminalRender, CodexScreen)
+{
+    const QString tools = qEnvironmentVariable("QV_TOOLS_DIR");
+    if (tools.isEmpty() || !QFile::exists(tools + QStringLiteral("/codex")))
+        GTEST_SKIP() << "QV_TOOLS_DIR has no codex";
+    const QString home = Sandbox::current().home();
+    writeFile(home + QStringLiteral("/.profile"), QStringLiteral("PATH=\"%1:$PATH\"\n").arg(tools).toUtf8());
+    // Offline, against a provider on a closed loopback port.
+    writeFile(home + QStringLiteral("/.codex/config.toml"),
+              "model = \"gpt-5\"\nmodel_provider = \"local\"\n"
+              "[model_providers.local]\nname = \"local\"\nbase_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\n"
+              "[projects.\"" + home.toUtf8() + "\"]\ntrust_level = \"trusted\"\n");
+    const QImage image = render(QStringLiteral("codex"), QStringLiteral("OpenAI Codex"), QStringLiteral("terminal-codex.png"));
+    ASSERT_FALSE(image.isNull());
+}
