@@ -42,6 +42,11 @@ struct TerminalScreen::Glue
             return 1;
         Line& line = s->lineAt(pos.row);
         std::vector<Cell>& cells = line.cells;
+        // Text that reached the right edge and goes on at the start of the
+        // next line without any move in between was wrapped by the terminal.
+        if (pos.col == 0 && s->m_edgeRow >= 0 && s->m_edgeRow == pos.row - 1)
+            s->lineAt(s->m_edgeRow).wrapped = true;
+        s->m_edgeRow = -1;
         // Overwriting half of a wide character blanks its other half.
         if (cells[pos.col].width == 0 && pos.col > 0)
             cells[pos.col - 1] = Cell{0, 0, cells[pos.col - 1].bg, 0, 1, 0};
@@ -66,13 +71,18 @@ struct TerminalScreen::Glue
             cells[pos.col + 1] = right;
             eraseMark(line, pos.col + 1);
         }
+        if (pos.col + width >= s->m_cols)
+            s->m_edgeRow = pos.row;
         s->m_changed = true;
         return 1;
     }
 
-    static int movecursor(VTermPos, VTermPos, int visible, void* user)
+    static int movecursor(VTermPos pos, VTermPos, int visible, void* user)
     {
         TerminalScreen* s = self(user);
+        // The cursor resting after the edge glyph is no move; any other is.
+        if (s->m_edgeRow >= 0 && !(pos.row == s->m_edgeRow && pos.col == s->m_cols - 1))
+            s->m_edgeRow = -1;
         s->m_cursorVisible = visible;
         s->m_changed = true;
         return 1;
@@ -92,6 +102,7 @@ struct TerminalScreen::Glue
         s->m_changed = true;
         const uint32_t bg = s->m_pen.bg;
         if (std::abs(downward) >= height || std::abs(rightward) >= width) {
+            s->m_edgeRow = -1;
             for (int r = rect.start_row; r < rect.end_row; ++r) {
                 if (downward > 0 && rect.start_row == 0 && rect.end_row == s->m_rows && rect.start_col == 0
                     && rect.end_col == s->m_cols && !s->m_alt)
@@ -105,6 +116,8 @@ struct TerminalScreen::Glue
             if (downward > 0 && whole) {
                 // The common case, a full-screen scroll: move the ring's origin.
                 int& top = s->m_alt ? s->m_altTop : s->m_mainTop;
+                if (s->m_edgeRow >= 0)
+                    s->m_edgeRow = s->m_edgeRow - downward >= 0 ? s->m_edgeRow - downward : -1;
                 for (int i = 0; i < downward; ++i) {
                     Line& first = s->lineAt(0);
                     if (!s->m_alt)
@@ -115,6 +128,10 @@ struct TerminalScreen::Glue
                 return 1;
             }
             // A scroll region: swap lines within it (pointer moves only).
+            if (s->m_edgeRow >= rect.start_row && s->m_edgeRow < rect.end_row) {
+                const int moved = s->m_edgeRow - downward;
+                s->m_edgeRow = (moved >= rect.start_row && moved < rect.end_row) ? moved : -1;
+            }
             if (downward > 0) {
                 for (int r = rect.start_row; r + downward < rect.end_row; ++r)
                     std::swap(s->lineAt(r), s->lineAt(r + downward));
@@ -289,6 +306,7 @@ struct TerminalScreen::Glue
                 s->pushScrollback(s->lineAt(r));
         }
         s->fitBuffers(rows, cols);
+        s->m_edgeRow = -1;
         delta->row -= pushed;
         s->m_changed = true;
         return 1;
@@ -407,6 +425,8 @@ void TerminalScreen::clearLine(Line& line, int from, int to, uint32_t bg)
     if (to < m_cols && line.cells[to].width == 0)
         line.cells[to] = Cell{0, 0, line.cells[to].bg, 0, 1, 0};
     std::fill(line.cells.begin() + from, line.cells.begin() + to, Cell{0, 0, bg, 0, 1, 0});
+    if (to == m_cols)
+        line.wrapped = false;
     if (!line.marks.empty())
         std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
 }
@@ -430,6 +450,7 @@ void TerminalScreen::pushScrollback(const Line& line)
     }
     slot->cells.assign(line.cells.begin(), line.cells.begin() + used);
     slot->marks = line.marks;
+    slot->wrapped = line.wrapped;
 }
 
 void TerminalScreen::fitBuffers(int rows, int cols)

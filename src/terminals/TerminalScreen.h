@@ -55,6 +55,9 @@ public:
         std::vector<Cell> cells;
         // Combining marks that follow the base character of a cell.
         std::vector<std::pair<int, std::u32string>> marks;
+        // The text goes on in the next line: the terminal wrapped it there
+        // (copied text joins the two without a line break).
+        bool wrapped = false;
     };
 
     enum class CursorShape { Block, Underline, Bar };
@@ -151,6 +154,9 @@ private:
     Mouse m_mouse = Mouse::None;
     QString m_title;
     bool m_changed = false;
+    // Where the last glyph ended at the right edge, for telling a wrap from
+    // an explicit move to the next line.
+    int m_edgeRow = -1;
 
     std::function<void(const char*, size_t)> m_output;
     std::function<void(const QString&)> m_titleChanged;

@@ -174,3 +174,29 @@ TEST(TerminalScreen, KeysFollowTheModesTheProgramAskedFor)
         EXPECT_EQ(out, c.bytes) << c.setup;
     }
 }
+
+TEST(TerminalScreen, WrappedLinesAreToldFromExplicitLineBreaks)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::vector<bool> wrapped; // of rows 0..2
+    } cases[] = {
+        {"0123456789abc", {true, false, false}},
+        {"0123456789\r\nabc", {false, false, false}},
+        {"0123456789\x1b[2;1Habc", {false, false, false}},
+        {"01234567890123456789ab", {true, true, false}},
+        {"\x1b[3;1H0123456789ab", {false, true, false}}, // wrapped across a scroll
+    };
+    for (const Case& c : cases) {
+        Screen s(3, 10);
+        feed(s, c.bytes);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(s.line(r).wrapped, c.wrapped[size_t(r)]) << c.bytes << " row " << r;
+    }
+    Screen s(2, 4, 10);
+    feed(s, "abcdefgh\r\nx\r\n");
+    ASSERT_EQ(s.scrollbackSize(), 2);
+    EXPECT_TRUE(s.scrollbackLine(0).wrapped);
+    EXPECT_FALSE(s.scrollbackLine(1).wrapped);
+}

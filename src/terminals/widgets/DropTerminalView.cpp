@@ -178,6 +178,8 @@ DropTerminalView::DropTerminalView(TerminalSession* session) : m_session(session
     connect(&m_idle, &QTimer::timeout, this, &DropTerminalView::flushRepaint);
     connect(&m_cap, &QTimer::timeout, this, &DropTerminalView::flushRepaint);
     connect(session, &TerminalSession::screenChanged, this, &DropTerminalView::outputArrived);
+    // The cursor goes when the process has ended.
+    connect(session, &TerminalSession::runningChanged, this, [this] { update(); });
 
     QPointer<TerminalSession> weak(session);
     onFiles = [weak](const QList<QUrl>& urls) {
@@ -621,7 +623,7 @@ QString DropTerminalView::selectedText() const
         std::swap(a, b);
     const Screen& screen = m_session->screen();
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
-    QStringList lines;
+    QString out;
     for (int64_t l = a.line; l <= b.line; ++l) {
         const Screen::Line* line = nullptr;
         if (l >= screen.scrolledOut())
@@ -630,9 +632,21 @@ QString DropTerminalView::selectedText() const
             line = &screen.scrollbackLine(int(l - firstKept));
         const int from = l == a.line ? a.col : 0;
         const int to = l == b.line ? b.col : -1;
-        lines << (line ? Screen::text(*line, from, to) : QString());
+        if (line) {
+            out += Screen::text(*line, from, to);
+            if (line->wrapped && to < 0) {
+                // Blanks at the edge of a wrapped line belong to the text.
+                int blanks = 0;
+                for (auto it = line->cells.rbegin(); it != line->cells.rend() && *it == Screen::Cell{}; ++it)
+                    ++blanks;
+                out += QString(blanks, QLatin1Char(' '));
+            }
+        }
+        // A line the terminal wrapped goes on without a line break.
+        if (l != b.line && !(line && line->wrapped))
+            out += QLatin1Char('\n');
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }
 
 void DropTerminalView::selectAll()

@@ -31,6 +31,7 @@ public:
     // back when another host holds it, and focuses it when the pane just
     // became the focused one.
     void update(bool focused, std::function<void()> onClick);
+    using QWidget::update;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

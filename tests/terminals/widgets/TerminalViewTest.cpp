@@ -158,6 +158,15 @@ TEST(TerminalView, SelectionWithTheMouseIsCopied)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("primera linea\nseg"));
 }
 
+TEST(TerminalView, CopyJoinsLinesTheTerminalWrapped)
+{
+    Shown t(QStringLiteral("clear; printf 'x%.0s' $(seq 1 $(($(tput cols) - 3))); printf 'ab cd\\nfin\\n'"));
+    ASSERT_TRUE(shows(t.session, QStringLiteral("fin")));
+    t.view->selectAll();
+    const QString cols = QString(t.session.screen().cols() - 3, QLatin1Char('x'));
+    EXPECT_TRUE(t.view->selectedText().contains(cols + QStringLiteral("ab cd\nfin"))) << qPrintable(t.view->selectedText());
+}
+
 TEST(TerminalView, WheelScrollsTheScrollback)
 {
     Shown t(QStringLiteral("seq 1 300"));
