@@ -265,6 +265,7 @@ int filteredBench(int sessions)
         const char* what;
         QString search;
     } queries[] = {
+        {"no search text (the list alone)", QString()},
         {"two common words", QStringLiteral("  ") + common.toUpper() + QStringLiteral(" ")},
         {"two rare words (1% of sessions, deep in the prompts)", QStringLiteral("zq9factu XW7PDFEX")},
         {"a word no session holds", QStringLiteral("proyecto1 ñandúzzz")},

@@ -158,43 +158,8 @@ bool SearchIndex::Entry::holds(const std::vector<QByteArray>& pieces,
 
 std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStringList& pieces)
 {
+    const qsizetype n = qsizetype(items.size());
     std::vector<char> result(items.size(), 0);
-    // Entries are made first, so that no later insertion moves them while
-    // other threads work on them; a warm index inserts nothing.
-    std::vector<Entry*> entries(items.size(), nullptr);
-    bool inserted = false;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const auto it = m_entries.find(items[i].info->id);
-        if (it == m_entries.end()) {
-            m_entries.insert(items[i].info->id, Entry());
-            inserted = true;
-        } else {
-            entries[i] = &it.value();
-        }
-    }
-    if (inserted) {
-        for (size_t i = 0; i < items.size(); ++i)
-            entries[i] = &m_entries.find(items[i].info->id).value();
-    }
-    std::vector<char> fresh(items.size(), 0);
-    forEachIndex(qsizetype(items.size()), 512, [&](qsizetype i) {
-        fresh[size_t(i)] = entries[size_t(i)]->builtFrom(*items[size_t(i)].info, *items[size_t(i)].org);
-    });
-    // Two listed sessions with one id share an entry: build it once.
-    QSet<Entry*> seen;
-    std::vector<size_t> toBuild;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!fresh[i] && !seen.contains(entries[i])) {
-            seen.insert(entries[i]);
-            toBuild.push_back(i);
-        }
-    }
-    forEachIndex(qsizetype(toBuild.size()), 8, [&](qsizetype k) {
-        const size_t i = toBuild[size_t(k)];
-        entries[i]->build(*items[i].info, *items[i].org);
-        fresh[i] = 1;
-    });
-
     std::vector<QByteArray> needles;
     std::vector<std::vector<quint32>> grams;
     for (const QString& piece : pieces) {
@@ -205,21 +170,68 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
             g.push_back(trigramHash(p.constData() + i));
         grams.push_back(std::move(g));
     }
-    forEachIndex(qsizetype(items.size()), 512, [&](qsizetype i) {
-        const Entry* e = entries[size_t(i)];
-        // A shared entry holds the text of one of the sessions: test the
-        // other against its own text.
+
+    // One pass over every item: look up its entry (reads only, so several
+    // threads may), and test it when the entry is current.
+    std::vector<Entry*> entries(items.size(), nullptr);
+    std::vector<char> fresh(items.size(), 0);
+    const auto lookUpAndTest = [&](qsizetype i) {
         const Item& item = items[size_t(i)];
-        if (fresh[size_t(i)]) {
-            result[size_t(i)] = e->holds(needles, grams);
+        const auto it = std::as_const(m_entries).find(item.info->id);
+        if (it == m_entries.cend())
             return;
+        Entry* e = const_cast<Entry*>(&it.value());
+        entries[size_t(i)] = e;
+        if (e->builtFrom(*item.info, *item.org)) {
+            fresh[size_t(i)] = 1;
+            result[size_t(i)] = e->holds(needles, grams);
+        }
+    };
+    forEachIndex(n, 512, lookUpAndTest);
+
+    // New sessions get entries here, on this thread alone; then every stale
+    // entry is built (on several threads) and tested.
+    bool inserted = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!entries[size_t(i)] && !m_entries.contains(items[size_t(i)].info->id)) {
+            m_entries.insert(items[size_t(i)].info->id, Entry());
+            inserted = true;
+        }
+    }
+    std::vector<size_t> stale;
+    QSet<const Entry*> seen;
+    std::vector<size_t> duplicates; // a second session with an id already being built
+    for (qsizetype i = 0; i < n; ++i) {
+        if (fresh[size_t(i)])
+            continue;
+        if (inserted || !entries[size_t(i)])
+            entries[size_t(i)] = &m_entries.find(items[size_t(i)].info->id).value();
+        if (seen.contains(entries[size_t(i)])) {
+            duplicates.push_back(size_t(i));
+            continue;
+        }
+        seen.insert(entries[size_t(i)]);
+        stale.push_back(size_t(i));
+    }
+    forEachIndex(qsizetype(stale.size()), 8, [&](qsizetype k) {
+        const size_t i = stale[size_t(k)];
+        entries[i]->build(*items[i].info, *items[i].org);
+        result[i] = entries[i]->holds(needles, grams);
+    });
+    // Two listed sessions with one id share an entry; the one whose fields
+    // it does not hold is tested against its own text.
+    for (const size_t i : duplicates) {
+        const Item& item = items[i];
+        if (entries[i]->builtFrom(*item.info, *item.org)) {
+            result[i] = entries[i]->holds(needles, grams);
+            continue;
         }
         const QString text = searchText(*item.info, *item.org);
         bool all = true;
         for (const QString& piece : pieces)
             all = all && text.contains(piece);
-        result[size_t(i)] = all;
-    });
+        result[i] = all;
+    }
     return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 namespace {
 
 const Org& orgOf(const OrgMap& org, const QString& id)
@@ -63,18 +65,44 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
         const SessionInfo* info;
         bool pinned;
         qint64 date; // ms since the epoch
-
     };
+    // The filter rules read the maps only, so a long list is split into
+    // chunks tested on several threads and joined in list order.
+    const qsizetype n = sessions.size();
+    const qsizetype step = n < 2048 ? std::max<qsizetype>(n, 1) : std::max<qsizetype>(256, n / 64);
+    QList<qsizetype> starts;
+    for (qsizetype c = 0; c < n; c += step)
+        starts << c;
+    std::vector<std::vector<Kept>> keptChunks(size_t(starts.size()));
+    std::vector<std::vector<SearchIndex::Item>> itemChunks(size_t(starts.size()));
+    const auto run = [&](qsizetype chunk) {
+        std::vector<Kept>& k = keptChunks[size_t(chunk)];
+        std::vector<SearchIndex::Item>& it = itemChunks[size_t(chunk)];
+        for (qsizetype i = starts[chunk]; i < std::min(n, starts[chunk] + step); ++i) {
+            const SessionInfo& s = sessions[i];
+            if (smartOwned.contains(s.id))
+                continue;
+            const Org& o = orgOf(org, s.id);
+            if (!keeps(filter, s, o, now))
+                continue;
+            k.push_back({&s, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
+            it.push_back({&s, &o});
+        }
+    };
+    if (starts.size() <= 1) {
+        for (qsizetype c = 0; c < starts.size(); ++c)
+            run(c);
+    } else {
+        QList<qsizetype> chunks;
+        for (qsizetype c = 0; c < starts.size(); ++c)
+            chunks << c;
+        QtConcurrent::blockingMap(chunks, run);
+    }
     std::vector<Kept> kept;
     std::vector<SearchIndex::Item> items;
-    for (const SessionInfo& s : sessions) {
-        if (smartOwned.contains(s.id))
-            continue;
-        const Org& o = orgOf(org, s.id);
-        if (!keeps(filter, s, o, now))
-            continue;
-        kept.push_back({&s, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
-        items.push_back({&s, &o});
+    for (size_t c = 0; c < keptChunks.size(); ++c) {
+        kept.insert(kept.end(), keptChunks[c].begin(), keptChunks[c].end());
+        items.insert(items.end(), itemChunks[c].begin(), itemChunks[c].end());
     }
     if (!pieces.isEmpty()) {
         const std::vector<char> found = m_index.match(items, pieces);

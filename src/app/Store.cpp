@@ -62,10 +62,7 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
     // 9. At quit only the running smart-mode turns are stopped.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            for (SmartRunner* runner : std::as_const(m_smart))
-                runner->terminateProcess();
-        });
+        connect(app, &QCoreApplication::aboutToQuit, this, &Store::applicationQuitting);
     }
     // 10.-11. The timers.
     m_timer = new QTimer(this);
@@ -152,6 +149,12 @@ void Store::addSmart(SmartRunner* runner)
     announce(&Store::smartChanged);
 }
 
+void Store::applicationQuitting()
+{
+    for (SmartRunner* runner : std::as_const(m_smart))
+        runner->terminateProcess();
+}
+
 QSet<QString> Store::smartOwned() const
 {
     QSet<QString> ids;
@@ -235,6 +238,9 @@ void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
 
 void Store::setCache(const ScanCacheMap& cache)
 {
+    // The file no longer matches what the next rescan starts from: let that
+    // rescan compare its bytes with the file instead of trusting the stamp.
+    m_cacheFileStamp.clear();
     m_cache = cache;
     m_sessions = cache.values();
     m_list.index().retain(m_sessions);

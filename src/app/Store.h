@@ -81,6 +81,11 @@ public:
     QTimer* timer() const { return m_timer; }
     QTimer* fastTimer() const { return m_fastTimer; }
 
+    // What the store does when the application quits: the running tool
+    // process of every smart-mode runner gets the terminate request
+    // (SIGTERM); idle runners, terminals and files are left as they are.
+    void applicationQuitting();
+
     // Every Claude Code session id and Codex thread id of a smart session.
     QSet<QString> smartOwned() const;
 

@@ -5,6 +5,11 @@
 #include "launch/LaunchFile.h"
 #include "launch/PendingSession.h"
 #include "smart/SmartRunner.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "window/WindowModel.h"
+
+#include <QProcess>
 
 namespace {
 
@@ -176,4 +181,41 @@ TEST(StoreNotice, WarningsAndConfirmations)
     EXPECT_FALSE(store.notice().has_value());
     EXPECT_FALSE(store.noticeIsWarning());
     ASSERT_TRUE(waitForRescan(store));
+}
+
+TEST(StoreSmart, QuittingStopsOnlyRunningTurns)
+{
+    Paths::ensure();
+    writeSmart(QStringLiteral("S1"), {}, std::nullopt, QStringLiteral("/p"));
+    writeSmart(QStringLiteral("S2"), {}, std::nullopt, QStringLiteral("/q"));
+    Store store;
+    ASSERT_EQ(store.smart().size(), 2);
+    QProcess turn;
+    turn.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(turn.waitForStarted());
+    store.smart()[0]->setProcess(&turn);
+    store.applicationQuitting();
+    ASSERT_TRUE(turn.waitForFinished(5000));
+    EXPECT_EQ(turn.exitStatus(), QProcess::CrashExit); // ended by SIGTERM
+    EXPECT_EQ(store.smart()[1]->process(), nullptr);
+    ASSERT_TRUE(waitForRescan(store));
+}
+
+TEST(StorePending, MatchedLaunchHandsItsTerminalToTheSession)
+{
+    claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("hola"));
+    Store store;
+    LaunchRecord r = record(QStringLiteral("Con terminal"), QStringLiteral("/w"));
+    r.claudeSessionId = kA;
+    auto* terminal = new TerminalSession(r.id);
+    store.mainWindow()->workspace()->add(terminal);
+    store.track(r, terminal);
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(store.pending().isEmpty());
+    EXPECT_EQ(store.terminals().value(kA), terminal);
+    EXPECT_EQ(store.tabs().value(kA), 2);
+    EXPECT_EQ(store.owner(terminal), store.mainWindow()); // it keeps its place
+    EXPECT_EQ(store.sessionOf(terminal)->id, kA);
+    EXPECT_FALSE(store.hasSavedCodexSession(QStringLiteral("/w")));
+    EXPECT_EQ(readFile(LaunchFile::path()), QByteArray("[]"));
 }

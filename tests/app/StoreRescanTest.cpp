@@ -214,6 +214,8 @@ TEST(StoreRescan, LaterCodexTitleReachesTheCachedRecord)
     ASSERT_TRUE(waitForRescan(store));
     EXPECT_TRUE(lines.isEmpty()); // not read again
     EXPECT_EQ(findSession(store, id)->aiTitle, QStringLiteral("Subir versión"));
+    EXPECT_TRUE(store.hasSavedCodexSession(QStringLiteral("/w/api")));
+    EXPECT_FALSE(store.hasSavedCodexSession(QStringLiteral("/w")));
     EXPECT_EQ(ScanCache::decode(readFile(Paths::cacheFile())), store.cache());
 }
 
