@@ -305,9 +305,14 @@ struct TerminalScreen::Glue
             for (int r = 0; r < pushed; ++r)
                 s->pushScrollback(s->lineAt(r));
         }
-        s->fitBuffers(rows, cols);
+        // Growing with the cursor on the bottom line brings scroll-back
+        // lines down into view, so the text stays at the bottom edge.
+        int pulled = 0;
+        if (!s->m_alt && rows > s->m_rows && cursor.row == s->m_rows - 1)
+            pulled = std::min(rows - s->m_rows, s->m_sbCount);
+        s->fitBuffers(rows, cols, pulled);
         s->m_edgeRow = -1;
-        delta->row -= pushed;
+        delta->row += pulled - pushed;
         s->m_changed = true;
         return 1;
     }
@@ -453,11 +458,13 @@ void TerminalScreen::pushScrollback(const Line& line)
     slot->wrapped = line.wrapped;
 }
 
-void TerminalScreen::fitBuffers(int rows, int cols)
+void TerminalScreen::fitBuffers(int rows, int cols, int pullBack)
 {
-    auto refit = [&](std::vector<Line>& lines, int& top, int dropTop) {
+    auto refit = [&](std::vector<Line>& lines, int& top, int dropTop, int pull) {
         std::vector<Line> out;
         out.reserve(rows);
+        for (int i = m_sbCount - pull; i < m_sbCount; ++i)
+            out.push_back(m_sb[(m_sbHead + i) % m_sbCapacity]);
         for (int r = dropTop; r < m_rows && int(out.size()) < rows; ++r)
             out.push_back(std::move(lines[(top + r) % m_rows]));
         while (int(out.size()) < rows)
@@ -477,8 +484,10 @@ void TerminalScreen::fitBuffers(int rows, int cols)
     VTermPos cursor;
     vterm_state_get_cursorpos(m_state, &cursor);
     const int drop = (rows < m_rows && cursor.row >= rows) ? cursor.row - rows + 1 : 0;
-    refit(m_main, m_mainTop, m_alt ? 0 : drop);
-    refit(m_altLines, m_altTop, m_alt ? drop : 0);
+    refit(m_main, m_mainTop, m_alt ? 0 : drop, pullBack);
+    refit(m_altLines, m_altTop, m_alt ? drop : 0, 0);
+    m_sbCount -= pullBack;
+    m_scrolledOut -= pullBack;
     m_rows = rows;
     m_cols = cols;
 }

@@ -128,7 +128,7 @@ private:
     Line& lineAt(int row);
     void clearLine(Line& line, int from, int to, uint32_t bg);
     void pushScrollback(const Line& line);
-    void fitBuffers(int rows, int cols);
+    void fitBuffers(int rows, int cols, int pullBack = 0);
 
     VTerm* m_vt = nullptr;
     VTermState* m_state = nullptr;

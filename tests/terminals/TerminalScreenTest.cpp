@@ -118,11 +118,20 @@ TEST(TerminalScreen, ShrinkingKeepsTheCursorLineInViewAndGrowingAddsRoom)
     EXPECT_EQ(s.rowText(1), QStringLiteral("e"));
     EXPECT_EQ(s.cursorRow(), 1);
     EXPECT_EQ(s.scrollbackSize(), 3);
+    // Growing with the cursor on the bottom line brings lines back.
     s.resize(4, 12);
-    EXPECT_EQ(s.rowText(1), QStringLiteral("e"));
-    feed(s, "\r\nf\r\ng");
-    EXPECT_EQ(s.rowText(3), QStringLiteral("g"));
-    EXPECT_EQ(int(s.line(3).cells.size()), 12);
+    EXPECT_EQ(s.rowText(0), QStringLiteral("b"));
+    EXPECT_EQ(s.rowText(3), QStringLiteral("e"));
+    EXPECT_EQ(s.cursorRow(), 3);
+    EXPECT_EQ(s.scrollbackSize(), 1);
+    EXPECT_EQ(s.scrolledOut(), 1);
+    feed(s, "\x1b[1;1H");
+    s.resize(6, 12); // the cursor is not at the bottom: room below
+    EXPECT_EQ(s.rowText(0), QStringLiteral("b"));
+    EXPECT_EQ(s.rowText(4), QString());
+    feed(s, "\x1b[6;1Hg");
+    EXPECT_EQ(s.rowText(5), QStringLiteral("g"));
+    EXPECT_EQ(int(s.line(5).cells.size()), 12);
 }
 
 TEST(TerminalScreen, TitleModesAndRefusedClipboardWrites)
