@@ -79,9 +79,16 @@ bool unchanged(const Stamp& source, const Stamp& copy)
 // ".json", so a leftover is never listed as a conversation.
 constexpr char tempMark[] = ".qvtmp-";
 
+// The mark, a pid and the digits add at most 27 bytes to a name, and a name
+// may have 255: a longer one keeps only its first bytes in its temporary
+// name, or its copy could never be written.
+constexpr qsizetype tempNameKeeps = 200;
+
 QByteArray tempNameFor(const QByteArray& path)
 {
-    return path + tempMark + QByteArray::number(qint64(::getpid())) + '-'
+    const qsizetype nameStart = path.lastIndexOf('/') + 1;
+    const QByteArray base = path.size() - nameStart > tempNameKeeps ? path.left(nameStart + tempNameKeeps) : path;
+    return base + tempMark + QByteArray::number(qint64(::getpid())) + '-'
            + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
 }
 

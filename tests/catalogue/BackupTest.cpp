@@ -171,6 +171,31 @@ TEST_F(BackupTest, LeftoverTemporaryFilesAreClearedOnlyWhenTheirsAndNeverReplace
     EXPECT_EQ(readFile(copy), readFile(source));
 }
 
+TEST_F(BackupTest, FilesWithNamesNearTheFileSystemLimitAreCopiedAndRestored)
+{
+    // 255 bytes is the longest name the file system takes: the temporary
+    // name beside the copy must not be longer than the copy's own.
+    const QString transcript = QString(249, u't') + QStringLiteral(".jsonl");
+    const QString result = QString(255, u'r');
+    const QString project = QStringLiteral(".claude/projects/-home-ana-long/");
+    writeFile(tool(project + transcript), "{\"type\":\"user\"}\n");
+    writeFile(tool(project + claudeId + QStringLiteral("/") + result), "resultado\n");
+
+    EXPECT_EQ(Backup::run(), 4);
+    EXPECT_EQ(readFile(archived(QStringLiteral("-home-ana-long/") + transcript)), "{\"type\":\"user\"}\n");
+    EXPECT_EQ(readFile(archived(QStringLiteral("-home-ana-long/") + claudeId + u'/' + result)), "resultado\n");
+
+    ASSERT_TRUE(QDir(tool(project)).removeRecursively());
+    SessionInfo s;
+    s.id = claudeId;
+    s.source = Source::claude;
+    s.projectDir = QStringLiteral("-home-ana-long");
+    s.relPath = s.projectDir + u'/' + transcript;
+    ASSERT_TRUE(Backup::restore(s).ok());
+    EXPECT_EQ(readFile(tool(project + transcript)), "{\"type\":\"user\"}\n");
+    EXPECT_EQ(readFile(tool(project + claudeId + QStringLiteral("/") + result)), "resultado\n");
+}
+
 TEST_F(BackupTest, ProjectFoldersNamedLikeTheArchivesOwnAreNotCopied)
 {
     writeFile(tool(QStringLiteral(".claude/projects/codex/sessions/") + codexRel), "no es de codex\n");
