@@ -14,9 +14,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "terminals/TerminalSession.h"
+
 class QMimeData;
 class QScrollBar;
-#include "terminals/TerminalSession.h"
 
 // The terminal view of every embedded terminal: paints the cells of its
 // session's screen, takes keys, mouse, paste and drops, and resizes the

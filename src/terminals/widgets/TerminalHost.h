@@ -6,8 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
 #include "terminals/TerminalSession.h"
+
+class QVBoxLayout;
 
 // Puts a terminal session's one view into a pane. Panes are rebuilt when
 // the layout changes or a terminal moves, but the view survives with its
