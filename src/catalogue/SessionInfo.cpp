@@ -52,7 +52,9 @@ bool readBool(const QJsonObject& obj, QLatin1String key, bool& out)
     return true;
 }
 
-// A whole number that fits the target; 3.5 or a text is a wrong type.
+// A whole number that fits the target; 3.5 or a text is a wrong type. The
+// upper bound is tested against -min (a power of two, exact as a double):
+// the largest 64-bit value itself rounds up to 2^63, which does not fit.
 template<typename Int>
 bool readInt(const QJsonObject& obj, QLatin1String key, Int& out)
 {
@@ -61,7 +63,7 @@ bool readInt(const QJsonObject& obj, QLatin1String key, Int& out)
         return false;
     const double d = it->toDouble();
     if (!std::isfinite(d) || d != std::floor(d) || d < double(std::numeric_limits<Int>::min())
-        || d > double(std::numeric_limits<Int>::max()))
+        || d >= -double(std::numeric_limits<Int>::min()))
         return false;
     out = Int(d);
     return true;

@@ -127,6 +127,8 @@ TEST(SessionInfoTest, DecodingIsStrict)
         {"source", QStringLiteral("gemini"), false},
         {"userCount", QStringLiteral("2"), false},
         {"userCount", 2.5, false},
+        {"userCount", 2147483648.0, false},
+        {"size", 9223372036854775808.0, false}, // one past the largest 64-bit size
         {"inOrigin", 1, false},
         {"prompts", QJsonArray{QStringLiteral("a"), 3}, false},
         {"start", QStringLiteral("2025-01-01T00:00:00Z"), false},
