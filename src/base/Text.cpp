@@ -67,6 +67,16 @@ QString Text::graphemePrefix(const QString& s, qsizetype n)
     return cut < 0 ? s : s.left(cut);
 }
 
+QString Text::graphemeSuffix(const QString& s, qsizetype n)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.toEnd();
+    for (qsizetype i = 0; i < n; ++i)
+        if (finder.toPreviousBoundary() <= 0)
+            return s;
+    return s.mid(finder.position());
+}
+
 bool Text::longerThan(const QString& s, qsizetype n)
 {
     return cutPosition(s, n) >= 0;

@@ -13,6 +13,9 @@ qsizetype graphemeCount(const QString& s);
 // The first `n` grapheme clusters of `s` (all of `s` when it is shorter).
 QString graphemePrefix(const QString& s, qsizetype n);
 
+// The last `n` grapheme clusters of `s` (all of `s` when it is shorter).
+QString graphemeSuffix(const QString& s, qsizetype n);
+
 // True when `s` has more than `n` grapheme clusters; stops counting early.
 bool longerThan(const QString& s, qsizetype n);
 

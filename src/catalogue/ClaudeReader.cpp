@@ -118,10 +118,7 @@ struct ScanState
 
 void processLine(const char* data, size_t size, size_t readableAfter, ScanState& state)
 {
-    const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
-    if (!root)
-        return;
-    const auto record = asObject(*root);
+    const auto record = parseRecord(data, size, readableAfter);
     if (!record)
         return;
     const auto type = text(*record, "type"sv);
@@ -211,10 +208,7 @@ QList<Entry> Scanner::transcriptClaude(const QString& path)
         entries.append(Entry{int(entries.size()), kind, std::move(text), time});
     };
     forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
-        const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
-        if (!root)
-            return;
-        const auto record = asObject(*root);
+        const auto record = parseRecord(data, size, readableAfter);
         if (!record)
             return;
         const auto type = text(*record, "type"sv);

@@ -5,7 +5,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextBoundaryFinder>
 
 #include "base/Text.h"
 #include "catalogue/JsonLine.h"
@@ -33,17 +32,6 @@ QHash<QString, QString>& titlesSlot()
 {
     static QHash<QString, QString> titles;
     return titles;
-}
-
-// The last `n` characters of `s` (all of it when it is shorter).
-QString graphemeSuffix(const QString& s, qsizetype n)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    finder.toEnd();
-    for (qsizetype i = 0; i < n; ++i)
-        if (finder.toPreviousBoundary() <= 0)
-            return s;
-    return s.mid(finder.position());
 }
 
 // A long line can only matter to the scan when it holds a message item or
@@ -148,10 +136,7 @@ void Scanner::loadCodexTitles()
                              Paths::codexDir() + QLatin1String("/session_index.jsonl")};
     for (const QString& file : files) {
         forEachMappedLine(file, [&](const char* data, size_t size, size_t readableAfter) {
-            const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
-            if (!root)
-                return;
-            const auto obj = asObject(*root);
+            const auto obj = parseRecord(data, size, readableAfter);
             if (!obj)
                 return;
             const auto id = text(*obj, "id"sv);
@@ -174,7 +159,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
 {
     SessionInfo info;
     const QString name = baseName(path);
-    info.id = Text::longerThan(name, kIdLength - 1) ? graphemeSuffix(name, kIdLength) : name;
+    info.id = Text::longerThan(name, kIdLength - 1) ? Text::graphemeSuffix(name, kIdLength) : name;
     const Attrs a = attrs(path);
     info.source = Source::codex;
     info.size = a.size;
@@ -186,10 +171,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
     forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
         if (!mayMatterToScan(data, size))
             return;
-        const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
-        if (!root)
-            return;
-        const auto record = asObject(*root);
+        const auto record = parseRecord(data, size, readableAfter);
         if (!record)
             return;
         const auto type = text(*record, "type"sv);
@@ -236,10 +218,7 @@ QList<Entry> Scanner::transcriptCodex(const QString& path)
 {
     QList<Entry> entries;
     forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
-        const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
-        if (!root)
-            return;
-        const auto record = asObject(*root);
+        const auto record = parseRecord(data, size, readableAfter);
         if (!record || text(*record, "type"sv) != "response_item"sv)
             return;
         const auto payload = objectField(*record, "payload"sv);

@@ -38,6 +38,11 @@ private:
 // uses a second parser of its own.
 Parser& threadParser();
 
+// One line of a log parsed with the calling thread's parser: the record
+// when the line is a JSON object, else nothing. Valid until the thread's
+// next parse.
+std::optional<simdjson::dom::object> parseRecord(const char* data, size_t size, size_t readableAfter);
+
 inline std::optional<object> asObject(element e)
 {
     object o;

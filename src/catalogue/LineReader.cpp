@@ -192,3 +192,9 @@ JsonLine::Parser& JsonLine::threadParser()
     thread_local Parser parser;
     return parser;
 }
+
+std::optional<JsonLine::object> JsonLine::parseRecord(const char* data, size_t size, size_t readableAfter)
+{
+    const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+    return root ? asObject(*root) : std::nullopt;
+}

@@ -45,6 +45,16 @@ TEST(Text, PrefixNeverSplitsACluster)
     EXPECT_FALSE(Text::longerThan(QStringLiteral("🇪🇸🇪🇸"), 2));
 }
 
+TEST(Text, SuffixNeverSplitsACluster)
+{
+    const QString accent = QStringLiteral("e\u0301");
+    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("xab") + accent, 3), QStringLiteral("ab") + accent);
+    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("x👨‍👩‍👧‍👦"), 1), QStringLiteral("👨‍👩‍👧‍👦"));
+    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("abc"), 10), QStringLiteral("abc"));
+    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("abc"), 0), QString());
+}
+
 TEST(FileIO, AtomicSaveLeavesNoTemporaryFile)
 {
     const QString dir = Sandbox::current().root() + QLatin1String("/io/nested");
