@@ -2,6 +2,7 @@
 #include "terminals/TerminalScreen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <vterm.h>
 
@@ -383,7 +384,94 @@ TerminalScreen::~TerminalScreen()
 
 void TerminalScreen::feed(const char* bytes, size_t length)
 {
-    vterm_input_write(m_vt, bytes, length);
+    using State = SgrWatch::State;
+    SgrWatch& w = m_sgr;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (w.state == State::Idle) {
+            const void* esc = std::memchr(bytes + i, 0x1b, length - i);
+            if (!esc)
+                break;
+            i = size_t(static_cast<const char*>(esc) - bytes) + 1;
+            w.state = State::Escape;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(bytes[i++]);
+        if (c == 0x1b) {
+            w.state = State::Escape;
+            continue;
+        }
+        if (w.state == State::Escape) {
+            if (c == '[') {
+                w.state = State::Csi;
+                std::fill(std::begin(w.sub), std::end(w.sub), false);
+                w.count = 0;
+                w.current = -1;
+                w.inSub = false;
+            } else {
+                w.state = State::Idle;
+            }
+            continue;
+        }
+        if (c < 0x20)
+            continue; // controls inside a sequence are executed, not part of it
+        if (c >= 0x40 && c <= 0x7e) {
+            const bool sgr = w.state == State::Csi && c == 'm';
+            w.state = State::Idle;
+            if (!sgr)
+                continue;
+            if (w.count < 32)
+                w.params[w.count++] = w.current;
+            // The pen as libvterm leaves it after the sequence, then faint.
+            vterm_input_write(m_vt, bytes + start, i - start);
+            start = i;
+            applySgr();
+            continue;
+        }
+        if (w.state != State::Csi)
+            continue;
+        if (c >= '0' && c <= '9') {
+            if (!w.inSub)
+                w.current = std::min((w.current < 0 ? 0 : w.current) * 10 + (c - '0'), 100000);
+        } else if (c == ';') {
+            if (w.count < 32) {
+                w.params[w.count] = w.current;
+                w.count++;
+            }
+            w.current = -1;
+            w.inSub = false;
+            if (w.count < 32)
+                w.sub[w.count] = false;
+        } else if (c == ':') {
+            if (w.count < 32)
+                w.sub[w.count] = true;
+            w.inSub = true;
+        } else {
+            w.state = State::Ignore; // private or intermediate: not a plain SGR
+        }
+    }
+    if (start < length)
+        vterm_input_write(m_vt, bytes + start, length - start);
+}
+
+void TerminalScreen::applySgr()
+{
+    SgrWatch& w = m_sgr;
+    auto faint = [this](bool on) { m_pen.attrs = on ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint); };
+    for (int k = 0; k < w.count; ++k) {
+        const int p = w.params[k] < 0 ? 0 : w.params[k];
+        if (p == 0 || p == 22)
+            faint(false);
+        else if (p == 2)
+            faint(true);
+        else if ((p == 38 || p == 48 || p == 58) && !w.sub[k] && k + 1 < w.count) {
+            // Colour arguments given with semicolons are no attributes.
+            const int kind = w.params[k + 1];
+            k += kind == 5 ? 2 : kind == 2 ? 4 : 1;
+        }
+    }
+    w.count = 0;
 }
 
 void TerminalScreen::resize(int rows, int cols)

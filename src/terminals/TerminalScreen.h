@@ -37,6 +37,7 @@ public:
         Reverse = 16,
         Strike = 32,
         Blink = 64,
+        Faint = 128,
     };
 
     struct Cell
@@ -125,6 +126,20 @@ public:
     struct Glue;
 
 private:
+    // libvterm's state layer knows no faint (dim) attribute, which the AI
+    // tools use for hints and placeholders: SGR sequences are watched for
+    // it on the way in, across chunk boundaries.
+    struct SgrWatch
+    {
+        enum class State { Idle, Escape, Csi, Ignore } state = State::Idle;
+        int params[32] = {};
+        bool sub[32] = {};   // the parameter came with colon sub-parameters
+        int count = 0;
+        int current = -1;    // -1: no digit yet
+        bool inSub = false;
+    };
+    void applySgr();
+
     Line& lineAt(int row);
     void clearLine(Line& line, int from, int to, uint32_t bg);
     void pushScrollback(const Line& line);
@@ -157,6 +172,7 @@ private:
     // Where the last glyph ended at the right edge, for telling a wrap from
     // an explicit move to the next line.
     int m_edgeRow = -1;
+    SgrWatch m_sgr;
 
     std::function<void(const char*, size_t)> m_output;
     std::function<void(const QString&)> m_titleChanged;

@@ -209,3 +209,19 @@ TEST(TerminalScreen, WrappedLinesAreToldFromExplicitLineBreaks)
     EXPECT_TRUE(s.scrollbackLine(0).wrapped);
     EXPECT_FALSE(s.scrollbackLine(1).wrapped);
 }
+
+TEST(TerminalScreen, FaintIsTrackedAcrossChunks)
+{
+    const std::string bytes = "a\x1b[2mb\x1b[22mc\x1b[38;2;2;2;2md\x1b[2;38;5;2me\x1b[0mf\x1b[38:2::2:2:2;2mg\x1b[?2mh\x1b[m";
+    const bool faint[] = {false, true, false, false, true, false, true, true};
+    for (const size_t chunk : {bytes.size(), size_t(1), size_t(3)}) {
+        Screen s(2, 20);
+        for (size_t i = 0; i < bytes.size(); i += chunk)
+            s.feed(bytes.data() + i, std::min(chunk, bytes.size() - i));
+        ASSERT_EQ(s.rowText(0), QStringLiteral("abcdefgh"));
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(bool(s.line(0).cells[size_t(c)].attrs & Screen::Faint), faint[c]) << "chunk " << chunk << " col " << c;
+        EXPECT_EQ(s.line(0).cells[3].fg, Screen::kRgb | 0x020202u);
+        EXPECT_EQ(s.line(0).cells[4].fg, Screen::kIndexed | 2u);
+    }
+}

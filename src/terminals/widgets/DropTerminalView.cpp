@@ -314,6 +314,8 @@ void DropTerminalView::paintEvent(QPaintEvent*)
                 fg = background();
             if (first.bg == 0 && reverse)
                 bg = foregroundColor();
+            if (first.attrs & Screen::Faint)
+                fg = QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
             if (first.attrs & Screen::Reverse)
                 std::swap(fg, bg);
             if (sel)
