@@ -82,6 +82,7 @@ struct Embedded
     qint64 ms = -1;
     qint64 maxStallMs = 0;
     int repaints = 0;
+    double paintMs = 0; // one repaint of the full, busy screen
 };
 
 Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
@@ -107,7 +108,14 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
 
     const QString marker = QStringLiteral("FIN-DEL-BANCO");
     bool done = false;
+    bool flowing = false;
     QObject::connect(&session, &TerminalSession::screenChanged, &session, [&] {
+        if (!flowing) {
+            // Stalls count from the first output on (not the start-up).
+            flowing = true;
+            result.maxStallMs = 0;
+            sinceTick.restart();
+        }
         const TerminalScreen& s = session.screen();
         for (int r = 0; r < s.rows() && !done; ++r)
             if (s.rowText(r) == marker)
@@ -122,6 +130,18 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
     while (!done && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     result.ms = done ? clock.elapsed() : -1;
+    // Fill the screen with the busiest part of the output and time repaints.
+    session.sendText(QStringLiteral("\x03"));
+    if (shown) {
+        const QByteArray sample = makeOutput(64 * 1024);
+        session.screen().feed(sample.constData(), size_t(sample.size()));
+        QElapsedTimer paint;
+        paint.start();
+        constexpr int kPaints = 50;
+        for (int i = 0; i < kPaints; ++i)
+            view->repaint();
+        result.paintMs = double(paint.nsecsElapsed()) / 1e6 / kPaints;
+    }
     session.stop();
     return result;
 }
@@ -185,8 +205,9 @@ int main(int argc, char** argv)
     const qint64 tmuxMs = runTmux(file, rows, cols);
     const double ours = mbPerSecond(bytes, embedded.ms);
     const double anchor = mbPerSecond(bytes, tmuxMs);
-    std::printf("  embedded view : %8.1f MB/s  (%lld ms, %d repaints, longest event-loop stall %lld ms)\n", ours,
-                (long long)embedded.ms, embedded.repaints, (long long)embedded.maxStallMs);
+    std::printf("  embedded view : %8.1f MB/s  (%lld ms, %d repaints, longest event-loop stall %lld ms, "
+                "full-screen repaint %.1f ms)\n",
+                ours, (long long)embedded.ms, embedded.repaints, (long long)embedded.maxStallMs, embedded.paintMs);
     if (tmuxMs >= 0)
         std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor, (long long)tmuxMs,
                     anchor > 0 ? ours / anchor : 0.0);
