@@ -99,17 +99,8 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = stored(QStringLiteral("conv.json"), c.json);
-        const auto info = Scanner::scanChatGPT(path);
-        if (c.users == 0 && c.assistants == 0) {
-            EXPECT_FALSE(info);
-        } else {
-            ASSERT_TRUE(info);
-            EXPECT_EQ(info->userCount, c.users);
-            EXPECT_EQ(info->assistantCount, c.assistants);
-        }
-        SessionInfo s;
-        s.source = Source::chatgpt;
-        EXPECT_EQ(describe(Scanner::transcript(s, path)), c.transcript);
+        expectScan(Scanner::scanChatGPT(path), c.users, c.assistants, std::nullopt);
+        EXPECT_EQ(transcriptOf(Source::chatgpt, path), c.transcript);
     }
 }
 

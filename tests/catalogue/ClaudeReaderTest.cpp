@@ -28,22 +28,12 @@ QString projectFile(const QString& name)
     return Sandbox::current().home() + QStringLiteral("/.claude/projects/-p/") + name;
 }
 
-struct Case
-{
-    const char* name;
-    std::vector<std::string> lines;
-    int users;
-    int assistants;
-    QStringList prompts;
-    QStringList transcript;
-};
-
 } // namespace
 
 TEST(ClaudeReaderTest, TypedTextCountsAndShows)
 {
     const std::string longText(5000, 'q');
-    const Case cases[] = {
+    const LogCase cases[] = {
         {"text with a tool result",
          {user(R"([{"type":"text","text":"hola"},{"type":"tool_result","content":"x"}])")},
          0, 0, {}, {}},
@@ -89,22 +79,11 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
         {"broken lines", {"not json", "[1,2]", R"({"type":3})", R"({"message":{}})", user(R"("ok")")}, 1, 0,
          qsl({"ok"}), qsl({"user:ok"})},
     };
-    for (const Case& c : cases) {
+    for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeLines(projectFile(QStringLiteral("s.jsonl")), c.lines);
-        const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
-        if (c.users == 0 && c.assistants == 0) {
-            EXPECT_FALSE(info);
-        } else {
-            ASSERT_TRUE(info);
-            EXPECT_EQ(info->userCount, c.users);
-            EXPECT_EQ(info->assistantCount, c.assistants);
-            EXPECT_EQ(info->prompts, c.prompts);
-            EXPECT_EQ(info->firstPrompt, c.prompts.value(0));
-        }
-        SessionInfo s;
-        s.source = Source::claude;
-        EXPECT_EQ(describe(Scanner::transcript(s, path)), c.transcript);
+        expectScan(Scanner::scanClaude(path, QStringLiteral("-p")), c.users, c.assistants, c.prompts);
+        EXPECT_EQ(transcriptOf(Source::claude, path), c.transcript);
     }
 }
 
@@ -233,16 +212,12 @@ TEST(ClaudeReaderTest, RealToolTranscripts)
     ASSERT_EQ(files.size(), qsizetype(std::size(expected)));
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.first);
-        std::optional<SessionInfo> info;
-        QString path;
-        for (const QString& f : files) {
-            path = dir.filePath(f);
-            info = Scanner::scanClaude(path, QStringLiteral("-tmp-quorvantel-fixtures-home-proyecto"));
-            if (info && info->firstPrompt == QString::fromUtf8(e.first))
-                break;
-            info.reset();
-        }
-        ASSERT_TRUE(info);
+        const auto found = fixtureByFirstPrompt(dir, QString::fromUtf8(e.first), [](const QString& path) {
+            return Scanner::scanClaude(path, QStringLiteral("-tmp-quorvantel-fixtures-home-proyecto"));
+        });
+        ASSERT_TRUE(found);
+        const auto& [path, scanned] = *found;
+        const std::optional<SessionInfo> info = scanned;
         EXPECT_EQ(info->id + QStringLiteral(".jsonl"), QFileInfo(path).fileName());
         EXPECT_EQ(info->cwd, QStringLiteral("/tmp/quorvantel-fixtures/home/proyecto"));
         EXPECT_EQ(info->gitBranch, QStringLiteral("main"));

@@ -35,21 +35,11 @@ QString logFile(const QString& name)
     return Sandbox::current().home() + QStringLiteral("/.codex/sessions/2025/03/01/") + name;
 }
 
-struct Case
-{
-    const char* name;
-    std::vector<std::string> lines;
-    int users;
-    int assistants;
-    QStringList prompts;
-    QStringList transcript;
-};
-
 } // namespace
 
 TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
 {
-    const Case cases[] = {
+    const LogCase cases[] = {
         {"markup and agents text",
          {userMsg(R"([{"type":"input_text","text":"<environment_context>x</environment_context>"}])"),
           userMsg(R"([{"type":"input_text","text":"  # AGENTS.md instructions"}])")},
@@ -91,21 +81,11 @@ TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
           "garbage"},
          0, 0, {}, {}},
     };
-    for (const Case& c : cases) {
+    for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeLines(logFile(QStringLiteral("rollout-x.jsonl")), c.lines);
-        const auto info = Scanner::scanCodex(path);
-        if (c.users == 0 && c.assistants == 0) {
-            EXPECT_FALSE(info);
-        } else {
-            ASSERT_TRUE(info);
-            EXPECT_EQ(info->userCount, c.users);
-            EXPECT_EQ(info->assistantCount, c.assistants);
-            EXPECT_EQ(info->prompts, c.prompts);
-        }
-        SessionInfo s;
-        s.source = Source::codex;
-        EXPECT_EQ(describe(Scanner::transcript(s, path)), c.transcript);
+        expectScan(Scanner::scanCodex(path), c.users, c.assistants, c.prompts);
+        EXPECT_EQ(transcriptOf(Source::codex, path), c.transcript);
     }
 }
 
@@ -228,16 +208,10 @@ TEST(CodexReaderTest, RealToolLogs)
     ASSERT_EQ(files.size(), qsizetype(std::size(expected)));
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.first);
-        std::optional<SessionInfo> info;
-        QString path;
-        for (const QString& f : files) {
-            path = dir.filePath(f);
-            info = Scanner::scanCodex(path);
-            if (info && info->firstPrompt == QString::fromUtf8(e.first))
-                break;
-            info.reset();
-        }
-        ASSERT_TRUE(info);
+        const auto found = fixtureByFirstPrompt(dir, QString::fromUtf8(e.first), Scanner::scanCodex);
+        ASSERT_TRUE(found);
+        const auto& [path, scanned] = *found;
+        const std::optional<SessionInfo> info = scanned;
         EXPECT_TRUE(path.endsWith(info->id + QStringLiteral(".jsonl")));
         EXPECT_EQ(info->cwd, QStringLiteral("/tmp/quorvantel-fixtures/home/proyecto"));
         EXPECT_EQ(info->gitBranch, QStringLiteral("main"));

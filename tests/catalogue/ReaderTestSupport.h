@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QStringList>
 
 #include "Sandbox.h"
+#include "catalogue/Scanner.h"
 #include "catalogue/SessionInfo.h"
 
 // Writes JSON lines to `path` (one per element, each ended by a line feed)
@@ -40,4 +45,58 @@ inline QStringList qsl(std::initializer_list<const char*> items)
     for (const char* s : items)
         out.append(QString::fromUtf8(s));
     return out;
+}
+
+// One case of a reader's table: the lines of a log and what its scan and
+// transcript give (no session when both counts are 0).
+struct LogCase
+{
+    const char* name;
+    std::vector<std::string> lines;
+    int users;
+    int assistants;
+    QStringList prompts;
+    QStringList transcript;
+};
+
+// Checks a scan's result: nothing when both counts are 0, else the counts
+// and, when given, the prompts (the first of them as the first prompt).
+inline void expectScan(const std::optional<SessionInfo>& info, int users, int assistants,
+                       const std::optional<QStringList>& prompts)
+{
+    if (users == 0 && assistants == 0) {
+        EXPECT_FALSE(info);
+        return;
+    }
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->userCount, users);
+    EXPECT_EQ(info->assistantCount, assistants);
+    if (prompts) {
+        EXPECT_EQ(info->prompts, *prompts);
+        EXPECT_EQ(info->firstPrompt, prompts->value(0));
+    }
+}
+
+// The transcript of `path` as read for `source`, described entry by entry.
+inline QStringList transcriptOf(Source source, const QString& path)
+{
+    SessionInfo s;
+    s.source = source;
+    return describe(Scanner::transcript(s, path));
+}
+
+// The fixture among the "*.jsonl" files of `dir` whose scan (`scan(path)`)
+// has `firstPrompt`, with its path. The real tools name their logs by
+// random ids, so the fixtures are found by their first prompt.
+template<typename Scan>
+std::optional<std::pair<QString, SessionInfo>> fixtureByFirstPrompt(const QDir& dir, const QString& firstPrompt,
+                                                                    Scan scan)
+{
+    for (const QString& f : dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+        const QString path = dir.filePath(f);
+        const std::optional<SessionInfo> info = scan(path);
+        if (info && info->firstPrompt == firstPrompt)
+            return std::pair{path, *info};
+    }
+    return std::nullopt;
 }
