@@ -418,7 +418,18 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             continue; // controls inside a sequence are executed, not part of it
         if (c >= 0x40 && c <= 0x7e) {
             const bool sgr = w.state == State::Csi && c == 'm';
+            // ED 3 (what `clear` sends last) erases the scroll-back, which
+            // libvterm leaves to the screen it does not run here.
+            const bool eraseSaved = w.state == State::Csi && c == 'J' && w.count == 0 && w.current == 3;
             w.state = State::Idle;
+            if (eraseSaved) {
+                vterm_input_write(m_vt, bytes + start, i - start);
+                start = i;
+                m_sbCount = 0;
+                m_sbHead = 0;
+                m_changed = true;
+                continue;
+            }
             if (!sgr)
                 continue;
             if (w.count < 32)

@@ -127,8 +127,9 @@ public:
 
 private:
     // libvterm's state layer knows no faint (dim) attribute, which the AI
-    // tools use for hints and placeholders: SGR sequences are watched for
-    // it on the way in, across chunk boundaries.
+    // tools use for hints and placeholders, and leaves erasing the
+    // scroll-back (ED 3) to its screen layer: CSI sequences are watched for
+    // both on the way in, across chunk boundaries.
     struct SgrWatch
     {
         enum class State { Idle, Escape, Csi, Ignore } state = State::Idle;

@@ -58,6 +58,12 @@ TEST(TerminalScreen, FullScreenScrollFeedsTheScrollbackInOrder)
     EXPECT_EQ(s.rowText(0), QStringLiteral("line6"));
     EXPECT_EQ(s.rowText(1), QStringLiteral("line7"));
     EXPECT_EQ(s.rowText(2), QString());
+    // What `clear` sends: home, erase the screen, erase the scroll-back.
+    feed(s, "\x1b[H\x1b[2J\x1b[?3J");
+    EXPECT_EQ(s.scrollbackSize(), 4);
+    feed(s, "\x1b[3J");
+    EXPECT_EQ(s.scrollbackSize(), 0);
+    EXPECT_EQ(s.rowText(0), QString());
 }
 
 TEST(TerminalScreen, ScrollRegionsMoveOnlyTheirLines)
