@@ -172,6 +172,18 @@ TEST(TerminalSession, ShellRunsInTheCleanEnvironment)
     s.stop();
 }
 
+TEST(TerminalSession, AShellThatCannotStartIsShownInTheTerminal)
+{
+    qputenv("SHELL", "/no/such/shell");
+    TerminalSession s(QStringLiteral("tab"));
+    QSignalSpy finished(&s, &TerminalSession::finished);
+    s.start(Sandbox::current().home(), std::nullopt);
+    EXPECT_TRUE(shows(s, QStringLiteral("No se pudo iniciar /no/such/shell:")));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(s.exitCode(), 127);
+    EXPECT_FALSE(s.running());
+}
+
 TEST(TerminalSession, SttySizeFollowsAResize)
 {
     useShell();
