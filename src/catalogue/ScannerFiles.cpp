@@ -10,6 +10,7 @@
 
 #include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
+#include "catalogue/ScannerSteps.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ QByteArray native(const QString& path)
 
 // Claude: each file "*.jsonl" directly inside a sub-folder whose name starts
 // with "-" (the tool's project folders; the archive keeps "codex" and
-// "chatgpt" beside them).
+// "chatgpt" beside them). A file whose name gives no usable session id
+// (".jsonl", "..jsonl") is left out: its id would later name a folder.
 void addClaude(Refs& refs, const QString& root, bool inOrigin)
 {
     const auto projects = DirWalk::list(native(root));
@@ -38,9 +40,12 @@ void addClaude(Refs& refs, const QString& root, bool inOrigin)
         for (const DirWalk::Entry& file : *files) {
             if (file.kind != DirWalk::Kind::file || !file.name.endsWith(".jsonl"))
                 continue;
+            const QString name = QFile::decodeName(file.name);
+            if (!Scanner::usableId(Scanner::baseName(name)))
+                continue;
             FileRef ref;
             ref.source = Source::claude;
-            ref.relPath = projectDir + u'/' + QFile::decodeName(file.name);
+            ref.relPath = projectDir + u'/' + name;
             ref.path = root + u'/' + ref.relPath;
             ref.projectDir = projectDir;
             ref.inOrigin = inOrigin;

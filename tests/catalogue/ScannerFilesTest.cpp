@@ -118,3 +118,16 @@ TEST_F(AllFilesTest, FollowsAGrantedToolFolder)
     EXPECT_EQ(all[0].path, granted + QStringLiteral("/projects/-g/s.jsonl"));
     Access::clearRoots();
 }
+
+TEST_F(AllFilesTest, ClaudeFilesWhoseNameGivesNoSessionIdAreNotListed)
+{
+    // The id of a Claude session is its file name without ".jsonl"; these
+    // would give "", "." and "..", which later name folders.
+    const QString project = Sandbox::current().home() + QStringLiteral("/.claude/projects/-p/");
+    for (const char* name : {".jsonl", "..jsonl", "...jsonl", "s.jsonl"})
+        writeFile(project + QLatin1String(name), "{\"type\":\"assistant\"}\n");
+    writeFile(Paths::archive() + QStringLiteral("/-p/..jsonl"), "{\"type\":\"assistant\"}\n");
+    const QList<FileRef> all = Scanner::allFiles();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].relPath, QStringLiteral("-p/s.jsonl"));
+}
