@@ -3,7 +3,8 @@
 #   bench/fuzz-unzip/fuzz.sh [seconds]          build into build/fuzz-unzip and fuzz (default 300 s)
 #   bench/fuzz-unzip/fuzz.sh build <binary>     build only
 #   bench/fuzz-unzip/fuzz.sh run <binary> <s>   fuzz an already built binary for <s> seconds
-# The seeds are the ZIP fixtures of the tests; new inputs and any crash go
+#   bench/fuzz-unzip/fuzz.sh import [seconds]   the same for the ChatGPT import's JSON side
+# The seeds are the fixtures of the tests; new inputs and any crash go
 # into a folder beside the binary, never into the source tree.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,18 +12,19 @@ root=$(cd "$here/../.." && pwd)
 seeds="$root/tests/data/catalogue/chatgpt"
 
 build() {
-  local out=$1
+  local out=$1 harness=${2:-FuzzUnzip.cpp} extra=()
+  [[ $harness == FuzzImport.cpp ]] && extra=("$root/src/catalogue/ChatGPTImport.cpp")
   mkdir -p "$(dirname "$out")"
   # shellcheck disable=SC2046
   "${CXX_FUZZ:-clang++}" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/src" $(pkg-config --cflags Qt6Core zlib) \
-    "$here/FuzzUnzip.cpp" "$root/src/catalogue/Unzip.cpp" \
-    $(pkg-config --libs Qt6Core zlib) -o "$out"
+    -I"$root/src" $(pkg-config --cflags Qt6Core zlib simdjson) \
+    "$here/$harness" "$root/src/catalogue/Unzip.cpp" "${extra[@]}" \
+    $(pkg-config --libs Qt6Core zlib simdjson) -o "$out"
 }
 
 run() {
-  local bin=$1 seconds=$2
+  local bin=$1 seconds=$2 seeds=${3:-$seeds}
   local work="$bin.work"
   mkdir -p "$work/corpus" "$work/crashes" "$work/tmp"
   TMPDIR="$work/tmp" "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=70000 \
@@ -32,6 +34,13 @@ run() {
 case "${1:-}" in
   build) build "$2" ;;
   run) run "$2" "$3" ;;
+  import)
+    bin="$root/build/fuzz-unzip/fuzz_import"
+    build "$bin" FuzzImport.cpp
+    mkdir -p "$bin.work/seeds"
+    cp "$root/tests/data/catalogue/chatgpt/conversations.json" "$bin.work/seeds/"
+    run "$bin" "${2:-300}" "$bin.work/seeds"
+    ;;
   *)
     bin="$root/build/fuzz-unzip/fuzz_unzip"
     build "$bin"
