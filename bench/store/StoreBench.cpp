@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include "app/Rescan.h"
+#include "app/ScanCache.h"
 #include "app/SearchIndex.h"
 #include "app/SessionList.h"
 #include "app/Store.h"
@@ -215,6 +216,12 @@ int rescanBench(int sessions)
                 best(7, [] { Scanner::loadCodexTitles(); }), best(7, [] { (void)ToolCheck::check(false); }));
     std::printf("unchanged rescan: %.2f ms   ratio to anchor %.2f (target <= 2.00); cache writes: %d\n", rescan,
                 rescan / floor, written);
+
+    // Start-up reads the cache file on the GUI thread.
+    const QByteArray cacheBytes = ScanCache::encode(primed.cache);
+    std::printf("cache-v2.json: %.1f MB; encode %.1f ms, decode at start-up %.1f ms\n", cacheBytes.size() / 1e6,
+                best(3, [&] { (void)ScanCache::encode(primed.cache); }),
+                best(3, [&] { (void)ScanCache::decode(cacheBytes); }));
 
     // What the GUI thread does with a result: publish, matching, orphans.
     Store store;

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -13,6 +17,43 @@ inline quint32 trigramHash(const char* p)
     const quint32 key = (quint32(quint8(p[0])) * 0x9E3779B1u) ^ (quint32(quint8(p[1])) * 0x85EBCA77u)
                         ^ (quint32(quint8(p[2])) * 0xC2B2AE3Du);
     return key * 0x27D4EB2Fu;
+}
+
+// Whether `needle` occurs in `hay`. Tests sixteen positions at a time for
+// the needle's first two bytes, which rules out almost every position of a
+// text at once, and compares the rest only where both match.
+bool containsBytes(const char* hay, size_t n, const char* needle, size_t m)
+{
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    if (m == 1)
+        return std::memchr(hay, needle[0], n) != nullptr;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i second = _mm_set1_epi8(needle[1]);
+    const size_t last = n - m; // the last position a match can start at
+    size_t i = 0;
+    for (; i + 16 <= last + 1 && i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (mask) {
+            const size_t at = i + size_t(__builtin_ctz(mask));
+            if (at <= last && std::memcmp(hay + at + 2, needle + 2, m - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+    for (; i <= last; ++i) {
+        if (hay[i] == needle[0] && std::memcmp(hay + i + 1, needle + 1, m - 1) == 0)
+            return true;
+    }
+    return false;
+#else
+    return ::memmem(hay, n, needle, m) != nullptr;
+#endif
 }
 
 // Same text, and for lists first the cheap test that both share one copy.
@@ -150,7 +191,7 @@ bool SearchIndex::Entry::holds(const std::vector<QByteArray>& pieces,
         }
     }
     for (const QByteArray& p : pieces) {
-        if (!::memmem(text.constData(), size_t(text.size()), p.constData(), size_t(p.size())))
+        if (!containsBytes(text.constData(), size_t(text.size()), p.constData(), size_t(p.size())))
             return false;
     }
     return true;
@@ -246,5 +287,46 @@ void SearchIndex::retain(const QList<SessionInfo>& sessions)
             ++it;
         else
             it = m_entries.erase(it);
+    }
+}
+
+QList<SessionInfo> SearchIndex::missing(const QList<SessionInfo>& sessions) const
+{
+    QList<SessionInfo> out;
+    for (const SessionInfo& s : sessions) {
+        if (!m_entries.contains(s.id))
+            out << s;
+    }
+    return out;
+}
+
+SearchIndex::Built SearchIndex::build(const QList<SessionInfo>& sessions, const OrgMap& org)
+{
+    static const Org empty;
+    Built built;
+    built.reserve(sessions.size());
+    for (const SessionInfo& s : sessions)
+        built[s.id];
+    std::vector<std::pair<const SessionInfo*, Entry*>> work;
+    QSet<QString> seen;
+    for (const SessionInfo& s : sessions) {
+        if (seen.contains(s.id))
+            continue;
+        seen.insert(s.id);
+        work.push_back({&s, &built.find(s.id).value()});
+    }
+    forEachIndex(qsizetype(work.size()), 8, [&](qsizetype i) {
+        const SessionInfo& s = *work[size_t(i)].first;
+        const auto o = org.constFind(s.id);
+        work[size_t(i)].second->build(s, o == org.cend() ? empty : o.value());
+    });
+    return built;
+}
+
+void SearchIndex::adopt(Built&& built)
+{
+    for (auto it = built.begin(); it != built.end(); ++it) {
+        if (!m_entries.contains(it.key()))
+            m_entries.insert(it.key(), std::move(it.value()));
     }
 }

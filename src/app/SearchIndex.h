@@ -45,7 +45,16 @@ public:
     void retain(const QList<SessionInfo>& sessions);
     qsizetype size() const { return m_entries.size(); }
 
-private:
+    // Building ahead, off the GUI thread: the sessions that have no entry
+    // yet (GUI thread), their entries built from copies (any thread), and
+    // those entries taken in where the index still has none (GUI thread).
+    // An entry taken in checks itself on use like any other.
+    struct Entry;
+    using Built = QHash<QString, Entry>;
+    QList<SessionInfo> missing(const QList<SessionInfo>& sessions) const;
+    static Built build(const QList<SessionInfo>& sessions, const OrgMap& org);
+    void adopt(Built&& built);
+
     struct Entry
     {
         // What the text was built from.
@@ -63,6 +72,8 @@ private:
         void build(const SessionInfo& info, const Org& org);
         bool holds(const std::vector<QByteArray>& pieces, const std::vector<std::vector<quint32>>& grams) const;
     };
+
+private:
 
     QHash<QString, Entry> m_entries; // session id -> entry
 };

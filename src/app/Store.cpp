@@ -53,6 +53,7 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
             m_cache = std::move(*cache);
             m_sessions = m_cache.values();
             m_cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
+            prepareSearch();
         }
     }
     // 7. The first rescan, in the background.
@@ -80,6 +81,24 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 Store::~Store()
 {
     m_rescan.waitForFinished();
+    m_searchPrep.waitForFinished();
+}
+
+void Store::prepareSearch()
+{
+    // The search texts of sessions new to the list are built in the
+    // background, so the first search after a start or a rescan does not
+    // lower-case every prompt on the GUI thread.
+    if (m_searchPrep.isRunning())
+        return;
+    QList<SessionInfo> missing = m_list.index().missing(m_sessions);
+    if (missing.isEmpty())
+        return;
+    m_searchPrep = QtConcurrent::run([this, missing = std::move(missing), org = m_org] {
+        auto built = std::make_shared<SearchIndex::Built>(SearchIndex::build(missing, org));
+        QMetaObject::invokeMethod(
+            this, [this, built] { m_list.index().adopt(std::move(*built)); }, Qt::QueuedConnection);
+    });
 }
 
 void Store::announce(void (Store::*signal)())
@@ -226,6 +245,7 @@ void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
     m_sessions = cache.values();
     m_list.index().retain(m_sessions);
     announce(&Store::sessionsChanged);
+    prepareSearch();
     setTools(tools);
     matchPending();
     recoverOrphanFolders();

@@ -189,6 +189,7 @@ Q_SIGNALS:
 private:
     void publish(const ScanCacheMap& cache, const ToolCheck::Status& tools);
     void announce(void (Store::*signal)());
+    void prepareSearch();
     void adopt(TerminalSession* terminal);
     void forgetTerminal(QObject* terminal);
 
@@ -219,4 +220,5 @@ private:
     bool m_orgFileDamaged = false;
     QByteArray m_cacheFileStamp;
     QFuture<void> m_rescan;
+    QFuture<void> m_searchPrep;
 };

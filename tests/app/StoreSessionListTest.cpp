@@ -204,3 +204,50 @@ TEST(SessionListTest, TagsAndProjectsDistinctAndSorted)
     EXPECT_EQ(SessionList::allProjects({make(QStringLiteral("b")), make(QStringLiteral("a")), make(QStringLiteral("b"))}),
               (QStringList{QStringLiteral("/work/a"), QStringLiteral("/work/b")}));
 }
+
+TEST(SessionListTest, WordsAreFoundAtEveryPosition)
+{
+    // Every offset and text length around the widths the search tests at
+    // once, with words of one to five characters, ASCII and not.
+    SessionList list;
+    const QStringList words{QStringLiteral("q"), QStringLiteral("qz"), QStringLiteral("qzx"),
+                            QStringLiteral("ñú"), QStringLiteral("qzxwv")};
+    for (const QString& word : words) {
+        for (int length = 0; length < 40; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                SessionInfo s = make(QStringLiteral("s"));
+                s.aiTitle = QStringLiteral("t");
+                s.cwd = QString();
+                QString prompt(length, u'a');
+                prompt.insert(at, word.toUpper());
+                s.prompts = {prompt};
+                ASSERT_EQ(list.filtered({s}, {}, {}, Filter::all(), word, now).size(), 1)
+                    << word.toStdString() << " " << length << " " << at;
+                QString broken = word;
+                broken[broken.size() - 1] = u'b';
+                ASSERT_EQ(list.filtered({s}, {}, {}, Filter::all(), broken + QStringLiteral("k"), now).size(), 0)
+                    << word.toStdString() << " " << length << " " << at;
+            }
+        }
+    }
+}
+
+TEST(SessionListTest, EntriesBuiltAheadAreTakenInAndStillChecked)
+{
+    SessionInfo a = make(QStringLiteral("a")), b = make(QStringLiteral("b"));
+    a.prompts = {QStringLiteral("Alfa")};
+    b.prompts = {QStringLiteral("Beta")};
+    OrgMap org;
+    org[QStringLiteral("a")].notes = QStringLiteral("nota vieja");
+    SessionList list;
+    EXPECT_EQ(list.index().missing({a, b}).size(), 2);
+    SearchIndex::Built built = SearchIndex::build({a, b}, org);
+    list.index().adopt(std::move(built));
+    EXPECT_EQ(list.index().size(), 2);
+    EXPECT_TRUE(list.index().missing({a, b}).isEmpty());
+    EXPECT_EQ(ids(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now)), QStringList{QStringLiteral("a")});
+    // The notes changed after the entry was built: the entry notices.
+    org[QStringLiteral("a")].notes = QStringLiteral("nota nueva");
+    EXPECT_TRUE(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now).isEmpty());
+    EXPECT_EQ(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("nueva"), now).size(), 1);
+}
