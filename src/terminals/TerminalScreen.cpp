@@ -264,6 +264,7 @@ struct TerminalScreen::Glue
         case VTERM_PROP_ALTSCREEN:
             if (bool(val->boolean) != s->m_alt) {
                 s->m_alt = val->boolean;
+                s->m_edgeRow = -1;
                 if (s->m_alt) {
                     for (Line& line : s->m_altLines)
                         s->clearLine(line, 0, s->m_cols, 0);

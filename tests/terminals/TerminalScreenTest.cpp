@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "terminals/TerminalScreen.h"
@@ -230,4 +231,34 @@ TEST(TerminalScreen, FaintIsTrackedAcrossChunks)
         EXPECT_EQ(s.line(0).cells[3].fg, Screen::kRgb | 0x020202u);
         EXPECT_EQ(s.line(0).cells[4].fg, Screen::kIndexed | 2u);
     }
+}
+
+TEST(TerminalScreen, ArbitraryOutputAndResizesKeepTheGridWhole)
+{
+    // Output is outside input: escape-heavy noise, split anywhere, with
+    // resizes in between, must leave a consistent screen.
+    std::mt19937 rng(7);
+    const std::string pieces[] = {"\x1b[", "\x1b]", "\x1b[?1049h", "\x1b[?1049l", "\x1b[2;5r", "\x1b[r", "\x1b[3J",
+                                  "\x1b[5@", "\x1b[3P", "\x1b[2M", "\x1b[4L", "\x1b[S", "\x1b[T", "\x1bM", "\x1b[99;99H",
+                                  "\x1b[38;2;1;2;3m", "\x1b[2m", "\x07", "\r\n", "\t", "\xe4\xb8\xad", "e\xcc\x81",
+                                  "\xf0\x9f\x98\x80", "\xff", ";", "0", "m", "x", "\x1b[K", "\x1b[2J", "\x1b[1;2'}"};
+    Screen s(24, 80, 50);
+    std::string noise;
+    for (int round = 0; round < 4000; ++round) {
+        noise.clear();
+        for (int k = 0; k < 16; ++k)
+            noise += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        s.feed(noise.data(), noise.size());
+        if (round % 97 == 0)
+            s.resize(1 + int(rng() % 40), 1 + int(rng() % 120));
+        ASSERT_GE(s.cursorRow(), 0);
+        ASSERT_LT(s.cursorRow(), s.rows());
+        ASSERT_LT(s.cursorCol(), s.cols());
+    }
+    for (int r = 0; r < s.rows(); ++r) {
+        ASSERT_EQ(int(s.line(r).cells.size()), s.cols());
+        for (const auto& m : s.line(r).marks)
+            EXPECT_LT(m.first, s.cols());
+    }
+    EXPECT_LE(s.scrollbackSize(), 50);
 }
