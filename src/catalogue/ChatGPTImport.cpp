@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/ChatGPTImport.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -173,7 +176,7 @@ bool validValue(ondemand::value value, int depth)
 
 // True when the whole document is valid JSON whose top level is an array of
 // objects.
-bool validExport(ondemand::parser& parser, const simdjson::padded_string& json)
+bool validExport(ondemand::parser& parser, simdjson::padded_string_view json)
 {
     ondemand::document doc;
     if (parser.iterate(json).get(doc))
@@ -287,16 +290,79 @@ private:
     std::atomic<int> m_stored{0};
 };
 
-// Imports one export file into `writer`. `consume` removes the file once it
-// is in memory (an extracted copy in the temporary folder, which may live in
-// RAM).
-void importFile(const QString& path, const QString& folder, bool consume, Writer& writer)
+// The bytes of one export file as the parser wants them: followed by
+// SIMDJSON_PADDING readable bytes. A file extracted into the import's own
+// private folder is mapped when its last page leaves room for the padding
+// (the rest of a mapped page reads as zeros), so a large export is not
+// copied into memory a second time, and it is removed at once, so an
+// extracted copy on a RAM-backed temporary folder does not stay twice
+// either. The user's own file is read into a padded copy: a mapping would
+// fault if another program shortened that file during the import.
+class ExportBytes
 {
-    simdjson::padded_string json;
-    if (simdjson::padded_string::load(QFile::encodeName(path).toStdString()).get(json))
+public:
+    ExportBytes() = default;
+    ~ExportBytes()
+    {
+        if (m_map != MAP_FAILED)
+            ::munmap(m_map, m_length);
+    }
+    Q_DISABLE_COPY_MOVE(ExportBytes)
+
+    bool open(const QString& path, bool extracted)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (extracted)
+            mapFile(name);
+        if (m_map != MAP_FAILED) {
+            m_view = simdjson::padded_string_view(static_cast<const char*>(m_map), m_length, m_capacity);
+        } else {
+            if (simdjson::padded_string::load(name.toStdString()).get(m_copy))
+                return false;
+            m_view = m_copy;
+        }
+        if (extracted)
+            ::unlink(name.constData());
+        return true;
+    }
+
+    simdjson::padded_string_view view() const { return m_view; }
+
+private:
+    void mapFile(const QByteArray& name)
+    {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st{};
+        const long page = ::sysconf(_SC_PAGESIZE);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0) {
+            const size_t length = size_t(st.st_size);
+            const size_t capacity = (length + size_t(page) - 1) / size_t(page) * size_t(page);
+            if (capacity - length >= simdjson::SIMDJSON_PADDING) {
+                m_map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+                m_length = length;
+                m_capacity = capacity;
+            }
+        }
+        ::close(fd);
+    }
+
+    void* m_map = MAP_FAILED;
+    size_t m_length = 0;
+    size_t m_capacity = 0;
+    simdjson::padded_string m_copy;
+    simdjson::padded_string_view m_view;
+};
+
+// Imports one export file into `writer`. `extracted` marks a file of the
+// import's own temporary folder.
+void importFile(const QString& path, const QString& folder, bool extracted, Writer& writer)
+{
+    ExportBytes bytes;
+    if (!bytes.open(path, extracted))
         return;
-    if (consume)
-        QFile::remove(path);
+    const simdjson::padded_string_view json = bytes.view();
 
     ondemand::parser parser;
     if (!validExport(parser, json))

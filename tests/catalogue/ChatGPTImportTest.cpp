@@ -220,6 +220,13 @@ TEST(ChatGPTImport, ZipEntriesThatHoldConversations)
         std::vector<std::string> files;
     } cases[] = {
         {"conversation entries at any depth", "export.ZIP", zip, "3", {"nested.json", "part0.json", "part1.json"}},
+        // An extracted export is mapped when its last page has room for the
+        // parser's padding (4032 bytes: exactly enough) and read into a
+        // padded copy otherwise (4096 bytes: none).
+        {"an extracted export that just fits its last page", "export.zip",
+         ZipBuilder::build({deflated("conversations.json", one("fits").leftJustified(4032, ' '))}), "1", {"fits.json"}},
+        {"an extracted export that fills its last page", "export.zip",
+         ZipBuilder::build({deflated("conversations.json", one("full").leftJustified(4096, ' '))}), "1", {"full.json"}},
         {"no conversations entry", "export.zip",
          ZipBuilder::build({deflated("chat.html", "<html>"), deflated("shared_conversations.json", one("s"))}),
          kNoConversations.toStdString(), {}},
