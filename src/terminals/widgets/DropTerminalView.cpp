@@ -12,10 +12,12 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 
+#include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "terminals/DropText.h"
 #include "terminals/FileLink.h"
@@ -892,6 +894,25 @@ void DropTerminalView::focusOutEvent(QFocusEvent* e)
     if (m_session)
         m_session->screen().focusChanged(false);
     update();
+}
+
+void DropTerminalView::contextMenuEvent(QContextMenuEvent* e)
+{
+    // A program that reads the mouse gets the right button instead.
+    if (m_session && m_session->screen().mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier)
+        && e->reason() == QContextMenuEvent::Mouse)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copyAction = menu->addAction(tr_("Copiar"), this, &DropTerminalView::copy);
+    copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyAction->setEnabled(!selectedText().isEmpty());
+    QAction* pasteAction = menu->addAction(tr_("Pegar"), this, &DropTerminalView::paste);
+    pasteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    menu->addSeparator();
+    menu->addAction(tr_("Seleccionar todo"), this, &DropTerminalView::selectAll);
+    menu->popup(e->globalPos());
 }
 
 // ----- drops -----------------------------------------------------------------

@@ -100,6 +100,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     explicit DropTerminalView(TerminalSession* session);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -265,4 +266,26 @@ TEST(TerminalView, ClickedPathsOpenFromTheShellFolderFirst)
     session.stop();
     DropTerminalView::setFileOpener([](const QUrl&) {});
     DropTerminalView::setLinkOpener([](const QString&) {});
+}
+
+TEST(TerminalView, ContextMenuOffersCopyAndPaste)
+{
+    Shown t(QStringLiteral("printf 'texto\\n'"));
+    ASSERT_TRUE(shows(t.session, QStringLiteral("texto")));
+    QApplication::clipboard()->setText(QStringLiteral("algo"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), t.view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(t.view, &menuEvent);
+    auto* menu = t.view->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    QList<bool> enabled;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        texts << a->text();
+        enabled << a->isEnabled();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Copiar"), QStringLiteral("Pegar"), QStringLiteral("Seleccionar todo")}));
+    EXPECT_EQ(enabled, (QList<bool>{false, true, true}));
+    menu->close();
 }
