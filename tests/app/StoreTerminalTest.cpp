@@ -6,6 +6,7 @@
 #include "StoreSupport.h"
 #include "launch/PendingSession.h"
 #include "terminals/TerminalSession.h"
+#include "terminals/PaneLayout.h"
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
 
@@ -130,6 +131,11 @@ TEST_F(StoreTerminals, RestartKeepsEverythingButTheProcess)
     ws->replace(ws->tabs().first(), old);
     const QUuid oldUid = old->uid();
     const int oldShell = old->shellPid();
+    // Two panes; the restarted terminal is in the second, the focus in the first.
+    ws->changeLayout([&](PaneLayout& l) { l.setCount(2, ws->uids()); });
+    const std::optional<int> pane = ws->layout().slotOf(oldUid);
+    ASSERT_TRUE(pane.has_value());
+    ws->show(ws->tabs().last());
     QPointer<TerminalSession> gone = old;
 
     store->restart(old);
@@ -143,6 +149,8 @@ TEST_F(StoreTerminals, RestartKeepsEverythingButTheProcess)
     EXPECT_TRUE(now->running());
     EXPECT_NE(now->shellPid(), oldShell);
     EXPECT_EQ(ws->focused(), now);
+    EXPECT_EQ(ws->layout().slotOf(now->uid()), pane);
+    EXPECT_EQ(ws->layout().count, 2);
     EXPECT_EQ(ws->tabs().size(), 2);
     EXPECT_EQ(store->terminals().value(QStringLiteral("s1")), now);
     EXPECT_EQ(store->pending().first()->terminal(), now);
