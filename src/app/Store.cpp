@@ -20,6 +20,7 @@
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
+#include "window/WindowRules.h"
 
 namespace {
 
@@ -462,6 +463,24 @@ void Store::registerWindow(WindowModel* model)
     model->setParent(this);
     m_windows << model;
     m_windowSubs << connect(model, &WindowModel::changed, this, [this] { Q_EMIT changed(); });
+}
+
+WindowModel* Store::openNewWindow(int screens, int openWindows)
+{
+    const int limit = std::max(screens, 1);
+    if (openWindows >= limit) {
+        postWarning(tr_("Solo puedes abrir tantas ventanas como pantallas tienes conectadas (%1). Cada ventana "
+                        "permite hasta 4 terminales.")
+                        .arg(limit));
+        return nullptr;
+    }
+    QList<int> used;
+    for (const WindowModel* w : std::as_const(m_windows))
+        used << w->number();
+    auto* model = new WindowModel(WindowRules::nextNumber(used), QUuid::createUuid(), this);
+    registerWindow(model);
+    Q_EMIT changed();
+    return model;
 }
 
 WindowModel* Store::owner(const TerminalSession* terminal) const

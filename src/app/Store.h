@@ -129,6 +129,12 @@ public:
     // Appends the model (the store takes it) and repeats its changes as
     // changes of the store.
     void registerWindow(WindowModel* model);
+    // A new extra window's model, numbered with the smallest free number and
+    // registered; the caller opens its platform window. `openWindows` is the
+    // number of registered windows whose platform window is visible or
+    // miniaturised. Refused, with the warning notice, when that reaches the
+    // number of screens (at least 1): then null.
+    WindowModel* openNewWindow(int screens, int openWindows);
     // The first registered window whose workspace holds this very terminal.
     WindowModel* owner(const TerminalSession* terminal) const;
     WindowModel* window(const QUuid& id) const;

@@ -236,3 +236,30 @@ TEST_F(StoreTerminals, SessionOfATerminal)
     shell->stop();
     delete shell;
 }
+
+TEST_F(StoreTerminals, NewWindowsUpToTheNumberOfScreens)
+{
+    const QString refusal = QStringLiteral(
+        "Solo puedes abrir tantas ventanas como pantallas tienes conectadas (1). Cada ventana permite hasta 4 "
+        "terminales.");
+    EXPECT_EQ(store->openNewWindow(1, 1), nullptr);
+    EXPECT_EQ(store->notice(), refusal);
+    EXPECT_TRUE(store->noticeIsWarning());
+    EXPECT_EQ(store->windows().size(), 1);
+    EXPECT_EQ(store->openNewWindow(0, 1), nullptr); // no screen reported counts as one
+
+    // The main window closed: a window numbered 2 opens.
+    WindowModel* second = store->openNewWindow(1, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->number(), 2);
+    EXPECT_EQ(second->title(), QStringLiteral("Quorvantel AI Pro · Ventana 2"));
+    WindowModel* third = store->openNewWindow(3, 2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->number(), 3);
+    EXPECT_EQ(store->window(third->id()), third);
+    store->closeWindow(second);
+    WindowModel* again = store->openNewWindow(3, 2);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->number(), 2); // a freed number is given again
+    EXPECT_EQ(store->windows().size(), 3);
+}
