@@ -455,10 +455,15 @@ bool DropTerminalView::event(QEvent* e)
     }
     if (e->type() == QEvent::ShortcutOverride) {
         // Keys with Ctrl or Alt reach the terminal before window shortcuts,
-        // except the Ctrl+Shift combinations kept for copy and paste.
+        // except the Ctrl+Shift combinations (copy, paste and the window's
+        // own commands).
         auto* k = static_cast<QKeyEvent*>(e);
         const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-        if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && mods != (Qt::ControlModifier | Qt::ShiftModifier)) {
+        // Ctrl with Tab or Page Up/Down stays free for switching tabs.
+        const bool tabKeys = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp
+            || k->key() == Qt::Key_PageDown;
+        if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && mods != (Qt::ControlModifier | Qt::ShiftModifier)
+            && !(tabKeys && (mods & Qt::ControlModifier))) {
             e->accept();
             return true;
         }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -288,4 +289,28 @@ TEST(TerminalView, ContextMenuOffersCopyAndPaste)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Copiar"), QStringLiteral("Pegar"), QStringLiteral("Seleccionar todo")}));
     EXPECT_EQ(enabled, (QList<bool>{false, true, true}));
     menu->close();
+}
+
+TEST(TerminalView, CtrlKeysBelongToTheTerminalExceptTheWindowOnes)
+{
+    Shown t(QStringLiteral("stty -echo; cat -v"));
+    ASSERT_TRUE(t.busy());
+    int reverse = 0, nextTab = 0, newTab = 0;
+    QShortcut r(QKeySequence(Qt::CTRL | Qt::Key_R), &t.window);
+    QShortcut next(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &t.window);
+    QShortcut tab(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), &t.window);
+    QObject::connect(&r, &QShortcut::activated, &t.window, [&] { ++reverse; });
+    QObject::connect(&next, &QShortcut::activated, &t.window, [&] { ++nextTab; });
+    QObject::connect(&tab, &QShortcut::activated, &t.window, [&] { ++newTab; });
+    t.window.activateWindow();
+    t.view->setFocus();
+    QTest::qWait(100);
+    QTest::keyClick(t.view, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(t.view, Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(t.view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(t.view, Qt::Key_Return);
+    EXPECT_TRUE(shows(t.session, QStringLiteral("^R"))) << qPrintable(screenText(t.session));
+    EXPECT_EQ(reverse, 0);
+    EXPECT_EQ(nextTab, 1);
+    EXPECT_EQ(newTab, 1);
 }
