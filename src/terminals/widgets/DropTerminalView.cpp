@@ -716,7 +716,21 @@ void DropTerminalView::mousePressEvent(QMouseEvent* e)
         return;
     }
     if (e->button() == Qt::LeftButton) {
-        m_anchor = m_end = posAt(e->position());
+        const Pos at = posAt(e->position());
+        if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
+            && at.line == m_doubleClickLine) {
+            // Triple click: the whole line.
+            m_sinceDoubleClick.invalidate();
+            m_anchor = {at.line, 0};
+            m_end = {at.line, m_session->screen().cols()};
+            m_hasSelection = true;
+            m_selecting = false;
+            if (QApplication::clipboard()->supportsSelection())
+                QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+            update();
+            return;
+        }
+        m_anchor = m_end = at;
         m_pressPoint = e->position();
         m_pressMoved = false;
         m_selecting = true;
@@ -784,7 +798,10 @@ void DropTerminalView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (!m_session || forwardMouse(e) || e->button() != Qt::LeftButton)
         return QWidget::mouseDoubleClickEvent(e);
-    selectWordAt(posAt(QPointF(e->position().x() - m_cellWidth / 2, e->position().y())));
+    const Pos at = posAt(QPointF(e->position().x() - m_cellWidth / 2, e->position().y()));
+    selectWordAt(at);
+    m_doubleClickLine = at.line;
+    m_sinceDoubleClick.start();
 }
 
 void DropTerminalView::selectWordAt(const Pos& p)

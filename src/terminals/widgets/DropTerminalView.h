@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QList>
 #include <QPointer>
@@ -142,5 +143,6 @@ private:
     Pos m_anchor;
     Pos m_end;
     QPointF m_pressPoint;
-    int m_mouseButtons = 0;
+    QElapsedTimer m_sinceDoubleClick; // a press soon after a double click selects the line
+    int64_t m_doubleClickLine = -1;
 };

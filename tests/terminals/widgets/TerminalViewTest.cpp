@@ -160,6 +160,20 @@ TEST(TerminalView, SelectionWithTheMouseIsCopied)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("primera linea\nseg"));
 }
 
+TEST(TerminalView, DoubleClickSelectsAWordAndTripleClickTheLine)
+{
+    Shown t(QStringLiteral("printf 'uno dos-tres cuatro\\n'"));
+    ASSERT_TRUE(shows(t.session, QStringLiteral("cuatro")));
+    QTest::qWait(60);
+    const QSizeF cell = t.view->cellSize();
+    const QPoint onDos(int(cell.width() * 5.5), int(cell.height() / 2));
+    QTest::mouseDClick(t.view, Qt::LeftButton, {}, onDos);
+    EXPECT_EQ(t.view->selectedText(), QStringLiteral("dos-tres"));
+    QTest::mousePress(t.view, Qt::LeftButton, {}, onDos);
+    QTest::mouseRelease(t.view, Qt::LeftButton, {}, onDos);
+    EXPECT_EQ(t.view->selectedText(), QStringLiteral("uno dos-tres cuatro"));
+}
+
 TEST(TerminalView, CopyJoinsLinesTheTerminalWrapped)
 {
     Shown t(QStringLiteral("clear; printf 'x%.0s' $(seq 1 $(($(tput cols) - 3))); printf 'ab cd\\nfin\\n'"));
