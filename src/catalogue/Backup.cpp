@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include <QDeadlineTimer>
@@ -34,6 +35,20 @@ QByteArray parentOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Creates `folder` and its missing parents, like mkdir -p, on the path's own
+// bytes: a folder name that is not UTF-8 must reach the archive as it is,
+// not decoded and encoded again into another name.
+bool makePath(const QByteArray& folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash > 0 && !makePath(folder.left(slash)))
+        return false;
+    return ::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST;
 }
 
 // What the change test reads of a file: its size and modification time. A
@@ -295,7 +310,7 @@ bool copyIfChanged(Pass& pass, const QByteArray& source, const QByteArray& desti
     if (unchanged(from, to))
         return false;
     const QByteArray folder = parentOf(destination);
-    QDir().mkpath(QFile::decodeName(folder));
+    (void)makePath(folder);
     sweepLeftovers(pass, folder);
     // The time read before the copy: if the tool writes while it runs, the
     // next pass sees a difference and copies again.
@@ -349,14 +364,16 @@ void copyFolderBack(const QByteArray& from, const QByteArray& to)
         if (isTempName(slash < 0 ? rel : rel.mid(slash + 1)))
             return;
         const QByteArray target = temp + '/' + rel;
-        if (slash >= 0 && !QDir().mkpath(QFile::decodeName(temp + '/' + rel.left(slash)))) {
+        if (slash >= 0 && !makePath(temp + '/' + rel.left(slash))) {
             ok = false;
             return;
         }
         ok = writeCopy(from + '/' + rel, target, Place::keepExisting, std::nullopt) == 0;
     });
-    if (!ok || placeAt(temp, to, Place::keepExisting) != 0)
-        QDir(QFile::decodeName(temp)).removeRecursively();
+    if (!ok || placeAt(temp, to, Place::keepExisting) != 0) {
+        std::error_code ignored; // on the path's bytes, like the copy itself
+        std::filesystem::remove_all(temp.toStdString(), ignored);
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
 #include <thread>
 
 #include <QDir>
@@ -169,6 +173,61 @@ TEST_F(BackupTest, LeftoverTemporaryFilesAreClearedOnlyWhenTheirsAndNeverReplace
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".qvtmp-4242-0badf00d")));
     EXPECT_EQ(readFile(folder + QStringLiteral("keep.jsonl.tmp")), "ajeno\n");
     EXPECT_EQ(readFile(copy), readFile(source));
+}
+
+namespace {
+
+// Writes `data` at the native path `folder` + "/" + `name`, making `folder`.
+bool writeNative(const QByteArray& folder, const QByteArray& name, const QByteArray& data)
+{
+    if (!QDir().mkpath(QFile::decodeName(folder.left(folder.lastIndexOf('/')))) || (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST))
+        return false;
+    FILE* f = std::fopen(QByteArray(folder + '/' + name).constData(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data.constData(), 1, size_t(data.size()), f) == size_t(data.size());
+    return std::fclose(f) == 0 && ok;
+}
+
+QByteArray readNative(const QByteArray& path)
+{
+    QByteArray out;
+    if (FILE* f = std::fopen(path.constData(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            out.append(buffer, qsizetype(n));
+        std::fclose(f);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(BackupTest, FoldersWhoseNamesAreNotUtf8AreCopiedByteForByte)
+{
+    // Folder names are bytes: one in Latin-1 ("café") must reach the archive
+    // under the same bytes, not under a decoded and re-encoded name.
+    const QByteArray home = QFile::encodeName(Sandbox::current().home());
+    const QByteArray archive = QFile::encodeName(Paths::archive());
+    const QByteArray sessionFolder = "/-home-ana-web/" + claudeId.toUtf8();
+    ASSERT_TRUE(writeNative(home + "/.claude/projects" + sessionFolder + "/caf\xe9", "nota.txt", "nota\n"));
+    ASSERT_TRUE(writeNative(home + "/.codex/sessions/caf\xe9", "rollout-x.jsonl", "{}\n"));
+
+    EXPECT_EQ(Backup::run(), 4);
+    EXPECT_EQ(readNative(archive + sessionFolder + "/caf\xe9/nota.txt"), "nota\n");
+    EXPECT_EQ(readNative(archive + "/codex/sessions/caf\xe9/rollout-x.jsonl"), "{}\n");
+    EXPECT_EQ(Backup::run(), 0);
+
+    // The session's folder comes back from the archive with the same bytes.
+    std::error_code error;
+    ASSERT_GT(std::filesystem::remove_all(QByteArray(home + "/.claude").toStdString(), error), 0u);
+    SessionInfo s;
+    s.id = claudeId;
+    s.source = Source::claude;
+    s.projectDir = QStringLiteral("-home-ana-web");
+    s.relPath = s.projectDir + u'/' + claudeId + QStringLiteral(".jsonl");
+    ASSERT_TRUE(Backup::restore(s).ok());
+    EXPECT_EQ(readNative(home + "/.claude/projects" + sessionFolder + "/caf\xe9/nota.txt"), "nota\n");
 }
 
 TEST_F(BackupTest, FilesWithNamesNearTheFileSystemLimitAreCopiedAndRestored)
