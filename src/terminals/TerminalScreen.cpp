@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include <vterm.h>
 
@@ -16,6 +17,9 @@ uint32_t colorOf(const VTermColor& c)
         return TerminalScreen::kIndexed | c.indexed.idx;
     return TerminalScreen::kRgb | (uint32_t(c.rgb.red) << 16) | (uint32_t(c.rgb.green) << 8) | c.rgb.blue;
 }
+
+// Distinct hyperlink targets kept per terminal.
+constexpr size_t kMaxLinks = 20000;
 
 const TerminalScreen::Line& emptyLine()
 {
@@ -232,7 +236,7 @@ struct TerminalScreen::Glue
     static int setpenattr(VTermAttr attr, VTermValue* val, void* user)
     {
         Cell& pen = self(user)->m_pen;
-        auto flag = [&pen](uint16_t bit, bool on) { pen.attrs = on ? (pen.attrs | bit) : (pen.attrs & ~bit); };
+        auto flag = [&pen](uint8_t bit, bool on) { pen.attrs = uint8_t(on ? (pen.attrs | bit) : (pen.attrs & ~bit)); };
         switch (attr) {
         case VTERM_ATTR_BOLD: flag(Bold, val->boolean); break;
         case VTERM_ATTR_ITALIC: flag(Italic, val->boolean); break;
@@ -319,10 +323,33 @@ struct TerminalScreen::Glue
         return 1;
     }
 
-    static int osc(const char*, size_t, void*)
+    static int osc(const char* command, size_t length, void* user)
     {
-        // Other OSC strings, among them clipboard writes (52), are swallowed:
-        // a program in the terminal never writes the user's clipboard.
+        // Hyperlinks (OSC 8 ; params ; target) mark the cells printed until
+        // the closing OSC 8 ;; with their target. Every other OSC string,
+        // among them clipboard writes and reads (52, and kitty's 5522), is
+        // swallowed: a program in the terminal never touches the clipboard.
+        const std::string_view text(command, length);
+        if (text.size() < 2 || text.substr(0, 2) != "8;")
+            return 1;
+        TerminalScreen* s = self(user);
+        const size_t semicolon = text.find(';', 2);
+        if (semicolon == std::string_view::npos)
+            return 1;
+        const std::string_view target = text.substr(semicolon + 1);
+        if (target.empty()) {
+            s->m_pen.link = 0;
+            return 1;
+        }
+        const QString uri = QString::fromUtf8(target.data(), qsizetype(target.size()));
+        if (!s->m_links.empty() && s->m_links.back() == uri) {
+            s->m_pen.link = uint16_t(s->m_links.size());
+        } else if (s->m_links.size() < kMaxLinks) {
+            s->m_links.push_back(uri);
+            s->m_pen.link = uint16_t(s->m_links.size());
+        } else {
+            s->m_pen.link = 0; // the table is full: plain text from here on
+        }
         return 1;
     }
 
@@ -470,7 +497,7 @@ void TerminalScreen::feed(const char* bytes, size_t length)
 void TerminalScreen::applySgr()
 {
     SgrWatch& w = m_sgr;
-    auto faint = [this](bool on) { m_pen.attrs = on ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint); };
+    auto faint = [this](bool on) { m_pen.attrs = uint8_t(on ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint)); };
     for (int k = 0; k < w.count; ++k) {
         const int p = w.params[k] < 0 ? 0 : w.params[k];
         if (p == 0 || p == 22)
@@ -604,6 +631,13 @@ int TerminalScreen::cursorCol() const
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
     return pos.col;
+}
+
+QString TerminalScreen::link(uint16_t id) const
+{
+    if (id == 0 || id > m_links.size())
+        return {};
+    return m_links[id - 1];
 }
 
 bool TerminalScreen::takeChanged()

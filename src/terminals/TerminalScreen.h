@@ -29,7 +29,7 @@ public:
     static constexpr uint32_t kRgb = 0x02000000;
     static constexpr uint32_t kKindMask = 0xFF000000;
 
-    enum Attr : uint16_t {
+    enum Attr : uint8_t {
         Bold = 1,
         Italic = 2,
         Underline = 4,
@@ -45,9 +45,9 @@ public:
         char32_t ch = 0;    // 0: blank
         uint32_t fg = 0;
         uint32_t bg = 0;
-        uint16_t attrs = 0;
+        uint8_t attrs = 0;
         uint8_t width = 1;  // 2: left half of a wide character; 0: its right half
-        uint8_t reserved = 0;
+        uint16_t link = 0;  // hyperlink set by the program (OSC 8): link(n); 0 for none
         friend bool operator==(const Cell&, const Cell&) = default;
     };
 
@@ -114,6 +114,8 @@ public:
     bool reverseVideo() const { return m_reverse; }
     Mouse mouseMode() const { return m_mouse; }
     QString title() const { return m_title; }
+    // The target of hyperlink `id` of a cell, or empty.
+    QString link(uint16_t id) const;
 
     // Set by every change of the cells or the cursor; cleared by the reader.
     bool takeChanged();
@@ -174,6 +176,7 @@ private:
     // an explicit move to the next line.
     int m_edgeRow = -1;
     SgrWatch m_sgr;
+    std::vector<QString> m_links; // hyperlink id - 1 -> target
 
     std::function<void(const char*, size_t)> m_output;
     std::function<void(const QString&)> m_titleChanged;

@@ -262,3 +262,18 @@ TEST(TerminalScreen, ArbitraryOutputAndResizesKeepTheGridWhole)
     }
     EXPECT_LE(s.scrollbackSize(), 50);
 }
+
+TEST(TerminalScreen, HyperlinksMarkTheirCells)
+{
+    Screen s(2, 30);
+    feed(s, "ver \x1b]8;id=1;file:///tmp/a.txt\x1b\\a.txt\x1b]8;;\x1b\\ y \x1b]8;;https://x.org/p\x07web\x1b]8;;\x07.");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("ver a.txt y web."));
+    const auto& cells = s.line(0).cells;
+    EXPECT_EQ(cells[3].link, 0);
+    EXPECT_EQ(s.link(cells[4].link), QStringLiteral("file:///tmp/a.txt"));
+    EXPECT_EQ(cells[8].link, cells[4].link);
+    EXPECT_EQ(cells[9].link, 0);
+    EXPECT_EQ(s.link(cells[12].link), QStringLiteral("https://x.org/p"));
+    EXPECT_EQ(cells[15].link, 0);
+    EXPECT_EQ(s.link(999), QString());
+}

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSysInfo>
 
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
@@ -327,7 +328,8 @@ void DropTerminalView::paintEvent(QPaintEvent*)
             if (simple) {
                 while (end < n) {
                     const Screen::Cell& x = cells[end];
-                    if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.width != 1 || x.ch >= 0x2500
+                    if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.link != first.link || x.width != 1
+                        || x.ch >= 0x2500
                         || (m_hasSelection && selected(abs, end) != sel))
                         break;
                     ++end;
@@ -353,7 +355,7 @@ void DropTerminalView::paintEvent(QPaintEvent*)
                         text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
             }
             if (!blank) {
-                const uint16_t a = first.attrs;
+                const uint8_t a = first.attrs;
                 p.setFont((a & Screen::Bold) ? ((a & Screen::Italic) ? m_boldItalic : m_bold)
                                              : ((a & Screen::Italic) ? m_italic : m_font));
                 p.setPen(fg);
@@ -365,6 +367,13 @@ void DropTerminalView::paintEvent(QPaintEvent*)
                 p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
                 if (first.attrs & Screen::DoubleUnderline)
                     p.drawLine(QPointF(box.left(), uy + 2), QPointF(box.right(), uy + 2));
+            }
+            if (first.link && !(first.attrs & (Screen::Underline | Screen::DoubleUnderline))) {
+                // Hyperlinks get a dotted underline.
+                QPen dotted(fg, 1, Qt::DotLine);
+                p.setPen(dotted);
+                const qreal uy = y + m_ascent + 1.5;
+                p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
             }
             if (first.attrs & Screen::Strike) {
                 p.setPen(fg);
@@ -846,6 +855,8 @@ QString DropTerminalView::linkAt(int viewRow, int col) const
         return {};
     if (cells[col].width == 0 && col > 0)
         --col;
+    if (cells[col].link)
+        return screen.link(cells[col].link);
     if (isWordBreak(cells[col].ch))
         return {};
     // The run of non-blank cells around the click, without an opening
@@ -858,8 +869,18 @@ QString DropTerminalView::linkAt(int viewRow, int col) const
     return Screen::text(*line, from, to);
 }
 
-void DropTerminalView::openLink(const QString& link)
+void DropTerminalView::openLink(const QString& text)
 {
+    // Programs name this machine in the file: targets of their hyperlinks.
+    QString link = text;
+    if (link.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        QUrl url(link);
+        if (url.isValid() && !url.host().isEmpty()
+            && url.host().compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0) {
+            url.setHost(QString());
+            link = url.toString(QUrl::FullyEncoded);
+        }
+    }
     QStringList bases;
     if (m_session && m_session->shellPid() > 0) {
         if (const auto cwd = currentFolder(m_session->shellPid()))

@@ -59,7 +59,8 @@ public:
     // file (relative to the shell's folder, then the start folder) goes to
     // fileOpener() one event-loop turn later; anything else to linkOpener().
     void openLink(const QString& link);
-    // The link text under a cell of the screen shown, or empty.
+    // The link under a cell of the screen shown: the target of a hyperlink
+    // the program printed there, else the word at the cell; or empty.
     QString linkAt(int viewRow, int col) const;
 
     // Replaceable handlers: an existing local file or folder, and the

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QSysInfo>
 #include <QThread>
 
 #include "Sandbox.h"
@@ -273,11 +274,21 @@ TEST(TerminalView, ClickedPathsOpenFromTheShellFolderFirst)
     view->openLink(QStringLiteral("only.txt"));
     ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened.at(1), QUrl::fromLocalFile(start + QStringLiteral("/only.txt")));
+    // A hyperlink the program printed opens its target, the host naming
+    // this machine or none.
+    session.sendText(QStringLiteral("clear; printf '\\033]8;;file://%1%2/only.txt\\033\\\\enlace\\033]8;;\\033\\\\\\n'\r")
+                         .arg(QSysInfo::machineHostName(), start));
+    ASSERT_TRUE(waitFor([&] { return session.screen().rowText(0) == QStringLiteral("enlace"); }))
+        << qPrintable(session.screen().rowText(0));
+    EXPECT_EQ(view->linkAt(0, 2), QStringLiteral("file://%1%2/only.txt").arg(QSysInfo::machineHostName(), start));
+    view->openLink(view->linkAt(0, 2));
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 3; }));
+    EXPECT_EQ(opened.at(2), QUrl::fromLocalFile(start + QStringLiteral("/only.txt")));
     view->openLink(QStringLiteral("https://example.com/x"));
     view->openLink(QStringLiteral("nada.txt"));
     EXPECT_EQ(handed, (QStringList{QStringLiteral("https://example.com/x"), QStringLiteral("nada.txt")}));
     QTest::qWait(20);
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.size(), 3);
     session.stop();
     DropTerminalView::setFileOpener([](const QUrl&) {});
     DropTerminalView::setLinkOpener([](const QString&) {});
