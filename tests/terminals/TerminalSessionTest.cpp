@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
@@ -54,6 +55,18 @@ QMap<QString, QString> baseEnv(std::initializer_list<std::pair<const char*, cons
     for (const auto& [k, v] : vars)
         env.insert(QString::fromUtf8(k), QString::fromUtf8(v));
     return env;
+}
+
+// The process exists and has not ended (an ended one may wait as a zombie
+// for whoever adopted it).
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
 }
 
 // The shells used below: bash is in every test image, with /bin/sh behind it.
@@ -216,7 +229,7 @@ TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
     EXPECT_FALSE(s.running());
     EXPECT_FALSE(s.busy());
     s.stop(); // a second stop signals nothing
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && ::kill(-job, 0) != 0; }, 2500));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 2500));
     EXPECT_LT(clock.elapsed(), 2500);
 }
 
@@ -227,13 +240,15 @@ TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
     s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     const pid_t shell = s.shellPid();
+    const pid_t job = ::tcgetpgrp(s.ptyFd());
     QSignalSpy finished(&s, &TerminalSession::finished);
     s.stop();
     // SIGHUP and SIGTERM are ignored; the delayed SIGKILL ends the session.
     QThread::msleep(500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(::kill(shell, 0), 0);
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 4000));
+    EXPECT_TRUE(running(shell));
+    EXPECT_TRUE(running(job));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 4000));
 }
 
 TEST(TerminalSession, TypedTextIsOneCleanBracketedPaste)
