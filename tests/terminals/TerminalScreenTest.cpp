@@ -276,4 +276,8 @@ TEST(TerminalScreen, HyperlinksMarkTheirCells)
     EXPECT_EQ(s.link(cells[12].link), QStringLiteral("https://x.org/p"));
     EXPECT_EQ(cells[15].link, 0);
     EXPECT_EQ(s.link(999), QString());
+    // A long target arrives whole.
+    const std::string longTarget = "https://example.com/" + std::string(1500, 'a');
+    feed(s, "\r\n\x1b]8;;" + longTarget + "\x07L\x1b]8;;\x07");
+    EXPECT_EQ(s.link(s.line(1).cells[0].link).toStdString(), longTarget);
 }
