@@ -364,8 +364,10 @@ void importFile(const QString& path, const QString& folder, bool extracted, Writ
         return;
     const simdjson::padded_string_view json = bytes.view();
 
+    // Room beyond our own nesting limit, so the walk below refuses a deep
+    // document before the parser's depth bookkeeping runs out.
     ondemand::parser parser;
-    if (!validExport(parser, json))
+    if (parser.allocate(json.length(), kMaxDepth + 16) != simdjson::SUCCESS || !validExport(parser, json))
         return;
 
     ondemand::document doc;
