@@ -355,6 +355,14 @@ struct TerminalScreen::Glue
 
     static int dcs(const char*, size_t, void*) { return 1; }
 
+    static int bell(void* user)
+    {
+        TerminalScreen* s = self(user);
+        if (s->m_bell)
+            s->m_bell();
+        return 1;
+    }
+
     static void output(const char* s, size_t len, void* user)
     {
         TerminalScreen* t = self(user);
@@ -374,7 +382,7 @@ const VTermStateCallbacks kStateCallbacks = {
     TerminalScreen::Glue::initpen,
     TerminalScreen::Glue::setpenattr,
     TerminalScreen::Glue::settermprop,
-    nullptr, // bell
+    TerminalScreen::Glue::bell,
     TerminalScreen::Glue::resize,
     nullptr, // setlineinfo
 };

@@ -86,6 +86,7 @@ public:
     // Bytes the terminal answers with (keys, replies to queries).
     void setOutput(std::function<void(const char*, size_t)> output) { m_output = std::move(output); }
     void setTitleChanged(std::function<void(const QString&)> handler) { m_titleChanged = std::move(handler); }
+    void setBell(std::function<void()> handler) { m_bell = std::move(handler); }
 
     // Input from the user, encoded the way the program asked for.
     void sendKey(Key key, int mods);
@@ -180,4 +181,5 @@ private:
 
     std::function<void(const char*, size_t)> m_output;
     std::function<void(const QString&)> m_titleChanged;
+    std::function<void()> m_bell;
 };

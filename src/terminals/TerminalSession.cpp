@@ -77,6 +77,7 @@ TerminalSession::TerminalSession(const QString& sessionId, QObject* parent)
 {
     m_shell = resolveShell(toolEnvironment());
     m_screen->setOutput([this](const char* data, size_t len) { sendBytes(QByteArray(data, qsizetype(len))); });
+    m_screen->setBell([this] { emit bellRang(); });
     m_screen->setTitleChanged([this](const QString& title) {
         if (title == m_title)
             return;

@@ -109,6 +109,8 @@ signals:
     void screenChanged();
     // The child process ended and was reaped.
     void finished(int exitCode);
+    // The program rang the bell (the AI tools do when they finish or wait).
+    void bellRang();
 
 private:
     void readOutput();

@@ -155,12 +155,14 @@ TEST(TerminalSession, OutputReachesTheGridAndTheEndIsReported)
     QSignalSpy running(&s, &TerminalSession::runningChanged);
     QSignalSpy titles(&s, &TerminalSession::titleChanged);
     QSignalSpy finished(&s, &TerminalSession::finished);
-    s.start(Sandbox::current().home(), QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\n'; exit 3"));
+    QSignalSpy bells(&s, &TerminalSession::bellRang);
+    s.start(Sandbox::current().home(), QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\a\\n'; exit 3"));
     EXPECT_TRUE(s.running());
     ASSERT_TRUE(shows(s, QStringLiteral("hola rojo")));
     ASSERT_TRUE(waitFor([&] { return !s.title().isEmpty(); }));
     EXPECT_EQ(s.title(), QStringLiteral("Título"));
     EXPECT_EQ(titles.count(), 1);
+    EXPECT_EQ(bells.count(), 1); // the BEL ending the title is no bell
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
     EXPECT_FALSE(s.running());
     EXPECT_EQ(s.exitCode(), 3);

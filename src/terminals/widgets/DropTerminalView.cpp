@@ -181,6 +181,11 @@ DropTerminalView::DropTerminalView(TerminalSession* session) : m_session(session
     connect(&m_idle, &QTimer::timeout, this, &DropTerminalView::flushRepaint);
     connect(&m_cap, &QTimer::timeout, this, &DropTerminalView::flushRepaint);
     connect(session, &TerminalSession::screenChanged, this, &DropTerminalView::outputArrived);
+    // A bell while the user looks elsewhere asks for attention.
+    connect(session, &TerminalSession::bellRang, this, [this] {
+        if (window() && !window()->isActiveWindow())
+            QApplication::alert(window());
+    });
     // The cursor goes when the process has ended.
     connect(session, &TerminalSession::runningChanged, this, [this] { update(); });
 
