@@ -162,7 +162,7 @@ TEST(TerminalSession, OutputReachesTheGridAndTheEndIsReported)
     ASSERT_TRUE(waitFor([&] { return !s.title().isEmpty(); }));
     EXPECT_EQ(s.title(), QStringLiteral("Título"));
     EXPECT_EQ(titles.count(), 1);
-    EXPECT_EQ(bells.count(), 1); // the BEL ending the title is no bell
+    EXPECT_TRUE(waitFor([&] { return bells.count() == 1; })); // the BEL ending the title is no bell
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
     EXPECT_FALSE(s.running());
     EXPECT_EQ(s.exitCode(), 3);
