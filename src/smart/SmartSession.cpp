@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include "catalogue/ShellCommands.h"
 #include "launch/ReferenceDate.h"
 #include "smart/SmartJson.h"
 
@@ -14,13 +15,6 @@ const QLatin1String kId("id"), kName("name"), kCwd("cwd"), kMode("mode"), kCompl
     kClaudeSessionIds("claudeSessionIds"), kCodexThreadId("codexThreadId"), kTurns("turns"), kCreated("created"),
     kAutonomous("autonomous"), kAutoVersion("autoVersion"), kClaudeTotals("claudeTotals"),
     kCodexTotals("codexTotals");
-
-bool isIdChar(QChar c, bool first)
-{
-    const char16_t u = c.unicode();
-    const bool alnum = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
-    return alnum || (!first && (u == '.' || u == '_' || u == '-'));
-}
 
 } // namespace
 
@@ -36,13 +30,7 @@ QString SmartSession::newId()
 
 bool SmartSession::isValidId(const QString& id)
 {
-    if (id.isEmpty() || id.size() > 128)
-        return false;
-    for (qsizetype i = 0; i < id.size(); ++i) {
-        if (!isIdChar(id[i], i == 0))
-            return false;
-    }
-    return true;
+    return ShellCommands::isValidId(id);
 }
 
 QJsonObject toJson(const SmartSession& s)

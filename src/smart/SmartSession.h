@@ -37,9 +37,10 @@ struct SmartSession
     QString listId() const;
 
     static QString newId();
-    // Whether `id` may name a session file: 1 to 128 ASCII letters, digits,
-    // ".", "_" or "-", beginning with a letter or digit. Anything else could
-    // lead a save out of the folder.
+    // Whether `id` may name a session file: the identifier rule of the
+    // shell commands (1 to 128 ASCII letters, digits, ".", "_" or "-",
+    // beginning with a letter or digit). Anything else could lead a save
+    // out of the folder.
     static bool isValidId(const QString& id);
 };
 
