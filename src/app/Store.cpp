@@ -539,21 +539,31 @@ void Store::adopt(TerminalSession* terminal)
 
 void Store::forgetTerminal(QObject* terminal)
 {
-    bool changedMap = false;
+    if (replaceHeld(terminal, nullptr))
+        announce(&Store::terminalsChanged);
+}
+
+bool Store::replaceHeld(const QObject* old, TerminalSession* now)
+{
+    bool mapChanged = false;
     for (auto it = m_terminals.begin(); it != m_terminals.end();) {
-        if (static_cast<QObject*>(it.value()) == terminal) {
-            it = m_terminals.erase(it);
-            changedMap = true;
-        } else {
+        if (static_cast<QObject*>(it.value()) != old) {
             ++it;
+            continue;
+        }
+        mapChanged = true;
+        if (now) {
+            it.value() = now;
+            ++it;
+        } else {
+            it = m_terminals.erase(it);
         }
     }
     for (PendingSession* p : std::as_const(m_pending)) {
-        if (static_cast<QObject*>(p->terminal()) == terminal)
-            p->setTerminal(nullptr);
+        if (static_cast<QObject*>(p->terminal()) == old)
+            p->setTerminal(now);
     }
-    if (changedMap)
-        announce(&Store::terminalsChanged);
+    return mapChanged;
 }
 
 bool Store::canOpenTerminal()
@@ -570,19 +580,7 @@ void Store::close(TerminalSession* terminal)
     if (!terminal)
         return;
     terminal->stop();
-    bool changedMap = false;
-    for (auto it = m_terminals.begin(); it != m_terminals.end();) {
-        if (it.value() == terminal) {
-            it = m_terminals.erase(it);
-            changedMap = true;
-        } else {
-            ++it;
-        }
-    }
-    for (PendingSession* p : std::as_const(m_pending)) {
-        if (p->terminal() == terminal)
-            p->setTerminal(nullptr);
-    }
+    const bool changedMap = replaceHeld(terminal, nullptr);
     WindowModel* w = owner(terminal);
     (w ? w : active())->workspace()->remove(terminal);
     if (changedMap)
@@ -612,17 +610,7 @@ void Store::restart(TerminalSession* old)
     adopt(now);
     now->setName(old->name());
     now->start(old->folder(), old->command());
-    bool changedMap = false;
-    for (auto it = m_terminals.begin(); it != m_terminals.end(); ++it) {
-        if (it.value() == old) {
-            it.value() = now;
-            changedMap = true;
-        }
-    }
-    for (PendingSession* p : std::as_const(m_pending)) {
-        if (p->terminal() == old)
-            p->setTerminal(now);
-    }
+    const bool changedMap = replaceHeld(old, now);
     old->stop();
     WindowModel* w = owner(old);
     (w ? w : active())->workspace()->replace(old, now);

@@ -198,6 +198,10 @@ private:
     void prepareSearch();
     void adopt(TerminalSession* terminal);
     void forgetTerminal(QObject* terminal);
+    // Puts `now` wherever the store holds `old` (the terminals map and the
+    // pending launches), or takes `old` out when `now` is null. Whether the
+    // map changed.
+    bool replaceHeld(const QObject* old, TerminalSession* now);
 
     QList<SessionInfo> m_sessions;
     OrgMap m_org;
