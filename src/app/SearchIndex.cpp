@@ -84,6 +84,32 @@ void appendLower(QByteArray& out, const QString& part)
     }
 }
 
+// The search text, lower-cased, as UTF-8: the custom name (else
+// displayTitle), aiTitle, cwd, notes, nextStep, the tags, the prompts,
+// joined with line feeds.
+void appendSearchText(QByteArray& text, const SessionInfo& info, const Org& org)
+{
+    qsizetype length = 64 + info.aiTitle.size() + info.cwd.size() + org.notes.size() + org.nextStep.size();
+    for (const QString& t : org.tags)
+        length += t.size() + 1;
+    for (const QString& p : info.prompts)
+        length += p.size() + 1;
+    text.reserve(text.size() + length + length / 8);
+    appendLower(text, org.name.isEmpty() ? info.displayTitle() : org.name);
+    const auto add = [&text](const QString& part) {
+        text += '\n';
+        appendLower(text, part);
+    };
+    add(info.aiTitle);
+    add(info.cwd);
+    add(org.notes);
+    add(org.nextStep);
+    for (const QString& t : org.tags)
+        add(t);
+    for (const QString& p : info.prompts)
+        add(p);
+}
+
 // Runs body(i) for every i < n, on several threads when n is large.
 template <typename F>
 void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body)
@@ -107,21 +133,9 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body)
 
 QString SearchIndex::searchText(const SessionInfo& info, const Org& org)
 {
-    QString text;
-    text += org.name.isEmpty() ? info.displayTitle() : org.name;
-    const auto add = [&text](const QString& part) {
-        text += QLatin1Char('\n');
-        text += part;
-    };
-    add(info.aiTitle);
-    add(info.cwd);
-    add(org.notes);
-    add(org.nextStep);
-    for (const QString& t : org.tags)
-        add(t);
-    for (const QString& p : info.prompts)
-        add(p);
-    return text.toLower();
+    QByteArray text;
+    appendSearchText(text, info, org);
+    return QString::fromUtf8(text);
 }
 
 bool SearchIndex::Entry::builtFrom(const SessionInfo& info, const Org& org) const
@@ -144,26 +158,8 @@ void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
     tags = org.tags;
     built = true;
 
-    qsizetype length = 64 + info.aiTitle.size() + info.cwd.size() + org.notes.size() + org.nextStep.size();
-    for (const QString& t : org.tags)
-        length += t.size() + 1;
-    for (const QString& p : info.prompts)
-        length += p.size() + 1;
     text.clear();
-    text.reserve(length + length / 8);
-    appendLower(text, org.name.isEmpty() ? info.displayTitle() : org.name);
-    const auto add = [this](const QString& part) {
-        text += '\n';
-        appendLower(text, part);
-    };
-    add(info.aiTitle);
-    add(info.cwd);
-    add(org.notes);
-    add(org.nextStep);
-    for (const QString& t : org.tags)
-        add(t);
-    for (const QString& p : info.prompts)
-        add(p);
+    appendSearchText(text, info, org);
     text.squeeze();
 
     // About eight bits per byte keeps false positives rare; between 256 bits
@@ -267,11 +263,9 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
             result[i] = entries[i]->holds(needles, grams);
             continue;
         }
-        const QString text = searchText(*item.info, *item.org);
-        bool all = true;
-        for (const QString& piece : pieces)
-            all = all && text.contains(piece);
-        result[i] = all;
+        Entry own;
+        own.build(*item.info, *item.org);
+        result[i] = own.holds(needles, grams);
     }
     return result;
 }

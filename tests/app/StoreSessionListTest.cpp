@@ -251,3 +251,24 @@ TEST(SessionListTest, EntriesBuiltAheadAreTakenInAndStillChecked)
     EXPECT_TRUE(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now).isEmpty());
     EXPECT_EQ(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("nueva"), now).size(), 1);
 }
+
+TEST(SessionListTest, TwoListedSessionsWithOneIdAreSearchedEachInItsOwnText)
+{
+    // The same conversation id can stand for two files (a Claude log copied
+    // to another project folder); each is searched in its own prompts.
+    SessionInfo a = make(QStringLiteral("same")), b = make(QStringLiteral("same"));
+    a.prompts = {QStringLiteral("Primera copia")};
+    b.prompts = {QStringLiteral("Segunda copia")};
+    b.cwd = QStringLiteral("/otra");
+    SessionList list;
+    for (int round = 0; round < 2; ++round) { // built afresh, then from the kept entry
+        const QList<SessionInfo> first = list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("primera"), now);
+        ASSERT_EQ(first.size(), 1);
+        EXPECT_EQ(first[0].prompts, a.prompts);
+        const QList<SessionInfo> second = list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("segunda"), now);
+        ASSERT_EQ(second.size(), 1);
+        EXPECT_EQ(second[0].cwd, QStringLiteral("/otra"));
+        EXPECT_EQ(list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("copia"), now).size(), 2);
+    }
+    EXPECT_EQ(SearchIndex::searchText(b, Org()), QStringLiteral("título same\ntítulo same\n/otra\n\n\nsegunda copia"));
+}
