@@ -500,6 +500,10 @@ QList<Git::Commit> Git::log(const QString& folder, int limit, const std::optiona
 
 QString Git::diff(const QString& folder, const std::optional<QString>& commit, const std::optional<QString>& path)
 {
+    // A nested repository's change as its two commit lines. The other forms
+    // a configuration can ask for (`diff.submodule`) make git run a diff
+    // inside the nested repository, under its own unchecked configuration.
+    const QString submoduleFormat = QStringLiteral("--submodule=short");
     if (commit) {
         // A revision that git would read as an option is no version.
         if (commit->isEmpty() || commit->startsWith(u'-'))
@@ -507,7 +511,7 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
         QStringList args = {QStringLiteral("show"),          QStringLiteral("--stat"),
                             QStringLiteral("--patch"),       QStringLiteral("--format=%s%n%n%ad"),
                             QStringLiteral("--date=local"),  QStringLiteral("--no-ext-diff"),
-                            QStringLiteral("--no-textconv"), *commit};
+                            QStringLiteral("--no-textconv"), submoduleFormat, *commit};
         if (path)
             args << QStringLiteral("--") << *path;
         return run(args, folder).out;
@@ -537,7 +541,7 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
     QStringList args = {QStringLiteral("diff"),          QStringLiteral("--stat"),
                         QStringLiteral("--patch"),       QStringLiteral("--no-ext-diff"),
                         QStringLiteral("--no-textconv"), QStringLiteral("--ignore-submodules=dirty"),
-                        QStringLiteral("HEAD")};
+                        submoduleFormat,                 QStringLiteral("HEAD")};
     if (path)
         args << QStringLiteral("--") << *path;
     return run(args, folder, env).out;

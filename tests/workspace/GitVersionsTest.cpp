@@ -353,3 +353,39 @@ TEST(GitVersions, DiffOfUnsavedChangesLeavesTheIndexAlone)
     EXPECT_FALSE(Git::diff(bare).contains(QLatin1String("diff --git")));
     EXPECT_TRUE(tempIndexFiles().isEmpty());
 }
+
+TEST(GitVersions, NestedRepositoryDiffProgramsNeverRun)
+{
+    const QString root = Sandbox::current().root();
+    const QString marker = root + QLatin1String("/nested-diff-ran");
+    const QString outer = repoWith(QStringLiteral("outer"), {{QStringLiteral("a.txt"), "a\n"}});
+    const QString inner = outer + QLatin1String("/inner");
+    QDir().mkpath(inner);
+    git(inner, {QStringLiteral("init"), QStringLiteral("-q")});
+    script(root + QLatin1String("/bin/differ"), "touch '" + QFile::encodeName(marker) + "'");
+    git(inner, {QStringLiteral("config"), QStringLiteral("diff.evil.command"), root + QLatin1String("/bin/differ")});
+    ASSERT_TRUE(writeFile(inner + QLatin1String("/.gitattributes"), "* diff=evil\n"));
+    const auto innerCommit = [&](const QByteArray& content) {
+        ASSERT_TRUE(writeFile(inner + QLatin1String("/f.txt"), content));
+        git(inner, {QStringLiteral("add"), QStringLiteral("-A")});
+        git(inner, {QStringLiteral("commit"), QStringLiteral("-qm"), QString::fromLatin1(content)});
+    };
+    innerCommit("1\n");
+    git(outer, {QStringLiteral("add"), QStringLiteral("inner")});
+    git(outer, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("con inner")});
+    innerCommit("2\n");
+    git(outer, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("inner avanza")});
+    innerCommit("3\n"); // not yet recorded: an unsaved change of the outer repository
+    // Show a nested repository's changes as its own diff, which git makes
+    // with a run inside it, under its configuration.
+    git(outer, {QStringLiteral("config"), QStringLiteral("diff.submodule"), QStringLiteral("diff")});
+    const QString head = gitOut(outer, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+
+    EXPECT_TRUE(Git::diff(outer, head).contains(QLatin1String("+Subproject commit ")));
+    EXPECT_FALSE(QFile::exists(marker)) << "version";
+    EXPECT_TRUE(Git::diff(outer).contains(QLatin1String("+Subproject commit ")));
+    EXPECT_FALSE(QFile::exists(marker)) << "unsaved changes";
+
+    git(outer, {QStringLiteral("show"), head});
+    EXPECT_TRUE(QFile::exists(marker)); // the fixture is live
+}
