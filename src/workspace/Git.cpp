@@ -46,6 +46,14 @@ bool entryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// git's own list (`git rev-parse --local-env-vars`).
+constexpr const char* repositoryVariables[] = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE", "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE", "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR",
+};
+
 Spawn::Outcome spawnGit(const QString& program, const QStringList& args, const QString& folder, const Git::Env& env,
                         bool hardened, double timeoutSeconds, Spawn::Output output = Spawn::Output::Merged)
 {
@@ -62,6 +70,12 @@ Spawn::Outcome spawnGit(const QString& program, const QStringList& args, const Q
     o.timeoutMs = int(qBound(1.0, ms, 2147483647.0));
 
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    // Variables that tie git to one particular repository (what git itself
+    // clears before it runs in another one): inherited from a git run that
+    // started this application, they would send the versions of the project
+    // into that other repository and its index.
+    for (const char* name : repositoryVariables)
+        e.remove(QLatin1String(name));
     e.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     // Messages git prints are parsed nowhere but shown as they are; an
     // English UTF-8 locale that every Debian system has keeps names intact.

@@ -389,3 +389,31 @@ TEST(GitVersions, NestedRepositoryDiffProgramsNeverRun)
     git(outer, {QStringLiteral("show"), head});
     EXPECT_TRUE(QFile::exists(marker)); // the fixture is live
 }
+
+TEST(GitVersions, InheritedRepositoryVariablesNeverRedirectTheRuns)
+{
+    // The application itself may have been started from inside another
+    // repository's git run (a hook, `rebase --exec`), which leaves these set.
+    const QString other = repoWith(QStringLiteral("otro"), {{QStringLiteral("o.txt"), "o\n"}});
+    const QString repo = repoWith(QStringLiteral("proyecto"), {{QStringLiteral("a.txt"), "a\n"}});
+    const QString otherHead = gitOut(other, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    const QByteArray otherIndex = readFile(other + QLatin1String("/.git/index"));
+    ASSERT_TRUE(writeFile(repo + QLatin1String("/a.txt"), "cambiado\n"));
+    qputenv("GIT_DIR", QFile::encodeName(other + QLatin1String("/.git")));
+    qputenv("GIT_WORK_TREE", QFile::encodeName(other));
+    qputenv("GIT_INDEX_FILE", QFile::encodeName(other + QLatin1String("/.git/index")));
+    qputenv("GIT_OBJECT_DIRECTORY", QFile::encodeName(other + QLatin1String("/.git/objects")));
+
+    EXPECT_EQ(Git::changedFiles(repo), (QMap<QString, QString>{{QStringLiteral("a.txt"), QStringLiteral("M")}}));
+    EXPECT_TRUE(Git::diff(repo).contains(QLatin1String("+cambiado")));
+    EXPECT_TRUE(Git::snapshot(repo, QStringLiteral("mía")));
+    EXPECT_EQ(Git::log(repo, 1).value(0).subject, QStringLiteral("mía"));
+    EXPECT_EQ(Git::iterationCount(repo), 2);
+
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY"})
+        qunsetenv(name);
+    EXPECT_EQ(gitOut(other, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), otherHead);
+    EXPECT_EQ(readFile(other + QLatin1String("/.git/index")), otherIndex);
+    EXPECT_EQ(gitOut(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}),
+              QStringLiteral("mía"));
+}
