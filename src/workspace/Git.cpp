@@ -135,27 +135,37 @@ QHash<QString, CacheEntry> g_safeCache; // key: git dir + '\n' + common dir
 
 // Whether a configuration key (section and variable lower-cased by git,
 // subsection as written, so the whole name is lower-cased first) names a
-// filter, diff or merge driver: the key matches
+// program that no command-line option switches off: a filter, diff or merge
+// driver, the key matching
 //   ^(filter|diff|merge)\..*\.(clean|smudge|process|command|textconv|driver)$
-bool isDriverKey(const QString& rawKey)
+// a hook named in the configuration (git 2.54 and later run these whatever
+// the hooks folder), or what fetching the objects a partial clone lacks
+// starts: a remote's upload program, the proxy for git:// addresses, the
+// command that lists the refs of alternate object stores.
+bool namesProgram(const QString& rawKey)
 {
-    static const std::array<QLatin1String, 3> sections = {QLatin1String("filter"), QLatin1String("diff"),
-                                                          QLatin1String("merge")};
-    static const std::array<QLatin1String, 6> variables = {
+    const QString key = rawKey.toLower();
+    if (key == QLatin1String("core.gitproxy") || key == QLatin1String("core.alternaterefscommand"))
+        return true;
+    // section "." subsection (any, even empty) "." variable
+    const auto keyOf = [&key](QLatin1String section, QLatin1String variable) {
+        return key.size() > section.size() + variable.size() + 1 && key.startsWith(section)
+            && key.at(section.size()) == u'.' && key.endsWith(variable)
+            && key.at(key.size() - variable.size() - 1) == u'.';
+    };
+    static const std::array<QLatin1String, 3> driverSections = {QLatin1String("filter"), QLatin1String("diff"),
+                                                                QLatin1String("merge")};
+    static const std::array<QLatin1String, 6> driverVariables = {
         QLatin1String("clean"),   QLatin1String("smudge"),   QLatin1String("process"),
         QLatin1String("command"), QLatin1String("textconv"), QLatin1String("driver")};
-    const QString key = rawKey.toLower();
-    for (const QLatin1String& section : sections) {
-        if (!key.startsWith(section) || key.size() <= section.size() || key.at(section.size()) != u'.')
-            continue;
-        const QStringView rest = QStringView(key).mid(section.size() + 1);
-        for (const QLatin1String& variable : variables) {
-            if (rest.size() > variable.size() && rest.endsWith(variable)
-                && rest.at(rest.size() - variable.size() - 1) == u'.')
+    for (const QLatin1String& section : driverSections) {
+        for (const QLatin1String& variable : driverVariables) {
+            if (keyOf(section, variable))
                 return true;
         }
     }
-    return false;
+    return keyOf(QLatin1String("hook"), QLatin1String("command"))
+        || keyOf(QLatin1String("remote"), QLatin1String("uploadpack"));
 }
 
 struct Listing
@@ -177,7 +187,7 @@ Listing listConfiguration(const QString& program, const QString& folder)
                                       folder, {}, false, gateTimeout, Spawn::Output::StdoutOnly);
     Listing l;
     // Only the listing itself is read: a warning git prints on its error
-    // stream (an unreadable file of the user's) says nothing about drivers.
+    // stream (an unreadable file of the user's) says nothing about programs.
     // git ends the listing with 1 when no key exists at all. Anything else
     // (no start, time-out, a configuration git cannot read, an option this
     // git does not know) leaves the repository unexamined, so it is refused
@@ -185,7 +195,7 @@ Listing listConfiguration(const QString& program, const QString& folder)
     if (!r.started || r.timedOut || r.crashed || (r.exitCode != 0 && r.exitCode != 1))
         return l;
     bool includes = false;
-    bool driver = false;
+    bool runsProgram = false;
     const QStringList lines = QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const qsizetype tab = line.indexOf(u'\t');
@@ -198,10 +208,10 @@ Listing listConfiguration(const QString& program, const QString& folder)
         const QString lower = key.toLower();
         if (lower.startsWith(QLatin1String("include.")) || lower.startsWith(QLatin1String("includeif.")))
             includes = true;
-        if (isDriverKey(key))
-            driver = true;
+        if (namesProgram(key))
+            runsProgram = true;
     }
-    l.safe = !driver;
+    l.safe = !runsProgram;
     // An included file can change (or appear, or start to match a
     // condition) without the repository's own files changing, so a
     // configuration with include directives is listed on every run.

@@ -19,7 +19,8 @@
 // fixed options that switch those settings off on the command line, and
 // before a run in a repository the gate lists the configuration git will read
 // there and refuses the folder when it defines filter, diff or merge drivers,
-// which no command-line option can neutralise.
+// configured hooks or the programs a fetch of missing objects starts, which
+// no command-line option can neutralise.
 //
 // Nothing here throws, shows a message or writes a log: every operation has a
 // fixed failure value (false, an empty list or text, 0) and its caller shows
@@ -89,7 +90,8 @@ RunResult run(const QStringList& args, const QString& folder, const Env& env = {
 // The gate's verdict for `folder`: false when the configuration git reads for
 // the repository it finds there (the folder's own or an enclosing one, a
 // linked worktree's shared one, included files and the worktree file) defines
-// a filter, diff or merge driver. True for a folder in no repository. The
+// a filter, diff or merge driver, a hook, a remote's upload program, a git://
+// proxy or an alternate-refs command. True for a folder in no repository. The
 // verdict is cached per repository until one of its configuration files
 // changes; a configuration with include directives is listed every time.
 bool isSafeToRun(const QString& folder);

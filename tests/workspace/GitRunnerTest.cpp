@@ -193,6 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"MergeDriver", [](const QString& r) { setConfig(r, QStringLiteral("merge.mine.driver"), QStringLiteral("true")); }, false},
         GateCase{"DiffTextconv", [](const QString& r) { setConfig(r, QStringLiteral("diff.anything.textconv"), QStringLiteral("cat")); }, false},
         GateCase{"DiffCommand", [](const QString& r) { setConfig(r, QStringLiteral("diff.pdf.command"), QStringLiteral("cat")); }, false},
+        // Programs that no command-line option can switch off: hooks named in
+        // the configuration (git 2.54 and later), and what fetching the
+        // objects a partial clone lacks starts.
+        GateCase{"ConfiguredHook", [](const QString& r) { setConfig(r, QStringLiteral("hook.Lint.command"), QStringLiteral("true")); }, false},
+        GateCase{"UploadPackOfARemote", [](const QString& r) { setConfig(r, QStringLiteral("remote.origin.uploadpack"), QStringLiteral("true")); }, false},
+        GateCase{"GitProxy", [](const QString& r) { setConfig(r, QStringLiteral("core.gitProxy"), QStringLiteral("true")); }, false},
+        GateCase{"AlternateRefsCommand", [](const QString& r) { setConfig(r, QStringLiteral("core.alternateRefsCommand"), QStringLiteral("true")); }, false},
         GateCase{"OverriddenOnTheCommandLine",
                  [](const QString& r) {
                      setConfig(r, QStringLiteral("diff.external"), QStringLiteral("/bin/false"));
@@ -200,6 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
                      setConfig(r, QStringLiteral("core.sshCommand"), QStringLiteral("ssh -v"));
                      setConfig(r, QStringLiteral("core.fsmonitor"), QStringLiteral("/bin/true"));
                      setConfig(r, QStringLiteral("filter.lfs.required"), QStringLiteral("true"));
+                 },
+                 true},
+        GateCase{"OrdinaryRemoteOfAPartialClone",
+                 [](const QString& r) {
+                     setConfig(r, QStringLiteral("remote.origin.url"), QStringLiteral("https://example.invalid/x.git"));
+                     setConfig(r, QStringLiteral("remote.origin.promisor"), QStringLiteral("true"));
+                     setConfig(r, QStringLiteral("remote.origin.partialclonefilter"), QStringLiteral("blob:none"));
+                     setConfig(r, QStringLiteral("hook.lint.event"), QStringLiteral("pre-commit"));
                  },
                  true},
         GateCase{"DriverInAnIncludedFile",

@@ -390,6 +390,31 @@ TEST(GitVersions, NestedRepositoryDiffProgramsNeverRun)
     EXPECT_TRUE(QFile::exists(marker)); // the fixture is live
 }
 
+TEST(GitVersions, FetchingMissingObjectsStartsNoProgramOfTheRepository)
+{
+    // A partial clone fetches the objects it lacks from its remote when a
+    // diff needs them; the repository can name the program that serves them.
+    const QString root = Sandbox::current().root();
+    const QString marker = root + QLatin1String("/upload-pack-ran");
+    const QString origin = repoWith(QStringLiteral("origen"), {{QStringLiteral("a.txt"), "uno\n"}});
+    ASSERT_TRUE(writeFile(origin + QLatin1String("/a.txt"), "dos\n"));
+    git(origin, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("segunda")});
+    git(origin, {QStringLiteral("config"), QStringLiteral("uploadpack.allowFilter"), QStringLiteral("true")});
+    const QString clone = folder(QStringLiteral("parcial"));
+    git(clone, {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--filter=blob:none"),
+                QStringLiteral("file://") + origin, QStringLiteral(".")});
+    git(clone, {QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"),
+                QStringLiteral("touch '%1'; git-upload-pack").arg(marker)});
+    const QString first = gitOut(clone, {QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")});
+
+    EXPECT_FALSE(Git::isSafeToRun(clone));
+    EXPECT_EQ(Git::diff(clone, first), QString());
+    EXPECT_FALSE(QFile::exists(marker));
+
+    git(clone, {QStringLiteral("show"), first});
+    EXPECT_TRUE(QFile::exists(marker)); // the fixture is live
+}
+
 TEST(GitVersions, InheritedRepositoryVariablesNeverRedirectTheRuns)
 {
     // The application itself may have been started from inside another
