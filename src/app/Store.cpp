@@ -221,14 +221,24 @@ void Store::refresh()
     if (m_loading || m_needsAccess)
         return;
     setLoading(true);
+    m_progressIndex = 0;
     Rescan::Input input{m_cache, Settings::shared().autoVersionFolders(), m_cacheFileStamp};
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
     // store.
     m_rescan = QtConcurrent::run([this, input = std::move(input)] {
         const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
-            const QString text = tr_("Leyendo %1/%2…").arg(i).arg(n);
-            QMetaObject::invokeMethod(this, [this, text] { setProgress(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, i, n] {
+                    // Files are read on several threads, so their lines can
+                    // arrive out of order: the line only ever counts up.
+                    if (i <= m_progressIndex)
+                        return;
+                    m_progressIndex = i;
+                    setProgress(tr_("Leyendo %1/%2…").arg(i).arg(n));
+                },
+                Qt::QueuedConnection);
         });
         QMetaObject::invokeMethod(
             this,

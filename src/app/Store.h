@@ -229,6 +229,7 @@ private:
     SessionList m_list;
     bool m_orgFileDamaged = false;
     QByteArray m_cacheFileStamp;
+    qsizetype m_progressIndex = 0; // the file the progress line names
     QFuture<void> m_rescan;
     QFuture<void> m_searchPrep;
 };

@@ -147,6 +147,29 @@ TEST(StoreStartup, CachedListAppearsAtOnceAndOrganisationIsTakenIn)
     EXPECT_EQ(readFile(Paths::cacheFile()), QByteArray("{}"));
 }
 
+TEST(StoreRescan, ProgressCountsUpToTheNumberOfFiles)
+{
+    // The changed files are read on several threads; the line the user sees
+    // still only counts up and ends at the number of files.
+    const int n = 300;
+    for (int i = 0; i < n; ++i)
+        claudeLog(QStringLiteral("-w"), QStringLiteral("aaaa1111-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')),
+                  QStringLiteral("/w"), QStringLiteral("hola %1").arg(i));
+    QList<QString> lines;
+    Store store;
+    progressLines(store, &lines);
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_EQ(store.sessions().size(), n);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("Leyendo %1/%1…").arg(n));
+    int previous = 0;
+    for (const QString& line : std::as_const(lines)) {
+        const int at = line.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0).toInt();
+        EXPECT_GT(at, previous) << line.toStdString();
+        previous = at;
+    }
+}
+
 TEST(StoreRescan, UnchangedFileRule)
 {
     const QString half = claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("medio"));
