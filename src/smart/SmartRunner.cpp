@@ -3,12 +3,11 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-
 #include <QFile>
 #include <QProcess>
 
 #include "base/FileIO.h"
+#include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
 
 SmartRunner::SmartRunner(SmartSession session, QObject* parent) : QObject(parent), m_session(std::move(session)) {}
@@ -53,10 +52,13 @@ bool SmartRunner::save() const
 QList<SmartRunner*> SmartRunner::loadAll(QObject* parent)
 {
     QList<SmartSession> sessions;
-    // readdir keeps the file system's order, which decides ties of `created`.
-    if (DIR* dir = ::opendir(QFile::encodeName(folder()).constData())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QString name = QFile::decodeName(entry->d_name);
+    // The file system's order, which decides ties of `created`. Only files
+    // (or links to files) are opened: a named pipe would wait for a writer.
+    if (const auto entries = DirWalk::list(QFile::encodeName(folder()))) {
+        for (const DirWalk::Entry& entry : *entries) {
+            if (entry.kind != DirWalk::Kind::file)
+                continue;
+            const QString name = QFile::decodeName(entry.name);
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
             if (dot <= 0 || QStringView(name).mid(dot + 1) != QLatin1String("json"))
                 continue;
@@ -66,7 +68,6 @@ QList<SmartRunner*> SmartRunner::loadAll(QObject* parent)
             if (std::optional<SmartSession> s = decodeSmartSession(*data))
                 sessions << std::move(*s);
         }
-        ::closedir(dir);
     }
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const SmartSession& a, const SmartSession& b) { return a.created > b.created; });

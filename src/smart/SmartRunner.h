@@ -39,8 +39,9 @@ public:
     // The folder of the session files: Paths::support() + "/inteligente".
     static QString folder();
     // Every stored session, newest created first (ties keep the listing
-    // order), each in a runner; files that cannot be read or decoded, or
-    // whose id is not a valid identifier, are skipped and left as they are.
+    // order), each in a runner; entries that are not files, files that
+    // cannot be read or decoded, or whose id is not a valid identifier, are
+    // skipped and left as they are.
     static QList<SmartRunner*> loadAll(QObject* parent = nullptr);
 
 Q_SIGNALS:

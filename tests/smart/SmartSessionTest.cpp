@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -197,6 +199,21 @@ TEST_F(SmartRunnerTest, LoadsNewestFirstAndSkipsWhatItCannotRead)
     SmartRunner bad(crafted);
     EXPECT_FALSE(bad.save());
     EXPECT_FALSE(QFile::exists(Sandbox::current().root() + QLatin1String("/evil.json")));
+}
+
+TEST_F(SmartRunnerTest, OnlyFilesAreRead)
+{
+    // A folder or a named pipe called like a session file is no session;
+    // opening the pipe would wait for a writer and hold the start-up.
+    SmartSession s = full();
+    s.id = QStringLiteral("REAL");
+    put(QStringLiteral("REAL.json"), encodeSmartSession(s));
+    ASSERT_TRUE(QDir().mkpath(SmartRunner::folder() + QLatin1String("/folder.json")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(SmartRunner::folder() + QLatin1String("/pipe.json")).constData(), 0600), 0);
+    QObject owner;
+    const QList<SmartRunner*> runners = SmartRunner::loadAll(&owner);
+    ASSERT_EQ(runners.size(), 1);
+    EXPECT_EQ(runners[0]->session(), s);
 }
 
 TEST_F(SmartRunnerTest, EqualCreationTimesKeepTheListingOrder)
