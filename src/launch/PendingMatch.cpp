@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/PendingMatch.h"
 
-#include <dirent.h>
-
 #include <QFile>
 #include <QFileInfo>
+
+#include "catalogue/DirWalk.h"
 
 std::optional<qsizetype> PendingMatch::find(const LaunchRecord& record, const QList<SessionInfo>& sessions)
 {
@@ -35,26 +35,21 @@ QList<PendingMatch::Orphan> PendingMatch::orphans(const QString& base, const QSe
                                                   const QSet<QString>& smartFolders)
 {
     QList<Orphan> out;
-    // readdir keeps the file system's own order, which decides the order of
-    // the new launches.
-    DIR* dir = ::opendir(QFile::encodeName(base).constData());
-    if (!dir)
+    // The file system's own order decides the order of the new launches.
+    const auto entries = DirWalk::list(QFile::encodeName(base));
+    if (!entries)
         return out;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name.startsWith(QLatin1Char('.')))
+    for (const DirWalk::Entry& entry : *entries) {
+        const QString name = QFile::decodeName(entry.name);
+        if (name.startsWith(QLatin1Char('.')) || entry.kind != DirWalk::Kind::folder) // links count as their target
             continue;
         const QString path = base + QLatin1Char('/') + name;
-        const QFileInfo info(path); // follows links
-        if (!info.exists() || !info.isDir())
-            continue;
         if (used.contains(path) || smartFolders.contains(path))
             continue;
-        QDateTime created = info.birthTime();
+        QDateTime created = QFileInfo(path).birthTime();
         if (!created.isValid())
             created = QDateTime::currentDateTimeUtc();
         out << Orphan{name, path, created};
     }
-    ::closedir(dir);
     return out;
 }
