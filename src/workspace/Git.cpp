@@ -223,23 +223,62 @@ struct GitDirs
 {
     QString gitDir;
     QString commonDir;
+    QString topLevel; // the work tree's top folder
 };
+
+enum class Located { Found, NoRepository, Unreadable };
 
 // The repository git will use in `folder`: its own `.git`, the one of an
 // enclosing folder, or the directory a `.git` file points to.
-std::optional<GitDirs> locateRepository(const QString& program, const QString& folder)
+Located locateRepository(const QString& program, const QString& folder, GitDirs& dirs)
 {
-    const Spawn::Outcome r = spawnGit(
-        program, {QStringLiteral("rev-parse"), QStringLiteral("--git-dir"), QStringLiteral("--git-common-dir")},
-        folder, {}, true, gateTimeout);
+    const Spawn::Outcome r = spawnGit(program,
+                                      {QStringLiteral("rev-parse"), QStringLiteral("--git-dir"),
+                                       QStringLiteral("--git-common-dir"), QStringLiteral("--show-toplevel")},
+                                      folder, {}, true, gateTimeout);
     if (!r.succeeded())
-        return std::nullopt;
+        return Located::NoRepository;
+    // A path with a line break in it (a work tree the configuration names
+    // can have one) cannot be told apart from the next line.
     const QStringList lines = QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() != 2)
-        return std::nullopt;
+    if (lines.size() != 3)
+        return Located::Unreadable;
     const QDir base(folder);
-    return GitDirs{QDir::cleanPath(base.absoluteFilePath(lines.at(0))),
-                   QDir::cleanPath(base.absoluteFilePath(lines.at(1)))};
+    dirs = GitDirs{QDir::cleanPath(base.absoluteFilePath(lines.at(0))),
+                   QDir::cleanPath(base.absoluteFilePath(lines.at(1))), lines.at(2)};
+    return Located::Found;
+}
+
+// Whether git's work tree is the project's own: the folder itself or an
+// enclosing folder whose `.git` entry leads to the repository git uses. A
+// configuration can name any folder as the work tree (`core.worktree`), and
+// adding every change would then record files from outside the project,
+// a home folder's keys included.
+bool workTreeIsTheProjects(const QString& folder, const GitDirs& dirs)
+{
+    const QString top = QFileInfo(dirs.topLevel).canonicalFilePath();
+    const QString self = QFileInfo(folder).canonicalFilePath();
+    const QString gitDir = QFileInfo(dirs.gitDir).canonicalFilePath();
+    if (top.isEmpty() || self.isEmpty() || gitDir.isEmpty())
+        return false;
+    if (self != top && !self.startsWith(top + u'/'))
+        return false;
+    const QString dotGit = top + QLatin1String("/.git");
+    const QFileInfo entry(dotGit);
+    if (entry.isDir())
+        return entry.canonicalFilePath() == gitDir;
+    if (!entry.isFile())
+        return false;
+    // A linked worktree or a submodule: "gitdir: <path>", relative to the
+    // folder that holds the file.
+    QFile file(dotGit);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = file.readLine(64 * 1024).trimmed();
+    if (!line.startsWith("gitdir: "))
+        return false;
+    const QString target = QDir(top).absoluteFilePath(QFile::decodeName(line.mid(8)));
+    return QFileInfo(target).canonicalFilePath() == gitDir;
 }
 
 // Deepest chain of repositories inside repositories that is examined; a
@@ -367,17 +406,24 @@ bool Git::isSafeToRun(const QString& folder)
     const std::optional<QString> program = executable();
     if (!program || folder.isEmpty())
         return false;
-    const std::optional<GitDirs> dirs = locateRepository(*program, folder);
-    if (!dirs) {
+    GitDirs dirs;
+    switch (locateRepository(*program, folder, dirs)) {
+    case Located::NoRepository:
         // No repository git can open here (or it could not be located):
         // list without remembering, which refuses anything git could not
         // read and lets a plain folder through.
         return listConfiguration(*program, folder).safe;
+    case Located::Unreadable:
+        return false;
+    case Located::Found:
+        break;
     }
-    const QString key = dirs->gitDir + u'\n' + dirs->commonDir;
-    const ConfigStamp stamp = {stampOf(dirs->commonDir + QLatin1String("/config")),
-                               stampOf(dirs->gitDir + QLatin1String("/config.worktree")),
-                               stampOf(dirs->commonDir + QLatin1String("/config.worktree"))};
+    if (!workTreeIsTheProjects(folder, dirs))
+        return false;
+    const QString key = dirs.gitDir + u'\n' + dirs.commonDir;
+    const ConfigStamp stamp = {stampOf(dirs.commonDir + QLatin1String("/config")),
+                               stampOf(dirs.gitDir + QLatin1String("/config.worktree")),
+                               stampOf(dirs.commonDir + QLatin1String("/config.worktree"))};
     {
         const std::lock_guard lock(g_cacheMutex);
         const auto it = g_safeCache.constFind(key);

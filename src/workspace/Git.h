@@ -91,7 +91,8 @@ RunResult run(const QStringList& args, const QString& folder, const Env& env = {
 // the repository it finds there (the folder's own or an enclosing one, a
 // linked worktree's shared one, included files and the worktree file) defines
 // a filter, diff or merge driver, a hook, a remote's upload program, a git://
-// proxy or an alternate-refs command. True for a folder in no repository. The
+// proxy or an alternate-refs command, or when git's work tree there is not
+// the project's own (a configured work tree elsewhere). True for a folder in no repository. The
 // verdict is cached per repository until one of its configuration files
 // changes; a configuration with include directives is listed every time.
 bool isSafeToRun(const QString& folder);

@@ -217,6 +217,23 @@ INSTANTIATE_TEST_SUITE_P(
                      setConfig(r, QStringLiteral("hook.lint.event"), QStringLiteral("pre-commit"));
                  },
                  true},
+        // A work tree elsewhere would record files outside the project.
+        GateCase{"WorkTreeElsewhere",
+                 [](const QString& r) {
+                     QDir().mkpath(r + QLatin1String("/../fuera"));
+                     setConfig(r, QStringLiteral("core.worktree"), r + QLatin1String("/../fuera"));
+                 },
+                 false},
+        GateCase{"WorkTreeAboveTheProject",
+                 [](const QString& r) { setConfig(r, QStringLiteral("core.worktree"), QStringLiteral("../..")); }, false},
+        GateCase{"WorkTreeOfAnotherRepositoryAbove",
+                 [](const QString& r) {
+                     git(r + QLatin1String("/.."), {QStringLiteral("init"), QStringLiteral("-q")});
+                     setConfig(r, QStringLiteral("core.worktree"), QStringLiteral("../.."));
+                 },
+                 false},
+        GateCase{"WorkTreeNamedAsTheProjectItself",
+                 [](const QString& r) { setConfig(r, QStringLiteral("core.worktree"), QStringLiteral("..")); }, true},
         GateCase{"DriverInAnIncludedFile",
                  [](const QString& r) {
                      ASSERT_TRUE(writeFile(r + QLatin1String("/../extra.cfg"), "[filter \"x\"]\n\tclean = cat\n"));

@@ -442,3 +442,42 @@ TEST(GitVersions, InheritedRepositoryVariablesNeverRedirectTheRuns)
     EXPECT_EQ(gitOut(repo, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}),
               QStringLiteral("mía"));
 }
+
+TEST(GitVersions, FilesOutsideTheProjectAreNeverRecorded)
+{
+    const QString outside = folder(QStringLiteral("casa"));
+    ASSERT_TRUE(writeFile(outside + QLatin1String("/.ssh/id_ed25519"), "secreto\n"));
+    const QString repo = outside + QLatin1String("/descargas/proyecto");
+    QDir().mkpath(repo);
+    git(repo, {QStringLiteral("init"), QStringLiteral("-q")});
+    git(repo, {QStringLiteral("config"), QStringLiteral("core.worktree"), QStringLiteral("../../..")});
+
+    EXPECT_TRUE(Git::isRepo(repo));
+    EXPECT_TRUE(Git::changedFiles(repo).isEmpty());
+    Git::initIfNeeded(repo);
+    EXPECT_FALSE(Git::snapshot(repo, QStringLiteral("no")));
+    EXPECT_EQ(Git::iterationCount(repo), 0);
+    EXPECT_EQ(gitOut(repo, {QStringLiteral("ls-files")}), QString());
+
+    // The fixture is live: git on its own takes the folder above.
+    EXPECT_TRUE(gitOut(repo, {QStringLiteral("status"), QStringLiteral("--porcelain")}).contains(QLatin1String(".ssh/")));
+}
+
+TEST(GitVersions, SubmoduleOpenedAsAProjectKeepsItsVersions)
+{
+    // An absorbed submodule: a `.git` file, and a git folder inside the
+    // enclosing repository whose configuration names the work tree.
+    const QString inner = repoWith(QStringLiteral("lib"), {{QStringLiteral("l.txt"), "l\n"}});
+    const QString outer = repoWith(QStringLiteral("app"), {{QStringLiteral("a.txt"), "a\n"}});
+    git(outer, {QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                QStringLiteral("add"), QStringLiteral("-q"), inner, QStringLiteral("lib")});
+    const QString sub = outer + QLatin1String("/lib");
+    ASSERT_TRUE(QFileInfo(sub + QLatin1String("/.git")).isFile());
+    ASSERT_FALSE(gitOut(sub, {QStringLiteral("config"), QStringLiteral("core.worktree")}).isEmpty());
+
+    ASSERT_TRUE(writeFile(sub + QLatin1String("/l.txt"), "cambiado\n"));
+    EXPECT_TRUE(Git::isSafeToRun(sub));
+    EXPECT_EQ(Git::changedFiles(sub), (QMap<QString, QString>{{QStringLiteral("l.txt"), QStringLiteral("M")}}));
+    EXPECT_TRUE(Git::snapshot(sub, QStringLiteral("en el submódulo")));
+    EXPECT_EQ(Git::log(sub, 1).value(0).subject, QStringLiteral("en el submódulo"));
+}
