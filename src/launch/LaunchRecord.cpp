@@ -42,17 +42,18 @@ std::optional<LaunchRecord> recordFromJson(const QJsonValue& value)
     const QJsonObject obj = value.toObject();
     const QJsonValue id = obj.value(kId), name = obj.value(kName), cwd = obj.value(kCwd),
                      source = obj.value(kSource), started = obj.value(kStarted);
-    if (!id.isString() || !name.isString() || !cwd.isString() || !source.isString() || !started.isDouble())
+    if (!id.isString() || !name.isString() || !cwd.isString() || !source.isString())
         return std::nullopt;
     const std::optional<Source> src = sourceFromRawValue(source.toString());
-    if (!src)
+    const std::optional<QDateTime> date = ReferenceDate::read(started);
+    if (!src || !date)
         return std::nullopt;
     LaunchRecord r;
     r.id = id.toString();
     r.name = name.toString();
     r.cwd = cwd.toString();
     r.source = *src;
-    r.started = ReferenceDate::fromSeconds(started.toDouble());
+    r.started = *date;
     if (!optionalText(obj, kClaudeSessionId, r.claudeSessionId) || !optionalText(obj, kForkOf, r.forkOf)
         || !optionalText(obj, kModel, r.model))
         return std::nullopt;

@@ -4,24 +4,21 @@
 #include <charconv>
 #include <cmath>
 
-
-
-namespace {
-
-// 2001-01-01T00:00:00Z in milliseconds since the Unix epoch.
-constexpr qint64 referenceEpochMs = 978307200000LL;
-
-} // namespace
+#include "catalogue/SessionInfo.h"
 
 double ReferenceDate::toSeconds(const QDateTime& date)
 {
-    return double(date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
+    return writeDate(date).toDouble();
+}
+
+std::optional<QDateTime> ReferenceDate::read(const QJsonValue& value)
+{
+    return readDate(value);
 }
 
 QDateTime ReferenceDate::fromSeconds(double seconds)
 {
-    const double ms = std::llround(seconds * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms) + referenceEpochMs, Qt::UTC);
+    return readDate(seconds).value_or(QDateTime());
 }
 
 QByteArray ReferenceDate::shortestDecimal(double value)

@@ -128,10 +128,10 @@ bool SmartJson::texts(const QJsonObject& obj, QLatin1String key, QStringList& ou
 
 bool SmartJson::date(const QJsonObject& obj, QLatin1String key, QDateTime& out)
 {
-    double d = 0;
-    if (!number(obj, key, d))
+    const std::optional<QDateTime> d = ReferenceDate::read(obj.value(key));
+    if (!d)
         return false;
-    out = ReferenceDate::fromSeconds(d);
+    out = *d;
     return true;
 }
 

@@ -101,6 +101,7 @@ TEST(LaunchRecord, DecodingIsStrict)
         {"[" + head + ",\"started\":1}]", true},
         {"[" + head + "}]", false},                               // no started
         {"[" + head + ",\"started\":\"1\"}]", false},             // started as a string
+        {"[" + head + ",\"started\":1e300}]", false},           // no date the system writes
         {"[" + head + ",\"started\":1}," + head + "}]", false},   // one bad object spoils the file
         {"[{\"id\":\"p\",\"name\":\"n\",\"cwd\":\"c\",\"source\":\"gemini\",\"started\":1}]", false},
         {"[" + head + ",\"started\":1,\"claudeSessionId\":null,\"extra\":[1,2]}]", true},

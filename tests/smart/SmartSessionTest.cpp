@@ -115,6 +115,8 @@ TEST(SmartSessionTest, StrictReading)
         {"turn id not a UUID", withTurnChange(s, QStringLiteral("id"), QStringLiteral("nope")), false},
         {"unknown route", withTurnChange(s, QStringLiteral("route"), QStringLiteral("medium")), false},
         {"fractional tokens", withTurnChange(s, QStringLiteral("tokens"), 1.5), false},
+        {"created beyond any date", withValue(s, QStringLiteral("created"), 1e300), false},
+        {"turn date beyond any date", withTurnChange(s, QStringLiteral("date"), -1e300), false},
         {"id with a path", withValue(s, QStringLiteral("id"), QStringLiteral("../../x")), false},
         {"id with a slash", withValue(s, QStringLiteral("id"), QStringLiteral("a/b")), false},
         {"empty id", withValue(s, QStringLiteral("id"), QString()), false},
