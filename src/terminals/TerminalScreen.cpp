@@ -2,6 +2,7 @@
 #include "terminals/TerminalScreen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -424,6 +425,12 @@ void TerminalScreen::feed(const char* bytes, size_t length)
     SgrWatch& w = m_sgr;
     size_t start = 0;
     size_t i = 0;
+    auto pass = [&] {
+        vterm_input_write(m_vt, bytes + start, i - start);
+        start = i;
+    };
+    if (m_marginsStale && w.state == State::Idle)
+        resetMargins();
     while (i < length) {
         if (w.state == State::Idle) {
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
@@ -438,6 +445,12 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             w.state = State::Escape;
             continue;
         }
+        if (w.state == State::String) {
+            // OSC, DCS and the like end with BEL or ESC \.
+            if (c == 0x07)
+                w.state = State::Idle;
+            continue;
+        }
         if (w.state == State::Escape) {
             if (c == '[') {
                 w.state = State::Csi;
@@ -445,8 +458,20 @@ void TerminalScreen::feed(const char* bytes, size_t length)
                 w.count = 0;
                 w.current = -1;
                 w.inSub = false;
+            } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
+                w.state = State::String;
+            } else if (c >= 0x20 && c <= 0x2f) {
+                // An intermediate (ESC ( B and the like): the final follows.
             } else {
                 w.state = State::Idle;
+                if (c == '8') { // DECRC
+                    pass();
+                    keepCursorInside();
+                }
+                if (m_marginsStale) {
+                    pass();
+                    resetMargins();
+                }
             }
             continue;
         }
@@ -458,12 +483,22 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             // libvterm leaves to the screen it does not run here.
             const bool eraseSaved = w.state == State::Csi && c == 'J' && w.count == 0 && w.current == 3;
             w.state = State::Idle;
+            if (m_marginsStale) {
+                pass();
+                resetMargins();
+            }
             if (eraseSaved) {
-                vterm_input_write(m_vt, bytes + start, i - start);
-                start = i;
+                pass();
                 m_sbCount = 0;
                 m_sbHead = 0;
                 m_changed = true;
+                continue;
+            }
+            if (c == 'l' || c == 'u') {
+                // Mode resets (among them leaving the alternate screen,
+                // 1048 and 1049) and SCORC may restore a saved cursor.
+                pass();
+                keepCursorInside();
                 continue;
             }
             if (!sgr)
@@ -471,8 +506,7 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             if (w.count < 32)
                 w.params[w.count++] = w.current;
             // The pen as libvterm leaves it after the sequence, then faint.
-            vterm_input_write(m_vt, bytes + start, i - start);
-            start = i;
+            pass();
             applySgr();
             continue;
         }
@@ -502,6 +536,32 @@ void TerminalScreen::feed(const char* bytes, size_t length)
         vterm_input_write(m_vt, bytes + start, length - start);
 }
 
+void TerminalScreen::keepCursorInside()
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    if (pos.row >= 0 && pos.row < m_rows && pos.col >= 0 && pos.col < m_cols)
+        return;
+    // In origin mode the row counts from the region's top; libvterm keeps
+    // such a move inside the region, which lies inside the screen.
+    char move[32];
+    const int n = std::snprintf(move, sizeof move, "\x1b[%d;%dH", std::clamp(pos.row, 0, m_rows - 1) + 1,
+                                std::clamp(pos.col, 0, m_cols - 1) + 1);
+    vterm_input_write(m_vt, move, size_t(n));
+}
+
+void TerminalScreen::resetMargins()
+{
+    m_marginsStale = false;
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    // DECSTBM homes the cursor: it goes back where it was.
+    char reset[40];
+    const int n = std::snprintf(reset, sizeof reset, "\x1b[r\x1b[%d;%dH", std::clamp(pos.row, 0, m_rows - 1) + 1,
+                                std::clamp(pos.col, 0, m_cols - 1) + 1);
+    vterm_input_write(m_vt, reset, size_t(n));
+}
+
 void TerminalScreen::applySgr()
 {
     SgrWatch& w = m_sgr;
@@ -527,7 +587,17 @@ void TerminalScreen::resize(int rows, int cols)
     cols = std::max(cols, 1);
     if (rows == m_rows && cols == m_cols)
         return;
+    const bool shrinks = rows < m_rows;
     vterm_set_size(m_vt, rows, cols);
+    if (shrinks) {
+        m_marginsStale = true;
+        // Between sequences the region is mended now; inside one, as soon
+        // as it ends (a control sequence cannot scroll meanwhile).
+        if (m_sgr.state == SgrWatch::State::Idle)
+            resetMargins();
+    }
+    if (m_sgr.state == SgrWatch::State::Idle)
+        keepCursorInside();
 }
 
 TerminalScreen::Line& TerminalScreen::lineAt(int row)

@@ -132,10 +132,12 @@ private:
     // libvterm's state layer knows no faint (dim) attribute, which the AI
     // tools use for hints and placeholders, and leaves erasing the
     // scroll-back (ED 3) to its screen layer: CSI sequences are watched for
-    // both on the way in, across chunk boundaries.
+    // both on the way in, across chunk boundaries. The watch also knows
+    // where a sequence ends, so the cursor can be checked right after the
+    // ones that restore it (see keepCursorInside).
     struct SgrWatch
     {
-        enum class State { Idle, Escape, Csi, Ignore } state = State::Idle;
+        enum class State { Idle, Escape, Csi, Ignore, String } state = State::Idle;
         int params[32] = {};
         bool sub[32] = {};   // the parameter came with colon sub-parameters
         int count = 0;
@@ -143,6 +145,13 @@ private:
         bool inSub = false;
     };
     void applySgr();
+    // libvterm clamps neither a saved cursor nor the scroll region to a
+    // screen that shrank, and then writes outside its own line buffers: a
+    // restored cursor is put back inside, and after a shrink the region is
+    // the whole screen again, as in xterm (the program sets its own again
+    // when it redraws for the new size).
+    void keepCursorInside();
+    void resetMargins();
 
     Line& lineAt(int row);
     void clearLine(Line& line, int from, int to, uint32_t bg);
@@ -177,6 +186,7 @@ private:
     // an explicit move to the next line.
     int m_edgeRow = -1;
     SgrWatch m_sgr;
+    bool m_marginsStale = false; // the screen shrank in the middle of a sequence
     std::vector<QString> m_links; // hyperlink id - 1 -> target
 
     std::function<void(const char*, size_t)> m_output;

@@ -281,3 +281,40 @@ TEST(TerminalScreen, HyperlinksMarkTheirCells)
     feed(s, "\r\n\x1b]8;;" + longTarget + "\x07L\x1b]8;;\x07");
     EXPECT_EQ(s.link(s.line(1).cells[0].link).toStdString(), longTarget);
 }
+
+TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
+{
+    // A program saved the cursor or set a scroll region low on a big
+    // screen, then the window shrank: what it restores or scrolls next must
+    // stay inside the new grid.
+    struct Case
+    {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"\x1b[20;50H\x1b" "7", "\x1b" "8abc"},
+        {"\x1b[?1049h\x1b[20;50H\x1b" "7", "\x1b" "8abc"},
+        {"\x1b[20;50H\x1b[?1048h", "\x1b[?1048labc"},
+        {"\x1b[5;20r\x1b[10;5H", "x\n\n\n\x1bM\x1bM\x1bM\x1bM\x1b[L\x1b[M"},
+        {"\x1b[5;20r\x1b[?6h\x1b[10;5H", "x\n\n\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        Screen s(24, 80);
+        feed(s, c.before);
+        s.resize(3, 10);
+        feed(s, c.after);
+        EXPECT_GE(s.cursorRow(), 0);
+        EXPECT_LT(s.cursorRow(), s.rows());
+        EXPECT_LT(s.cursorCol(), s.cols());
+    }
+    // The region is the whole shrunk screen: line feeds at its bottom scroll it.
+    Screen s(24, 10);
+    feed(s, "\x1b[5;20r\x1b[24;1H");
+    s.resize(3, 10);
+    feed(s, "\x1b[3;1Ha\nb\nc");
+    EXPECT_EQ(s.rowText(0), QStringLiteral("a"));
+    EXPECT_EQ(s.rowText(1), QStringLiteral(" b"));
+    EXPECT_EQ(s.rowText(2), QStringLiteral("  c"));
+}
