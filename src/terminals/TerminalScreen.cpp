@@ -57,6 +57,9 @@ struct TerminalScreen::Glue
         if (cells[pos.col].width == 0 && pos.col > 0)
             cells[pos.col - 1] = Cell{0, 0, cells[pos.col - 1].bg, 0, 1, 0};
         const int width = std::clamp(info->width, 1, 2);
+        // A narrow one over the left half of a wide character blanks its right half.
+        if (width == 1 && cells[pos.col].width == 2 && pos.col + 1 < s->m_cols)
+            cells[pos.col + 1] = Cell{0, 0, cells[pos.col + 1].bg, 0, 1, 0};
         if (width == 2 && pos.col + 1 < s->m_cols && cells[pos.col + 1].width == 2 && pos.col + 2 < s->m_cols)
             cells[pos.col + 2] = Cell{0, 0, cells[pos.col + 2].bg, 0, 1, 0};
         Cell cell = s->m_pen;

@@ -318,3 +318,11 @@ TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
     EXPECT_EQ(s.rowText(1), QStringLiteral(" b"));
     EXPECT_EQ(s.rowText(2), QStringLiteral("  c"));
 }
+
+TEST(TerminalScreen, NarrowCharacterOverTheLeftHalfOfAWideOneBlanksItsRightHalf)
+{
+    Screen s(2, 10);
+    feed(s, "\xe4\xb8\xad\xe5\xad\x97\x1b[1;1Hx");
+    EXPECT_EQ(s.line(0).cells[1].width, 1);
+    EXPECT_EQ(s.rowText(0), QString::fromUtf8("x \xe5\xad\x97"));
+}
