@@ -36,14 +36,17 @@ ToolCheck::Status initialTools()
 
 Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 {
+    // Making sure of the folders comes first: it may move the support
+    // folder in from the product's earlier name, and everything below reads
+    // from it (the smart sessions among the first).
+    Paths::ensure();
     // 1. Fields; the smart sessions are loaded with them.
     m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
     m_smart = SmartRunner::loadAll(this);
     // 2. The main window is registered like every other.
     registerWindow(m_mainWindow);
-    // 3.-4.
+    // 3.
     m_needsAccess = false;
-    Paths::ensure();
     // 5. Organisation data, taken in whole or not at all.
     OrgFile::Loaded org = OrgFile::load(Paths::orgFile());
     m_org = std::move(org.map);

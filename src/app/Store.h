@@ -43,7 +43,7 @@ class Store final : public QObject
     Q_DISABLE_COPY_MOVE(Store)
 
 public:
-    // Start-up in its fixed order: smart sessions, folders, organisation
+    // Start-up in its fixed order: folders, smart sessions, organisation
     // data, the scan cache, the first rescan (in the background), the
     // periodic backup, the quit handler, the timers, the pending launches.
     explicit Store(QObject* parent = nullptr);

@@ -116,6 +116,29 @@ TEST(StorePending, NewestFirstAndOrphansAfterThem)
     EXPECT_EQ(store.pending().size(), 3);
 }
 
+TEST(StoreSmart, SessionsOfTheFolderUnderTheEarlierNameAreLoaded)
+{
+    // The first start after the product's rename: the support folder still
+    // has its earlier name, and start-up moves it into place before it
+    // reads anything from it.
+    const QString parent = Sandbox::current().root() + QLatin1String("/datos");
+    qputenv("QUORVANTEL_SUPPORT", QFile::encodeName(parent + QLatin1String("/Quorvantel AI")));
+    Paths::resetForTesting();
+    const QString used = Paths::home() + QLatin1String("/quorvantel/inteligente");
+    QDir().mkpath(used);
+    SmartSession s;
+    s.id = QStringLiteral("S1");
+    s.cwd = used;
+    s.claudeSessionIds = {kA};
+    writeFile(parent + QLatin1String("/Yestrovalinden/inteligente/S1.json"), encodeSmartSession(s));
+
+    Store store;
+    ASSERT_EQ(store.smart().size(), 1);
+    EXPECT_EQ(store.smartOwned(), QSet<QString>{kA});
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(store.pending().isEmpty()); // its folder is no orphan
+}
+
 TEST(StorePending, SmartOwnedSessionsAreInNoList)
 {
     Paths::ensure();
