@@ -34,23 +34,22 @@ TerminalSession* TerminalWorkspace::tab(const std::optional<QUuid>& uid) const
 
 void TerminalWorkspace::add(TerminalSession* terminal)
 {
-    if (!terminal)
-        return;
-    const auto tabsBefore = m_tabs;
-    const auto layoutBefore = m_layout;
-    append(terminal);
-    m_layout.showNew(terminal->uid());
-    announce(tabsBefore, layoutBefore);
+    appendAndPlace(terminal, &PaneLayout::showNew);
 }
 
 void TerminalWorkspace::addInSplit(TerminalSession* terminal)
+{
+    appendAndPlace(terminal, &PaneLayout::showInSplit);
+}
+
+void TerminalWorkspace::appendAndPlace(TerminalSession* terminal, void (PaneLayout::*place)(const QUuid&))
 {
     if (!terminal)
         return;
     const auto tabsBefore = m_tabs;
     const auto layoutBefore = m_layout;
     append(terminal);
-    m_layout.showInSplit(terminal->uid());
+    (m_layout.*place)(terminal->uid());
     announce(tabsBefore, layoutBefore);
 }
 

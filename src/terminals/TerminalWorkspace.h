@@ -85,6 +85,8 @@ private:
 
     Entry entryFor(TerminalSession* terminal);
     void append(TerminalSession* terminal);
+    // Appends a terminal, then places it with one of the layout's rules.
+    void appendAndPlace(TerminalSession* terminal, void (PaneLayout::*place)(const QUuid&));
     void release(const QList<Entry>& gone);
     void forget(QObject* object);
     void announce(const QList<TerminalSession*>& tabsBefore, const PaneLayout& layoutBefore);
