@@ -55,6 +55,19 @@ QString searchPath()
     return path.isEmpty() ? QStringLiteral("/usr/local/bin:/usr/bin:/bin") : path;
 }
 
+// Where `name` is installed: the first executable of that name in an
+// absolute folder of `path`, else empty. A relative entry names a folder
+// below whatever the current folder is, so it is passed over.
+QString installed(const QString& name, const QString& path)
+{
+    QStringList absolute;
+    for (const QString& dir : path.split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(dir))
+            absolute.append(dir);
+    }
+    return Spawn::findExecutable(name, absolute.join(u':'));
+}
+
 ExternalTerminal::Starter starter()
 {
     QMutexLocker lock(&seams().mutex);
@@ -192,7 +205,7 @@ QString ExternalTerminal::system()
 {
     const QString path = searchPath();
     for (const Known& row : known()) {
-        const QString found = Spawn::findExecutable(row.executable, path);
+        const QString found = installed(row.executable, path);
         if (!found.isEmpty())
             return found;
     }
@@ -218,7 +231,7 @@ QStringList ExternalTerminal::choices()
         out.append(first);
     const QString path = searchPath();
     for (const Known& row : known()) {
-        const QString found = Spawn::findExecutable(row.executable, path);
+        const QString found = installed(row.executable, path);
         if (!found.isEmpty() && !out.contains(found))
             out.append(found);
     }

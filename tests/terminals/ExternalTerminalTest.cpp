@@ -286,6 +286,26 @@ TEST(ExternalTerminal, SystemIsTheFirstInstalledAndChoicesListWhatIsInstalled)
     }
 }
 
+// A relative entry of the search path names a folder below whatever the
+// current folder is: a terminal found there is never one to start, and the
+// absolute entries after it are still looked through.
+TEST(ExternalTerminal, RelativeSearchPathEntriesAreSkipped)
+{
+    FakeTerminals fakes;
+    const QString here = makeFolder(fakes.root() + QStringLiteral("/aqui"));
+    fakes.add(QStringLiteral("x-terminal-emulator"), "exit 0", {}, makeFolder(here + QStringLiteral("/rel")));
+    const QString xterm = fakes.add(QStringLiteral("xterm"));
+    ASSERT_TRUE(QDir::setCurrent(here));
+    ExternalTerminal::setSearchPath(QStringLiteral("rel:.:") + fakes.bin());
+
+    EXPECT_EQ(ExternalTerminal::system(), xterm);
+    EXPECT_EQ(ExternalTerminal::choices(), QStringList{xterm});
+    fakes.open(here);
+    const auto runs = fakes.invocations();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].program, xterm);
+}
+
 TEST(ExternalTerminal, MissingChoiceOpensTheSystemTerminal)
 {
     FakeTerminals fakes;
