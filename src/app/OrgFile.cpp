@@ -2,8 +2,8 @@
 #include "app/OrgFile.h"
 
 #include <QFile>
-#include <QJsonDocument>
 
+#include "app/JsonMap.h"
 #include "base/FileIO.h"
 #include "launch/SetAside.h"
 
@@ -22,28 +22,12 @@ OrgFile::Loaded OrgFile::load(const QString& path)
 
 QByteArray OrgFile::encode(const OrgMap& map)
 {
-    QJsonObject obj;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        obj.insert(it.key(), toJson(it.value()));
-    return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    return JsonMap::encode(map);
 }
 
 std::optional<OrgMap> OrgFile::decode(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject obj = doc.object();
-    OrgMap map;
-    map.reserve(obj.size());
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        std::optional<Org> org = orgFromJson(it.value());
-        if (!org)
-            return std::nullopt;
-        map.insert(it.key(), *org);
-    }
-    return map;
+    return JsonMap::decode<OrgMap>(json, orgFromJson);
 }
 
 void OrgFile::save(const QString& path, const OrgMap& map, bool& damaged)

@@ -1,33 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ScanCache.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "app/JsonMap.h"
 
 QByteArray ScanCache::encode(const ScanCacheMap& cache)
 {
-    QJsonObject obj;
-    for (auto it = cache.cbegin(); it != cache.cend(); ++it)
-        obj.insert(it.key(), toJson(it.value()));
-    return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    return JsonMap::encode(cache);
 }
 
 std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject obj = doc.object();
-    ScanCacheMap cache;
-    cache.reserve(obj.size());
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (!it.value().isObject())
+    return JsonMap::decode<ScanCacheMap>(json, [](const QJsonValue& value) -> std::optional<SessionInfo> {
+        if (!value.isObject())
             return std::nullopt;
-        std::optional<SessionInfo> info = sessionInfoFromJson(it.value().toObject());
-        if (!info)
-            return std::nullopt;
-        cache.insert(it.key(), std::move(*info));
-    }
-    return cache;
+        return sessionInfoFromJson(value.toObject());
+    });
 }
