@@ -21,7 +21,12 @@
 namespace Git {
 // The single place where a git process is created. Deliberately not in the
 // header: everything outside this file goes through run() and its gate.
-RunResult exec(const QStringList& args, const QString& folder, const Env& env, bool hardened, double timeoutSeconds);
+// With `output` StdoutOnly the error stream goes to the null device: what is
+// parsed is git's listing alone, never a warning interleaved with it.
+RunResult exec(const QStringList& args, const QString& folder, const Env& env, bool hardened, double timeoutSeconds,
+               Spawn::Output output = Spawn::Output::Merged);
+// run() for a result that is parsed rather than shown: standard output only.
+RunResult read(const QStringList& args, const QString& folder, const Env& env = {});
 } // namespace Git
 
 namespace {
@@ -235,7 +240,7 @@ Located locateRepository(const QString& program, const QString& folder, GitDirs&
     const Spawn::Outcome r = spawnGit(program,
                                       {QStringLiteral("rev-parse"), QStringLiteral("--git-dir"),
                                        QStringLiteral("--git-common-dir"), QStringLiteral("--show-toplevel")},
-                                      folder, {}, true, gateTimeout);
+                                      folder, {}, true, gateTimeout, Spawn::Output::StdoutOnly);
     if (!r.succeeded())
         return Located::NoRepository;
     // A path with a line break in it (a work tree the configuration names
@@ -298,7 +303,7 @@ bool nestedRepositoriesSafe(const QString& folder, const Git::Env& env, int dept
     // to `folder`.
     const Git::RunResult r = Git::exec({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z"),
                                         QStringLiteral("--"), QStringLiteral(":/")},
-                                       folder, env, true, gateTimeout);
+                                       folder, env, true, gateTimeout, Spawn::Output::StdoutOnly);
     if (!r.ok)
         return true; // an index git cannot read: the `add` itself fails
     const QStringList entries = r.out.split(QChar(0), Qt::SkipEmptyParts);
@@ -389,13 +394,13 @@ QStringList Git::identityOptions()
 }
 
 Git::RunResult Git::exec(const QStringList& args, const QString& folder, const Env& env, bool hardened,
-                         double timeoutSeconds)
+                         double timeoutSeconds, Spawn::Output output)
 {
     const std::optional<QString> program = executable();
     // An empty folder would make git work in this process's own folder.
     if (!program || folder.isEmpty())
         return {};
-    const Spawn::Outcome r = spawnGit(*program, args, folder, env, hardened, timeoutSeconds);
+    const Spawn::Outcome r = spawnGit(*program, args, folder, env, hardened, timeoutSeconds, output);
     if (!r.started)
         return {};
     return {r.succeeded(), QString::fromUtf8(r.output)};
@@ -441,16 +446,32 @@ bool Git::isSafeToRun(const QString& folder)
     return listing.safe;
 }
 
-Git::RunResult Git::run(const QStringList& args, const QString& folder, const Env& env, double timeoutSeconds)
+namespace {
+
+bool passesGate(const QStringList& args, const QString& folder, const Git::Env& env)
 {
     const QString first = args.value(0);
     const bool exempt = first == QLatin1String("init") || first == QLatin1String("rev-parse");
-    if (!exempt && !isSafeToRun(folder))
-        return {};
+    if (!exempt && !Git::isSafeToRun(folder))
+        return false;
     const bool entersNested = first == QLatin1String("add") || first == QLatin1String("commit");
-    if (entersNested && !nestedRepositoriesSafe(folder, env, 0))
+    return !entersNested || nestedRepositoriesSafe(folder, env, 0);
+}
+
+} // namespace
+
+Git::RunResult Git::run(const QStringList& args, const QString& folder, const Env& env, double timeoutSeconds)
+{
+    if (!passesGate(args, folder, env))
         return {};
     return exec(args, folder, env, true, timeoutSeconds);
+}
+
+Git::RunResult Git::read(const QStringList& args, const QString& folder, const Env& env)
+{
+    if (!passesGate(args, folder, env))
+        return {};
+    return exec(args, folder, env, true, defaultTimeout, Spawn::Output::StdoutOnly);
 }
 
 // ---- Project versions -----------------------------------------------------
@@ -466,7 +487,7 @@ bool Git::isRepo(const QString& folder)
         return false;
     if (entryExists(folder + QLatin1String("/.git")))
         return true;
-    const RunResult r = run({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder);
+    const RunResult r = read({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder);
     if (!r.ok)
         return false;
     const QString top = QFileInfo(r.out.trimmed()).canonicalFilePath();
@@ -479,8 +500,8 @@ bool Git::hasChanges(const QString& folder)
     // A nested repository's own work tree is not examined: git would run a
     // status inside it, under that repository's unchecked configuration.
     const RunResult r =
-        run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--ignore-submodules=dirty")},
-            folder);
+        read({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--ignore-submodules=dirty")},
+             folder);
     return r.ok && !r.out.trimmed().isEmpty();
 }
 
@@ -488,10 +509,10 @@ QMap<QString, QString> Git::changedFiles(const QString& folder)
 {
     // NUL-terminated entries: paths come verbatim, without git's quoting of
     // non-ASCII letters, white space or line breaks.
-    const RunResult r = run({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall"),
-                             QStringLiteral("--no-renames"), QStringLiteral("--ignore-submodules=dirty"),
-                             QStringLiteral("-z")},
-                            folder);
+    const RunResult r = read({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall"),
+                              QStringLiteral("--no-renames"), QStringLiteral("--ignore-submodules=dirty"),
+                              QStringLiteral("-z")},
+                             folder);
     QMap<QString, QString> files;
     if (!r.ok)
         return files;
@@ -548,7 +569,7 @@ QList<Git::Commit> Git::log(const QString& folder, int limit, const std::optiona
                         QStringLiteral("--pretty=format:%H%x1f%h%x1f%ct%x1f%s")};
     if (path)
         args << QStringLiteral("--") << *path;
-    const RunResult r = run(args, folder);
+    const RunResult r = read(args, folder);
     QList<Commit> commits;
     if (!r.ok)
         return commits;
@@ -619,7 +640,7 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
 
 int Git::iterationCount(const QString& folder)
 {
-    const RunResult r = run({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}, folder);
+    const RunResult r = read({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}, folder);
     bool ok = false;
     const int n = r.out.trimmed().toInt(&ok);
     return r.ok && ok ? n : 0;

@@ -481,3 +481,30 @@ TEST(GitVersions, SubmoduleOpenedAsAProjectKeepsItsVersions)
     EXPECT_TRUE(Git::snapshot(sub, QStringLiteral("en el submódulo")));
     EXPECT_EQ(Git::log(sub, 1).value(0).subject, QStringLiteral("en el submódulo"));
 }
+
+TEST(GitVersions, WarningsOnTheErrorStreamDoNotSpoilWhatIsRead)
+{
+    // git warns on its error stream while it lists, for instance about a
+    // folder of the project it may not read (a container's data folder).
+    const QString fake = Sandbox::current().root() + QLatin1String("/bin/warning-git");
+    script(fake, "echo \"warning: could not open directory 'datos/': Permission denied\" >&2\nexec "
+                     + QFile::encodeName(realGit()) + " \"$@\"");
+    const QString repo = repoWith(QStringLiteral("avisos"), {{QStringLiteral("a.txt"), "a\n"}});
+    const ProgramOverride warning(fake);
+
+    EXPECT_TRUE(Git::isSafeToRun(repo));
+    EXPECT_TRUE(Git::isRepo(repo));
+    EXPECT_FALSE(Git::hasChanges(repo));
+    EXPECT_EQ(Git::iterationCount(repo), 1);
+    ASSERT_EQ(Git::log(repo, 200).size(), 1);
+    EXPECT_EQ(Git::log(repo, 200).value(0).subject, QStringLiteral("primera"));
+
+    ASSERT_TRUE(writeFile(repo + QLatin1String("/a.txt"), "b\n"));
+    ASSERT_TRUE(writeFile(repo + QLatin1String("/nuevo.txt"), "n\n"));
+    EXPECT_EQ(Git::changedFiles(repo), (QMap<QString, QString>{{QStringLiteral("a.txt"), QStringLiteral("M")},
+                                                               {QStringLiteral("nuevo.txt"), QStringLiteral("A")}}));
+    EXPECT_TRUE(Git::snapshot(repo, QStringLiteral("segunda")));
+    EXPECT_EQ(Git::iterationCount(repo), 2);
+    // What is shown to the user as it is still carries the warning.
+    EXPECT_TRUE(Git::run({QStringLiteral("status")}, repo).out.contains(QLatin1String("warning: could not open")));
+}
