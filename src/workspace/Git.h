@@ -82,8 +82,10 @@ QString authorEmail();
 // Runs git with `args` in `folder`, behind the gate, with the hardening and
 // identity options. "init" and "rev-parse" skip the gate; "add" and "commit",
 // which enter the nested repositories the index records, need every
-// populated one of them to pass the gate as well. `env` entries are set
-// last, so they replace fixed variables of the same name.
+// populated one of them to pass the gate as well. The variables that tie git
+// to one repository (GIT_DIR, GIT_INDEX_FILE and the rest of git's own list)
+// are not inherited from this process; `env` entries are set last, so they
+// replace fixed variables of the same name.
 RunResult run(const QStringList& args, const QString& folder, const Env& env = {},
               double timeoutSeconds = defaultTimeout);
 
