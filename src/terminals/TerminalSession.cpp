@@ -29,9 +29,12 @@
 
 namespace {
 
-// Longest stretch of output parsed in one event-loop turn; the rest waits
-// for the next turn, so input and painting go on during a flood.
+// Most output parsed in one event-loop turn, by time and by bytes; the
+// rest waits for the next turn, so input and painting go on during a flood.
+// The byte bound keeps a turn short even when the loop serves the terminal
+// twice before a timer or a repaint gets its go.
 constexpr qint64 kSliceMs = 8;
+constexpr qint64 kSliceBytes = 128 * 1024;
 constexpr int kKillDelayMs = 2000;
 constexpr int kSubmitDelayMs = 400;
 const QByteArray kPasteStart = QByteArrayLiteral("\x1b[200~");
@@ -196,11 +199,13 @@ void TerminalSession::readOutput()
     QElapsedTimer clock;
     clock.start();
     static thread_local char buffer[1 << 16];
+    qint64 taken = 0;
     for (;;) {
         const ssize_t n = ::read(m_pty->fd(), buffer, sizeof buffer);
         if (n > 0) {
             m_screen->feed(buffer, size_t(n));
-            if (clock.elapsed() >= kSliceMs)
+            taken += n;
+            if (clock.elapsed() >= kSliceMs || taken >= kSliceBytes)
                 break;
             continue;
         }
