@@ -744,14 +744,27 @@ QString TerminalScreen::text(const Line& line, int from, int to)
             out.append(QLatin1Char(' '));
             continue;
         }
-        out.append(QString::fromUcs4(&cell.ch, 1));
-        for (const auto& m : line.marks)
-            if (m.first == c)
-                out.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
+        appendChar(out, cell.ch);
+        if (!line.marks.empty())
+            for (const auto& m : line.marks)
+                if (m.first == c)
+                    out.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
         lastNonBlank = int(out.size());
     }
     out.truncate(lastNonBlank);
     return out;
+}
+
+void TerminalScreen::appendChar(QString& out, char32_t ch)
+{
+    if (ch < 0xD800 || (ch >= 0xE000 && ch < 0x10000)) {
+        out.append(QChar(char16_t(ch)));
+    } else if (ch >= 0x10000 && ch <= 0x10FFFF) {
+        out.append(QChar(QChar::highSurrogate(ch)));
+        out.append(QChar(QChar::lowSurrogate(ch)));
+    } else {
+        out.append(QChar(QChar::ReplacementCharacter));
+    }
 }
 
 namespace {

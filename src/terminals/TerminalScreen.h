@@ -123,6 +123,9 @@ public:
 
     // The text of a line (trailing blanks dropped), for copying and tests.
     static QString text(const Line& line, int from = 0, int to = -1);
+    // Appends one code point (U+FFFD for one that is not a character); no
+    // temporary string, as painting does this for every cell.
+    static void appendChar(QString& out, char32_t ch);
     QString rowText(int row) const { return text(line(row)); }
 
     // libvterm's callbacks.

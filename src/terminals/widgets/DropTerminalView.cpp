@@ -354,10 +354,11 @@ void DropTerminalView::paintEvent(QPaintEvent*)
                 const char32_t ch = cells[k].ch ? cells[k].ch : U' ';
                 if (ch != U' ')
                     blank = false;
-                text.append(QString::fromUcs4(&ch, 1));
-                for (const auto& m : line->marks)
-                    if (m.first == k)
-                        text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
+                Screen::appendChar(text, ch);
+                if (!line->marks.empty())
+                    for (const auto& m : line->marks)
+                        if (m.first == k)
+                            text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
             }
             if (!blank) {
                 const uint8_t a = first.attrs;
