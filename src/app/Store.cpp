@@ -36,7 +36,7 @@ ToolCheck::Status initialTools()
 
 Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 {
-    // Making sure of the folders comes first: it may move the support
+    // 4. Making sure of the folders comes first: it may move the support
     // folder in from the product's earlier name, and everything below reads
     // from it (the smart sessions among the first).
     Paths::ensure();
