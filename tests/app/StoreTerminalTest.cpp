@@ -116,6 +116,18 @@ TEST_F(StoreTerminals, CloseTakesATerminalOutOfEveryHolder)
     EXPECT_TRUE(t.isNull());
 }
 
+TEST_F(StoreTerminals, ATerminalDeletedElsewhereLeavesNoHolder)
+{
+    auto* t = new TerminalSession(QStringLiteral("s1"));
+    store->setTerminal(QStringLiteral("s1"), t);
+    store->track(LaunchRecord(), t);
+    QSignalSpy terminals(store.get(), &Store::terminalsChanged);
+    delete t;
+    EXPECT_TRUE(store->terminals().isEmpty());
+    EXPECT_EQ(store->pending().first()->terminal(), nullptr);
+    EXPECT_EQ(terminals.count(), 1);
+}
+
 TEST_F(StoreTerminals, RestartKeepsEverythingButTheProcess)
 {
     const QString folder = Sandbox::current().root();
