@@ -110,16 +110,22 @@ QString sanitizedPaste(QString text)
 {
     // Line ends become carriage returns, as a typed Return; other controls
     // (ESC above all, which could end a bracketed paste) are dropped.
-    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == u'\t' || (u >= 0x20 && u < 0x7F) || u >= 0xA0)
-            out.append(c);
-    }
-    return out;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return TerminalSession::typable(text).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+}
+
+// The terminal's modifier bits of a key or mouse event.
+int modsOf(Qt::KeyboardModifiers m)
+{
+    int mods = 0;
+    if (m & Qt::ShiftModifier)
+        mods |= TerminalScreen::kShift;
+    if (m & Qt::AltModifier)
+        mods |= TerminalScreen::kAlt;
+    if (m & Qt::ControlModifier)
+        mods |= TerminalScreen::kCtrl;
+    return mods;
 }
 
 } // namespace
@@ -497,13 +503,7 @@ void DropTerminalView::keyPressEvent(QKeyEvent* e)
         return;
     Screen& screen = m_session->screen();
     const Qt::KeyboardModifiers qm = e->modifiers();
-    int mods = 0;
-    if (qm & Qt::ShiftModifier)
-        mods |= Screen::kShift;
-    if (qm & Qt::AltModifier)
-        mods |= Screen::kAlt;
-    if (qm & Qt::ControlModifier)
-        mods |= Screen::kCtrl;
+    const int mods = modsOf(qm);
     const int key = e->key();
 
     if ((qm & Qt::ControlModifier) && (qm & Qt::ShiftModifier)) {
@@ -693,18 +693,6 @@ bool DropTerminalView::forwardMouse(const QMouseEvent* e) const
 
 namespace {
 
-int mouseMods(Qt::KeyboardModifiers m)
-{
-    int mods = 0;
-    if (m & Qt::ShiftModifier)
-        mods |= Screen::kShift;
-    if (m & Qt::AltModifier)
-        mods |= Screen::kAlt;
-    if (m & Qt::ControlModifier)
-        mods |= Screen::kCtrl;
-    return mods;
-}
-
 int buttonOf(Qt::MouseButton b)
 {
     switch (b) {
@@ -725,9 +713,9 @@ void DropTerminalView::mousePressEvent(QMouseEvent* e)
     if (forwardMouse(e)) {
         const int row = int(e->position().y() / m_cellHeight);
         const int col = int(e->position().x() / m_cellWidth);
-        m_session->screen().mouseMove(row, col, mouseMods(e->modifiers()));
+        m_session->screen().mouseMove(row, col, modsOf(e->modifiers()));
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, true, mouseMods(e->modifiers()));
+            m_session->screen().mouseButton(b, true, modsOf(e->modifiers()));
         return;
     }
     if (e->button() == Qt::LeftButton) {
@@ -767,7 +755,7 @@ void DropTerminalView::mouseMoveEvent(QMouseEvent* e)
         const Screen::Mouse mode = m_session->screen().mouseMode();
         if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
             m_session->screen().mouseMove(int(e->position().y() / m_cellHeight), int(e->position().x() / m_cellWidth),
-                                          mouseMods(e->modifiers()));
+                                          modsOf(e->modifiers()));
         return;
     }
     if (m_selecting && (e->buttons() & Qt::LeftButton)) {
@@ -790,7 +778,7 @@ void DropTerminalView::mouseReleaseEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e) && !m_selecting) {
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, false, mouseMods(e->modifiers()));
+            m_session->screen().mouseButton(b, false, modsOf(e->modifiers()));
         return;
     }
     if (e->button() != Qt::LeftButton || !m_selecting)
@@ -914,10 +902,10 @@ void DropTerminalView::wheelEvent(QWheelEvent* e)
     if (screen.mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier) && m_scroll == 0) {
         const int row = int(e->position().y() / m_cellHeight);
         const int col = int(e->position().x() / m_cellWidth);
-        screen.mouseMove(row, col, mouseMods(e->modifiers()));
+        screen.mouseMove(row, col, modsOf(e->modifiers()));
         for (int i = 0; i < std::abs(notches); ++i) {
-            screen.mouseButton(notches > 0 ? 4 : 5, true, mouseMods(e->modifiers()));
-            screen.mouseButton(notches > 0 ? 4 : 5, false, mouseMods(e->modifiers()));
+            screen.mouseButton(notches > 0 ? 4 : 5, true, modsOf(e->modifiers()));
+            screen.mouseButton(notches > 0 ? 4 : 5, false, modsOf(e->modifiers()));
         }
     } else if (screen.altScreen()) {
         // Full-screen programs without mouse reporting get arrow keys.
