@@ -112,6 +112,10 @@ QString Spawn::findExecutable(const QString& name, const QString& path)
         return QFileInfo(name).isExecutable() ? name : QString();
     const QStringList dirs = path.split(u':', Qt::SkipEmptyParts);
     for (const QString& dir : dirs) {
+        // A relative entry would be looked up from the child's working
+        // folder (often the user's project), not from ours: passed over.
+        if (!dir.startsWith(u'/'))
+            continue;
         const QString candidate = dir + u'/' + name;
         const QFileInfo fi(candidate);
         if (fi.isFile() && fi.isExecutable())

@@ -108,3 +108,18 @@ TEST(Spawn, SignalDispositionsAreReset)
     EXPECT_TRUE(r.crashed);
     EXPECT_EQ(r.signal, SIGTERM);
 }
+
+TEST(Spawn, RelativePathEntriesArePassedOver)
+{
+    // A program named like a tool in a relative PATH entry of the working
+    // folder must never be the one that runs.
+    const QString dir = Sandbox::current().root() + QLatin1String("/project");
+    ASSERT_TRUE(writeFile(dir + QLatin1String("/bin/qvtool"), "#!/bin/sh\necho wrong\n"));
+    QFile::setPermissions(dir + QLatin1String("/bin/qvtool"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(Spawn::findExecutable(QStringLiteral("qvtool"), QStringLiteral("bin:.")).isEmpty());
+    Spawn::Options o;
+    o.program = QStringLiteral("qvtool");
+    o.environment = QStringList{QStringLiteral("PATH=bin")};
+    o.workingDirectory = dir;
+    EXPECT_FALSE(Spawn::run(o).started);
+}
