@@ -37,6 +37,11 @@ Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data,
 
 Result<QByteArray> FileIO::readAll(const QString& path, qint64 limit)
 {
+    // Only regular files: opening a named pipe put in a file's place would
+    // block the caller (often the GUI thread) until someone writes to it.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return Error{tr_("No se pudo leer %1: no es un archivo").arg(path)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{tr_("No se pudo leer %1: %2").arg(path, file.errorString())};

@@ -93,3 +93,12 @@ TEST(L10n, SpanishTextsAreTheirOwnKeys)
     L10n::setLanguage(QStringLiteral("fr_FR")); // no table: falls back to the key
     EXPECT_EQ(tr_("Pendiente"), QStringLiteral("Pendiente"));
 }
+
+TEST(FileIO, ReadingANamedPipeFailsAtOnce)
+{
+    const QString fifo = Sandbox::current().root() + QLatin1String("/organizacion.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto r = FileIO::readAll(fifo);
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(FileIO::readAll(Sandbox::current().root() + QLatin1String("/missing")).ok());
+}
