@@ -7,8 +7,11 @@
 //           whose scan cache is current, tool-check caches warm. Times a
 //           rescan in which nothing changed (best of 7) against the anchor:
 //           one stat of every file on both sides, the tool's folder and the
-//           archive (best of 7). Then times what the GUI thread does when
-//           the result is published.
+//           archive (best of 7). The rescan's backup pass lists the files
+//           as it goes and spreads its folders over a few threads, so the
+//           processor time it takes (all threads) is shown beside its wall
+//           time. Then times what the GUI thread does when the result is
+//           published.
 //
 //  filtered N sessions (default 10,000) with full prompt lists (300 prompts
 //           of 600 characters) and a two-word search: the first call (which
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +50,14 @@ using Clock = std::chrono::steady_clock;
 double ms(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// Processor time of the whole process (every thread), in ms.
+double cpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 template <typename F>
@@ -206,16 +218,22 @@ int rescanBench(int sessions)
     const Rescan::Input input{primed.cache, {}, primed.cacheFileStamp};
     int written = 0;
     const int runs = qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 7;
+    double cpu = 1e300;
     const double rescan = best(runs, [&] {
+        const double before = cpuMs();
         const Rescan::Output out = Rescan::run(input, {});
+        cpu = std::min(cpu, cpuMs() - before);
         written += out.cacheWritten;
     });
     std::printf("anchor: stat of %zu paths (both sides): %.2f ms\n", paths.size(), floor);
-    std::printf("  of which: backup pass %.2f ms, listing %.2f ms, Codex titles %.2f ms, tool check %.2f ms\n",
-                best(7, [] { (void)Backup::run(); }), best(7, [] { (void)Scanner::allFiles(); }),
-                best(7, [] { Scanner::loadCodexTitles(); }), best(7, [] { (void)ToolCheck::check(false); }));
+    std::printf("  of which: backup pass with its listing %.2f ms, Codex titles %.2f ms, tool check %.2f ms\n",
+                best(7, [] { (void)Backup::runAndList(); }), best(7, [] { Scanner::loadCodexTitles(); }),
+                best(7, [] { (void)ToolCheck::check(false); }));
+    std::printf("  for comparison: backup pass alone %.2f ms, listing alone %.2f ms\n",
+                best(7, [] { (void)Backup::run(); }), best(7, [] { (void)Scanner::allFiles(); }));
     std::printf("unchanged rescan: %.2f ms   ratio to anchor %.2f (target <= 2.00); cache writes: %d\n", rescan,
                 rescan / floor, written);
+    std::printf("  processor time of the unchanged rescan, all threads: %.2f ms (ratio %.2f)\n", cpu, cpu / floor);
 
     // Start-up reads the cache file on the GUI thread.
     const QByteArray cacheBytes = ScanCache::encode(primed.cache);

@@ -3,16 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <vector>
-
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
@@ -36,31 +32,20 @@ const QDateTime& distantPast()
     return d;
 }
 
-Attributes attributes(const QString& path)
+// The attributes the backup pass read of a listed file; a file whose
+// attributes could not be read has size 0 and the distant past.
+Attributes attributes(const Backup::Listed& file)
 {
-    struct stat st{};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (!file.modified)
         return {0, distantPast()};
-    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return {qint64(st.st_size), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)};
+    return {file.size, *file.modified};
 }
 
-bool exists(const QString& path)
+// Whether the file has an archive copy: the archive's own files are one;
+// a tool's file has one when the pass found or made it.
+bool archivedCopyExists(const Backup::Listed& file)
 {
-    struct stat st{};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-bool archivedCopyExists(const FileRef& ref, const QString& archive)
-{
-    if (!ref.inOrigin)
-        return true; // the file is the archive copy
-    switch (ref.source) {
-    case Source::claude: return exists(archive + QLatin1Char('/') + ref.relPath);
-    case Source::codex: return exists(archive + QLatin1String("/codex/sessions/") + ref.relPath);
-    case Source::chatgpt: return true;
-    }
-    return true;
+    return !file.file.inOrigin || file.file.source == Source::chatgpt || file.archived;
 }
 
 } // namespace
@@ -111,39 +96,27 @@ QByteArray Rescan::fileStamp(const QString& path)
 
 Rescan::Output Rescan::run(const Input& input, const Progress& progress)
 {
-    (void)Backup::run();
-    const QList<FileRef> files = Scanner::allFiles();
+    // The backup pass lists the files as it goes, with the attributes its
+    // change test read: the unchanged-file test below needs no stat. A
+    // tool's file that changes after that stat is seen by the next rescan,
+    // as it would be after a stat of our own.
+    const Backup::Listing listing = Backup::runAndList();
+    const QList<Backup::Listed>& files = listing.files;
     Scanner::loadCodexTitles();
     const QHash<QString, QString> titles = Scanner::codexTitles();
     const qsizetype n = files.size();
-    const QString archive = Paths::archive();
 
-    // First the cheap pass, on several threads for a long list: which files
-    // the cache still stands for.
+    // Which files the cache still stands for.
     std::vector<const SessionInfo*> hits(size_t(n), nullptr);
-    const auto test = [&](qsizetype i) {
-        const Attributes a = attributes(files[i].path);
-        const auto hit = input.cache.constFind(files[i].path);
-        if (hit != input.cache.cend() && unchanged(*hit, a.size, a.modified))
-            hits[size_t(i)] = &*hit;
-    };
-    if (n < 256) {
-        for (qsizetype i = 0; i < n; ++i)
-            test(i);
-    } else {
-        QList<qsizetype> chunks;
-        for (qsizetype c = 0; c < n; c += 128)
-            chunks << c;
-        QtConcurrent::blockingMap(chunks, [&](qsizetype c) {
-            for (qsizetype i = c; i < std::min(n, c + 128); ++i)
-                test(i);
-        });
-    }
     QList<FileRef> misses;
     QList<qsizetype> missIndex;
     for (qsizetype i = 0; i < n; ++i) {
-        if (!hits[size_t(i)]) {
-            misses << files[i];
+        const Attributes a = attributes(files[i]);
+        const auto hit = input.cache.constFind(files[i].file.path);
+        if (hit != input.cache.cend() && unchanged(*hit, a.size, a.modified)) {
+            hits[size_t(i)] = &*hit;
+        } else {
+            misses << files[i].file;
             missIndex << i;
         }
     }
@@ -156,19 +129,27 @@ Rescan::Output Rescan::run(const Input& input, const Progress& progress)
         });
     }
 
+    // The record's fields that follow the listing rather than the file's
+    // content: whether it is archived, where it lies, and a Codex title.
+    const auto archivedNow = [](const SessionInfo& r, const Backup::Listed& file, bool archivedBefore) {
+        // The system never deletes an archive copy: a record that was
+        // archived stays archived.
+        return (archivedBefore && r.inOrigin == file.file.inOrigin) || archivedCopyExists(file);
+    };
+    const auto titleOf = [&](const SessionInfo& r) -> const QString* {
+        if (r.source != Source::codex)
+            return nullptr;
+        const auto title = titles.constFind(r.id);
+        return title == titles.cend() ? nullptr : &*title;
+    };
+    const auto finish = [&](SessionInfo& r, const Backup::Listed& file, bool archivedBefore) {
+        r.archived = archivedNow(r, file, archivedBefore);
+        r.inOrigin = file.file.inOrigin;
+        if (const QString* title = titleOf(r))
+            r.aiTitle = *title;
+    };
     // The result starts as a shared copy of the cache, so a rescan in which
     // nothing changed copies no record.
-    const auto finish = [&](SessionInfo& r, const FileRef& ref, bool archivedBefore) {
-        // The system never deletes an archive copy: a record that was
-        // archived stays archived without another stat.
-        r.archived = (archivedBefore && r.inOrigin == ref.inOrigin) || archivedCopyExists(ref, archive);
-        r.inOrigin = ref.inOrigin;
-        if (r.source == Source::codex) {
-            const auto title = titles.constFind(r.id);
-            if (title != titles.cend())
-                r.aiTitle = *title;
-        }
-    };
     Output out;
     out.cache = input.cache;
     bool changed = false;
@@ -177,13 +158,15 @@ Rescan::Output Rescan::run(const Input& input, const Progress& progress)
         const SessionInfo* hit = hits[size_t(i)];
         if (!hit)
             continue;
+        ++listed;
+        const QString* title = titleOf(*hit);
+        if (archivedNow(*hit, files[i], hit->archived) == hit->archived && files[i].file.inOrigin == hit->inOrigin
+            && (!title || *title == hit->aiTitle))
+            continue;
         SessionInfo r = *hit;
         finish(r, files[i], hit->archived);
-        if (r.archived != hit->archived || r.inOrigin != hit->inOrigin || r.aiTitle != hit->aiTitle) {
-            out.cache.insert(files[i].path, r);
-            changed = true;
-        }
-        ++listed;
+        out.cache.insert(files[i].file.path, std::move(r));
+        changed = true;
     }
     QList<QString> grown; // paths whose record was read again
     for (qsizetype k = 0; k < misses.size(); ++k) {
@@ -196,7 +179,7 @@ Rescan::Output Rescan::run(const Input& input, const Progress& progress)
         SessionInfo r = std::move(*read[k]);
         r.source = ref.source;
         r.relPath = ref.relPath;
-        finish(r, ref, false);
+        finish(r, files[missIndex[k]], false);
         out.cache.insert(ref.path, std::move(r));
         grown << ref.path;
         ++listed;
@@ -206,8 +189,8 @@ Rescan::Output Rescan::run(const Input& input, const Progress& progress)
     if (out.cache.size() != listed) {
         QSet<QString> paths;
         paths.reserve(n);
-        for (const FileRef& ref : files)
-            paths.insert(ref.path);
+        for (const Backup::Listed& file : files)
+            paths.insert(file.file.path);
         for (auto it = out.cache.begin(); it != out.cache.end();) {
             if (paths.contains(it.key())) {
                 ++it;

@@ -6,12 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,6 +30,7 @@
 #include "base/L10n.h"
 #include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
+#include "catalogue/Scanner.h"
 
 namespace {
 
@@ -75,6 +83,58 @@ Stamp stampOf(const QByteArray& path, qint64 missingSize)
     s.mtime = st.st_mtim;
     return s;
 }
+
+// A folder the pass looks up many entries in: open once, so the attributes
+// of an entry cost a lookup of its own name, not of the whole path. When the
+// folder cannot be opened (it may not exist yet), paths are used instead.
+class Root
+{
+public:
+    explicit Root(QByteArray path) : m_path(std::move(path))
+    {
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    Root(const Root& parent, const QByteArray& name) : m_path(parent.m_path + '/' + name)
+    {
+        m_fd = parent.m_fd >= 0 ? ::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~Root()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+
+    const QByteArray& path() const { return m_path; }
+    QByteArray join(const QByteArray& rel) const { return m_path + '/' + rel; }
+
+    Stamp stamp(const QByteArray& rel, qint64 missingSize) const
+    {
+        if (m_fd < 0)
+            return stampOf(join(rel), missingSize);
+        Stamp s;
+        s.size = missingSize;
+        struct stat st;
+        if (::fstatat(m_fd, rel.constData(), &st, 0) != 0)
+            return s;
+        s.exists = true;
+        s.regular = S_ISREG(st.st_mode);
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+        return s;
+    }
+
+    std::optional<QList<DirWalk::Entry>> list() const
+    {
+        return m_fd >= 0 ? DirWalk::list(m_fd) : DirWalk::list(m_path);
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 double secondsBetween(const timespec& a, const timespec& b)
 {
@@ -300,21 +360,95 @@ void sweepLeftovers(Pass& pass, const QByteArray& folder)
             ::unlink(QByteArray(folder + '/' + e.name).constData());
 }
 
-// The change test and copy of one tool file. True when it copied.
-bool copyIfChanged(Pass& pass, const QByteArray& source, const QByteArray& destination)
+// What the change test and copy found of one tool file.
+struct Checked
 {
-    const Stamp from = stampOf(source, -1);
-    if (from.exists && !from.regular)
-        return false;
-    const Stamp to = stampOf(destination, -2);
-    if (unchanged(from, to))
-        return false;
+    Stamp source;          // read before any copy
+    bool copied = false;
+    bool archived = false; // a copy stands at the destination afterwards
+};
+
+// The change test and copy of one tool file, `rel` below `from`, to the
+// same relative path below `to`.
+Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteArray& rel)
+{
+    Checked c;
+    c.source = from.stamp(rel, -1);
+    if (c.source.exists && !c.source.regular)
+        return c;
+    const Stamp copy = to.stamp(rel, -2);
+    c.archived = copy.exists;
+    if (unchanged(c.source, copy))
+        return c;
+    const QByteArray destination = to.join(rel);
     const QByteArray folder = parentOf(destination);
     (void)makePath(folder);
     sweepLeftovers(pass, folder);
     // The time read before the copy: if the tool writes while it runs, the
     // next pass sees a difference and copies again.
-    return writeCopy(source, destination, Place::replace, from.mtime) == 0;
+    c.copied = writeCopy(from.join(rel), destination, Place::replace, c.source.mtime) == 0;
+    c.archived = c.archived || c.copied;
+    return c;
+}
+
+Backup::Listed listed(Source source, const QString& root, const QString& relPath, const QString& projectDir,
+                      bool inOrigin, const Stamp& stamp, bool archived)
+{
+    Backup::Listed l;
+    l.file.source = source;
+    l.file.relPath = relPath;
+    l.file.path = root + u'/' + relPath;
+    l.file.projectDir = projectDir;
+    l.file.inOrigin = inOrigin;
+    if (stamp.exists) {
+        l.size = stamp.size;
+        l.modified = QDateTime::fromMSecsSinceEpoch(qint64(stamp.mtime->tv_sec) * 1000
+                                                        + stamp.mtime->tv_nsec / 1000000,
+                                                    Qt::UTC);
+    }
+    l.archived = archived;
+    return l;
+}
+
+// A tool's file the listing takes, unless it vanished or stopped being a
+// regular file since its folder was read (the archive copy then stands in).
+bool listable(const Checked& c)
+{
+    return c.source.exists && c.source.regular;
+}
+
+// The names in `archived` (sorted in place) that are not in `seen` (sorted
+// in place): the archive copies whose tool file the pass did not list.
+QList<QByteArray> onlyArchived(QList<QByteArray>& archived, QList<QByteArray>& seen)
+{
+    std::sort(archived.begin(), archived.end());
+    std::sort(seen.begin(), seen.end());
+    QList<QByteArray> out;
+    std::set_difference(archived.cbegin(), archived.cend(), seen.cbegin(), seen.cend(), std::back_inserter(out));
+    return out;
+}
+
+// The archive's side of a Claude project folder, after every copy into it:
+// the transcripts whose names `seen` (the tool's listed names) lacks, each
+// stat-ed now, so no attribute read before a copy stands for the file.
+void listArchivedProject(const Root& folder, const QString& archiveRoot, const QByteArray& name,
+                         QList<QByteArray>& seen, QList<Backup::Listed>& out)
+{
+    const auto entries = folder.list();
+    if (!entries)
+        return;
+    QList<QByteArray> names;
+    names.reserve(entries->size());
+    for (const DirWalk::Entry& e : *entries)
+        if (e.kind == DirWalk::Kind::file && Scanner::isClaudeLogName(e.name))
+            names.append(e.name);
+    const QList<QByteArray> only = onlyArchived(names, seen);
+    if (only.isEmpty())
+        return;
+    const QString projectDir = QFile::decodeName(name);
+    for (const QByteArray& file : only)
+        out.append(listed(Source::claude, archiveRoot, projectDir + u'/' + QFile::decodeName(file), projectDir,
+                          false, folder.stamp(file, 0), true));
 }
 
 // A path component of a record that is safe to join to a folder: never
@@ -376,59 +510,210 @@ void copyFolderBack(const QByteArray& from, const QByteArray& to)
     }
 }
 
+// One Claude project folder of the tool: its transcripts (counted) and the
+// files of its sub-folders copied; with `out`, its transcripts listed on both
+// sides. False when the folder cannot be listed.
+bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, const Root& archive,
+                 const QString& archiveRoot, const QByteArray& project, int& count, QList<Backup::Listed>* out)
+{
+    const Root from(projects, project);
+    const auto entries = from.list();
+    if (!entries)
+        return false;
+    const Root to(archive, project);
+    const bool listing = out && Scanner::isClaudeProjectName(project);
+    const QString projectDir = listing ? QFile::decodeName(project) : QString();
+    QList<QByteArray> seen;
+    for (const DirWalk::Entry& e : *entries) {
+        if (e.name.endsWith(".jsonl")) {
+            const Checked c = copyIfChanged(pass, from, to, e.name);
+            if (c.copied)
+                ++count;
+            if (listing && e.kind == DirWalk::Kind::file && Scanner::isClaudeLogName(e.name) && listable(c)) {
+                seen.append(e.name);
+                out->append(listed(Source::claude, projectsRoot, projectDir + u'/' + QFile::decodeName(e.name),
+                                   projectDir, true, c.source, c.archived));
+            }
+        } else if (e.kind == DirWalk::Kind::folder && !isTempName(e.name)) {
+            // A temporary folder here is what an interrupted restore left;
+            // it is no session's folder.
+            DirWalk::walkFiles(from.join(e.name), [&](const QByteArray& rel, DirWalk::Kind kind) {
+                if (kind != DirWalk::Kind::folder)
+                    (void)copyIfChanged(pass, from, to, e.name + '/' + rel);
+            });
+        }
+    }
+    if (listing)
+        listArchivedProject(to, archiveRoot, project, seen, *out);
+    return true;
+}
+
+// Runs task(0) .. task(count - 1), each once, on the calling thread and up
+// to three more; a task is taken by whichever thread is free next. A thread
+// that cannot be started leaves its share to the others.
+void runTasks(qsizetype count, const std::function<void(qsizetype)>& task)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            task(i);
+    };
+    const qsizetype helpers =
+        std::clamp<qsizetype>(std::min<qsizetype>(3, qsizetype(std::thread::hardware_concurrency()) - 1), 0, count - 1);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    try {
+        for (qsizetype h = 0; h < helpers; ++h)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// What one task of the pass did: its count, and its part of the listing.
+struct Share
+{
+    int count = 0;
+    QList<Backup::Listed> files;
+    bool listedProject = false; // a Claude project folder that could be listed
+};
+
+// The Codex side: every log below sessions/ (counted), the thread-name
+// index (not counted); with `out`, the logs listed on both sides.
+void passCodex(const Pass& pass, const QString& codexDir, const QString& archiveRoot, const Root& archive,
+               Share& share, bool listing)
+{
+    Pass own = pass;
+    const QString sessionsRoot = codexDir + QLatin1String("/sessions");
+    const Root sessions(native(sessionsRoot));
+    const Root archivedSessions(archive.join("codex/sessions"));
+    QList<QByteArray> seen;
+    DirWalk::walkFiles(sessions.path(), [&](const QByteArray& rel, DirWalk::Kind kind) {
+        if (!rel.endsWith(".jsonl"))
+            return;
+        const Checked c = copyIfChanged(own, sessions, archivedSessions, rel);
+        if (c.copied)
+            ++share.count;
+        if (listing && kind == DirWalk::Kind::file && Scanner::isCodexLogPath(rel) && listable(c)) {
+            seen.append(rel);
+            share.files.append(
+                listed(Source::codex, sessionsRoot, QFile::decodeName(rel), QString(), true, c.source, c.archived));
+        }
+    });
+    if (listing) {
+        QList<QByteArray> copies;
+        DirWalk::walkFiles(archivedSessions.path(), [&](const QByteArray& rel, DirWalk::Kind kind) {
+            if (kind == DirWalk::Kind::file && Scanner::isCodexLogPath(rel))
+                copies.append(rel);
+        });
+        const QString root = archiveRoot + QLatin1String("/codex/sessions");
+        for (const QByteArray& rel : onlyArchived(copies, seen))
+            share.files.append(listed(Source::codex, root, QFile::decodeName(rel), QString(), false,
+                                      archivedSessions.stamp(rel, 0), true));
+    }
+    // Codex's thread-name index; not a conversation, never counted.
+    (void)copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")), "session_index.jsonl");
+}
+
+// The backup pass; with `out`, it also lists every conversation file as
+// Scanner::allFiles() would after it, with the attributes of each: a tool's
+// file with those its change test read, an archive copy with a stat made
+// after every copy into its folder. All under the archive lock.
+//
+// The Codex logs and each Claude project folder are a task of their own,
+// run side by side: each task writes into archive folders of its own only
+// (the Codex tree, or one project's folder), so no two tasks touch the
+// same file or sweep the same folder.
+int backupPass(QList<Backup::Listed>* out)
+{
+    const ArchiveLock lock;
+    Pass pass;
+    pass.locked = lock.held();
+    const bool listing = out != nullptr;
+    const QString archiveRoot = Paths::archive();
+    const Root archive(native(archiveRoot));
+    const QString codexDir = Paths::codexDir();
+    const QString projectsRoot = Paths::claudeDir() + QLatin1String("/projects");
+    const Root projects(native(projectsRoot));
+
+    // The archive keeps its Codex and ChatGPT folders beside the project
+    // folders; a project of either name would write into them and replace
+    // their copies.
+    const QList<QByteArray> names = [&] {
+        QList<QByteArray> found;
+        if (const auto folders = projects.list()) {
+            for (const DirWalk::Entry& project : *folders)
+                if (project.kind == DirWalk::Kind::folder && project.name != "codex" && project.name != "chatgpt")
+                    found.append(project.name);
+        }
+        return found;
+    }();
+    std::vector<Share> shares(size_t(names.size()) + 1);
+    runTasks(qsizetype(shares.size()), [&](qsizetype i) {
+        Share& share = shares[size_t(i)];
+        if (i == 0) {
+            passCodex(pass, codexDir, archiveRoot, archive, share, listing);
+            return;
+        }
+        Pass own = pass;
+        share.listedProject = passProject(own, projects, projectsRoot, archive, archiveRoot, names[i - 1],
+                                          share.count, listing ? &share.files : nullptr);
+    });
+    int count = 0;
+    qsizetype total = 0;
+    for (const Share& share : shares) {
+        count += share.count;
+        total += share.files.size();
+    }
+    if (!out)
+        return count;
+    out->reserve(total + 16);
+    QSet<QByteArray> listedProjects;
+    for (qsizetype i = 0; i < qsizetype(shares.size()); ++i) {
+        out->append(std::move(shares[size_t(i)].files));
+        if (i > 0 && shares[size_t(i)].listedProject)
+            listedProjects.insert(names[i - 1]);
+    }
+
+    // The archive's project folders the tool no longer has (or cannot list).
+    if (const auto folders = archive.list()) {
+        for (const DirWalk::Entry& project : *folders) {
+            if (project.kind != DirWalk::Kind::folder || !Scanner::isClaudeProjectName(project.name)
+                || listedProjects.contains(project.name))
+                continue;
+            QList<QByteArray> none;
+            listArchivedProject(Root(archive, project.name), archiveRoot, project.name, none, *out);
+        }
+    }
+    // The imported ChatGPT conversations.
+    const QString chatgptRoot = archiveRoot + QLatin1String("/chatgpt");
+    const Root chatgpt(native(chatgptRoot));
+    if (const auto files = chatgpt.list()) {
+        for (const DirWalk::Entry& file : *files) {
+            if (file.kind == DirWalk::Kind::file && Scanner::isChatGPTName(file.name))
+                out->append(listed(Source::chatgpt, chatgptRoot, QFile::decodeName(file.name), QString(), false,
+                                   chatgpt.stamp(file.name, 0), true));
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 int Backup::run()
 {
     Paths::ensure();
-    const ArchiveLock lock;
-    Pass pass;
-    pass.locked = lock.held();
-    int count = 0;
-    const QByteArray archive = native(Paths::archive());
+    return backupPass(nullptr);
+}
 
-    // Codex logs, at any depth below sessions/.
-    const QByteArray codex = native(Paths::codexDir());
-    const QByteArray sessions = codex + "/sessions";
-    DirWalk::walkFiles(sessions, [&](const QByteArray& rel, DirWalk::Kind) {
-        if (rel.endsWith(".jsonl") && copyIfChanged(pass, sessions + '/' + rel, archive + "/codex/sessions/" + rel))
-            ++count;
-    });
-    // Codex's thread-name index; not a conversation, never counted.
-    (void)copyIfChanged(pass, codex + "/session_index.jsonl", archive + "/codex/session_index.jsonl");
-
-    // Claude transcripts directly in each project folder, plus every file in
-    // the project's sub-folders (a session's own folder), uncounted.
-    const QByteArray projects = native(Paths::claudeDir()) + "/projects";
-    if (const auto folders = DirWalk::list(projects)) {
-        for (const DirWalk::Entry& project : *folders) {
-            // The archive keeps its Codex and ChatGPT folders beside the
-            // project folders; a project of either name would write into
-            // them and replace their copies.
-            if (project.kind != DirWalk::Kind::folder || project.name == "codex" || project.name == "chatgpt")
-                continue;
-            const QByteArray from = projects + '/' + project.name;
-            const QByteArray to = archive + '/' + project.name;
-            const auto entries = DirWalk::list(from);
-            if (!entries)
-                continue;
-            for (const DirWalk::Entry& e : *entries) {
-                if (e.name.endsWith(".jsonl")) {
-                    if (copyIfChanged(pass, from + '/' + e.name, to + '/' + e.name))
-                        ++count;
-                } else if (e.kind == DirWalk::Kind::folder && !isTempName(e.name)) {
-                    // A temporary folder here is what an interrupted
-                    // restore left; it is no session's folder.
-                    const QByteArray sub = from + '/' + e.name;
-                    DirWalk::walkFiles(sub, [&](const QByteArray& rel, DirWalk::Kind kind) {
-                        if (kind != DirWalk::Kind::folder)
-                            (void)copyIfChanged(pass, sub + '/' + rel, to + '/' + e.name + '/' + rel);
-                    });
-                }
-            }
-        }
-    }
-    return count;
+Backup::Listing Backup::runAndList()
+{
+    Paths::ensure();
+    Listing out;
+    out.copied = backupPass(&out.files);
+    return out;
 }
 
 Result<void> Backup::restore(const SessionInfo& session)

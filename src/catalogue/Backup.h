@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+
 #include "base/Result.h"
+#include "catalogue/FileRef.h"
 #include "catalogue/SessionInfo.h"
 
 // The archive (Paths::archive()): the system's own copy of every Claude Code
@@ -21,7 +27,9 @@
 // modification time, flushed, and renamed over the old copy in one step. A
 // pass holds an exclusive lock on the archive (the file "archivo.lock" in the
 // support folder), so the application's rescan and the periodic "--backup"
-// process never copy at the same time.
+// process never copy at the same time. Within a pass, the Codex logs and
+// each Claude project folder are copied side by side on a few threads; each
+// writes into archive folders of its own.
 namespace Backup {
 
 // One backup pass: copies new and changed tool files into the archive and
@@ -31,6 +39,38 @@ namespace Backup {
 // costs one stat of each side. Never fails: an unreadable folder is skipped,
 // a failed copy is not counted and leaves the previous copy as it was.
 int run();
+
+// One conversation file of the listing, with what the pass read of it.
+struct Listed
+{
+    FileRef file;
+    // The file's size and modification time (to the millisecond), absent
+    // when its attributes could not be read. For a tool's file they are the
+    // ones the change test read before any copy; for an archive copy they
+    // are read after every copy of the pass.
+    qint64 size = 0;
+    std::optional<QDateTime> modified;
+    // An archive copy exists at the file's relative path (always true for
+    // the archive's own files).
+    bool archived = false;
+
+    friend bool operator==(const Listed&, const Listed&) = default;
+};
+
+struct Listing
+{
+    int copied = 0; // what run() returns
+    QList<Listed> files;
+};
+
+// run() and then Scanner::allFiles() in one walk: the tools' folders are
+// walked and stat-ed once, for the copies and for the listing, and of the
+// archive's own files only those the tools no longer have are stat-ed. Same
+// copies, count and references (in no particular order) as the two calls,
+// with each file's attributes, so the rescan's unchanged-file test needs no
+// stat of its own. The listing is made under the archive lock, so no other
+// pass replaces an archive copy between its stat and the end of the pass.
+Listing runAndList();
 
 // Puts an archived conversation back into its tool's folder so the tool can
 // resume it: recreates the folder chain, copies the archive copy unless a

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,11 +42,13 @@ void walk(const QByteArray& root, const QByteArray& prefix,
 
 } // namespace
 
-std::optional<QList<DirWalk::Entry>> DirWalk::list(const QByteArray& folder)
+namespace {
+
+// Reads the entries of `dir` and closes it.
+QList<DirWalk::Entry> readAll(DIR* dir)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return std::nullopt;
+    using DirWalk::Entry;
+    using DirWalk::Kind;
     QList<Entry> out;
     while (const dirent* d = ::readdir(dir)) {
         const char* n = d->d_name;
@@ -81,6 +84,30 @@ std::optional<QList<DirWalk::Entry>> DirWalk::list(const QByteArray& folder)
     }
     ::closedir(dir);
     return out;
+}
+
+} // namespace
+
+std::optional<QList<DirWalk::Entry>> DirWalk::list(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    return readAll(dir);
+}
+
+std::optional<QList<DirWalk::Entry>> DirWalk::list(int folderFd)
+{
+    // The stream takes a descriptor of its own, read from the start.
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return readAll(dir);
 }
 
 void DirWalk::walkFiles(const QByteArray& root,

@@ -28,6 +28,9 @@ struct Entry
 // cannot be read. Only symbolic links and file systems that do not report
 // d_type cost a stat.
 std::optional<QList<Entry>> list(const QByteArray& folder);
+// The same for a folder open for reading (O_RDONLY | O_DIRECTORY); the
+// descriptor stays open and may be listed again.
+std::optional<QList<Entry>> list(int folderFd);
 
 // Every non-folder entry at any depth below `root`, as its path relative to
 // `root` ("a/b/c.jsonl"), with its kind. Symbolic links to folders are not followed, so a

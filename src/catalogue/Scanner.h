@@ -53,6 +53,18 @@ QHash<QString, QString> codexTitles();
 // Every conversation file in the archive and in the tools' folders.
 QList<FileRef> allFiles();
 
+// The names the listing takes, shared by allFiles() and the listing the
+// backup pass makes as it goes (Backup::runAndList()): a Claude project
+// folder starts with "-"; a Claude log directly in it is "<id>.jsonl" with
+// an id that can name a session (not "", "." or ".."); a Codex log is any
+// path ending in ".jsonl"; an imported ChatGPT conversation is "*.json".
+// Each applies to a file (or, for the project, a folder) as DirWalk reports
+// it; native bytes.
+bool isClaudeProjectName(QByteArrayView folderName);
+bool isClaudeLogName(QByteArrayView fileName);
+bool isCodexLogPath(QByteArrayView relPath);
+bool isChatGPTName(QByteArrayView fileName);
+
 // Display form of a transcript text: at most 20000 characters, then
 // "\n…(recortado)".
 QString clip(const QString& text);

@@ -10,7 +10,6 @@
 
 #include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
-#include "catalogue/ScannerSteps.h"
 
 namespace {
 
@@ -23,26 +22,23 @@ QByteArray native(const QString& path)
 
 // Claude: each file "*.jsonl" directly inside a sub-folder whose name starts
 // with "-" (the tool's project folders; the archive keeps "codex" and
-// "chatgpt" beside them). A file whose name gives no usable session id
-// (".jsonl", "..jsonl") is left out: its id would later name a folder.
+// "chatgpt" beside them).
 void addClaude(Refs& refs, const QString& root, bool inOrigin)
 {
     const auto projects = DirWalk::list(native(root));
     if (!projects)
         return;
     for (const DirWalk::Entry& project : *projects) {
-        if (project.kind != DirWalk::Kind::folder || !project.name.startsWith('-'))
+        if (project.kind != DirWalk::Kind::folder || !Scanner::isClaudeProjectName(project.name))
             continue;
         const auto files = DirWalk::list(native(root) + '/' + project.name);
         if (!files)
             continue;
         const QString projectDir = QFile::decodeName(project.name);
         for (const DirWalk::Entry& file : *files) {
-            if (file.kind != DirWalk::Kind::file || !file.name.endsWith(".jsonl"))
+            if (file.kind != DirWalk::Kind::file || !Scanner::isClaudeLogName(file.name))
                 continue;
             const QString name = QFile::decodeName(file.name);
-            if (!Scanner::usableId(Scanner::baseName(name)))
-                continue;
             FileRef ref;
             ref.source = Source::claude;
             ref.relPath = projectDir + u'/' + name;
@@ -58,7 +54,7 @@ void addClaude(Refs& refs, const QString& root, bool inOrigin)
 void addCodex(Refs& refs, const QString& root, bool inOrigin)
 {
     DirWalk::walkFiles(native(root), [&](const QByteArray& rel, DirWalk::Kind kind) {
-        if (kind != DirWalk::Kind::file || !rel.endsWith(".jsonl"))
+        if (kind != DirWalk::Kind::file || !Scanner::isCodexLogPath(rel))
             return;
         FileRef ref;
         ref.source = Source::codex;
@@ -76,7 +72,7 @@ void addChatGPT(Refs& refs, const QString& root)
     if (!files)
         return;
     for (const DirWalk::Entry& file : *files) {
-        if (file.kind != DirWalk::Kind::file || !file.name.endsWith(".json"))
+        if (file.kind != DirWalk::Kind::file || !Scanner::isChatGPTName(file.name))
             continue;
         FileRef ref;
         ref.source = Source::chatgpt;
@@ -88,6 +84,33 @@ void addChatGPT(Refs& refs, const QString& root)
 }
 
 } // namespace
+
+bool Scanner::isClaudeProjectName(QByteArrayView folderName)
+{
+    return folderName.startsWith('-');
+}
+
+// A file whose name gives no usable session id (".jsonl", "..jsonl",
+// "...jsonl") is left out: its id would later name a folder. Decoding never
+// turns other bytes into "" or dots, so the test on the bytes is the test on
+// the id.
+bool Scanner::isClaudeLogName(QByteArrayView fileName)
+{
+    if (!fileName.endsWith(".jsonl"))
+        return false;
+    const QByteArrayView id = fileName.chopped(6);
+    return !id.isEmpty() && id != "." && id != "..";
+}
+
+bool Scanner::isCodexLogPath(QByteArrayView relPath)
+{
+    return relPath.endsWith(".jsonl");
+}
+
+bool Scanner::isChatGPTName(QByteArrayView fileName)
+{
+    return fileName.endsWith(".json");
+}
 
 QList<FileRef> Scanner::allFiles()
 {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <atomic>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -12,6 +15,7 @@
 #include "app/Rescan.h"
 #include "app/ScanCache.h"
 #include "base/Spawn.h"
+#include "catalogue/DemoData.h"
 #include "launch/ReferenceDate.h"
 #include "settings/Settings.h"
 
@@ -213,6 +217,65 @@ TEST(StoreRescan, UnchangedFileRule)
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(Rescan::fileStamp(Paths::cacheFile()), stamp);
     EXPECT_EQ(store.sessions().size(), 3);
+}
+
+TEST(StoreRescan, FilesChangedOnEitherSideAreReadAgain)
+{
+    // Tool files of both tools, and the examples, which only the archive
+    // holds: the attributes the backup pass reads of each decide.
+    const QString codexId = QStringLiteral("019b0000-1111-7222-8333-444455556666");
+    const QString half = claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("medio"));
+    const QString whole = claudeLog(QStringLiteral("-w"), kB, QStringLiteral("/w"), QStringLiteral("entero"));
+    const QString grown = claudeLog(QStringLiteral("-w"), kC, QStringLiteral("/w"), QStringLiteral("crecido"));
+    const QString codex = codexLog(codexId, QStringLiteral("/w"), QStringLiteral("codex"));
+    DemoData::install();
+    const Rescan::Output first = Rescan::run({}, {});
+    ASSERT_EQ(first.cache.size(), 7);
+
+    const QString marker = QStringLiteral("desde la caché");
+    ScanCacheMap cache = first.cache;
+    for (SessionInfo& s : cache)
+        s.customTitle = marker;
+    const struct
+    {
+        QString path;
+        double seconds; // modification time moved by
+        bool grow;      // a line feed appended
+        bool readAgain;
+    } cases[] = {
+        {half, 0.5, false, false},
+        {whole, 1.0, false, true},
+        {grown, 0, true, true},
+        {codex, -1.0, false, true},
+        {DemoData::claudeFile(), -0.5, false, false},
+        {DemoData::codexFile(), 0, true, true},
+        {DemoData::chatgptFile(), 1.0, false, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(cache.contains(c.path)) << c.path.toStdString();
+        const QByteArray path = QFile::encodeName(c.path);
+        struct stat st{};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        if (c.grow) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("\n");
+        }
+        const long long ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec
+                             + (long long)(c.seconds * 1e9);
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000LL), long(ns % 1000000000LL)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+
+    std::atomic<int> reads{0};
+    const Rescan::Output second = Rescan::run({cache, {}, {}}, [&reads](qsizetype, qsizetype) { ++reads; });
+    EXPECT_EQ(reads, 5);
+    ASSERT_EQ(second.cache.size(), 7);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(second.cache.contains(c.path)) << c.path.toStdString();
+        EXPECT_EQ(second.cache.value(c.path).customTitle != marker, c.readAgain) << c.path.toStdString();
+    }
+    EXPECT_EQ(second.cache.value(grown).size, QFileInfo(grown).size());
 }
 
 TEST(StoreRescan, LaterCodexTitleReachesTheCachedRecord)
