@@ -327,3 +327,21 @@ TEST(TerminalSession, FloodDoesNotHoldTheEventLoop)
     EXPECT_GT(ticks, 0);
     s.stop();
 }
+
+TEST(TerminalSession, ClosedWhileAJobRunsLeavesNoProcessOrZombie)
+{
+    useShell();
+    pid_t shell = -1;
+    pid_t job = -1;
+    {
+        TerminalSession s(QStringLiteral("tab"));
+        s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+        ASSERT_TRUE(waitFor([&] { return s.busy(); }));
+        shell = s.shellPid();
+        job = ::tcgetpgrp(s.ptyFd());
+    }
+    // Once the session is gone, the job ends and the shell is reaped (a
+    // zombie would keep its entry in /proc).
+    EXPECT_TRUE(waitFor([&] { return !running(job); }, 4000));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(shell)); }, 4000));
+}
