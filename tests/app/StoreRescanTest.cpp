@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QThread>
 
 #include "StoreSupport.h"
 #include "app/OrgFile.h"
@@ -276,6 +280,57 @@ TEST(StoreRescan, FilesChangedOnEitherSideAreReadAgain)
         EXPECT_EQ(second.cache.value(c.path).customTitle != marker, c.readAgain) << c.path.toStdString();
     }
     EXPECT_EQ(second.cache.value(grown).size, QFileInfo(grown).size());
+}
+
+TEST(StoreRescan, ListsWhatAConcurrentBackupProcessCopied)
+{
+    // Large enough that the periodic "--backup" process is still copying
+    // when the rescan's own pass starts, which then waits for the archive
+    // and lists what the other process copied.
+    QStringList logs;
+    for (int i = 0; i < 24; ++i) {
+        const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(0xa0000000u + uint(i), 8, 16);
+        const QString path = i % 3 == 0 ? codexLog(id, QStringLiteral("/w"), QStringLiteral("hola"))
+                                        : claudeLog(QStringLiteral("-p%1").arg(i % 4), id, QStringLiteral("/w"),
+                                                    QStringLiteral("hola"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(200000, ' ') + '\n');
+        logs << path;
+    }
+    Paths::ensure();
+    QProcess backup;
+    backup.setEnvironment(Sandbox::current().environment());
+    backup.setProgram(QStringLiteral(QV_PROGRAM));
+    backup.setArguments({QStringLiteral("--backup")});
+    backup.start();
+    ASSERT_TRUE(backup.waitForStarted());
+    const QByteArray lock = QFile::encodeName(Paths::support() + QLatin1String("/archivo.lock"));
+    for (int tries = 0; tries < 5000 && backup.state() == QProcess::Running; ++tries) {
+        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (held)
+            break;
+        QThread::msleep(1);
+    }
+
+    const Rescan::Output out = Rescan::run({}, {});
+    ASSERT_TRUE(backup.waitForFinished(120000));
+    EXPECT_EQ(backup.exitCode(), 0);
+    ASSERT_EQ(out.cache.size(), logs.size());
+    for (const QString& path : logs) {
+        ASSERT_TRUE(out.cache.contains(path)) << path.toStdString();
+        const SessionInfo& s = out.cache[path];
+        EXPECT_TRUE(s.inOrigin);
+        EXPECT_TRUE(s.archived);
+        EXPECT_EQ(s.size, QFileInfo(path).size());
+        const QString copy = s.source == Source::codex
+                                 ? QString(Paths::archive() + QLatin1String("/codex/sessions/") + s.relPath)
+                                 : QString(Paths::archive() + QLatin1Char('/') + s.relPath);
+        EXPECT_EQ(readFile(copy), readFile(path)) << s.relPath.toStdString();
+    }
 }
 
 TEST(StoreRescan, LaterCodexTitleReachesTheCachedRecord)
