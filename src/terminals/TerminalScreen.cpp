@@ -50,13 +50,14 @@ struct TerminalScreen::Glue
         std::vector<Cell>& cells = line.cells;
         // Text that reached the right edge and goes on at the start of the
         // next line without any move in between was wrapped by the terminal.
-        if (pos.col == 0 && s->m_edgeRow >= 0 && s->m_edgeRow == pos.row - 1)
+        const int width = std::clamp(info->width, 1, 2);
+        // A wide character that no longer fit beside the last column wraps too.
+        if (pos.col == 0 && s->m_edgeRow >= 0 && s->m_edgeRow == pos.row - 1 && (!s->m_edgeShort || width == 2))
             s->lineAt(s->m_edgeRow).wrapped = true;
         s->m_edgeRow = -1;
         // Overwriting half of a wide character blanks its other half.
         if (cells[pos.col].width == 0 && pos.col > 0)
             cells[pos.col - 1] = Cell{0, 0, cells[pos.col - 1].bg, 0, 1, 0};
-        const int width = std::clamp(info->width, 1, 2);
         // A narrow one over the left half of a wide character blanks its right half.
         if (width == 1 && cells[pos.col].width == 2 && pos.col + 1 < s->m_cols)
             cells[pos.col + 1] = Cell{0, 0, cells[pos.col + 1].bg, 0, 1, 0};
@@ -80,8 +81,10 @@ struct TerminalScreen::Glue
             cells[pos.col + 1] = right;
             eraseMark(line, pos.col + 1);
         }
-        if (pos.col + width >= s->m_cols)
+        if (pos.col + width >= s->m_cols - 1) {
             s->m_edgeRow = pos.row;
+            s->m_edgeShort = pos.col + width < s->m_cols;
+        }
         s->m_changed = true;
         return 1;
     }

@@ -188,6 +188,7 @@ private:
     // Where the last glyph ended at the right edge, for telling a wrap from
     // an explicit move to the next line.
     int m_edgeRow = -1;
+    bool m_edgeShort = false; // it ended one column before the edge
     SgrWatch m_sgr;
     bool m_marginsStale = false; // the screen shrank in the middle of a sequence
     std::vector<QString> m_links; // hyperlink id - 1 -> target

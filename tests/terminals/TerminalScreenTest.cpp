@@ -203,6 +203,12 @@ TEST(TerminalScreen, WrappedLinesAreToldFromExplicitLineBreaks)
         {"0123456789\x1b[2;1Habc", {false, false, false}},
         {"01234567890123456789ab", {true, true, false}},
         {"\x1b[3;1H0123456789ab", {false, true, false}}, // wrapped across a scroll
+        // A wide character that does not fit in the last column goes on in the next line.
+        {"012345678\xe6\xbc\xa2", {true, false, false}},
+        {"012345678\xf0\x9f\x98\x80", {true, false, false}},
+        {"012345678\x1b[2;1H\xe6\xbc\xa2", {false, false, false}},
+        {"012345678\r\n\xe6\xbc\xa2", {false, false, false}},
+        {"012345678\r\nx", {false, false, false}},
     };
     for (const Case& c : cases) {
         Screen s(3, 10);

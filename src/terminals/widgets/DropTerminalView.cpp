@@ -647,22 +647,29 @@ QString DropTerminalView::selectedText() const
         std::swap(a, b);
     const Screen& screen = m_session->screen();
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
+    auto lineAt = [&](int64_t l) -> const Screen::Line* {
+        if (l >= screen.scrolledOut())
+            return &screen.line(int(l - screen.scrolledOut()));
+        if (l >= firstKept)
+            return &screen.scrollbackLine(int(l - firstKept));
+        return nullptr;
+    };
     QString out;
     for (int64_t l = a.line; l <= b.line; ++l) {
-        const Screen::Line* line = nullptr;
-        if (l >= screen.scrolledOut())
-            line = &screen.line(int(l - screen.scrolledOut()));
-        else if (l >= firstKept)
-            line = &screen.scrollbackLine(int(l - firstKept));
+        const Screen::Line* line = lineAt(l);
         const int from = l == a.line ? a.col : 0;
         const int to = l == b.line ? b.col : -1;
         if (line) {
             out += Screen::text(*line, from, to);
             if (line->wrapped && to < 0) {
-                // Blanks at the edge of a wrapped line belong to the text.
+                // Blanks at the edge of a wrapped line belong to the text,
+                // except the last column a wide character did not fit in.
                 int blanks = 0;
                 for (auto it = line->cells.rbegin(); it != line->cells.rend() && *it == Screen::Cell{}; ++it)
                     ++blanks;
+                const Screen::Line* next = lineAt(l + 1);
+                if (blanks > 0 && next && !next->cells.empty() && next->cells.front().width == 2)
+                    --blanks;
                 out += QString(blanks, QLatin1Char(' '));
             }
         }

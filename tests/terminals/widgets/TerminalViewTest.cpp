@@ -182,6 +182,13 @@ TEST(TerminalView, CopyJoinsLinesTheTerminalWrapped)
     t.view->selectAll();
     const QString cols = QString(t.session.screen().cols() - 3, QLatin1Char('x'));
     EXPECT_TRUE(t.view->selectedText().contains(cols + QStringLiteral("ab cd\nfin"))) << qPrintable(t.view->selectedText());
+    // A wide character that did not fit in the last column: no blank in between.
+    const QByteArray wide = "\r\n" + QByteArray(t.session.screen().cols() - 1, 'y') + "\xe6\xbc\xa2\xe5\xad\x97\r\n";
+    t.session.screen().feed(wide.constData(), size_t(wide.size()));
+    t.view->selectAll();
+    const QString ys = QString(t.session.screen().cols() - 1, QLatin1Char('y'));
+    EXPECT_TRUE(t.view->selectedText().contains(ys + QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97\n")))
+        << qPrintable(t.view->selectedText());
 }
 
 TEST(TerminalView, WheelScrollsTheScrollback)
