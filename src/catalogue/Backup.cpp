@@ -421,6 +421,10 @@ bool listable(const Checked& c)
 // in place): the archive copies whose tool file the pass did not list.
 QList<QByteArray> onlyArchived(QList<QByteArray>& archived, QList<QByteArray>& seen)
 {
+    // The usual case, and cheap to see: a folder and its copy read in the
+    // same order (one file system orders both alike) with the same names.
+    if (archived == seen)
+        return {};
     std::sort(archived.begin(), archived.end());
     std::sort(seen.begin(), seen.end());
     QList<QByteArray> out;
