@@ -19,8 +19,11 @@ uint32_t colorOf(const VTermColor& c)
     return TerminalScreen::kRgb | (uint32_t(c.rgb.red) << 16) | (uint32_t(c.rgb.green) << 8) | c.rgb.blue;
 }
 
-// Distinct hyperlink targets kept per terminal.
+// Distinct hyperlink targets kept per terminal, their total size, and the
+// longest target taken: output may name endless huge ones.
 constexpr size_t kMaxLinks = 20000;
+constexpr size_t kMaxLinkBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxLinkTarget = 8192;
 
 const TerminalScreen::Line& emptyLine()
 {
@@ -348,11 +351,16 @@ struct TerminalScreen::Glue
             s->m_pen.link = 0;
             return 1;
         }
+        if (target.size() > kMaxLinkTarget) {
+            s->m_pen.link = 0; // no real address is this long
+            return 1;
+        }
         const QString uri = QString::fromUtf8(target.data(), qsizetype(target.size()));
         if (!s->m_links.empty() && s->m_links.back() == uri) {
             s->m_pen.link = uint16_t(s->m_links.size());
-        } else if (s->m_links.size() < kMaxLinks) {
+        } else if (s->m_links.size() < kMaxLinks && s->m_linkBytes + target.size() <= kMaxLinkBytes) {
             s->m_links.push_back(uri);
+            s->m_linkBytes += target.size();
             s->m_pen.link = uint16_t(s->m_links.size());
         } else {
             s->m_pen.link = 0; // the table is full: plain text from here on

@@ -192,6 +192,7 @@ private:
     SgrWatch m_sgr;
     bool m_marginsStale = false; // the screen shrank in the middle of a sequence
     std::vector<QString> m_links; // hyperlink id - 1 -> target
+    size_t m_linkBytes = 0;
 
     std::function<void(const char*, size_t)> m_output;
     std::function<void(const QString&)> m_titleChanged;

@@ -288,6 +288,21 @@ TEST(TerminalScreen, HyperlinksMarkTheirCells)
     EXPECT_EQ(s.link(s.line(1).cells[0].link).toStdString(), longTarget);
 }
 
+TEST(TerminalScreen, HyperlinkTargetsHaveBoundedMemory)
+{
+    // Output can name endless distinct huge targets; they must not pile up.
+    Screen s(2, 30);
+    feed(s, "\x1b]8;;https://x.org/" + std::string(100000, 'a') + "\x07L\x1b]8;;\x07");
+    EXPECT_EQ(s.line(0).cells[0].link, 0);
+    qsizetype kept = 0;
+    for (int i = 0; i < 4000; ++i) {
+        feed(s, "\r\x1b]8;;https://x.org/" + std::to_string(i) + std::string(8000, 'b') + "\x07L\x1b]8;;\x07");
+        kept += s.link(s.line(0).cells[0].link).size();
+    }
+    EXPECT_LT(kept, 20 * 1024 * 1024);
+    EXPECT_GT(kept, 0);
+}
+
 TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
 {
     // A program saved the cursor or set a scroll region low on a big
