@@ -629,6 +629,15 @@ DropTerminalView::Pos DropTerminalView::posAt(const QPointF& point) const
     return {absoluteLineOfRow(row), col};
 }
 
+QPoint DropTerminalView::cellOf(const QPointF& point) const
+{
+    // The pixels past the last whole cell (and a drag outside the widget)
+    // still belong to the grid's edge cells.
+    const int rows = m_session ? m_session->screen().rows() : 1;
+    const int cols = m_session ? m_session->screen().cols() : 1;
+    return {std::clamp(int(point.x() / m_cellWidth), 0, cols - 1), std::clamp(int(point.y() / m_cellHeight), 0, rows - 1)};
+}
+
 bool DropTerminalView::selected(int64_t line, int col) const
 {
     Pos a = m_anchor, b = m_end;
@@ -718,9 +727,8 @@ void DropTerminalView::mousePressEvent(QMouseEvent* e)
     if (!m_session)
         return;
     if (forwardMouse(e)) {
-        const int row = int(e->position().y() / m_cellHeight);
-        const int col = int(e->position().x() / m_cellWidth);
-        m_session->screen().mouseMove(row, col, modsOf(e->modifiers()));
+        const QPoint cell = cellOf(e->position());
+        m_session->screen().mouseMove(cell.y(), cell.x(), modsOf(e->modifiers()));
         if (const int b = buttonOf(e->button()))
             m_session->screen().mouseButton(b, true, modsOf(e->modifiers()));
         return;
@@ -761,8 +769,7 @@ void DropTerminalView::mouseMoveEvent(QMouseEvent* e)
     if (forwardMouse(e) && !m_selecting) {
         const Screen::Mouse mode = m_session->screen().mouseMode();
         if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
-            m_session->screen().mouseMove(int(e->position().y() / m_cellHeight), int(e->position().x() / m_cellWidth),
-                                          modsOf(e->modifiers()));
+            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(), modsOf(e->modifiers()));
         return;
     }
     if (m_selecting && (e->buttons() & Qt::LeftButton)) {
@@ -907,9 +914,8 @@ void DropTerminalView::wheelEvent(QWheelEvent* e)
         return;
     Screen& screen = m_session->screen();
     if (screen.mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier) && m_scroll == 0) {
-        const int row = int(e->position().y() / m_cellHeight);
-        const int col = int(e->position().x() / m_cellWidth);
-        screen.mouseMove(row, col, modsOf(e->modifiers()));
+        const QPoint cell = cellOf(e->position());
+        screen.mouseMove(cell.y(), cell.x(), modsOf(e->modifiers()));
         for (int i = 0; i < std::abs(notches); ++i) {
             screen.mouseButton(notches > 0 ? 4 : 5, true, modsOf(e->modifiers()));
             screen.mouseButton(notches > 0 ? 4 : 5, false, modsOf(e->modifiers()));

@@ -119,6 +119,7 @@ private:
     void fitGrid();
     void syncScrollBar();
     Pos posAt(const QPointF& point) const;
+    QPoint cellOf(const QPointF& point) const; // column and row of the grid
     int64_t absoluteLineOfRow(int viewRow) const;
     bool selected(int64_t line, int col) const;
     bool forwardMouse(const QMouseEvent* e) const;

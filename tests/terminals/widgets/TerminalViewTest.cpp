@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -345,4 +347,22 @@ TEST(TerminalView, CtrlKeysBelongToTheTerminalExceptTheWindowOnes)
     EXPECT_EQ(reverse, 0);
     EXPECT_EQ(nextTab, 1);
     EXPECT_EQ(newTab, 1);
+}
+
+TEST(TerminalView, MouseReportsStayInsideTheGrid)
+{
+    Shown t(QStringLiteral("stty -echo; cat -v"));
+    ASSERT_TRUE(t.busy());
+    QTest::qWait(100);
+    const char* modes = "\x1b[?1000h\x1b[?1006h"; // as if the program had asked
+    t.session.screen().feed(modes, std::strlen(modes));
+    // Below and right of the last whole cell (the rest of a cell's height
+    // and the widget's far corner) is still the last row and column.
+    const int rows = t.session.screen().rows();
+    const int cols = t.session.screen().cols();
+    const QPoint corner(t.view->width() - t.view->findChild<QScrollBar*>()->width() - 1, t.view->height() - 1);
+    QTest::mouseClick(t.view, Qt::LeftButton, {}, corner);
+    t.session.sendText(QStringLiteral("\r"));
+    const QString expected = QStringLiteral("^[[<0;%1;%2M").arg(cols).arg(rows);
+    EXPECT_TRUE(shows(t.session, expected)) << qPrintable(screenText(t.session));
 }
