@@ -8,7 +8,7 @@
 #endif
 
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
+#include "base/Parallel.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body)
     const qsizetype step = std::max<qsizetype>(16, n / 64);
     for (qsizetype c = 0; c < n; c += step)
         chunks << c;
-    QtConcurrent::blockingMap(chunks, [&](qsizetype c) {
+    Parallel::forEach(chunks.size(), [&](qsizetype k) {
+        const qsizetype c = chunks.at(k);
         for (qsizetype i = c; i < std::min(n, c + step); ++i)
             body(i);
     });

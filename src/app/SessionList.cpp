@@ -2,8 +2,8 @@
 #include "app/SessionList.h"
 
 #include <algorithm>
+#include "base/Parallel.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
@@ -93,10 +93,7 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
         for (qsizetype c = 0; c < starts.size(); ++c)
             run(c);
     } else {
-        QList<qsizetype> chunks;
-        for (qsizetype c = 0; c < starts.size(); ++c)
-            chunks << c;
-        QtConcurrent::blockingMap(chunks, run);
+        Parallel::forEach(starts.size(), run);
     }
     std::vector<Kept> kept;
     std::vector<SearchIndex::Item> items;
