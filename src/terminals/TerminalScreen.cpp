@@ -194,6 +194,10 @@ struct TerminalScreen::Glue
             clear.end_col = rect.start_col - rightward;
         if (rightward != 0)
             erase(clear, 0, user);
+        // Cells moved across the rectangle's edges may have parted a wide
+        // character from its other half: the half left alone is blanked.
+        for (int r = rect.start_row; r < rect.end_row; ++r)
+            s->mendWide(s->lineAt(r), rect.start_col - 1, rect.end_col + 1);
         return 1;
     }
 
@@ -653,6 +657,21 @@ void TerminalScreen::clearLine(Line& line, int from, int to, uint32_t bg)
         line.wrapped = false;
     if (!line.marks.empty())
         std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
+}
+
+void TerminalScreen::mendWide(Line& line, int from, int to)
+{
+    std::vector<Cell>& cells = line.cells;
+    from = std::max(from, 0);
+    to = std::min(to, int(cells.size()));
+    for (int c = from; c < to; ++c) {
+        const bool orphanRight = cells[c].width == 0 && (c == 0 || cells[c - 1].width != 2);
+        const bool orphanLeft = cells[c].width == 2 && (c + 1 >= int(cells.size()) || cells[c + 1].width != 0);
+        if (orphanRight || orphanLeft) {
+            cells[c] = Cell{0, 0, cells[c].bg, 0, 1, 0};
+            eraseMark(line, c);
+        }
+    }
 }
 
 void TerminalScreen::pushScrollback(const Line& line)

@@ -158,6 +158,8 @@ private:
 
     Line& lineAt(int row);
     void clearLine(Line& line, int from, int to, uint32_t bg);
+    // Blanks halves of wide characters in [from, to) that lost their other half.
+    void mendWide(Line& line, int from, int to);
     void pushScrollback(const Line& line);
     void fitBuffers(int rows, int cols, int pullBack = 0);
 

@@ -347,3 +347,31 @@ TEST(TerminalScreen, NarrowCharacterOverTheLeftHalfOfAWideOneBlanksItsRightHalf)
     EXPECT_EQ(s.line(0).cells[1].width, 1);
     EXPECT_EQ(s.rowText(0), QString::fromUtf8("x \xe5\xad\x97"));
 }
+
+TEST(TerminalScreen, InsertAndDeleteNeverLeaveHalfAWideCharacter)
+{
+    struct Case
+    {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"\xe4\xb8\xad\xe5\xad\x97\x1b[1;1H\x1b[P", " \xe5\xad\x97"},          // its left half deleted
+        {"aaaaaaaa\xe4\xb8\xad\x1b[1;1H\x1b[@", " aaaaaaaa"},                      // pushed half past the edge
+        {"\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b[3@", ""},
+        {"\x1b[?69h\x1b[2;5s\x1b[1;1H\xe4\xb8\xad\xe5\xad\x97\xe4\xb8\xad\x1b[1;3H\x1b[@", "\xe4\xb8\xad \xe5\xad\x97"},
+    };
+    for (const Case& c : cases) {
+        Screen s(2, 10);
+        feed(s, c.bytes);
+        const auto& cells = s.line(0).cells;
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (cells[k].width == 0) {
+                EXPECT_TRUE(k > 0 && cells[k - 1].width == 2) << c.bytes << " col " << k;
+            }
+            if (cells[k].width == 2) {
+                EXPECT_TRUE(k + 1 < cells.size() && cells[k + 1].width == 0) << c.bytes << " col " << k;
+            }
+        }
+        EXPECT_EQ(s.rowText(0), QString::fromUtf8(c.text)) << c.bytes;
+    }
+}
