@@ -12,6 +12,7 @@
 #include "base/L10n.h"
 #include "catalogue/BackgroundBackup.h"
 #include "catalogue/Paths.h"
+#include "catalogue/Backup.h"
 #include "launch/LaunchFile.h"
 #include "launch/PendingMatch.h"
 #include "launch/PendingSession.h"
@@ -174,6 +175,9 @@ void Store::addSmart(SmartRunner* runner)
 
 void Store::applicationQuitting()
 {
+    // A rescan waiting for the archive lock of a --backup process must not
+    // hold up the quit (the store waits for its rescan).
+    Backup::stopWaiting();
     for (SmartRunner* runner : std::as_const(m_smart))
         runner->terminateProcess();
 }

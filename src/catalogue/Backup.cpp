@@ -296,6 +296,8 @@ int writeCopy(const QByteArray& source, const QByteArray& destination, Place pla
     return error;
 }
 
+std::atomic<bool> g_stopWaiting{false};
+
 // The archive lock: one backup pass at a time, across threads and
 // processes (flock locks belong to the open file, not to the process). A
 // holder that stops answering must not stop backups for good, so after
@@ -318,7 +320,7 @@ public:
             }
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return;
-            if (deadline.hasExpired())
+            if (deadline.hasExpired() || g_stopWaiting.load())
                 return;
             QThread::msleep(50);
         }
@@ -763,4 +765,9 @@ Result<void> Backup::restore(const SessionInfo& session)
             copyFolderBack(from, to);
     }
     return {};
+}
+
+void Backup::stopWaiting()
+{
+    g_stopWaiting.store(true);
 }

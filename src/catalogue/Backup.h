@@ -40,6 +40,11 @@ namespace Backup {
 // a failed copy is not counted and leaves the previous copy as it was.
 int run();
 
+// Called when the application quits: a pass that waits for the archive
+// lock held by another process goes on without it at once, so quitting is
+// never held up by a --backup run. Process-wide and final.
+void stopWaiting();
+
 // One conversation file of the listing, with what the pass read of it.
 struct Listed
 {

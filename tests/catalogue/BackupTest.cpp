@@ -7,9 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 
 #include "ArchiveFixture.h"
 #include "Sandbox.h"
@@ -396,4 +403,26 @@ TEST_F(BackupTest, RestoreNeverBuildsAPathFromAnUnsafeName)
         QDir(tool(QStringLiteral(".claude"))).removeRecursively();
     }
     EXPECT_EQ(filesBelow(Sandbox::current().home()).filter(QStringLiteral("stray")), QStringList{}) ;
+}
+
+TEST_F(BackupTest, QuittingEndsTheWaitForALockHeldElsewhere)
+{
+    Paths::ensure();
+    // Another pass (another process, as far as flock is concerned: another
+    // open file) holds the archive lock.
+    const QByteArray lockPath = QFile::encodeName(Paths::support() + QLatin1String("/archivo.lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    std::atomic<int> copied{-1};
+    std::thread pass([&] { copied = Backup::run(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(copied.load(), -1); // still waiting
+    const auto stopped = std::chrono::steady_clock::now();
+    Backup::stopWaiting();
+    pass.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+    EXPECT_GT(copied.load(), 0); // it went on without the lock and still copied
+    ::close(fd);
 }
