@@ -5,7 +5,8 @@
 
 #include "catalogue/SessionInfo.h"
 
-// One conversation file found on disk; built only by Scanner::allFiles().
+// One conversation file found on disk; built only by the listing
+// (Scanner::allFiles(), and Backup::runAndList() as it copies).
 struct FileRef
 {
     Source source = Source::claude;
