@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/ExecStrings.h"
 #include "base/L10n.h"
 
 extern char** environ;
@@ -55,23 +56,6 @@ bool makePipe(Fd& readEnd, Fd& writeEnd)
     writeEnd.fd = p[1];
     return true;
 }
-
-// Owns the NUL-terminated strings handed to execve; built before fork so the
-// child allocates nothing.
-struct CStrings
-{
-    std::vector<std::string> storage;
-    std::vector<char*> pointers;
-    void add(const QByteArray& s) { storage.emplace_back(s.constData(), size_t(s.size())); }
-    char** finish()
-    {
-        pointers.clear();
-        for (auto& s : storage)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        return pointers.data();
-    }
-};
 
 QString pathOf(const std::optional<QStringList>& env)
 {
@@ -133,18 +117,18 @@ Spawn::Outcome Spawn::run(const Options& options)
         return out;
     }
 
-    CStrings argv;
+    ExecStrings argv;
     argv.add(QFile::encodeName(program));
     for (const QString& a : options.arguments)
         argv.add(a.toLocal8Bit());
-    char** cargv = argv.finish();
+    char** cargv = argv.data();
 
-    CStrings envp;
+    ExecStrings envp;
     char** cenv = environ;
     if (options.environment) {
         for (const QString& e : *options.environment)
             envp.add(e.toLocal8Bit());
-        cenv = envp.finish();
+        cenv = envp.data();
     }
     const QByteArray exe = QFile::encodeName(program);
     const QByteArray cwd = QFile::encodeName(options.workingDirectory);

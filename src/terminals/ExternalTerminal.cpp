@@ -20,6 +20,7 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include "base/ExecStrings.h"
 #include "base/L10n.h"
 #include "base/Spawn.h"
 #include "settings/Settings.h"
@@ -126,23 +127,6 @@ bool attempt(const QString& terminal, const QString& target)
         return false;
     return starter()(*command);
 }
-
-// Owns the NUL-terminated strings handed to execve; built before fork so
-// the children allocate nothing.
-struct CStrings
-{
-    std::vector<std::string> storage;
-    std::vector<char*> pointers;
-    void add(const QByteArray& s) { storage.emplace_back(s.constData(), size_t(s.size())); }
-    char** finish()
-    {
-        pointers.clear();
-        for (auto& s : storage)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        return pointers.data();
-    }
-};
 
 // What the intermediate child reports through the pipe.
 enum Report : char {
@@ -288,11 +272,11 @@ bool ExternalTerminal::startDetached(const Command& command)
         return false;
     const QByteArray exe = QFile::encodeName(command.program);
     const QByteArray cwd = QFile::encodeName(command.workingDirectory);
-    CStrings argv;
+    ExecStrings argv;
     argv.add(exe);
     for (const QString& a : command.arguments)
         argv.add(a.toLocal8Bit());
-    char** cargv = argv.finish();
+    char** cargv = argv.data();
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)

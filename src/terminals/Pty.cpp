@@ -16,25 +16,10 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "base/ExecStrings.h"
 #include "base/L10n.h"
 
 namespace {
-
-struct CStrings
-{
-    std::vector<QByteArray> storage;
-    std::vector<char*> pointers;
-
-    explicit CStrings(const QStringList& list)
-    {
-        storage.reserve(list.size());
-        for (const QString& s : list)
-            storage.push_back(s.toLocal8Bit());
-        for (QByteArray& b : storage)
-            pointers.push_back(b.data());
-        pointers.push_back(nullptr);
-    }
-};
 
 void writeAll(int fd, const char* data, size_t len)
 {
@@ -62,8 +47,8 @@ Result<void> Pty::start(const Options& options)
     // async-signal-safe calls are made.
     const QByteArray program = QFile::encodeName(options.program);
     const QByteArray directory = QFile::encodeName(options.directory);
-    CStrings argv(QStringList{options.argv0.isEmpty() ? options.program : options.argv0} + options.arguments);
-    CStrings envp(options.environment);
+    ExecStrings argv(QStringList{options.argv0.isEmpty() ? options.program : options.argv0} + options.arguments);
+    ExecStrings envp(options.environment);
     const QByteArray failure = tr_("No se pudo iniciar %1: ").arg(options.program).toUtf8();
 
     struct winsize size{};
@@ -83,7 +68,7 @@ Result<void> Pty::start(const Options& options)
         if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
             // Stay where we are; the shell shows its folder anyway.
         }
-        ::execve(program.constData(), argv.pointers.data(), envp.pointers.data());
+        ::execve(program.constData(), argv.data(), envp.data());
         const int error = errno;
         writeAll(2, failure.constData(), size_t(failure.size()));
         const char* reason = std::strerror(error);
