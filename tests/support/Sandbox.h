@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -57,3 +59,7 @@ struct ProcessRun
 // input from the null device. `extraEnv` entries (KEY=VALUE) are added last.
 ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& extraEnv = {},
                       int timeoutMs = 120000, const QString& workingDirectory = {});
+
+// Runs the event loop until `done()` holds or `ms` milliseconds have passed;
+// returns whether it held.
+bool waitFor(const std::function<bool()>& done, int ms = 10000);

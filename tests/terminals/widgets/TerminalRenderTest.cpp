@@ -22,17 +22,10 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
+// Renders wait for slower full-screen programs.
+bool waitLong(const std::function<bool()>& done, int ms = 15000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitFor(done, ms);
 }
 
 bool showsAnywhere(const TerminalSession& s, const QString& text)
@@ -53,13 +46,13 @@ QImage render(const QString& command, const QString& marker, const QString& file
     view->resize(820, 520);
     view->show();
     session.start(Sandbox::current().home(), command);
-    EXPECT_TRUE(waitFor([&] { return showsAnywhere(session, marker) && alsoWait(); }));
+    EXPECT_TRUE(waitLong([&] { return showsAnywhere(session, marker) && alsoWait(); }));
     QTest::qWait(300);
     const QImage image = view->grab().toImage();
     image.save(QStringLiteral(QV_BINARY_DIR "/") + file);
     session.stop();
     // Let the program end before its home goes away.
-    EXPECT_TRUE(waitFor([&] { return session.exitCode().has_value(); }, 5000));
+    EXPECT_TRUE(waitLong([&] { return session.exitCode().has_value(); }, 5000));
     return image;
 }
 
