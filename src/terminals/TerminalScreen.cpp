@@ -47,6 +47,11 @@ struct TerminalScreen::Glue
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
         TerminalScreen* s = self(user);
+        s->m_lastGlyphLength = 0;
+        if (info->width > 0) {
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && i < 8 && info->chars[i]; ++i)
+                s->m_lastGlyph[s->m_lastGlyphLength++] = char32_t(info->chars[i]);
+        }
         if (pos.row < 0 || pos.row >= s->m_rows || pos.col < 0 || pos.col >= s->m_cols)
             return 1;
         Line& line = s->lineAt(pos.row);
@@ -497,6 +502,7 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             continue; // controls inside a sequence are executed, not part of it
         if (c >= 0x40 && c <= 0x7e) {
             const bool sgr = w.state == State::Csi && c == 'm';
+            const bool ignored = w.state == State::Ignore;
             // ED 3 (what `clear` sends last) erases the scroll-back, which
             // libvterm leaves to the screen it does not run here.
             const bool eraseSaved = w.state == State::Csi && c == 'J' && w.count == 0 && w.current == 3;
@@ -510,6 +516,15 @@ void TerminalScreen::feed(const char* bytes, size_t length)
                 m_sbCount = 0;
                 m_sbHead = 0;
                 m_changed = true;
+                continue;
+            }
+            if (c == 'b') {
+                // REP: libvterm sees a final it ignores instead.
+                vterm_input_write(m_vt, bytes + start, i - 1 - start);
+                vterm_input_write(m_vt, "}", 1);
+                start = i;
+                if (!ignored)
+                    repeatLastGlyph(w.count > 0 ? w.params[0] : w.current);
                 continue;
             }
             if (c == 'l' || c == 'u') {
@@ -552,6 +567,20 @@ void TerminalScreen::feed(const char* bytes, size_t length)
     }
     if (start < length)
         vterm_input_write(m_vt, bytes + start, length - start);
+}
+
+void TerminalScreen::repeatLastGlyph(int count)
+{
+    if (m_lastGlyphLength == 0)
+        return;
+    // More than a screenful shows nothing more.
+    count = std::clamp(count, 1, m_rows * m_cols + m_cols);
+    const QByteArray glyph = QString::fromUcs4(m_lastGlyph, m_lastGlyphLength).toUtf8();
+    QByteArray run;
+    run.reserve(glyph.size() * count);
+    for (int k = 0; k < count; ++k)
+        run += glyph;
+    vterm_input_write(m_vt, run.constData(), size_t(run.size()));
 }
 
 void TerminalScreen::keepCursorInside()

@@ -154,6 +154,9 @@ private:
     // the whole screen again, as in xterm (the program sets its own again
     // when it redraws for the new size).
     void keepCursorInside();
+    // REP (CSI n b) is done here: libvterm loops for ever on a repeat of a
+    // lone combining mark. The last glyph printed is repeated n times.
+    void repeatLastGlyph(int count);
     void resetMargins();
 
     Line& lineAt(int row);
@@ -193,6 +196,8 @@ private:
     bool m_edgeShort = false; // it ended one column before the edge
     SgrWatch m_sgr;
     bool m_marginsStale = false; // the screen shrank in the middle of a sequence
+    char32_t m_lastGlyph[8] = {}; // the last glyph printed, with its marks
+    int m_lastGlyphLength = 0;    // 0: none, or one that takes no cell
     std::vector<QString> m_links; // hyperlink id - 1 -> target
     size_t m_linkBytes = 0;
 

@@ -375,3 +375,25 @@ TEST(TerminalScreen, InsertAndDeleteNeverLeaveHalfAWideCharacter)
         EXPECT_EQ(s.rowText(0), QString::fromUtf8(c.text)) << c.bytes;
     }
 }
+
+TEST(TerminalScreen, RepeatCopiesTheLastGlyphAndNeverHangs)
+{
+    struct Case
+    {
+        const char* bytes;
+        const char* row0;
+    } cases[] = {
+        {"ab\x1b[3bX", "abbbbX"},
+        {"\x1b(0q\x1b[3b", "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
+        {"\xe4\xb8\xad\x1b[2b", "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"},
+        {"e\xcc\x81\x1b[b", "e\xcc\x81" "e\xcc\x81"},
+        {"\xcc\x81\x1b[2b", "\xcc\x81"}, // a lone combining mark: nothing to repeat
+        {"\xcc\x81\n\x1b[9999b", "\xcc\x81"},
+        {"x\x1b[99999999b", "xxxxxxxxxx"},
+    };
+    for (const Case& c : cases) {
+        Screen s(3, 10);
+        feed(s, c.bytes);
+        EXPECT_EQ(s.rowText(0), QString::fromUtf8(c.row0)) << c.bytes;
+    }
+}
