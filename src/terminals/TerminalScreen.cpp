@@ -452,8 +452,6 @@ void TerminalScreen::feed(const char* bytes, size_t length)
         vterm_input_write(m_vt, bytes + start, i - start);
         start = i;
     };
-    if (m_marginsStale && w.state == State::Idle)
-        resetMargins();
     while (i < length) {
         if (w.state == State::Idle) {
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
@@ -491,10 +489,6 @@ void TerminalScreen::feed(const char* bytes, size_t length)
                     pass();
                     keepCursorInside();
                 }
-                if (m_marginsStale) {
-                    pass();
-                    resetMargins();
-                }
             }
             continue;
         }
@@ -507,10 +501,6 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             // libvterm leaves to the screen it does not run here.
             const bool eraseSaved = w.state == State::Csi && c == 'J' && w.count == 0 && w.current == 3;
             w.state = State::Idle;
-            if (m_marginsStale) {
-                pass();
-                resetMargins();
-            }
             if (eraseSaved) {
                 pass();
                 m_sbCount = 0;
@@ -599,7 +589,6 @@ void TerminalScreen::keepCursorInside()
 
 void TerminalScreen::resetMargins()
 {
-    m_marginsStale = false;
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
     // DECSTBM homes the cursor: it goes back where it was.
@@ -636,15 +625,12 @@ void TerminalScreen::resize(int rows, int cols)
         return;
     const bool shrinks = rows < m_rows;
     vterm_set_size(m_vt, rows, cols);
-    if (shrinks) {
-        m_marginsStale = true;
-        // Between sequences the region is mended now; inside one, as soon
-        // as it ends (a control sequence cannot scroll meanwhile).
-        if (m_sgr.state == SgrWatch::State::Idle)
-            resetMargins();
-    }
-    if (m_sgr.state == SgrWatch::State::Idle)
-        keepCursorInside();
+    // At once, even inside a sequence the program is still writing (which
+    // may then come out garbled): libvterm's parser can take a string or a
+    // sequence as ended where the watch here does not.
+    if (shrinks)
+        resetMargins();
+    keepCursorInside();
 }
 
 TerminalScreen::Line& TerminalScreen::lineAt(int row)

@@ -195,7 +195,6 @@ private:
     int m_edgeRow = -1;
     bool m_edgeShort = false; // it ended one column before the edge
     SgrWatch m_sgr;
-    bool m_marginsStale = false; // the screen shrank in the middle of a sequence
     char32_t m_lastGlyph[8] = {}; // the last glyph printed, with its marks
     int m_lastGlyphLength = 0;    // 0: none, or one that takes no cell
     std::vector<QString> m_links; // hyperlink id - 1 -> target

@@ -319,6 +319,10 @@ TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
         {"\x1b[20;50H\x1b[?1048h", "\x1b[?1048labc"},
         {"\x1b[5;20r\x1b[10;5H", "x\n\n\n\x1bM\x1bM\x1bM\x1bM\x1b[L\x1b[M"},
         {"\x1b[5;20r\x1b[?6h\x1b[10;5H", "x\n\n\n\n"},
+        // The shrink comes while a string the program writes is still open.
+        {"\x1b[5;20r\x1b[20;1H\x1bPq", "\x18\n\n\n\xf0\x9f\x98\x80\n\n"},
+        {"\x1b[5;20r\x1b[20;1H\x1b]2;t", "\x9c\n\n\n\xf0\x9f\x98\x80\n\n"},
+        {"\x1b[5;20r\x1b[20;1H\x1b[", "\x15\n\n\n\xf0\x9f\x98\x80\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
