@@ -88,6 +88,18 @@ void drain(int fd, QByteArray& into, qint64 limit, bool& open)
     }
 }
 
+// Closes every descriptor from `first` on except `keep`; async-signal-safe.
+void closeFrom(int first, int keep, long maxFd)
+{
+    if (::syscall(SYS_close_range, unsigned(first), unsigned(keep - 1), 0) == 0
+        && ::syscall(SYS_close_range, unsigned(keep + 1), ~0U, 0) == 0)
+        return;
+    for (long fd = first; fd < maxFd; ++fd) {
+        if (fd != keep)
+            ::close(int(fd));
+    }
+}
+
 } // namespace
 
 QString Spawn::findExecutable(const QString& name, const QString& path)
@@ -149,6 +161,7 @@ Spawn::Outcome Spawn::run(const Options& options)
     }
 
     const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const long maxFd = ::sysconf(_SC_OPEN_MAX);
     const pid_t pid = ::fork();
     if (pid < 0) {
         out.error = QString::fromLocal8Bit(std::strerror(errno));
@@ -172,6 +185,10 @@ Spawn::Outcome Spawn::run(const Options& options)
         const int e = wantErr ? errW.fd : (options.output == Output::Merged ? outW.fd : nullFd);
         if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
             ::_exit(127);
+        // Nothing else of ours reaches the program: another thread may have
+        // opened a descriptor without close-on-exec (a pty, say) just now.
+        // The exec-failure pipe stays; it closes on exec by itself.
+        closeFrom(3, execW.fd, maxFd);
         // execW is close-on-exec and stays open until exec succeeds.
         if (!cwd.isEmpty() && ::chdir(cwd.constData()) != 0) {
             const int err = errno;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -122,4 +125,19 @@ TEST(Spawn, RelativePathEntriesArePassedOver)
     o.environment = QStringList{QStringLiteral("PATH=bin")};
     o.workingDirectory = dir;
     EXPECT_FALSE(Spawn::run(o).started);
+}
+
+TEST(Spawn, DescriptorsWithoutCloseOnExecDoNotReachTheProgram)
+{
+    // Opened the way forkpty opens a pty: no close-on-exec.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 3);
+    const auto r = sh(QStringLiteral("ls /proc/self/fd"));
+    ::close(stray);
+    ASSERT_TRUE(r.succeeded());
+    QStringList fds = QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts);
+    fds.sort();
+    // 0, 1, 2 and the one `ls` itself opens to read the folder.
+    EXPECT_FALSE(fds.contains(QString::number(stray))) << qPrintable(fds.join(u' '));
+    EXPECT_LE(fds.size(), 4) << qPrintable(fds.join(u' '));
 }
