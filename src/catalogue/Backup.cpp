@@ -70,18 +70,25 @@ struct Stamp
     std::optional<timespec> mtime;
 };
 
-Stamp stampOf(const QByteArray& path, qint64 missingSize)
+// `statResult` is what stat()/fstatat() returned for `st`.
+Stamp stampFrom(int statResult, const struct stat& st, qint64 missingSize)
 {
     Stamp s;
     s.size = missingSize;
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
+    if (statResult != 0)
         return s;
     s.exists = true;
     s.regular = S_ISREG(st.st_mode);
     s.size = st.st_size;
     s.mtime = st.st_mtim;
     return s;
+}
+
+Stamp stampOf(const QByteArray& path, qint64 missingSize)
+{
+    struct stat st;
+    const int r = ::stat(path.constData(), &st);
+    return stampFrom(r, st, missingSize);
 }
 
 // A folder the pass looks up many entries in: open once, so the attributes
@@ -114,16 +121,9 @@ public:
     {
         if (m_fd < 0)
             return stampOf(join(rel), missingSize);
-        Stamp s;
-        s.size = missingSize;
         struct stat st;
-        if (::fstatat(m_fd, rel.constData(), &st, 0) != 0)
-            return s;
-        s.exists = true;
-        s.regular = S_ISREG(st.st_mode);
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
-        return s;
+        const int r = ::fstatat(m_fd, rel.constData(), &st, 0);
+        return stampFrom(r, st, missingSize);
     }
 
     std::optional<QList<DirWalk::Entry>> list() const
