@@ -16,25 +16,13 @@
 #include <QTimer>
 
 #include "Sandbox.h"
+#include "TerminalTestSupport.h"
 #include "catalogue/Paths.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
 #include "usage/ClaudeLimits.h"
 
 namespace {
-
-QString screenText(const TerminalSession& s)
-{
-    QStringList rows;
-    for (int r = 0; r < s.screen().rows(); ++r)
-        rows << s.screen().rowText(r);
-    return rows.join(QLatin1Char('\n'));
-}
-
-bool shows(const TerminalSession& s, const QString& text, int ms = 10000)
-{
-    return waitFor([&] { return screenText(s).contains(text); }, ms);
-}
 
 QMap<QString, QString> baseEnv(std::initializer_list<std::pair<const char*, const char*>> vars)
 {

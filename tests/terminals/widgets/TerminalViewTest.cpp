@@ -18,25 +18,13 @@
 #include <QThread>
 
 #include "Sandbox.h"
+#include "../TerminalTestSupport.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/widgets/DropTerminalView.h"
 #include "terminals/widgets/TerminalHost.h"
 
 namespace {
-
-QString screenText(const TerminalSession& s)
-{
-    QStringList rows;
-    for (int r = 0; r < s.screen().rows(); ++r)
-        rows << s.screen().rowText(r);
-    return rows.join(QLatin1Char('\n'));
-}
-
-bool shows(const TerminalSession& s, const QString& text, int ms = 10000)
-{
-    return waitFor([&] { return screenText(s).contains(text); }, ms);
-}
 
 // A session with its view shown in a window of its own.
 struct Shown
