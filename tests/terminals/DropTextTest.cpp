@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -73,8 +75,38 @@ TEST(ProcessInfo, CurrentFolderOfALiveAndAMissingProcess)
 
 TEST(ProcessInfo, GroupBelongsToItsSessionOnly)
 {
-    EXPECT_TRUE(ProcessInfo::groupInSession(::getpgrp(), ::getsid(0)));
-    EXPECT_FALSE(ProcessInfo::groupInSession(::getpgrp(), ::getsid(0) + 1));
-    EXPECT_FALSE(ProcessInfo::groupInSession(0x3ffffff, ::getsid(0)));
+    // A session of our own: the test's own group and session may belong to a
+    // parent outside this process namespace, where their ids read as 0.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t leader = ::fork();
+    ASSERT_GE(leader, 0);
+    if (leader == 0) {
+        ::close(ready[0]);
+        ::setsid();
+        const pid_t member = ::fork();
+        if (member == 0) {
+            ::close(ready[1]);
+            ::pause();
+            ::_exit(0);
+        }
+        // The leader leaves; the member keeps the group and session alive.
+        const char byte = 'r';
+        (void)!::write(ready[1], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::waitpid(leader, nullptr, 0);
+
+    EXPECT_TRUE(ProcessInfo::groupInSession(leader, leader));
+    EXPECT_FALSE(ProcessInfo::groupInSession(leader, leader + 1));
+    EXPECT_FALSE(ProcessInfo::groupInSession(0x3ffffff, leader));
     EXPECT_FALSE(ProcessInfo::groupInSession(1, 1));
+    if (::getpgrp() >= 2 && ::getsid(0) >= 2) {
+        EXPECT_TRUE(ProcessInfo::groupInSession(::getpgrp(), ::getsid(0)));
+    }
+    ::kill(-leader, SIGKILL);
 }
