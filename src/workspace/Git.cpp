@@ -538,6 +538,11 @@ void Git::initIfNeeded(const QString& folder)
     if (!executable() || !QFileInfo(folder).isDir() || isRepo(folder))
         return;
     (void)run({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}, folder);
+    // Without a repository of its own here (git could not start one: a
+    // folder it may not write, a time-out), the runs below would find an
+    // enclosing repository and record all of its changes as a version there.
+    if (!entryExists(folder + QLatin1String("/.git")))
+        return;
     const QString ignore = folder + QLatin1String("/.gitignore");
     if (!entryExists(ignore)) {
         const QByteArray text = ".DS_Store\nnode_modules/\n.build/\n__pycache__/\n.venv/\n";

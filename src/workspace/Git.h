@@ -112,7 +112,8 @@ bool hasChanges(const QString& folder);
 QMap<QString, QString> changedFiles(const QString& folder);
 // Starts a repository on branch "main" with a default `.gitignore` (an
 // existing one is kept) and a first version "Inicio de la sesión". Does
-// nothing when there is no git or the folder already is a repository.
+// nothing when there is no git or the folder already is a repository, and
+// nothing more when git could not start a repository there.
 void initIfNeeded(const QString& folder);
 // Records every change as a new version with `message`. False when nothing
 // changed, the folder is no repository, or the commit failed.

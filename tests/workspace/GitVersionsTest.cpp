@@ -177,6 +177,36 @@ TEST(GitVersions, InitIfNeededKeepsWhatExists)
     EXPECT_EQ(Git::iterationCount(repo), 1);
 }
 
+TEST(GitVersions, InitThatFailsLeavesTheEnclosingRepositoryAlone)
+{
+    // git that cannot start a repository in the folder (one it may not
+    // write, say) but works everywhere else.
+    const QString fake = Sandbox::current().root() + QLatin1String("/bin/no-init-git");
+    script(fake, "for a in \"$@\"; do [ \"$a\" = init ] && { echo 'fatal: cannot mkdir .git' >&2; exit 128; }; done\n"
+                 "exec " + QFile::encodeName(realGit()) + " \"$@\"");
+    const QString repo = repoWith(QStringLiteral("padre"), {{QStringLiteral("a.txt"), "a\n"}});
+    ASSERT_TRUE(writeFile(repo + QLatin1String("/a.txt"), "sin guardar\n"));
+    const QString sub = repo + QLatin1String("/sub");
+    ASSERT_TRUE(writeFile(sub + QLatin1String("/s.txt"), "s\n"));
+    {
+        const ProgramOverride noInit(fake);
+        Git::initIfNeeded(sub);
+    }
+    EXPECT_FALSE(QFileInfo::exists(sub + QLatin1String("/.git")));
+    EXPECT_FALSE(QFileInfo::exists(sub + QLatin1String("/.gitignore")));
+    EXPECT_EQ(gitOut(repo, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}),
+              QStringLiteral("1"));
+    EXPECT_EQ(gitOut(repo, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+              QString());
+    EXPECT_EQ(readFile(repo + QLatin1String("/a.txt")), QByteArray("sin guardar\n"));
+
+    // With a git that can, the subfolder gets its own first version.
+    Git::initIfNeeded(sub);
+    EXPECT_EQ(Git::iterationCount(sub), 1);
+    EXPECT_EQ(gitOut(repo, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}),
+              QStringLiteral("1"));
+}
+
 TEST(GitVersions, IsRepoOnlyForTheTopFolder)
 {
     const QString repo = repoWith(QStringLiteral("top"), {{QStringLiteral("d/a.txt"), "a\n"}});
