@@ -179,6 +179,7 @@ TEST(PaneLayout, Sequences)
          1,
          {{removeView(2), "a b", 1}, {removeView(1), "a", 0}}},
         {"removeView out of range changes nothing", "a b", 1, {{removeView(2), "a b", 1}, {removeView(-1), "a b", 1}}},
+        {"swapping two of four full panes exchanges their terminals", "a b c d", 0, {{swapPanes(0, 3), "d b c a", 3}}},
         {"swap moves a terminal and the focus follows it",
          "a b - d",
          0,
