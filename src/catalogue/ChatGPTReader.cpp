@@ -2,9 +2,11 @@
 #include "catalogue/Scanner.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <QFile>
-#include <QSet>
 
 #include "base/Text.h"
 #include "catalogue/JsonLine.h"
@@ -42,22 +44,29 @@ QList<object> branchMessages(object conversation)
     const auto current = text(conversation, "current_node"sv);
     if (!mapping || !current)
         return messages;
-    for (auto [key, value] : *mapping)
-        if (!value.is_object())
+    // Looking a key up in a parsed object is a walk over its keys, so the
+    // nodes are indexed once: a conversation of many thousands of nodes then
+    // costs one pass, not one pass per node of the branch. Of two equal keys
+    // the first counts, as in a direct look-up.
+    std::unordered_map<std::string_view, object> nodes;
+    nodes.reserve(mapping->size());
+    for (auto [key, value] : *mapping) {
+        object node;
+        if (value.get_object().get(node))
             return messages;
-    QSet<QByteArray> visited;
+        nodes.emplace(key, node);
+    }
+    std::unordered_set<std::string_view> visited;
     std::string_view id = *current;
     while (true) {
-        const auto node = objectField(*mapping, id);
-        if (!node)
+        const auto node = nodes.find(id);
+        if (node == nodes.end())
             break;
-        const QByteArray key(id.data(), qsizetype(id.size()));
-        if (visited.contains(key))
+        if (!visited.insert(id).second)
             break;
-        visited.insert(key);
-        if (const auto message = objectField(*node, "message"sv))
+        if (const auto message = objectField(node->second, "message"sv))
             messages.append(*message);
-        const auto parent = text(*node, "parent"sv);
+        const auto parent = text(node->second, "parent"sv);
         if (!parent)
             break;
         id = *parent;

@@ -53,6 +53,20 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
         QStringList transcript;
     };
     const std::string root = node("r", "", "");
+    // A long conversation whose every node has a dead side branch: only
+    // the branch to current_node counts, in order.
+    std::string longTree = root;
+    QStringList longTranscript;
+    std::string parent = "r";
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        const bool isUser = i % 2 == 0;
+        const std::string said = (isUser ? "pregunta " : "respuesta ") + std::to_string(i);
+        longTree += "," + node(id, parent, msg(isUser ? "user" : "assistant", textParts(said)));
+        longTree += "," + node("side" + std::to_string(i), parent, msg("user", textParts("descartada")));
+        longTranscript.append(QString::fromStdString((isUser ? "user:" : "assistant:") + said));
+        parent = id;
+    }
     const Case cases[] = {
         {"two children, one branch",
          conversation(root + "," + node("u", "r", msg("user", textParts("hola"))) + ","
@@ -89,6 +103,12 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
          0, 0,
          QStringList{QStringLiteral("tool:tool  salida"), QStringLiteral("tool:python  ") + QString(200, u'x'),
                      QStringLiteral("tool:tool  print(1)"), QStringLiteral("tool:nota")}},
+        {"a long branch among side branches", conversation(longTree, parent), 1000, 1000, longTranscript},
+        {"a node id given twice: the first counts",
+         conversation(node("u", "", msg("user", textParts("primera"))) + ","
+                          + node("u", "", msg("user", textParts("segunda"))),
+                      "u"),
+         1, 0, qsl({"user:primera"})},
         {"mapping with a non-object value", conversation(node("u", "", msg("user", textParts("hola"))) + R"(,"x":1)", "u"),
          0, 0, {}},
         {"no current node", R"({"mapping":{"u":{"message":{"author":{"role":"user"},"content":{"parts":["a"]}}}}})", 0, 0,
