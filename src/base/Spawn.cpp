@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -88,6 +89,34 @@ void drain(int fd, QByteArray& into, qint64 limit, bool& open)
     }
 }
 
+// Writes to the program's input without the process-wide SIGPIPE that a
+// program which ended (or closed its input) unread would raise: that signal
+// would end this whole process. The write fails with EPIPE instead. SIGPIPE
+// from a write is sent to the writing thread, so blocking it here and taking
+// it back before unblocking leaves every other thread untouched.
+ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size)
+{
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    const ssize_t n = ::write(fd, data, size);
+    const int err = errno;
+    if (n < 0 && err == EPIPE && !alreadyPending) {
+        const timespec zero{};
+        while (::sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = err;
+    return n;
+}
+
 // Closes every descriptor from `first` on except `keep`; async-signal-safe.
 void closeFrom(int first, int keep, long maxFd)
 {
@@ -104,8 +133,12 @@ void closeFrom(int first, int keep, long maxFd)
 
 QString Spawn::findExecutable(const QString& name, const QString& path)
 {
-    if (name.contains(u'/'))
-        return QFileInfo(name).isExecutable() ? name : QString();
+    if (name.contains(u'/')) {
+        // Made absolute here: the child changes to its working folder before
+        // exec, where a relative path would name another file or none.
+        const QFileInfo fi(name);
+        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
+    }
     const QStringList dirs = path.split(u':', Qt::SkipEmptyParts);
     for (const QString& dir : dirs) {
         // A relative entry would be looked up from the child's working
@@ -281,7 +314,7 @@ Spawn::Outcome Spawn::run(const Options& options)
         if (errOpen)
             drain(errR.fd, out.errorOutput, options.outputLimit, errOpen);
         if (inW.fd >= 0) {
-            const ssize_t w = ::write(inW.fd, input.constData() + written, size_t(input.size() - written));
+            const ssize_t w = writeWithoutSigpipe(inW.fd, input.constData() + written, size_t(input.size() - written));
             if (w > 0)
                 written += w;
             if ((w < 0 && errno != EAGAIN && errno != EINTR) || written >= input.size())

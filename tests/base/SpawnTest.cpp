@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
+#include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "Sandbox.h"
@@ -140,4 +143,40 @@ TEST(Spawn, DescriptorsWithoutCloseOnExecDoNotReachTheProgram)
     // 0, 1, 2 and the one `ls` itself opens to read the folder.
     EXPECT_FALSE(fds.contains(QString::number(stray))) << qPrintable(fds.join(u' '));
     EXPECT_LE(fds.size(), 4) << qPrintable(fds.join(u' '));
+}
+
+TEST(Spawn, ProgramThatLeavesItsInputUnreadDoesNotEndTheCaller)
+{
+    // Far more than a pipe holds: the write meets a closed pipe.
+    for (const QString& script : {QStringLiteral("exit 4"), QStringLiteral("exec 0<&-; sleep 0.2; echo closed")}) {
+        SCOPED_TRACE(qPrintable(script));
+        Spawn::Options o;
+        o.program = QStringLiteral("/bin/sh");
+        o.arguments = {QStringLiteral("-c"), script};
+        o.input = QByteArray(8 * 1024 * 1024, 'x');
+        const auto r = Spawn::run(o);
+        ASSERT_TRUE(r.started);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_FALSE(r.crashed);
+    }
+    // The thread's signal mask is as it was.
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
+}
+
+TEST(Spawn, RelativeProgramPathCountsFromTheCallersFolder)
+{
+    const QString root = Sandbox::current().root();
+    ASSERT_TRUE(writeFile(root + QLatin1String("/tool/qvrel"), "#!/bin/sh\necho right\n"));
+    QFile::setPermissions(root + QLatin1String("/tool/qvrel"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QDir::setCurrent(root));
+    Spawn::Options o;
+    o.program = QStringLiteral("tool/qvrel");
+    o.workingDirectory = QStringLiteral("/");
+    const auto r = Spawn::run(o);
+    EXPECT_TRUE(r.succeeded()) << qPrintable(r.error);
+    EXPECT_EQ(r.output, "right\n");
+    // A folder is no program.
+    EXPECT_TRUE(Spawn::findExecutable(QStringLiteral("./tool"), QString()).isEmpty());
 }
