@@ -370,9 +370,14 @@ struct Checked
     bool archived = false; // a copy stands at the destination afterwards
 };
 
+// Which archive file is being written: a conversation log (or the Codex
+// index) at a place where the archive holds nothing but such logs, or a
+// file of a Claude session's sub-folder, which may have any name.
+enum class Copied { log, anyFile };
+
 // The change test and copy of one tool file, `rel` below `from`, to the
 // same relative path below `to`.
-Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteArray& rel)
+Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteArray& rel, Copied what)
 {
     Checked c;
     c.source = from.stamp(rel, -1);
@@ -386,6 +391,12 @@ Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteA
     const QByteArray folder = parentOf(destination);
     (void)makePath(folder);
     sweepLeftovers(pass, folder);
+    // "<name>.jsonl.tmp" is the temporary name of the plain scheme, which a
+    // pass of another make may have left; no pass of ours writes it. Beside
+    // a log it can be no copy of a tool file (only ".jsonl" files are copied
+    // there), so it goes, under the lock like every leftover.
+    if (what == Copied::log && pass.locked)
+        (void)::unlink(QByteArray(destination + ".tmp").constData());
     // The time read before the copy: if the tool writes while it runs, the
     // next pass sees a difference and copies again.
     c.copied = writeCopy(from.join(rel), destination, Place::replace, c.source.mtime) == 0;
@@ -532,7 +543,7 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
     QList<QByteArray> seen;
     for (const DirWalk::Entry& e : *entries) {
         if (e.name.endsWith(".jsonl")) {
-            const Checked c = copyIfChanged(pass, from, to, e.name);
+            const Checked c = copyIfChanged(pass, from, to, e.name, Copied::log);
             if (c.copied)
                 ++count;
             if (listing && e.kind == DirWalk::Kind::file && Scanner::isClaudeLogName(e.name) && listable(c)) {
@@ -545,7 +556,7 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
             // it is no session's folder.
             DirWalk::walkFiles(from.join(e.name), [&](const QByteArray& rel, DirWalk::Kind kind) {
                 if (kind != DirWalk::Kind::folder)
-                    (void)copyIfChanged(pass, from, to, e.name + '/' + rel);
+                    (void)copyIfChanged(pass, from, to, e.name + '/' + rel, Copied::anyFile);
             });
         }
     }
@@ -599,7 +610,7 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
     DirWalk::walkFiles(sessions.path(), [&](const QByteArray& rel, DirWalk::Kind kind) {
         if (!rel.endsWith(".jsonl"))
             return;
-        const Checked c = copyIfChanged(own, sessions, archivedSessions, rel);
+        const Checked c = copyIfChanged(own, sessions, archivedSessions, rel, Copied::log);
         if (c.copied)
             ++share.count;
         if (listing && kind == DirWalk::Kind::file && Scanner::isCodexLogPath(rel) && listable(c)) {
@@ -620,7 +631,8 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
                                       archivedSessions.stamp(rel, 0), true));
     }
     // Codex's thread-name index; not a conversation, never counted.
-    (void)copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")), "session_index.jsonl");
+    (void)copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")), "session_index.jsonl",
+                         Copied::log);
 }
 
 // The backup pass; with `out`, it also lists every conversation file as

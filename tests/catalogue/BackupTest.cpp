@@ -172,14 +172,29 @@ TEST_F(BackupTest, LeftoverTemporaryFilesAreClearedOnlyWhenTheirsAndNeverReplace
     // What an interrupted pass leaves (a truncated temporary file), and a
     // file of that folder that merely looks like one.
     writeFile(copy + QStringLiteral(".qvtmp-4242-0badf00d"), good.left(10));
+    writeFile(copy + QStringLiteral(".tmp"), good.left(10)); // the plain scheme's name
     writeFile(folder + QStringLiteral("keep.jsonl.tmp"), "ajeno\n");
+    const QString codexCopy = archived(QStringLiteral("codex/sessions/") + codexRel);
+    writeFile(codexCopy + QStringLiteral(".tmp"), "{");
+    // In a session's sub-folder a ".tmp" name may be a tool file's own copy.
+    const QString result = QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt");
+    writeFile(tool(QStringLiteral(".claude/projects/") + result + QStringLiteral(".tmp")), "del usuario\n");
+    ASSERT_EQ(Backup::run(), 0);
+    ASSERT_EQ(readFile(archived(result + QStringLiteral(".tmp"))), "del usuario\n");
 
     const QString source = tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral(".jsonl"));
     writeFile(source, readFile(source) + "{\"type\":\"user\"}\n");
-    EXPECT_EQ(Backup::run(), 1);
+    const QString codexSource = tool(QStringLiteral(".codex/sessions/") + codexRel);
+    writeFile(codexSource, readFile(codexSource) + "{}\n");
+    writeFile(tool(QStringLiteral(".claude/projects/") + result), "otro resultado\n");
+    EXPECT_EQ(Backup::run(), 2);
     EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".qvtmp-4242-0badf00d")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".tmp")));
+    EXPECT_FALSE(QFileInfo::exists(codexCopy + QStringLiteral(".tmp")));
     EXPECT_EQ(readFile(folder + QStringLiteral("keep.jsonl.tmp")), "ajeno\n");
+    EXPECT_EQ(readFile(archived(result + QStringLiteral(".tmp"))), "del usuario\n");
     EXPECT_EQ(readFile(copy), readFile(source));
+    EXPECT_EQ(readFile(codexCopy), readFile(codexSource));
 }
 
 namespace {
