@@ -18,6 +18,17 @@ QString sourceLabel(Source source)
     return {};
 }
 
+// Every line break as one space, so that a session stays on one line: a
+// CR LF pair counts as one break, and a lone CR would otherwise send the
+// terminal's cursor back over the start of the line.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
 } // namespace
 
 // "--list": one backup pass, then one line per conversation found, in the
@@ -33,13 +44,10 @@ int CliModes::list(QTextStream& out)
     for (const auto& s : sessions) {
         if (!s)
             continue;
-        // Line feeds become spaces before the cut, so every session stays
-        // on one line; a title can hold them too (a first prompt of
-        // several lines).
-        QString title = s->displayTitle();
-        title.replace(u'\n', u' ');
-        QString prompt = s->firstPrompt;
-        prompt.replace(u'\n', u' ');
+        // Line breaks become spaces before the cut; a title can hold them
+        // too (a first prompt of several lines).
+        const QString title = oneLine(s->displayTitle());
+        const QString prompt = oneLine(s->firstPrompt);
         out << '[' << sourceLabel(s->source) << "] " << Text::graphemePrefix(title, 45) << " | "
             << s->userCount << " msj | " << s->projectName() << " | origen:" << (s->inOrigin ? "true" : "false")
             << " | " << Text::graphemePrefix(prompt, 40) << '\n';
