@@ -185,10 +185,18 @@ void Settings::reloadIfChangedLocked() const
         return;
     m_stamp = stamp;
     m_values.clear();
+    m_unreadable = false;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return; // missing or unreadable: every key absent
-    const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
+    const QByteArray bytes = f.readAll();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        m_unreadable = !bytes.trimmed().isEmpty();
+        return;
+    }
+    const QJsonObject obj = doc.object();
     for (auto it = obj.begin(); it != obj.end(); ++it)
         m_values.insert(it.key(), fromJson(it.value()));
 }
@@ -205,6 +213,31 @@ bool Settings::contains(SettingKey key) const
     return stored(key).isValid();
 }
 
+void Settings::storeLocked(const QString& name, const QVariant& value)
+{
+    if (value.isValid())
+        m_values.insert(name, value);
+    else
+        m_values.remove(name);
+    QJsonObject obj;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        obj.insert(it.key(), toJson(it.value()));
+    if (m_unreadable) {
+        // Never silently replace what the user may still want back.
+        const QString aside = m_path + QLatin1String(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(m_path, aside);
+        m_unreadable = false;
+    }
+    FileIO::SaveOptions opts;
+    opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
+    if (saved.ok())
+        m_stamp = stampOf(m_path);
+    else
+        qWarning("%s", qPrintable(saved.error()));
+}
+
 void Settings::setStored(SettingKey key, const QVariant& value)
 {
     {
@@ -212,23 +245,25 @@ void Settings::setStored(SettingKey key, const QVariant& value)
         // Start from what is on disk now, so a change made by another
         // process in the meantime is kept.
         reloadIfChangedLocked();
-        const QString name = keyName(key);
-        if (value.isValid())
-            m_values.insert(name, value);
-        else
-            m_values.remove(name);
-        QJsonObject obj;
-        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-            obj.insert(it.key(), toJson(it.value()));
-        FileIO::SaveOptions opts;
-        opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        const auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
-        if (saved.ok())
-            m_stamp = stampOf(m_path);
-        else
-            qWarning("%s", qPrintable(saved.error()));
+        storeLocked(keyName(key), value);
     }
     Q_EMIT changed(key);
+}
+
+bool Settings::update(SettingKey key, const std::function<QVariant(const QVariant&)>& change)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        reloadIfChangedLocked();
+        const QString name = keyName(key);
+        const QVariant before = m_values.value(name);
+        const QVariant after = change(before);
+        if (after == before && after.typeId() == before.typeId())
+            return false;
+        storeLocked(name, after);
+    }
+    Q_EMIT changed(key);
+    return true;
 }
 
 bool Settings::boolOr(SettingKey key, bool absent) const
@@ -359,9 +394,13 @@ void Settings::setDates(SettingKey key, const QList<QDateTime>& value)
 
 void Settings::addAutoVersionFolder(const QString& path)
 {
-    QStringList folders = autoVersionFolders();
-    if (folders.contains(path))
-        return;
-    folders.append(path);
-    setTextList(SettingKey::autoVersionFolders, folders);
+    update(SettingKey::autoVersionFolders, [&path](const QVariant& stored) {
+        QVariantList list = stored.typeId() == QMetaType::QVariantList ? stored.toList() : QVariantList();
+        for (const QVariant& e : list) {
+            if (e.typeId() == QMetaType::QString && e.toString() == path)
+                return stored;
+        }
+        list.append(path);
+        return QVariant(list);
+    });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -41,7 +42,9 @@ Q_DECLARE_METATYPE(SettingKey)
 // whole and atomically on every change, re-read when another process (or
 // another instance) changed it. The stored type of every value is kept, so
 // the readers can apply rules such as "a non-Boolean value counts as true".
-// Dates are stored as {"$date": "<ISO-8601>"}.
+// Dates are stored as {"$date": "<ISO-8601>"}. A file that is no JSON
+// object reads as empty and, before the first write replaces it, is kept as
+// "settings.json.unreadable" beside it.
 //
 // Safe to use from any thread; changed() is emitted on the writer's thread.
 class Settings final : public QObject
@@ -99,6 +102,13 @@ public:
     void setDate(SettingKey key, const QDateTime& value);
     void setDates(SettingKey key, const QList<QDateTime>& value);
 
+    // Reads the stored value of `key` (invalid when absent), hands it to
+    // `change` and stores what it returns, all under the store's lock, so two
+    // threads changing one array value never lose each other's change. An
+    // unchanged result writes nothing and signals nothing; returns whether
+    // the value changed. `change` must not call the store.
+    bool update(SettingKey key, const std::function<QVariant(const QVariant&)>& change);
+
     // Appends `path` to autoVersionFolders unless it is already there.
     void addAutoVersionFolder(const QString& path);
 
@@ -107,10 +117,14 @@ Q_SIGNALS:
 
 private:
     void reloadIfChangedLocked() const;
+    void storeLocked(const QString& name, const QVariant& value);
     bool boolOr(SettingKey key, bool absent) const;
 
     QString m_path;
     mutable QMutex m_mutex;
     mutable QVariantMap m_values;
     mutable QByteArray m_stamp; // size/mtime/inode of the file last read or written
+    // The file last read held something that is no settings object (a
+    // hand edit gone wrong, say); it is kept aside before it is replaced.
+    mutable bool m_unreadable = false;
 };

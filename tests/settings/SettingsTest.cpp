@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,8 +157,69 @@ TEST(Settings, AutoVersionFolderIsAddedOnce)
     Settings s(settingsPath());
     s.addAutoVersionFolder(QStringLiteral("/p/uno"));
     s.addAutoVersionFolder(QStringLiteral("/p/dos"));
+    QSignalSpy spy(&s, &Settings::changed);
+    const QByteArray before = readFile(settingsPath());
     s.addAutoVersionFolder(QStringLiteral("/p/uno"));
     EXPECT_EQ(s.autoVersionFolders(), (QStringList{QStringLiteral("/p/uno"), QStringLiteral("/p/dos")}));
+    EXPECT_EQ(spy.size(), 0); // nothing changed: nothing written, nothing signalled
+    EXPECT_EQ(readFile(settingsPath()), before);
+}
+
+TEST(Settings, AddingAFolderKeepsWhatElseTheArrayHolds)
+{
+    writeRaw(R"({"autoVersionFolders":["/a",3]})");
+    Settings s(settingsPath());
+    s.addAutoVersionFolder(QStringLiteral("/b"));
+    EXPECT_EQ(s.stored(SettingKey::autoVersionFolders), (QVariantList{QStringLiteral("/a"), qint64(3), QStringLiteral("/b")}));
+}
+
+TEST(Settings, ThreadsReadingAndAddingLoseNothing)
+{
+    Settings s(settingsPath());
+    constexpr int kThreads = 4;
+    constexpr int kEach = 10;
+    std::atomic<bool> readerSawBadList{false};
+    std::atomic<bool> writing{true};
+    std::thread reader([&] {
+        qsizetype last = 0;
+        while (writing.load()) {
+            const QStringList folders = s.autoVersionFolders();
+            if (folders.size() < last)
+                readerSawBadList = true; // a value went missing on the way
+            last = folders.size();
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&s, t] {
+            for (int i = 0; i < kEach; ++i)
+                s.addAutoVersionFolder(QStringLiteral("/p/%1-%2").arg(t).arg(i));
+        });
+    }
+    for (std::thread& w : writers)
+        w.join();
+    writing = false;
+    reader.join();
+    EXPECT_FALSE(readerSawBadList.load());
+    EXPECT_EQ(s.autoVersionFolders().size(), kThreads * kEach);
+    EXPECT_EQ(Settings(settingsPath()).autoVersionFolders().size(), kThreads * kEach);
+}
+
+TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
+{
+    const QByteArray broken = R"({"appearance":"dark", "ideMinimap": fals)";
+    writeRaw(broken);
+    Settings s(settingsPath());
+    EXPECT_EQ(s.appearance(), QStringLiteral("system"));
+    s.setBool(SettingKey::onboarded, true);
+    EXPECT_EQ(readFile(settingsPath() + QLatin1String(".unreadable")), broken);
+    EXPECT_TRUE(Settings(settingsPath()).onboarded());
+    // An empty file is nothing to keep.
+    writeRaw("");
+    QFile::remove(settingsPath() + QLatin1String(".unreadable"));
+    Settings t(settingsPath());
+    t.setBool(SettingKey::onboarded, false);
+    EXPECT_FALSE(QFile::exists(settingsPath() + QLatin1String(".unreadable")));
 }
 
 TEST(Settings, FileIsPrivateToTheUser)
