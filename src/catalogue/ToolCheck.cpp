@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/ToolCheck.h"
 
+#include <cerrno>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -106,10 +108,17 @@ QStringList nvmVersionRoots(const QString& home)
 }
 
 // The shell the user logs in with, from the user database; /bin/sh when it
-// is missing or is one of the shells that refuse logins.
+// is missing or is one of the shells that refuse logins. The re-entrant
+// lookup: checks run on worker threads while other code may read the user
+// database too.
 QString loginShell()
 {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_shell && *pw->pw_shell) {
+    passwd entry{};
+    passwd* pw = nullptr;
+    std::vector<char> buffer(16384);
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (pw && pw->pw_shell && *pw->pw_shell) {
         const QString shell = QString::fromLocal8Bit(pw->pw_shell);
         const QString base = QFileInfo(shell).fileName();
         if (QDir::isAbsolutePath(shell) && isExecutableFile(shell) && base != QLatin1String("nologin")

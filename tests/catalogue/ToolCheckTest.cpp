@@ -48,15 +48,43 @@ int shellRuns()
     return int(readFile(home() + QLatin1String("/shell-runs")).count('\n'));
 }
 
-bool processGone(qint64 pid)
+bool processEnded(qint64 pid)
 {
     if (::kill(pid_t(pid), 0) != 0)
         return true;
     // A zombie waiting for a reaper that never comes is gone as well.
     const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype paren = stat.lastIndexOf(')');
-    return paren > 0 && stat.mid(paren + 2, 1) == "Z";
+    return paren > 0 && (stat.mid(paren + 2, 1) == "Z" || stat.mid(paren + 2, 1) == "X");
 }
+
+// A process killed a moment ago may take a little while to finish dying.
+bool processGone(qint64 pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (processEnded(pid))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return processEnded(pid);
+}
+
+// The lookup tests build their tools in the throw-away home; a copy
+// installed for the whole machine, in a fixed folder tried before or after
+// the home's, would answer in their place.
+std::optional<QString> installedSystemWide(const char* name)
+{
+    for (const char* folder : {"/opt/homebrew/bin", "/home/linuxbrew/.linuxbrew/bin", "/usr/local/bin", "/usr/bin"}) {
+        const QString path = QLatin1String(folder) + u'/' + QLatin1String(name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
+#define SKIP_IF_INSTALLED_SYSTEM_WIDE(name)                                                                            \
+    if (const std::optional<QString> found = installedSystemWide(name))                                                \
+    GTEST_SKIP() << "this machine has " << found->toStdString()
 
 } // namespace
 
@@ -100,6 +128,8 @@ TEST_F(ToolCheckTest, CandidateFoldersInOrder)
 
 TEST_F(ToolCheckTest, FixedFoldersWinInOrderAndNeedAnExecutableFile)
 {
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("claude");
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     writeProfiles("");
     writeScript(home() + QLatin1String("/bin/claude"), "exit 0\n");
     EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), home() + QLatin1String("/bin/claude"));
@@ -116,6 +146,7 @@ TEST_F(ToolCheckTest, FixedFoldersWinInOrderAndNeedAnExecutableFile)
 
 TEST_F(ToolCheckTest, NvmVersionFolderFoundWithoutAShellInListingOrder)
 {
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     writeProfiles("");
     const QString node = home() + QLatin1String("/.nvm/versions/node");
     for (const char* v : {"v18.20.0", "v22.11.0", "v20.1.0"})
@@ -128,6 +159,8 @@ TEST_F(ToolCheckTest, NvmVersionFolderFoundWithoutAShellInListingOrder)
 
 TEST_F(ToolCheckTest, LoginShellLookupTakesTheLastLineAndIsCached)
 {
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("claude");
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     const QString hidden = home() + QLatin1String("/opt/tools");
     writeScript(hidden + QLatin1String("/claude"), "exit 0\n");
     writeProfiles("echo 'Bienvenido de nuevo'\nPATH=\"$HOME/opt/tools:$PATH\"; export PATH\n"
@@ -157,6 +190,7 @@ TEST_F(ToolCheckTest, LoginShellLookupTakesTheLastLineAndIsCached)
 // the empty answer is cached like any other.
 TEST_F(ToolCheckTest, HangingLoginShellGivesNoPath)
 {
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("claude");
     writeProfiles("echo $$ > \"$HOME/shell-pid\"\nsleep 60\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
@@ -168,6 +202,8 @@ TEST_F(ToolCheckTest, HangingLoginShellGivesNoPath)
 
 TEST_F(ToolCheckTest, NoExecutableMeansNoStateAndFoldersStillCount)
 {
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("claude");
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     writeProfiles("");
     ASSERT_TRUE(QDir().mkpath(home() + QLatin1String("/.claude/projects")));
     const QString granted = Sandbox::current().root() + QLatin1String("/elsewhere/codex-data");
@@ -196,24 +232,24 @@ TEST_F(ToolCheckTest, SignInStateIsCachedUntilForced)
     qunsetenv("CLAUDECODE");
 }
 
-// A status command that leaves a grandchild holding its output pipe, or
-// that never ends, does not hold the check past its time-out, and nothing
-// it started survives.
+// A status command that sleeps past its time-out with a grandchild on its
+// output pipe, or that ends and leaves such a grandchild, does not hold the
+// check past the time-out, and nothing either started survives.
 TEST_F(ToolCheckTest, StatusCommandsCannotHangTheCheck)
 {
     writeProfiles("");
     const QString pids = home() + QLatin1String("/pids");
     writeScript(home() + QLatin1String("/.local/bin/claude"),
-                "sleep 300 &\necho $! >> \"$HOME/pids\"\necho '{\"loggedIn\": false}'\nexit 1\n");
+                "sleep 300 &\necho $! >> \"$HOME/pids\"\necho $$ >> \"$HOME/pids\"\n"
+                "echo '{\"loggedIn\": true}'\nsleep 300\n");
     writeScript(home() + QLatin1String("/.local/bin/codex"),
-                "sleep 300 &\necho $! >> \"$HOME/pids\"\necho $$ >> \"$HOME/pids\"\necho 'Logged in using ChatGPT'\n"
-                "sleep 300\n");
+                "sleep 300 &\necho $! >> \"$HOME/pids\"\necho 'Not logged in'\nexit 1\n");
     const auto start = std::chrono::steady_clock::now();
     const ToolCheck::Status s = ToolCheck::check(false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(s.claudeSignedIn, false);
-    // Codex was cut off at its time-out; what it printed still counts.
-    EXPECT_EQ(s.codexSignedIn, true);
+    // Claude Code was cut off at its time-out; what it printed still counts.
+    EXPECT_EQ(s.claudeSignedIn, true);
+    EXPECT_EQ(s.codexSignedIn, false);
     EXPECT_LT(seconds, 20.0);
     const QList<QByteArray> lines = readFile(pids).split('\n');
     int checked = 0;
@@ -226,11 +262,36 @@ TEST_F(ToolCheckTest, StatusCommandsCannotHangTheCheck)
     EXPECT_EQ(checked, 3);
 }
 
+// A grandchild that leaves the process group (a session of its own) cannot
+// be signalled with it, but still holding the pipe it does not hold the
+// check: reading stops soon after the command itself ended.
+TEST_F(ToolCheckTest, DetachedGrandchildDoesNotHoldTheCheck)
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/setsid")).isExecutable())
+        GTEST_SKIP() << "no setsid(1) here";
+    writeProfiles("");
+    writeScript(home() + QLatin1String("/.local/bin/claude"),
+                "/usr/bin/setsid sh -c 'echo $$ > \"$HOME/detached.tmp\"; mv \"$HOME/detached.tmp\" \"$HOME/detached\"; "
+                "exec sleep 300' &\n"
+                "while [ ! -s \"$HOME/detached\" ]; do sleep 0.05; done\n"
+                "echo '{\"loggedIn\": false}'\nexit 1\n");
+    const auto start = std::chrono::steady_clock::now();
+    const ToolCheck::Status s = ToolCheck::check(false);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const qint64 detached = readFile(home() + QLatin1String("/detached")).trimmed().toLongLong();
+    ASSERT_GT(detached, 0);
+    if (!processGone(detached))
+        ::kill(pid_t(detached), SIGKILL);
+    EXPECT_EQ(s.claudeSignedIn, false);
+    EXPECT_LT(seconds, 20.0);
+}
+
 // Checks from several threads at once share the caches safely: one shell
 // lookup for the tool found only through the shell, and the same answer
 // everywhere.
 TEST_F(ToolCheckTest, ConcurrentChecksAgree)
 {
+    SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     writeScript(home() + QLatin1String("/opt/tools/codex"), "sleep 0.2; echo 'Logged in using ChatGPT'\n");
     writeScript(home() + QLatin1String("/.local/bin/claude"), "echo '{\"loggedIn\": false}'; exit 1\n");
     writeProfiles("PATH=\"$HOME/opt/tools:$PATH\"; export PATH\n");
