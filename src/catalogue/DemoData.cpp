@@ -219,11 +219,12 @@ void DemoData::remove()
     // the same name keeps its files. The dated Codex folders stay.
     QDir().rmdir(archivePath(projectFolder));
 
-    QFile index(codexIndexFile());
-    if (!index.open(QIODevice::ReadOnly))
+    // Read through FileIO: something other than a regular file in the
+    // index's place (a named pipe) must not block the caller.
+    const Result<QByteArray> read = FileIO::readAll(codexIndexFile());
+    if (!read.ok())
         return;
-    const QByteArray content = index.readAll();
-    index.close();
+    const QByteArray& content = read.value();
     const QByteArray id(codexId);
     if (!content.contains(id))
         return;

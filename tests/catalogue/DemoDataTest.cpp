@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -182,6 +184,16 @@ TEST_F(DemoDataTest, CodexIndexHandling)
     ASSERT_TRUE(writeFile(DemoData::codexIndexFile(), other + "\n" + example + "\n" + other));
     DemoData::remove();
     EXPECT_EQ(readFile(DemoData::codexIndexFile()), other + other);
+
+    // Something other than a file in the index's place: neither install nor
+    // remove blocks on it or replaces it.
+    ASSERT_TRUE(QFile::remove(DemoData::codexIndexFile()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(DemoData::codexIndexFile()).constData(), 0600), 0);
+    DemoData::install();
+    DemoData::remove();
+    EXPECT_FALSE(DemoData::isInstalled());
+    EXPECT_TRUE(QFileInfo(DemoData::codexIndexFile()).exists());
+    EXPECT_FALSE(QFileInfo(DemoData::codexIndexFile()).isFile());
 }
 
 // The readers see the examples as the session list shows them.
