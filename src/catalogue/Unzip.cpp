@@ -2,6 +2,7 @@
 #include "catalogue/Unzip.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -218,8 +219,14 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
             quint64 id = 0, dataLen = 0;
             zip.u16(extra + off, id);
             zip.u16(extra + off + 2, dataLen);
-            if (dataLen > extraLen - off - 4)
-                return bad();
+            if (dataLen > extraLen - off - 4) {
+                // The sizes and offset must come from the header itself; any
+                // other block is ignored, and one running past the field
+                // simply ends the walk.
+                if (id == 0x0001)
+                    return bad();
+                break;
+            }
             if (id == 0x0001) {
                 quint64 v = extra + off + 4;
                 const quint64 vEnd = v + dataLen;
@@ -299,6 +306,11 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
 
 Unzip::Outcome Unzip::extract(const QString& zipFile, const EntryFilter& entries, const QString& target)
 {
+    // Only a regular file: opening a named pipe in its place would wait for
+    // a writer for ever, and the import would never end.
+    const QFileInfo info(zipFile);
+    if (info.exists() && !info.isFile())
+        return {Fault::Read, QStringLiteral("%1: %2").arg(zipFile, QString::fromLocal8Bit(std::strerror(EINVAL)))};
     QFile file(zipFile);
     if (!file.open(QIODevice::ReadOnly))
         return {Fault::Read, file.errorString()};

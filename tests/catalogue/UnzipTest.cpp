@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <functional>
 #include <map>
 
@@ -95,6 +97,15 @@ qsizetype endRecord(const QByteArray& zip)
 
 const Entry kA{"a.txt", "alpha"};
 
+// One extra-field block: id, data size and data.
+QByteArray extraBlock(quint16 id, const QByteArray& data)
+{
+    QByteArray block;
+    ZipBuilder::put(block, id, 2);
+    ZipBuilder::put(block, quint64(data.size()), 2);
+    return block + data;
+}
+
 // The central header stands in the end record's comment, the last bytes of
 // the file, and its fixed part runs past the end.
 QByteArray centralCutOff()
@@ -153,6 +164,13 @@ TEST(Unzip, ArchivesAndTheirFaults)
         {"sizes and offset from the ZIP64 extra block",
          build({Entry{"a.txt", "alpha", 0, {}, true}, Entry{"dir/b.txt", "beta", 0, {}, true}}), Fault::None,
          {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+        {"ZIP64 values in the order uncompressed, compressed, offset",
+         build({kA, Entry{"s.bin", "0123456789", 0, 3, true}}), Fault::None, {{"a.txt", "alpha"}, {"s.bin", "0123456789"}}},
+        {"ZIP64 block after another block", build({Entry{"a.txt", "alpha", 0, {}, true, {}, extraBlock(0x5455, "abcde")}}),
+         Fault::None, {{"a.txt", "alpha"}}},
+        {"another block running past the extra field is ignored",
+         build({Entry{"a.txt", "alpha", 0, {}, false, {}, extraBlock(0x5455, "abcde").left(6)}}), Fault::None,
+         {{"a.txt", "alpha"}}},
         {"ZIP64 extra block running past the extra field",
          patched(build({Entry{"a.txt", "alpha", 0, {}, true}}),
                  [](QByteArray& z) { patch(z, ZipBuilder::centralDirectory(z) + 46 + 5 + 2, 200, 2); }),
@@ -266,6 +284,13 @@ TEST(Unzip, SystemErrorsPassThrough)
     const Unzip::Outcome write = Unzip::extract(
         root() + QLatin1String("/in.zip"), [](const QString&) { return true; }, root() + QLatin1String("/out2"));
     EXPECT_EQ(write.fault, Fault::Write);
+
+    // A named pipe in the ZIP file's place is refused instead of waited on.
+    const QString pipe = root() + QLatin1String("/pipe.zip");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const Unzip::Outcome fifo = Unzip::extract(pipe, [](const QString&) { return true; }, root() + QLatin1String("/o3"));
+    EXPECT_EQ(fifo.fault, Fault::Read);
+    EXPECT_FALSE(QFileInfo::exists(root() + QLatin1String("/o3")));
 }
 
 TEST(Unzip, ReadsArchivesMadeByInfoZip)

@@ -18,6 +18,7 @@ struct Entry
     std::optional<quint32> size;       // declared uncompressed size; body size when absent
     bool zip64 = false;                // 0xFFFFFFFF in the central header, values in an extra block
     std::optional<quint64> offset;     // local header offset to declare; the real one when absent
+    QByteArray extra;                  // central extra-field bytes placed before any ZIP64 block
 };
 
 struct Options
@@ -70,7 +71,7 @@ inline QByteArray build(const QList<Entry>& entries, const Options& options = {}
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const quint64 offset = e.offset.value_or(offsets[i]);
-        QByteArray extra;
+        QByteArray extra = e.extra;
         if (e.zip64) {
             put(extra, 0x0001, 2);
             put(extra, 24, 2);
