@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSet>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -302,15 +304,15 @@ class ExportBytes
 {
 public:
     ExportBytes() = default;
-    ~ExportBytes()
-    {
-        if (m_map != MAP_FAILED)
-            ::munmap(m_map, m_length);
-    }
+    ~ExportBytes() { release(); }
     Q_DISABLE_COPY_MOVE(ExportBytes)
 
     bool open(const QString& path, bool extracted)
     {
+        // Only a regular file: a named pipe in its place would block the
+        // read for ever, and the import would never end.
+        if (!QFileInfo(path).isFile())
+            return false;
         const QByteArray name = QFile::encodeName(path);
         if (extracted)
             mapFile(name);
@@ -323,12 +325,65 @@ public:
         }
         if (extracted)
             ::unlink(name.constData());
-        return true;
+        return toUtf8();
     }
 
     simdjson::padded_string_view view() const { return m_view; }
 
 private:
+    // JSON text comes as UTF-8, with or without a byte-order mark, or as
+    // UTF-16 or UTF-32 of either byte order, told by its mark or, without
+    // one, by the zero bytes around its first character (which JSON keeps
+    // ASCII). The parser reads UTF-8 alone: a mark is stepped over and the
+    // wider forms are converted; one that does not decode cleanly fails.
+    bool toUtf8()
+    {
+        const auto* b = reinterpret_cast<const uchar*>(m_view.data());
+        const size_t n = m_view.length();
+        if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            m_view = simdjson::padded_string_view(m_view.data() + 3, n - 3, m_view.capacity() - 3);
+            return true;
+        }
+        using Encoding = QStringConverter::Encoding;
+        std::optional<Encoding> wide;
+        size_t mark = 0;
+        if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)
+            wide = Encoding::Utf32BE, mark = 4;
+        else if (n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0)
+            wide = Encoding::Utf32LE, mark = 4;
+        else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+            wide = Encoding::Utf16BE, mark = 2;
+        else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE)
+            wide = Encoding::Utf16LE, mark = 2;
+        else if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] != 0)
+            wide = Encoding::Utf32BE;
+        else if (n >= 4 && b[0] != 0 && b[1] == 0 && b[2] == 0 && b[3] == 0)
+            wide = Encoding::Utf32LE;
+        else if (n >= 2 && b[0] == 0 && b[1] != 0)
+            wide = Encoding::Utf16BE;
+        else if (n >= 2 && b[0] != 0 && b[1] == 0)
+            wide = Encoding::Utf16LE;
+        if (!wide)
+            return true;
+        QStringDecoder decoder(*wide, QStringConverter::Flag::Stateless);
+        const QString text = decoder(QByteArrayView(m_view.data() + mark, qsizetype(n - mark)));
+        if (decoder.hasError() || !text.isValidUtf16())
+            return false;
+        release();
+        const QByteArray utf8 = text.toUtf8();
+        m_copy = simdjson::padded_string(utf8.constData(), size_t(utf8.size()));
+        m_view = m_copy;
+        return true;
+    }
+
+    void release()
+    {
+        if (m_map != MAP_FAILED)
+            ::munmap(m_map, m_length);
+        m_map = MAP_FAILED;
+        m_copy = simdjson::padded_string();
+    }
+
     void mapFile(const QByteArray& name)
     {
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include "Sandbox.h"
 #include "ZipBuilder.h"
@@ -82,6 +83,13 @@ QString write(const QString& name, const QByteArray& content)
     return path;
 }
 
+// `text` in a wider encoding, with its byte-order mark in front when asked.
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding, const QByteArray& mark = {})
+{
+    QStringEncoder encoder(encoding);
+    return mark + QByteArray(encoder(text));
+}
+
 std::string result(const Result<int>& r)
 {
     return r ? std::to_string(*r) : r.error().toStdString();
@@ -100,6 +108,10 @@ TEST(ChatGPTImport, JsonExports)
       {"mapping": {}},
       {"id": ["x"], "mapping": {}}
     ])";
+    // The same export saved in the wider encodings JSON allows; it is
+    // stored as UTF-8 like any other.
+    const QString wide = QStringLiteral(u"[ {\"id\": \"año\", \"mapping\": {\"t\": \"é 😀\"}} ]");
+    const std::string wideOut = "{\"id\":\"año\",\"mapping\":{\"t\":\"é 😀\"}}";
     struct Case
     {
         const char* what;
@@ -141,6 +153,15 @@ TEST(ChatGPTImport, JsonExports)
         {"no conversation has a mapping", "c.json", R"([{"id":"a"},{"conversation_id":"b"}])", kNoConversations.toStdString(), {}},
         {"an id with a NUL names no file", "c.json", R"([{"id":"a\u0000b","mapping":{}},{"id":"fine","mapping":{}}])", "1",
          {{"fine.json", R"({"id":"fine","mapping":{}})"}}},
+        {"UTF-8 with a byte-order mark", "c.json", "\xEF\xBB\xBF" R"([{"id":"bom","mapping":{}}])", "1",
+         {{"bom.json", R"({"id":"bom","mapping":{}})"}}},
+        {"UTF-16LE with a byte-order mark", "c.json", encoded(wide, QStringConverter::Utf16LE, "\xFF\xFE"), "1", {{"año.json", wideOut}}},
+        {"UTF-16BE without a mark", "c.json", encoded(wide, QStringConverter::Utf16BE), "1", {{"año.json", wideOut}}},
+        {"UTF-32LE without a mark", "c.json", encoded(wide, QStringConverter::Utf32LE), "1", {{"año.json", wideOut}}},
+        {"UTF-32BE with a byte-order mark", "c.json", encoded(wide, QStringConverter::Utf32BE, QByteArray("\0\0\xFE\xFF", 4)), "1",
+         {{"año.json", wideOut}}},
+        {"UTF-16 cut inside a character", "c.json", encoded(wide, QStringConverter::Utf16LE).chopped(1), kNoConversations.toStdString(),
+         {}},
         {"nesting deeper than 1024 levels", "c.json", "[{\"id\":\"deep\",\"mapping\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}]",
          kNoConversations.toStdString(), {}},
     };
@@ -151,6 +172,11 @@ TEST(ChatGPTImport, JsonExports)
         EXPECT_EQ(archived(), c.files);
     }
     EXPECT_EQ(result(ChatGPTImport::run(root() + QLatin1String("/missing.json"))), kNoConversations.toStdString());
+    // A named pipe in the export's place is not read (reading would wait
+    // for a writer for ever).
+    const QString pipe = root() + QLatin1String("/pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(result(ChatGPTImport::run(pipe)), kNoConversations.toStdString());
 }
 
 TEST(ChatGPTImport, RealExportImportsAndAgainRewritesNothing)
@@ -246,4 +272,8 @@ TEST(ChatGPTImport, ZipEntriesThatHoldConversations)
         EXPECT_TRUE(importFolders(tmp).isEmpty()) << qPrintable(importFolders(tmp).join(u' '));
     }
     EXPECT_EQ(result(ChatGPTImport::run(root() + QLatin1String("/missing.zip"))), kZipFailure.toStdString());
+    const QString pipe = root() + QLatin1String("/pipe.zip");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(result(ChatGPTImport::run(pipe)), kZipFailure.toStdString());
+    EXPECT_TRUE(importFolders(tmp).isEmpty());
 }
