@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Scan benchmark. Generates, into a temporary folder, a corpus shaped like a
-// heavy user's logs (by default 1,200 sessions and about 1.5 GB: Claude Code
+// heavy user's logs (by default 1,200 sessions and about 3 GB: Claude Code
 // transcripts with tool outputs of hundreds of KB on one line, request
 // blobs and attachments; Codex logs with large headers, reasoning records
 // and tool outputs), then times on warm pages:
 //   - the anchor: a plain read of every byte of the same files, counting
 //     line feeds as `wc -l` does, on one thread;
 //   - the scan of every file (Scanner::readAll) on all cores and on one;
-//   - with --program, the program's "--list" over the same home with its
-//     archive already filled, so the backup pass copies nothing and the
-//     time is the listing.
-// It prints MB/s, files/s, the ratio of each timing to the anchor, and
-// anonymous memory (heap, not the mapped file pages): the growth during the
-// in-process scans and the peak of the "--list" process.
+//   - the program's "--list" over the same home with its archive already
+//     filled, so the backup pass copies nothing and the time is the listing;
+//   - `ccusage session --json` (the usage reporter people already run over
+//     these logs) on the same home, offline, as the reference the listing is
+//     held against.
+// Each timed program runs twice and the faster run counts. It prints MB/s,
+// files/s, the ratio of each timing to the read floor, the ratio of the
+// listing to ccusage, and anonymous memory (heap, not the mapped file
+// pages): the growth during the in-process scans and the peak of each
+// program's processes.
 //
-//   bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH]
+//   bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH] [--ccusage PATH]
+//   bench/scan/run.sh [same options]   builds, installs ccusage if missing, runs
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -35,6 +40,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -132,7 +140,9 @@ void claudeSession(Rng& rng, const std::string& path, const std::string& sid, co
         }
         for (int tools = int(rng.below(6)); tools > 0; --tools) {
             out += R"({)" + common
-                + R"(,"type":"assistant","message":{"id":"msg_1","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"tool_use","id":"toolu_1","name":"Bash","input":{"command":"ls -la","description":")";
+                + R"(,"type":"assistant","requestId":"req_)" + uuid(rng)
+                + R"(","message":{"id":"msg_)" + uuid(rng)
+                + R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"tool_use","id":"toolu_1","name":"Bash","input":{"command":"ls -la","description":")";
             text(rng, 40, out);
             out += R"("}}],"usage":{"input_tokens":10,"output_tokens":20}}})" "\n";
             // Tool outputs: mostly small, some of hundreds of KB on one line.
@@ -145,7 +155,9 @@ void claudeSession(Rng& rng, const std::string& path, const std::string& sid, co
             out += R"(","is_error":false}]},"toolUseResult":{"stdout":"ok"}})" "\n";
         }
         out += R"({)" + common
-            + R"(,"type":"assistant","message":{"id":"msg_2","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":")";
+            + R"(,"type":"assistant","requestId":"req_)" + uuid(rng)
+            + R"(","message":{"id":"msg_)" + uuid(rng)
+            + R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":")";
         text(rng, rng.skewed(100, 6000), out);
         out += R"("}],"usage":{"input_tokens":10,"output_tokens":20}}})" "\n";
         out += R"({"type":"cost-state","costUSD":0.01,"sessionId":")" + sid + R"("})" "\n";
@@ -289,14 +301,32 @@ qint64 anonKiB(pid_t pid)
     return 0;
 }
 
-// Samples the anonymous resident memory of `pid` every 5 ms while alive.
+// The same summed over `pid` and every process below it (ccusage's command
+// is a small launcher that runs the reporter as a child).
+qint64 treeAnonKiB(pid_t pid)
+{
+    qint64 sum = anonKiB(pid);
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' '))
+            if (const qint64 c = child.trimmed().toLongLong(); c > 0)
+                sum += treeAnonKiB(pid_t(c));
+    }
+    return sum;
+}
+
+// Samples the anonymous resident memory of `pid` (with `tree`, of it and
+// its descendants) every 5 ms while alive.
 class PeakSampler
 {
 public:
-    explicit PeakSampler(pid_t pid)
-        : m_thread([this, pid] {
+    explicit PeakSampler(pid_t pid, bool tree = false)
+        : m_thread([this, pid, tree] {
             while (!m_stop) {
-                m_peak = std::max<qint64>(m_peak, anonKiB(pid));
+                m_peak = std::max<qint64>(m_peak, tree ? treeAnonKiB(pid) : anonKiB(pid));
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         })
@@ -314,6 +344,56 @@ private:
     std::atomic<qint64> m_peak{0};
     std::thread m_thread;
 };
+
+// One run of an outside program over the corpus' home.
+struct Run
+{
+    double secs = 0;
+    qint64 peakKiB = 0;
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Run runProgram(const QString& program, const QStringList& arguments, const QString& home, const QString& support)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVANTEL_HOME"), home);
+    env.insert(QStringLiteral("QUORVANTEL_SUPPORT"), support);
+    env.insert(QStringLiteral("HOME"), home);
+    // Both programs find the tools' folders under HOME.
+    env.remove(QStringLiteral("CLAUDE_CONFIG_DIR"));
+    env.remove(QStringLiteral("CODEX_HOME"));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    Run run;
+    const auto start = Clock::now();
+    p.start(program, arguments);
+    if (!p.waitForStarted())
+        return run;
+    PeakSampler sampler(pid_t(p.processId()), true);
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(100);
+        run.out += p.readAllStandardOutput();
+    }
+    run.secs = seconds(start);
+    run.peakKiB = sampler.stop();
+    run.out += p.readAllStandardOutput();
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return run;
+}
+
+// The faster of two runs (the first also settles the program's own files
+// in the page cache).
+Run bestOfTwo(const QString& program, const QStringList& arguments, const QString& home, const QString& support)
+{
+    Run a = runProgram(program, arguments, home, support);
+    Run b = runProgram(program, arguments, home, support);
+    Run& best = b.secs < a.secs ? b : a;
+    best.peakKiB = std::max(a.peakKiB, b.peakKiB);
+    return best;
+}
 
 void report(const char* what, double secs, const Corpus& c, double anchor)
 {
@@ -337,16 +417,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QLatin1String("--help"))) {
-        std::printf("bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH]\n");
+        std::printf("bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH] [--ccusage PATH]\n");
         return 0;
     }
     const int sessions = argValue(args, "--sessions", QStringLiteral("1200")).toInt();
-    const qint64 totalBytes = argValue(args, "--mb", QStringLiteral("1500")).toLongLong() * 1000000;
+    const qint64 totalBytes = argValue(args, "--mb", QStringLiteral("3000")).toLongLong() * 1000000;
 #ifdef QV_PROGRAM
     const QString program = argValue(args, "--program", QStringLiteral(QV_PROGRAM));
 #else
     const QString program = argValue(args, "--program", QString());
 #endif
+    const QString ccusage =
+        argValue(args, "--ccusage", QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin/ccusage"));
 
     QTemporaryDir tmp(argValue(args, "--dir", QDir::tempPath()) + QStringLiteral("/quorvantel-bench-XXXXXX"));
     tmp.setAutoRemove(!args.contains(QLatin1String("--keep")));
@@ -385,31 +467,32 @@ int main(int argc, char** argv)
                     static_cast<long long>(listed), double(peak - before) / 1024.0);
     }
 
+    double listSecs = 0;
     if (!program.isEmpty() && QFileInfo(program).isExecutable()) {
-        auto runList = [&](bool timed) {
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QUORVANTEL_HOME"), home);
-            env.insert(QStringLiteral("QUORVANTEL_SUPPORT"), support);
-            env.insert(QStringLiteral("HOME"), home);
-            p.setProcessEnvironment(env);
-            p.setStandardOutputFile(QProcess::nullDevice());
-            const auto start = Clock::now();
-            p.start(program, {QStringLiteral("--list")});
-            p.waitForStarted();
-            PeakSampler sampler(pid_t(p.processId()));
-            p.waitForFinished(-1);
-            const double secs = seconds(start);
-            const qint64 peak = sampler.stop();
-            report(timed ? "--list (archive filled)" : "--list (first run, fills archive)", secs, corpus,
-                   timed ? floor : 0);
-            if (timed)
-                std::printf("%-34s peak anonymous memory %.1f MB (exit %d)\n", "", double(peak) / 1024.0, p.exitCode());
-        };
-        runList(false);
-        runList(true);
+        const Run first = runProgram(program, {QStringLiteral("--list")}, home, support);
+        report("--list (first run, fills archive)", first.secs, corpus, 0);
+        const Run list = bestOfTwo(program, {QStringLiteral("--list")}, home, support);
+        listSecs = list.secs;
+        report("--list (archive filled)", list.secs, corpus, floor);
+        std::printf("%-34s %lld lines; peak anonymous memory %.1f MB (exit %d)\n", "",
+                    static_cast<long long>(list.out.count('\n')), double(list.peakKiB) / 1024.0, list.exitCode);
     } else {
         std::printf("--list: skipped (no program; pass --program build/QuorvantelAI)\n");
+    }
+
+    if (!ccusage.isEmpty() && QFileInfo(ccusage).isExecutable()) {
+        // Offline: its price table is not fetched, so the figure is the
+        // reading of the logs, as for the listing.
+        const Run cc = bestOfTwo(ccusage, {QStringLiteral("session"), QStringLiteral("--json"), QStringLiteral("--offline")},
+                                 home, support);
+        report("ccusage session --json", cc.secs, corpus, floor);
+        const QJsonArray rows = QJsonDocument::fromJson(cc.out).object().value(QLatin1String("session")).toArray();
+        std::printf("%-34s %lld sessions; peak anonymous memory %.1f MB (exit %d)\n", "",
+                    static_cast<long long>(rows.size()), double(cc.peakKiB) / 1024.0, cc.exitCode);
+        if (listSecs > 0)
+            std::printf("ratio --list / ccusage: %.2f (goal: at most 1)\n", listSecs / cc.secs);
+    } else {
+        std::printf("ccusage: skipped (not installed; bench/scan/run.sh installs it into tests/tools)\n");
     }
     return 0;
 }
