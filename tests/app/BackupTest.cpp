@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -52,6 +55,27 @@ TEST(BackupMode, CountsNewFilesThenNothingOnTheSecondRun)
     const ProcessRun second = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--list"), QStringLiteral("--backup")});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(second.out), line(0));
+
+    // Same size, the source's time moved from its copy's: under 1.0 s the
+    // file counts as unchanged, from 1.0 s on it is copied and the copy
+    // takes the source's time.
+    const QByteArray source = QFile::encodeName(home() + QStringLiteral("/.claude/projects/-home-ana-p0/s0.jsonl"));
+    const QByteArray copy = QFile::encodeName(archive() + QStringLiteral("/-home-ana-p0/s0.jsonl"));
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.constData(), &st), 0);
+    const timespec archivedAt = st.st_mtim;
+    for (const auto& [shiftNs, copied] : {std::pair{999999999L, 0}, std::pair{1000000000L, 1}}) {
+        SCOPED_TRACE(shiftNs);
+        const long long ns = (long long)archivedAt.tv_sec * 1000000000LL + archivedAt.tv_nsec + shiftNs;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000LL), long(ns % 1000000000LL)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
+        EXPECT_EQ(QString::fromUtf8(runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")}).out),
+                  line(copied));
+        ASSERT_EQ(::stat(copy.constData(), &st), 0);
+        const timespec expected = copied ? times[1] : archivedAt;
+        EXPECT_EQ(st.st_mtim.tv_sec, expected.tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, expected.tv_nsec);
+    }
 }
 
 TEST(BackupMode, WorksOnAFirstRunWithoutSupportFolder)
