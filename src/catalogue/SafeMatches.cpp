@@ -124,6 +124,10 @@ SafeMatches CompiledRegex::safeMatches(const QString& in, std::optional<TextRang
         start = qBound<qsizetype>(0, range->location, textLength);
         end = qBound<qsizetype>(start, range->location + qMax<qsizetype>(0, range->length), textLength);
     }
+    // An empty text or range has nothing to search, also for a pattern
+    // that would match the empty text.
+    if (start == end)
+        return result;
     if (textLength > INT32_MAX)
         return result; // beyond what the engine can address
 

@@ -71,7 +71,8 @@ public:
     // deadline is tested at every match and at every progress report of the
     // engine, also inside one long match attempt, so a pattern with
     // catastrophic backtracking is cut off in time. Match positions are
-    // positions in the whole text. A range outside the text is clipped to it.
+    // positions in the whole text. A range outside the text is clipped to it;
+    // an empty text or range gives no matches.
     SafeMatches safeMatches(const QString& in, std::optional<TextRange> range, int limit, double budget) const;
 
 private:

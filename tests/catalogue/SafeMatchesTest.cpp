@@ -77,6 +77,11 @@ TEST(SafeMatches, OrdinarySearches)
 
     EXPECT_EQ(digit.safeMatches(QString(), std::nullopt, 10, 0.6), SafeMatches{});
     EXPECT_EQ(digit.safeMatches(digits, TextRange{4, 0}, 10, 0.6), SafeMatches{});
+    // Also for a pattern that matches the empty text: nothing to search.
+    const CompiledRegex anything = compiled("x*");
+    EXPECT_EQ(anything.safeMatches(QString(), std::nullopt, 10, 0.6), SafeMatches{});
+    EXPECT_EQ(anything.safeMatches(digits, TextRange{4, 0}, 10, 0.6), SafeMatches{});
+    EXPECT_EQ(anything.safeMatches(digits, TextRange{100, 5}, 10, 0.6), SafeMatches{});
 }
 
 TEST(SafeMatches, ZeroBudget)
