@@ -133,3 +133,12 @@ TEST_F(ClaudeSettingsTest, ALinkedSettingsFileIsChangedWhereItLives)
     EXPECT_TRUE(ClaudeSettings::keepsForever());
     EXPECT_EQ(QJsonDocument::fromJson(readFile(real)).object().value(QStringLiteral("cleanupPeriodDays")).toInt(), 36500);
 }
+
+TEST_F(ClaudeSettingsTest, ACopyThatCannotBeWrittenDoesNotStopTheChange)
+{
+    writeFile(file(), "{\"cleanupPeriodDays\": 30}");
+    ASSERT_TRUE(QDir().mkpath(copy())); // a folder where the copy would go
+    EXPECT_TRUE(ClaudeSettings::keepForever());
+    EXPECT_TRUE(ClaudeSettings::keepsForever());
+    EXPECT_TRUE(QFileInfo(copy()).isDir());
+}
