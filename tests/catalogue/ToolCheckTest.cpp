@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -82,6 +84,27 @@ std::optional<QString> installedSystemWide(const char* name)
     return std::nullopt;
 }
 
+// The profiles written above are read by the sh family of login shells
+// (also /bin/sh, taken when the account has no usable shell); a test
+// account with another kind of shell cannot run the lookup tests.
+std::optional<QString> otherKindOfLoginShell()
+{
+    const passwd* pw = ::getpwuid(::getuid());
+    if (!pw || !pw->pw_shell || !*pw->pw_shell || !QFileInfo(QString::fromLocal8Bit(pw->pw_shell)).isExecutable())
+        return std::nullopt;
+    const QString shell = QString::fromLocal8Bit(pw->pw_shell);
+    const QString base = QFileInfo(shell).fileName();
+    for (const char* known : {"sh", "bash", "dash", "zsh", "ksh", "mksh", "nologin", "false"}) {
+        if (base == QLatin1String(known))
+            return std::nullopt;
+    }
+    return shell;
+}
+
+#define SKIP_UNLESS_SH_LOGIN_SHELL()                                                                                   \
+    if (const std::optional<QString> shell = otherKindOfLoginShell())                                                 \
+    GTEST_SKIP() << "the account's login shell " << shell->toStdString() << " reads no sh profile"
+
 #define SKIP_IF_INSTALLED_SYSTEM_WIDE(name)                                                                            \
     if (const std::optional<QString> found = installedSystemWide(name))                                                \
     GTEST_SKIP() << "this machine has " << found->toStdString()
@@ -159,6 +182,7 @@ TEST_F(ToolCheckTest, NvmVersionFolderFoundWithoutAShellInListingOrder)
 
 TEST_F(ToolCheckTest, LoginShellLookupTakesTheLastLineAndIsCached)
 {
+    SKIP_UNLESS_SH_LOGIN_SHELL();
     SKIP_IF_INSTALLED_SYSTEM_WIDE("claude");
     SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     const QString hidden = home() + QLatin1String("/opt/tools");
@@ -190,6 +214,7 @@ TEST_F(ToolCheckTest, LoginShellLookupTakesTheLastLineAndIsCached)
 // the empty answer is cached like any other.
 TEST_F(ToolCheckTest, HangingLoginShellGivesNoPath)
 {
+    SKIP_UNLESS_SH_LOGIN_SHELL();
     SKIP_IF_INSTALLED_SYSTEM_WIDE("claude");
     writeProfiles("echo $$ > \"$HOME/shell-pid\"\nsleep 60\n");
     const auto start = std::chrono::steady_clock::now();
@@ -291,6 +316,7 @@ TEST_F(ToolCheckTest, DetachedGrandchildDoesNotHoldTheCheck)
 // everywhere.
 TEST_F(ToolCheckTest, ConcurrentChecksAgree)
 {
+    SKIP_UNLESS_SH_LOGIN_SHELL();
     SKIP_IF_INSTALLED_SYSTEM_WIDE("codex");
     writeScript(home() + QLatin1String("/opt/tools/codex"), "sleep 0.2; echo 'Logged in using ChatGPT'\n");
     writeScript(home() + QLatin1String("/.local/bin/claude"), "echo '{\"loggedIn\": false}'; exit 1\n");
