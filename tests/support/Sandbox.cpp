@@ -12,6 +12,18 @@
 
 namespace {
 const Sandbox* g_current = nullptr;
+
+// Variables of the developer's or the runner's own environment that would
+// lead the AI tools or git past the throw-away home: to the real tool
+// folders, a real account (and the network), or the repository whose hook
+// runs the tests.
+constexpr const char* kHostOnly[] = {
+    "CODEX_HOME", "CLAUDE_CONFIG_DIR",
+    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL", "CLAUDE_CODE_OAUTH_TOKEN",
+    "OPENAI_API_KEY", "OPENAI_BASE_URL",
+    "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR", "GIT_NAMESPACE", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
+};
 }
 
 Sandbox::Sandbox() : m_dir(QDir::tempPath() + QLatin1String("/qv-test-XXXXXX"))
@@ -34,7 +46,11 @@ void Sandbox::apply() const
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
     qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(gitConfig()));
     qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home() + QLatin1String("/.cache")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home() + QLatin1String("/.local/state")));
     qputenv("TMPDIR", QFile::encodeName(root()));
+    for (const char* name : kHostOnly)
+        qunsetenv(name);
     g_current = this;
 }
 
@@ -49,6 +65,10 @@ QStringList Sandbox::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
     env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), gitConfig());
     env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QLatin1String("/.cache"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home() + QLatin1String("/.local/state"));
+    for (const char* name : kHostOnly)
+        env.remove(QString::fromLatin1(name));
     return env.toStringList();
 }
 

@@ -11,7 +11,10 @@
 // XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and GIT_CONFIG_GLOBAL all
 // point into one temporary folder that is removed with the object. Login
 // shells, git and the AI tools follow HOME, so nothing a test starts touches
-// the real home.
+// the real home. XDG_CACHE_HOME, XDG_STATE_HOME (and, in apply(), TMPDIR)
+// point there too, and variables that would send the tools or git elsewhere
+// (CODEX_HOME, CLAUDE_CONFIG_DIR, the tools' API keys and base addresses,
+// GIT_DIR and its kin) are removed; a test that needs one sets it itself.
 //
 // Every test process gets one such sandbox before main() runs the tests
 // (TestMain.cpp); a test that needs a second, fresh one makes its own and
