@@ -5,6 +5,7 @@
 #include "launch/LaunchFile.h"
 #include "launch/PendingSession.h"
 #include "smart/SmartRunner.h"
+#include "settings/Settings.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
@@ -241,4 +242,44 @@ TEST(StorePending, MatchedLaunchHandsItsTerminalToTheSession)
     EXPECT_EQ(store.sessionOf(terminal)->id, kA);
     EXPECT_FALSE(store.hasSavedCodexSession(QStringLiteral("/w")));
     EXPECT_EQ(readFile(LaunchFile::path()), QByteArray("[]"));
+}
+
+TEST(StorePending, SeveralLaunchesMatchedInOnePass)
+{
+    // Two launches of the same tool in one folder, neither with an id, both
+    // find the one session there; the one matched last names it and hands
+    // it its terminal. The selection asked for is the last match.
+    const QString kB = QStringLiteral("bbbb2222-0000-4000-8000-000000000002");
+    claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("hola"));
+    claudeLog(QStringLiteral("-v"), kB, QStringLiteral("/v"), QStringLiteral("otra"));
+    Store store;
+    const LaunchRecord other = record(QStringLiteral("En /v"), QStringLiteral("/v"));
+    const LaunchRecord first = record(QStringLiteral("Primera"), QStringLiteral("/w"));
+    const LaunchRecord second = record(QStringLiteral("Segunda"), QStringLiteral("/w"));
+    auto* t1 = new TerminalSession(first.id);
+    auto* t2 = new TerminalSession(second.id);
+    store.track(other, nullptr);
+    store.track(first, t1);
+    store.track(second, t2); // the list is now second, first, other
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(store.pending().isEmpty());
+    EXPECT_EQ(store.orgFor(kA).name, QStringLiteral("Primera"));
+    EXPECT_EQ(store.terminals().value(kA), t1);
+    EXPECT_EQ(store.terminals().size(), 1);
+    EXPECT_EQ(store.orgFor(kB).name, QStringLiteral("En /v"));
+    EXPECT_FALSE(store.tabs().contains(kB)); // matched without a terminal
+    EXPECT_EQ(store.selectRequest(), kB);
+    EXPECT_EQ(readFile(LaunchFile::path()), QByteArray("[]"));
+}
+
+TEST(StorePending, OrphansComeOnlyFromTheDefaultBaseFolder)
+{
+    const QString other = Paths::home() + QLatin1String("/proyectos");
+    QDir().mkpath(other + QLatin1String("/suelta"));
+    QDir().mkpath(Paths::home() + QLatin1String("/quorvantel/huerfana"));
+    Settings::shared().setText(SettingKey::newSessionBase, other);
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(store.pending().size(), 1);
+    EXPECT_EQ(store.pending().first()->record().cwd, Paths::home() + QLatin1String("/quorvantel/huerfana"));
 }
