@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/SafeMatches.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <unicode/uregex.h>
@@ -115,8 +116,12 @@ SafeMatches CompiledRegex::safeMatches(const QString& in, std::optional<TextRang
 {
     SafeMatches result;
     RunState state;
-    state.deadline = Clock::now()
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget > 0 ? budget : 0));
+    // A budget beyond any run (up to infinity) is held to 30 years, which the
+    // clock's integer nanoseconds can still add; none (or NaN) is zero.
+    constexpr double longestBudget = 30.0 * 365 * 24 * 3600;
+    const double seconds = budget > 0 ? std::min(budget, longestBudget) : 0.0;
+    state.deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 
     const qsizetype textLength = in.size();
     qsizetype start = 0, end = textLength;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,18 @@ TEST(SafeMatches, ZeroBudget)
     const SafeMatches hit = compiled("b").safeMatches(QStringLiteral("abc"), std::nullopt, 10, 0);
     EXPECT_TRUE(hit.timedOut);
     EXPECT_TRUE(hit.matches.isEmpty());
+    // No limit in time at all, or nonsense, is no overflow of the clock.
+    const CompiledRegex b = compiled("b");
+    for (const double budget : {std::numeric_limits<double>::infinity(), 1e300}) {
+        const SafeMatches unbounded = b.safeMatches(QStringLiteral("abcb"), std::nullopt, 10, budget);
+        EXPECT_FALSE(unbounded.timedOut) << budget;
+        EXPECT_EQ(unbounded.matches.size(), 2) << budget;
+    }
+    for (const double budget : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        const SafeMatches none = b.safeMatches(QStringLiteral("abcb"), std::nullopt, 10, budget);
+        EXPECT_TRUE(none.timedOut) << budget;
+        EXPECT_TRUE(none.matches.isEmpty()) << budget;
+    }
     // No match, no report of the engine: nothing timed out.
     const SafeMatches miss = compiled("z").safeMatches(QStringLiteral("abc"), std::nullopt, 10, 0);
     EXPECT_FALSE(miss.timedOut);
