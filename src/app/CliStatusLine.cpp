@@ -9,11 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "app/CliModes.h"
 #include "usage/ClaudeLimits.h"
-
-namespace CliModes {
-int claudeLimits(const QString& captureFile);
-}
 
 namespace {
 

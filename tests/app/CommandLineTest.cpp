@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "Sandbox.h"
+#include "app/CliModes.h"
 #include "app/CommandLine.h"
 
 using CommandLine::Mode;
@@ -122,4 +126,24 @@ TEST(Program, StatusLineModeWritesTheRateLimitsQuietly)
             expected = c.written;
         EXPECT_EQ(readFile(file), expected);
     }
+}
+
+TEST(CommandLine, SelfTestGetsAThrowAwaySupportFolderUnlessOneIsSet)
+{
+    const QString given = Sandbox::current().support();
+    EXPECT_EQ(CliModes::prepareSelfTestSupport(), given); // already set: kept
+    qputenv("QUORVANTEL_SUPPORT", "");
+    EXPECT_EQ(CliModes::prepareSelfTestSupport(), QString()); // set, even empty: kept
+
+    qunsetenv("QUORVANTEL_SUPPORT");
+    const QString made = CliModes::prepareSelfTestSupport();
+    const QString prefix = QDir::tempPath() + QLatin1String("/quorvantel-selftest-");
+    ASSERT_TRUE(made.startsWith(prefix)) << qPrintable(made);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(made.mid(prefix.size()))
+                    .hasMatch())
+        << qPrintable(made);
+    EXPECT_EQ(qEnvironmentVariable("QUORVANTEL_SUPPORT"), made);
+    EXPECT_FALSE(QFileInfo::exists(made)); // not created here
+    EXPECT_EQ(CliModes::prepareSelfTestSupport(), made);
 }

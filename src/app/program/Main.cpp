@@ -11,11 +11,6 @@
 #include "app/CommandLine.h"
 #include "base/L10n.h"
 
-namespace CliModes {
-// The hidden status-line mode (CliStatusLine.cpp).
-int claudeLimits(const QString& captureFile);
-} // namespace CliModes
-
 namespace {
 
 bool hasDisplay()
@@ -90,6 +85,9 @@ int Main::main(int argc, char** argv)
         }
     }
     case CommandLine::Mode::SelfTest:
+        // Fixed before anything reads a support path.
+        CliModes::prepareSelfTestSupport();
+        [[fallthrough]];
     case CommandLine::Mode::RenderUI:
     case CommandLine::Mode::RenderIDE:
     case CommandLine::Mode::SmartBench:
