@@ -175,6 +175,7 @@ TEST(ChatGPTImport, JsonExports)
     // A named pipe in the export's place is not read (reading would wait
     // for a writer for ever).
     const QString pipe = root() + QLatin1String("/pipe.json");
+    QFile::remove(pipe);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(result(ChatGPTImport::run(pipe)), kNoConversations.toStdString());
 }
@@ -273,6 +274,7 @@ TEST(ChatGPTImport, ZipEntriesThatHoldConversations)
     }
     EXPECT_EQ(result(ChatGPTImport::run(root() + QLatin1String("/missing.zip"))), kZipFailure.toStdString());
     const QString pipe = root() + QLatin1String("/pipe.zip");
+    QFile::remove(pipe);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(result(ChatGPTImport::run(pipe)), kZipFailure.toStdString());
     EXPECT_TRUE(importFolders(tmp).isEmpty());

@@ -287,6 +287,7 @@ TEST(Unzip, SystemErrorsPassThrough)
 
     // A named pipe in the ZIP file's place is refused instead of waited on.
     const QString pipe = root() + QLatin1String("/pipe.zip");
+    QFile::remove(pipe);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const Unzip::Outcome fifo = Unzip::extract(pipe, [](const QString&) { return true; }, root() + QLatin1String("/o3"));
     EXPECT_EQ(fifo.fault, Fault::Read);
