@@ -147,3 +147,33 @@ TEST(CommandLine, SelfTestGetsAThrowAwaySupportFolderUnlessOneIsSet)
     EXPECT_FALSE(QFileInfo::exists(made)); // not created here
     EXPECT_EQ(CliModes::prepareSelfTestSupport(), made);
 }
+
+TEST(Program, InstallPutsTheProgramAndItsMarkerUnderThePrefix)
+{
+    const QString prefix = Sandbox::current().root() + QLatin1String("/prefix");
+    const QString staged = Sandbox::current().root() + QLatin1String("/staged");
+    // Straight under the prefix, and staged under DESTDIR as packagers do.
+    const struct
+    {
+        QStringList extraEnv;
+        QString bin;
+    } cases[] = {
+        {{}, prefix + QLatin1String("/bin")},
+        {{QLatin1String("DESTDIR=") + staged}, staged + prefix + QLatin1String("/bin")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.bin));
+        const ProcessRun install = runProcess(QStringLiteral("cmake"),
+                                              {QStringLiteral("--install"), QStringLiteral(QV_BINARY_DIR),
+                                               QStringLiteral("--prefix"), prefix},
+                                              c.extraEnv);
+        ASSERT_EQ(install.exitCode, 0) << install.out.constData() << install.err.constData();
+        EXPECT_TRUE(QFileInfo(c.bin + QLatin1String("/QuorvantelAI")).isExecutable());
+        EXPECT_TRUE(QFileInfo::exists(c.bin + QLatin1String("/quorvantel-installed")));
+        const ProcessRun r = runProcess(c.bin + QLatin1String("/QuorvantelAI"), {QStringLiteral("--l10n")});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith("Pendiente | "));
+    }
+    // The build tree itself carries no marker.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QStringLiteral(QV_PROGRAM)).absolutePath() + QLatin1String("/quorvantel-installed")));
+}
