@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -50,7 +52,8 @@ QVariant fromJson(const QJsonValue& v)
         return v.toBool();
     case QJsonValue::Double: {
         const double d = v.toDouble();
-        if (d == double(qint64(d)) && qAbs(d) < 9.0e15)
+        // Range first: casting a double beyond qint64 is undefined.
+        if (qAbs(d) < 9.0e15 && d == double(qint64(d)))
             return qint64(d);
         return d;
     }
@@ -344,19 +347,41 @@ double Settings::ideSidebarWidth() const
     return 230.0;
 }
 
+namespace {
+
+// A stored whole number as an int, saturated; nullopt for other types. A
+// fraction is cut toward zero, as a typed integer getter would.
+std::optional<qint64> storedInteger(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d != d)
+            return std::nullopt; // NaN
+        return qint64(qBound(-1.0e15, d, 1.0e15));
+    }
+    return std::nullopt;
+}
+
+int saturated(qint64 n)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), n, qint64(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
 int Settings::vaultAutoLockMinutes() const
 {
-    const QVariant v = stored(SettingKey::vaultAutoLockMinutes);
-    if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Double)
+    const std::optional<qint64> n = storedInteger(stored(SettingKey::vaultAutoLockMinutes));
+    if (!n || *n < 1)
         return 5;
-    const qint64 n = v.toLongLong();
-    return n < 1 ? 5 : int(qMin<qint64>(n, 1 << 20));
+    return int(qMin<qint64>(*n, 1 << 20));
 }
 
 int Settings::vaultConsentVersion() const
 {
-    const QVariant v = stored(SettingKey::vaultConsentVersion);
-    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double ? int(v.toLongLong()) : 0;
+    return saturated(storedInteger(stored(SettingKey::vaultConsentVersion)).value_or(0));
 }
 
 std::optional<QDateTime> Settings::vaultConsentDate() const

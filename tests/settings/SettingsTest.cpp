@@ -84,6 +84,18 @@ TEST(Settings, StoredValuesAreCoercedAsTheTableSays)
         {R"({"vaultAutoLockMinutes":-3})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 5); }},
         {R"({"vaultAutoLockMinutes":15})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 15); }},
         {R"({"vaultAutoLockMinutes":"15"})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 5); }},
+        {R"({"vaultAutoLockMinutes":0.5})", [](const Settings& s) { EXPECT_EQ(s.vaultAutoLockMinutes(), 5); }},
+        {R"({"vaultAutoLockMinutes":1e300,"vaultConsentVersion":-1e300})",
+         [](const Settings& s) {
+             EXPECT_GE(s.vaultAutoLockMinutes(), 15);
+             EXPECT_LE(s.vaultConsentVersion(), 0);
+         }},
+        {R"({"vaultConsentVersion":2})", [](const Settings& s) { EXPECT_EQ(s.vaultConsentVersion(), 2); }},
+        {R"({"vaultConsentVersion":true,"vaultAgentAccess":"yes"})",
+         [](const Settings& s) {
+             EXPECT_EQ(s.vaultConsentVersion(), 0);
+             EXPECT_FALSE(s.vaultAgentAccess());
+         }},
         {R"({"feedbackSent":["2026-01-01T00:00:00Z"]})", [](const Settings& s) { EXPECT_TRUE(s.feedbackSent().isEmpty()); }},
         {R"({"feedbackSent":[{"$date":"2026-01-01T00:00:00.000Z"}]})",
          [](const Settings& s) { ASSERT_EQ(s.feedbackSent().size(), 1); }},
