@@ -88,7 +88,11 @@ TEST(Program, ImportWithoutFileFallsThroughToTheUsageText)
 {
     const ProcessRun r = runProgram({QStringLiteral("--import-chatgpt")});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("--list")));
+    const QString usage = QString::fromUtf8(r.err);
+    EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: QuorvantelAI"))) << qPrintable(usage);
+    for (const char* mode : {"--backup", "--import-chatgpt", "--list", "--l10n"})
+        EXPECT_TRUE(usage.contains(QLatin1String(mode))) << mode;
+    EXPECT_TRUE(r.out.isEmpty());
 }
 
 TEST(Program, StatusLineModeWritesTheRateLimitsQuietly)

@@ -27,6 +27,7 @@ void useOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The modes that work in this build; each mode adds its line when it lands.
 int usage(QTextStream& err)
 {
     err << tr_("Uso: QuorvantelAI [modo]") << '\n'
@@ -34,8 +35,7 @@ int usage(QTextStream& err)
         << "  --backup                    " << tr_("copia los archivos nuevos o cambiados al archivo") << '\n'
         << "  --import-chatgpt <archivo>  " << tr_("importa una exportación de ChatGPT") << '\n'
         << "  --list                      " << tr_("lista todas las sesiones encontradas") << '\n'
-        << "  --l10n                      " << tr_("comprueba la tabla de textos") << '\n'
-        << "  boveda ...                  " << tr_("cliente de la bóveda") << '\n';
+        << "  --l10n                      " << tr_("comprueba la tabla de textos") << '\n';
     err.flush();
     return 2;
 }
