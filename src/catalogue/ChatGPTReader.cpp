@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <QFile>
-
+#include "base/FileIO.h"
+#include "base/Result.h"
 #include "base/Text.h"
 #include "catalogue/JsonLine.h"
 #include "catalogue/ScannerSteps.h"
@@ -119,13 +119,14 @@ std::optional<Said> said(object message)
 }
 
 // Reads and parses the whole file; the element lives as long as `parser`.
+// Only a regular file is read, so a named pipe in a conversation's place
+// cannot hold the reader (or the window that asked for a transcript).
 std::optional<object> loadConversation(const QString& path, Parser& parser)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const Result<QByteArray> bytes = FileIO::readAll(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const auto root = parser.parse(QByteArrayView(bytes));
+    const auto root = parser.parse(QByteArrayView(*bytes));
     return root ? asObject(*root) : std::nullopt;
 }
 

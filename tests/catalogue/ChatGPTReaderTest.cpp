@@ -166,3 +166,16 @@ TEST(ChatGPTReaderTest, IdTitleSpanAndLimits)
     EXPECT_FALSE(Scanner::scanChatGPT(stored(QStringLiteral("d.json"), conversation(body, "a", R"(,"id":"..")"))));
     EXPECT_FALSE(Scanner::scanChatGPT(Paths::archive() + QStringLiteral("/chatgpt/missing.json")));
 }
+
+TEST(ChatGPTReaderTest, APipeInPlaceOfAConversationIsNotWaitedOn)
+{
+    const QString path = Paths::archive() + QStringLiteral("/chatgpt/pipe.json");
+    std::optional<SessionInfo> info;
+    QStringList transcript{QStringLiteral("not read")};
+    EXPECT_TRUE(returnsWithoutWaitingOnAPipe(path, [&] {
+        info = Scanner::scanChatGPT(path);
+        transcript = transcriptOf(Source::chatgpt, path);
+    }));
+    EXPECT_FALSE(info);
+    EXPECT_TRUE(transcript.isEmpty());
+}

@@ -3,6 +3,7 @@
 
 #include <QDir>
 
+#include "ReaderTestSupport.h"
 #include "Sandbox.h"
 #include "catalogue/Scanner.h"
 #include "catalogue/ScannerSteps.h"
@@ -43,6 +44,10 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
         EXPECT_EQ(linesOf(tempFile(c.data)), c.lines) << c.data.toStdString();
     EXPECT_TRUE(linesOf(QStringLiteral("/nonexistent/file.jsonl")).isEmpty());
     EXPECT_TRUE(linesOf(Sandbox::current().root()).isEmpty()); // a folder
+    QList<QByteArray> fromPipe{"not read"};
+    EXPECT_TRUE(returnsWithoutWaitingOnAPipe(Sandbox::current().root() + QStringLiteral("/pipe.jsonl"),
+                                             [&] { fromPipe = linesOf(Sandbox::current().root() + QStringLiteral("/pipe.jsonl")); }));
+    EXPECT_TRUE(fromPipe.isEmpty());
 }
 
 TEST(LineReaderTest, LineEndingOnAPageBoundaryIsReadInPlaceOrCopied)

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "Sandbox.h"
@@ -99,4 +107,24 @@ std::optional<std::pair<QString, SessionInfo>> fixtureByFirstPrompt(const QDir& 
             return std::pair{path, *info};
     }
     return std::nullopt;
+}
+
+// Makes a named pipe at `path`, runs `read` on another thread and tells
+// whether it returned within 10 seconds. A reader that waits for a writer
+// is let go by opening the pipe for writing (each time it waits again), so
+// the test ends either way.
+inline bool returnsWithoutWaitingOnAPipe(const QString& path, const std::function<void()>& read)
+{
+    const QByteArray native = QFile::encodeName(path);
+    QDir().mkpath(QFileInfo(path).path());
+    if (::mkfifo(native.constData(), 0600) != 0)
+        return false;
+    auto done = std::async(std::launch::async, read);
+    const bool prompt = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return prompt;
 }
