@@ -94,6 +94,24 @@ QString unitArgument(const QString& word)
     return out + u'"';
 }
 
+// An Environment= assignment: one double-quoted word with C escapes; "%"
+// starts a specifier there too, "$" is taken as it is.
+QString unitAssignment(const QString& name, const QString& value)
+{
+    QString out = QStringLiteral("\"") + name + u'=';
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\' + QString(c);
+        else if (c == u'%')
+            out += QLatin1String("%%");
+        else if (isControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
 QString execStart(const QString& program)
 {
     bool plain = true;
@@ -185,8 +203,12 @@ QString BackgroundBackup::autostartFile()
     return autostartFolder() + u'/' + QLatin1String(label) + QLatin1String(".desktop");
 }
 
-QString BackgroundBackup::serviceText(const QString& executable)
+QString BackgroundBackup::serviceText(const QString& executable, const QString& support)
 {
+    // The support folder follows the environment (XDG_DATA_HOME,
+    // QUORVANTEL_SUPPORT), and systemd's user manager has an environment of
+    // its own: the pass is told the application's folder, so it copies into
+    // the archive the application lists, not into another one.
     // Nice and idle I/O: the pass is background work that must not slow the
     // user's session.
     return QLatin1String("[Unit]\n"
@@ -194,7 +216,9 @@ QString BackgroundBackup::serviceText(const QString& executable)
                          "\n"
                          "[Service]\n"
                          "Type=oneshot\n"
-                         "ExecStart=")
+                         "Environment=")
+           + unitAssignment(QStringLiteral("QUORVANTEL_SUPPORT"), support)
+           + QLatin1String("\nExecStart=")
            + execStart(executable)
            + QLatin1String("\n"
                            "Nice=10\n"
@@ -239,7 +263,7 @@ void BackgroundBackup::installIfNeeded()
     const QString program = executable();
     if (program.isEmpty())
         return;
-    const QString service = serviceText(program);
+    const QString service = serviceText(program, Paths::support());
     const QString timer = timerText();
     if (readText(serviceFile()) == service && readText(timerFile()) == timer)
         return;

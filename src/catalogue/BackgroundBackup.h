@@ -11,9 +11,11 @@
 //
 // The backup is a systemd user service and timer pair, named after the label
 // "com.ostermallevinder.quorvantelai.backup": the oneshot service runs this
-// program with "--backup" (one backup pass), the timer starts it when it is
-// loaded (at login, or when switched on) and then every 1800 s, also while
-// the application is closed. The unit files live in the user's unit folder
+// program with "--backup" (one backup pass), with QUORVANTEL_SUPPORT set to
+// the application's support folder, so the pass fills the archive the
+// application reads whatever systemd's own environment says; the timer
+// starts it when it is loaded (at login, or when switched on) and then every
+// 1800 s, also while the application is closed. The unit files live in the user's unit folder
 // ($XDG_CONFIG_HOME/systemd/user, default ~/.config/systemd/user; with
 // QUORVANTEL_HOME set, that home's .config/systemd/user) and are managed with
 // `systemctl --user` (daemon-reload, enable --now, disable --now).
@@ -51,11 +53,12 @@ void setEnabled(bool on);
 bool openAtLogin();
 void setOpenAtLogin(bool on);
 
-// The generated files for an executable path, byte for byte the same for one
-// path. Paths that systemd does not accept as a command name (holding a
-// double quote, a backslash or a control character) run through
-// /usr/bin/env, where every character can be quoted.
-QString serviceText(const QString& executable);
+// The generated files for an executable path (and, for the service, the
+// support folder the pass is to use, Paths::support()), byte for byte the
+// same for the same input. Paths that systemd does not accept as a command
+// name (holding a double quote, a backslash or a control character) run
+// through /usr/bin/env, where every character can be quoted.
+QString serviceText(const QString& executable, const QString& support);
 QString timerText();
 QString autostartText(const QString& executable);
 

@@ -46,15 +46,21 @@ protected:
     QStringList calls;
 };
 
-const QString expectedService = QStringLiteral(
-    "[Unit]\n"
-    "Description=Quorvantel AI: respaldo de las conversaciones\n"
-    "\n"
-    "[Service]\n"
-    "Type=oneshot\n"
-    "ExecStart=\"/opt/quorvantel/bin/QuorvantelAI\" --backup\n"
-    "Nice=10\n"
-    "IOSchedulingClass=idle\n");
+// The service for the sandbox's support folder (a plain path).
+QString expectedService()
+{
+    return QStringLiteral("[Unit]\n"
+                          "Description=Quorvantel AI: respaldo de las conversaciones\n"
+                          "\n"
+                          "[Service]\n"
+                          "Type=oneshot\n"
+                          "Environment=\"QUORVANTEL_SUPPORT=")
+           + Paths::support()
+           + QStringLiteral("\"\n"
+                            "ExecStart=\"/opt/quorvantel/bin/QuorvantelAI\" --backup\n"
+                            "Nice=10\n"
+                            "IOSchedulingClass=idle\n");
+}
 
 const QString expectedTimer = QStringLiteral(
     "[Unit]\n"
@@ -72,7 +78,7 @@ const QString expectedTimer = QStringLiteral(
 TEST_F(BackgroundBackupTest, InstallWritesTheUnitsOnceAndRefreshesThemWhenTheProgramMoves)
 {
     BackgroundBackup::installIfNeeded();
-    EXPECT_EQ(QString::fromUtf8(readFile(BackgroundBackup::serviceFile())), expectedService);
+    EXPECT_EQ(QString::fromUtf8(readFile(BackgroundBackup::serviceFile())), expectedService());
     EXPECT_EQ(QString::fromUtf8(readFile(BackgroundBackup::timerFile())), expectedTimer);
     EXPECT_EQ(BackgroundBackup::serviceFile(),
               units() + QStringLiteral("/com.ostermallevinder.quorvantelai.backup.service"));
@@ -161,11 +167,44 @@ TEST_F(BackgroundBackupTest, CommandLinesQuoteEveryCharacterOfThePath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const QString path = QString::fromUtf8(c.path);
-        EXPECT_TRUE(BackgroundBackup::serviceText(path).contains(
-            QStringLiteral("\nExecStart=") + QString::fromUtf8(c.execStart) + u'\n'));
+        const QString service = BackgroundBackup::serviceText(path, QStringLiteral("/x"));
+        EXPECT_TRUE(service.contains(QStringLiteral("\nExecStart=") + QString::fromUtf8(c.execStart) + u'\n'));
         EXPECT_TRUE(BackgroundBackup::autostartText(path).contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + u'\n'));
-        EXPECT_EQ(BackgroundBackup::serviceText(path), BackgroundBackup::serviceText(path));
+        EXPECT_EQ(service, BackgroundBackup::serviceText(path, QStringLiteral("/x")));
     }
+}
+
+// The pass the timer starts runs in systemd's environment, not the
+// application's: it is told the application's support folder, quoted so that
+// every character reaches it ("%" starts a specifier, "$" is plain there).
+TEST_F(BackgroundBackupTest, TheServiceNamesTheApplicationsSupportFolder)
+{
+    struct Case
+    {
+        const char* support;
+        const char* assignment;
+    } cases[] = {
+        {"/home/ana/.local/share/Quorvantel AI", "\"QUORVANTEL_SUPPORT=/home/ana/.local/share/Quorvantel AI\""},
+        {"/d/100%/$HOME/a\"b\\c", "\"QUORVANTEL_SUPPORT=/d/100%%/$HOME/a\\\"b\\\\c\""},
+        {"/d/line\nbreak", "\"QUORVANTEL_SUPPORT=/d/line\\x0abreak\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.support);
+        EXPECT_TRUE(BackgroundBackup::serviceText(QStringLiteral("/opt/q/QuorvantelAI"), QString::fromUtf8(c.support))
+                        .contains(QStringLiteral("\nEnvironment=") + QString::fromUtf8(c.assignment) + u'\n'));
+    }
+
+    // Another support folder (here set by QUORVANTEL_SUPPORT) is another
+    // text: the next start rewrites the service and tells systemd.
+    BackgroundBackup::installIfNeeded();
+    calls.clear();
+    qputenv("QUORVANTEL_SUPPORT", QFile::encodeName(Sandbox::current().root() + QStringLiteral("/otro soporte")));
+    Paths::resetForTesting();
+    BackgroundBackup::installIfNeeded();
+    EXPECT_TRUE(QString::fromUtf8(readFile(BackgroundBackup::serviceFile()))
+                    .contains(QStringLiteral("\nEnvironment=\"QUORVANTEL_SUPPORT=") + Sandbox::current().root()
+                              + QStringLiteral("/otro soporte\"\n")));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("daemon-reload"), QStringLiteral("enable --now ") + timer}));
 }
 
 // systemd's own parser, offline: the generated pair must load without error
@@ -178,6 +217,9 @@ TEST_F(BackgroundBackupTest, SystemdAcceptsTheGeneratedUnits)
     for (const QString& dir : {QStringLiteral("Mis Apps 100%"), QStringLiteral("a\"b\\c$d")}) {
         SCOPED_TRACE(qPrintable(dir));
         QDir(units()).removeRecursively();
+        // The support folder named in the service holds the same characters.
+        qputenv("QUORVANTEL_SUPPORT", QFile::encodeName(Sandbox::current().root() + u'/' + dir + QStringLiteral("/soporte")));
+        Paths::resetForTesting();
         const QString program = Sandbox::current().root() + u'/' + dir + QStringLiteral("/QuorvantelAI");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
         ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), program));
@@ -191,6 +233,8 @@ TEST_F(BackgroundBackupTest, SystemdAcceptsTheGeneratedUnits)
         const Spawn::Outcome r = Spawn::run(o);
         EXPECT_TRUE(r.succeeded()) << r.output.constData();
         EXPECT_FALSE(r.output.contains("special characters")) << r.output.constData();
+        EXPECT_FALSE(r.output.contains("nvalid")) << r.output.constData();
+        EXPECT_FALSE(r.output.contains("gnoring")) << r.output.constData();
     }
 }
 
