@@ -226,10 +226,15 @@ void Settings::storeLocked(const QString& name, const QVariant& value)
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         obj.insert(it.key(), toJson(it.value()));
     if (m_unreadable) {
-        // Never silently replace what the user may still want back.
-        const QString aside = m_path + QLatin1String(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(m_path, aside);
+        // Never silently replace what the user may still want back: the
+        // file goes aside under the name the other files of the system use.
+        const QString base = m_path + QLatin1String(".ilegible-")
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = base;
+        for (int n = 2; QFile::exists(aside) && n < 1000; ++n)
+            aside = base + u'-' + QString::number(n);
+        if (!QFile::exists(aside))
+            QFile::rename(m_path, aside);
         m_unreadable = false;
     }
     FileIO::SaveOptions opts;

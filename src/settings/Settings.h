@@ -43,8 +43,8 @@ Q_DECLARE_METATYPE(SettingKey)
 // another instance) changed it. The stored type of every value is kept, so
 // the readers can apply rules such as "a non-Boolean value counts as true".
 // Dates are stored as {"$date": "<ISO-8601>"}. A file that is no JSON
-// object reads as empty and, before the first write replaces it, is kept as
-// "settings.json.unreadable" beside it.
+// object reads as empty and, before the first write replaces it, is kept
+// beside it as "settings.json.ilegible-<yyyyMMdd-HHmmss>".
 //
 // Safe to use from any thread; changed() is emitted on the writer's thread.
 class Settings final : public QObject

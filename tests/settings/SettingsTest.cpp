@@ -219,19 +219,33 @@ TEST(Settings, ThreadsReadingAndAddingLoseNothing)
 
 TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
 {
-    const QByteArray broken = R"({"appearance":"dark", "ideMinimap": fals)";
-    writeRaw(broken);
-    Settings s(settingsPath());
-    EXPECT_EQ(s.appearance(), QStringLiteral("system"));
-    s.setBool(SettingKey::onboarded, true);
-    EXPECT_EQ(readFile(settingsPath() + QLatin1String(".unreadable")), broken);
-    EXPECT_TRUE(Settings(settingsPath()).onboarded());
-    // An empty file is nothing to keep.
+    const QDir dir(QFileInfo(settingsPath()).absolutePath());
+    const auto asideCopies = [&dir] {
+        QStringList contents;
+        const QStringList names = dir.entryList({QStringLiteral("settings.json.ilegible-*")}, QDir::Files, QDir::Name);
+        for (const QString& name : names)
+            contents << QString::fromUtf8(readFile(dir.filePath(name)));
+        return contents;
+    };
+    // Two hand edits gone wrong in a row: both are kept.
+    const QByteArray first = R"({"appearance":"dark", "ideMinimap": fals)";
+    const QByteArray second = R"(["not", "an", "object"])";
+    for (const QByteArray& broken : {first, second}) {
+        writeRaw(broken);
+        Settings s(settingsPath());
+        EXPECT_EQ(s.appearance(), QStringLiteral("system"));
+        s.setBool(SettingKey::onboarded, true);
+        EXPECT_TRUE(Settings(settingsPath()).onboarded());
+    }
+    QStringList kept = asideCopies();
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{QString::fromUtf8(second), QString::fromUtf8(first)}));
+    // A file the store itself wrote, or an empty one, is nothing to keep.
     writeRaw("");
-    QFile::remove(settingsPath() + QLatin1String(".unreadable"));
     Settings t(settingsPath());
     t.setBool(SettingKey::onboarded, false);
-    EXPECT_FALSE(QFile::exists(settingsPath() + QLatin1String(".unreadable")));
+    t.setBool(SettingKey::onboarded, true);
+    EXPECT_EQ(asideCopies().size(), 2);
 }
 
 TEST(Settings, FileIsPrivateToTheUser)
