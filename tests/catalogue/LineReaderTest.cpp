@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 
 #include "ReaderTestSupport.h"
 #include "Sandbox.h"
@@ -48,6 +51,32 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
     EXPECT_TRUE(returnsWithoutWaitingOnAPipe(Sandbox::current().root() + QStringLiteral("/pipe.jsonl"),
                                              [&] { fromPipe = linesOf(Sandbox::current().root() + QStringLiteral("/pipe.jsonl")); }));
     EXPECT_TRUE(fromPipe.isEmpty());
+}
+
+TEST(LineReaderTest, AFileCutShortWhileItIsReadEndsTheReadingQuietly)
+{
+    // Another program truncates the log after its first line was read:
+    // the pages it no longer has read as zeros instead of ending the
+    // process, and nothing of the lost lines is delivered.
+    QByteArray data = "primera\n";
+    for (int i = 0; i < 5000; ++i)
+        data += "{\"n\":" + QByteArray::number(i) + "}\n";
+    const QString path = tempFile(data);
+    QList<QByteArray> lines;
+    forEachLine(path, [&](QByteArrayView line) {
+        lines.append(line.toByteArray());
+        if (lines.size() == 1) {
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+        }
+    });
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QByteArray("primera"));
+    for (const QByteArray& rest : lines)
+        EXPECT_EQ(rest.count('\0'), rest.size());
+    EXPECT_TRUE(linesOf(path).isEmpty());
+
+    // The reading goes on as before on the next file.
+    EXPECT_EQ(linesOf(tempFile("a\nb\n")), (QList<QByteArray>{"a", "b"}));
 }
 
 TEST(LineReaderTest, LineEndingOnAPageBoundaryIsReadInPlaceOrCopied)
