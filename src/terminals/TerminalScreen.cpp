@@ -24,11 +24,28 @@ uint32_t colorOf(const VTermColor& c)
 constexpr size_t kMaxLinks = 20000;
 constexpr size_t kMaxLinkBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxLinkTarget = 8192;
+// Longest start of a sequence held for the next read; a string longer than
+// this (a clipboard write, an image) is dropped, as it would be refused.
+constexpr size_t kMaxHeld = 256 * 1024;
 
 const TerminalScreen::Line& emptyLine()
 {
     static const TerminalScreen::Line line;
     return line;
+}
+
+// Bytes at the end of `bytes` that begin a UTF-8 character without all of
+// its continuation bytes; 0 when the text ends whole.
+size_t incompleteUtf8(const char* bytes, size_t length)
+{
+    size_t back = 0;
+    while (back < length && back < 3 && (static_cast<unsigned char>(bytes[length - 1 - back]) & 0xC0) == 0x80)
+        ++back;
+    if (back == length)
+        return 0;
+    const unsigned char lead = static_cast<unsigned char>(bytes[length - 1 - back]);
+    const size_t needs = (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2 : (lead >= 0xF0 && lead <= 0xF4) ? 3 : 0;
+    return needs > back ? back + 1 : 0;
 }
 
 void eraseMark(TerminalScreen::Line& line, int col)
@@ -442,33 +459,93 @@ TerminalScreen::~TerminalScreen()
     vterm_free(m_vt);
 }
 
+void TerminalScreen::write(const char* bytes, size_t length)
+{
+    if (m_held.empty()) {
+        if (length > 0)
+            vterm_input_write(m_vt, bytes, length);
+        return;
+    }
+    m_held.append(bytes, length);
+    vterm_input_write(m_vt, m_held.data(), m_held.size());
+    m_held.clear();
+}
+
 void TerminalScreen::feed(const char* bytes, size_t length)
 {
     using State = SgrWatch::State;
+    constexpr size_t npos = std::string::npos;
     SgrWatch& w = m_sgr;
     size_t start = 0;
     size_t i = 0;
+    // Where the sequence being read began in this chunk; npos when it began
+    // in an earlier one (and is held, or being dropped).
+    size_t seq = npos;
     auto pass = [&] {
-        vterm_input_write(m_vt, bytes + start, i - start);
+        write(bytes + start, i - start);
         start = i;
+    };
+    // A sequence begins with the ESC at `at`; one being dropped ends there.
+    auto begin = [&](size_t at) {
+        if (m_dropHeld) {
+            m_dropHeld = false;
+            start = at;
+        }
+        seq = at;
+        w.state = State::Escape;
+    };
+    // The sequence ended with the byte before i; a dropped one leaves no trace.
+    auto dropped = [&] {
+        if (!m_dropHeld)
+            return false;
+        m_dropHeld = false;
+        start = i;
+        w.state = State::Idle;
+        return true;
     };
     while (i < length) {
         if (w.state == State::Idle) {
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
             if (!esc)
                 break;
-            i = size_t(static_cast<const char*>(esc) - bytes) + 1;
-            w.state = State::Escape;
+            i = size_t(static_cast<const char*>(esc) - bytes);
+            begin(i);
+            ++i;
             continue;
         }
         const unsigned char c = static_cast<unsigned char>(bytes[i++]);
-        if (c == 0x1b) {
+        if (w.state == State::StringEnd) {
+            if (c == '\\') { // ST
+                if (!dropped())
+                    w.state = State::Idle;
+                continue;
+            }
+            // Any other byte: the ESC cut the string short and begins a
+            // sequence of its own, as libvterm reads it.
+            if (m_dropHeld) {
+                m_dropHeld = false;
+                if (i >= 2) {
+                    start = seq = i - 2;
+                } else {
+                    m_held.assign(1, '\x1b'); // it ended the previous read
+                    start = i - 1;
+                    seq = npos;
+                }
+            }
             w.state = State::Escape;
+            --i;
+            continue;
+        }
+        if (c == 0x1b) {
+            if (w.state == State::String)
+                w.state = State::StringEnd;
+            else
+                begin(i - 1);
             continue;
         }
         if (w.state == State::String) {
             // OSC, DCS and the like end with BEL or ESC \.
-            if (c == 0x07)
+            if (c == 0x07 && !dropped())
                 w.state = State::Idle;
             continue;
         }
@@ -483,7 +560,7 @@ void TerminalScreen::feed(const char* bytes, size_t length)
                 w.state = State::String;
             } else if (c >= 0x20 && c <= 0x2f) {
                 // An intermediate (ESC ( B and the like): the final follows.
-            } else {
+            } else if (!dropped()) {
                 w.state = State::Idle;
                 if (c == '8') { // DECRC
                     pass();
@@ -495,6 +572,8 @@ void TerminalScreen::feed(const char* bytes, size_t length)
         if (c < 0x20)
             continue; // controls inside a sequence are executed, not part of it
         if (c >= 0x40 && c <= 0x7e) {
+            if (dropped())
+                continue;
             const bool sgr = w.state == State::Csi && c == 'm';
             const bool ignored = w.state == State::Ignore;
             // ED 3 (what `clear` sends last) erases the scroll-back, which
@@ -510,7 +589,7 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             }
             if (c == 'b') {
                 // REP: libvterm sees a final it ignores instead.
-                vterm_input_write(m_vt, bytes + start, i - 1 - start);
+                write(bytes + start, i - 1 - start);
                 vterm_input_write(m_vt, "}", 1);
                 start = i;
                 if (!ignored)
@@ -555,8 +634,37 @@ void TerminalScreen::feed(const char* bytes, size_t length)
             w.state = State::Ignore; // private or intermediate: not a plain SGR
         }
     }
-    if (start < length)
-        vterm_input_write(m_vt, bytes + start, length - start);
+    if (w.state == State::Idle) {
+        // An incomplete UTF-8 character at the end waits for its other
+        // bytes as well: libvterm shows one split between writes as U+FFFD.
+        std::string joined;
+        const char* text = bytes + start;
+        size_t n = length - start;
+        if (!m_held.empty()) {
+            joined.swap(m_held);
+            joined.append(text, n);
+            text = joined.data();
+            n = joined.size();
+        }
+        const size_t tail = incompleteUtf8(text, n);
+        if (n > tail)
+            vterm_input_write(m_vt, text, n - tail);
+        m_held.assign(text + n - tail, tail);
+        return;
+    }
+    // The read ended inside a sequence: its start waits for the rest.
+    if (m_dropHeld)
+        return;
+    if (seq == npos) {
+        m_held.append(bytes + start, length - start);
+    } else {
+        write(bytes + start, seq - start);
+        m_held.assign(bytes + seq, length - seq);
+    }
+    if (m_held.size() > kMaxHeld) {
+        std::string().swap(m_held);
+        m_dropHeld = true;
+    }
 }
 
 void TerminalScreen::repeatLastGlyph(int count)
@@ -625,9 +733,8 @@ void TerminalScreen::resize(int rows, int cols)
         return;
     const bool shrinks = rows < m_rows;
     vterm_set_size(m_vt, rows, cols);
-    // At once, even inside a sequence the program is still writing (which
-    // may then come out garbled): libvterm's parser can take a string or a
-    // sequence as ended where the watch here does not.
+    // At once: a sequence of the program that a read cut off is held back
+    // (m_held), so these reach libvterm between whole sequences.
     if (shrinks)
         resetMargins();
     keepCursorInside();

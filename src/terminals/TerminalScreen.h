@@ -137,10 +137,12 @@ private:
     // scroll-back (ED 3) to its screen layer: CSI sequences are watched for
     // both on the way in, across chunk boundaries. The watch also knows
     // where a sequence ends, so the cursor can be checked right after the
-    // ones that restore it (see keepCursorInside).
+    // ones that restore it (see keepCursorInside), and so libvterm only
+    // ever gets whole sequences (see m_held).
     struct SgrWatch
     {
-        enum class State { Idle, Escape, Csi, Ignore, String } state = State::Idle;
+        // StringEnd: an ESC inside a string, which ends it.
+        enum class State { Idle, Escape, Csi, Ignore, String, StringEnd } state = State::Idle;
         int params[32] = {};
         bool sub[32] = {};   // the parameter came with colon sub-parameters
         int count = 0;
@@ -148,6 +150,8 @@ private:
         bool inSub = false;
     };
     void applySgr();
+    // Bytes for libvterm, after the held start of a sequence when there is one.
+    void write(const char* bytes, size_t length);
     // libvterm clamps neither a saved cursor nor the scroll region to a
     // screen that shrank, and then writes outside its own line buffers: a
     // restored cursor is put back inside, and after a shrink the region is
@@ -195,6 +199,14 @@ private:
     int m_edgeRow = -1;
     bool m_edgeShort = false; // it ended one column before the edge
     SgrWatch m_sgr;
+    // The start of a sequence, or of a UTF-8 character, that a read of the
+    // terminal cut off, held until it is complete: libvterm (0.1.x) loses a
+    // string (title, hyperlink, query) and garbles a character that reach
+    // it in two writes, and a resize's own sequences must not land inside
+    // the program's. A sequence that grows past a bound is dropped whole
+    // (m_dropHeld) up to its end.
+    std::string m_held;
+    bool m_dropHeld = false;
     char32_t m_lastGlyph[8] = {}; // the last glyph printed, with its marks
     int m_lastGlyphLength = 0;    // 0: none, or one that takes no cell
     std::vector<QString> m_links; // hyperlink id - 1 -> target

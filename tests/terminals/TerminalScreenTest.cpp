@@ -239,6 +239,46 @@ TEST(TerminalScreen, FaintIsTrackedAcrossChunks)
     }
 }
 
+TEST(TerminalScreen, StringsAndCharactersSplitAcrossReadsArriveWhole)
+{
+    // A read of the terminal ends anywhere, also inside a title, a
+    // hyperlink, a query string or a UTF-8 character; a resize may come in
+    // between.
+    const std::string link = "https://example.com/" + std::string(300, 'a');
+    const std::string bytes = "\x1b]2;Mi t\xc3\xadtulo\x07" "a\x1b]8;;" + link + "\x1b\\b\x1b]8;;\x1b\\c\x1bP$qm\x1b\\d"
+                              "\xc3\xb1\xe4\xb8\xad\xf0\x9f\x98\x80\x1b[31m\xe2\x94\x80";
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Screen s(3, 20);
+        QString title;
+        s.setTitleChanged([&](const QString& t) { title = t; });
+        std::string answers;
+        s.setOutput([&](const char* d, size_t n) { answers.append(d, n); });
+        s.feed(bytes.data(), cut);
+        if (cut % 5 == 0)
+            s.resize(4, 30);
+        s.feed(bytes.data() + cut, bytes.size() - cut);
+        EXPECT_EQ(title, QStringLiteral("Mi título"));
+        ASSERT_EQ(s.rowText(0), QStringLiteral("abcdñ中😀─"));
+        EXPECT_EQ(s.link(s.line(0).cells[1].link).toStdString(), link);
+        EXPECT_EQ(s.line(0).cells[2].link, 0);
+        EXPECT_EQ(answers, "\x1bP1$rm\x1b\\");
+    }
+    // One byte at a time, with a string too long to keep: it is dropped and
+    // the text after it still shows.
+    Screen s(3, 20);
+    const std::string flood = "\x1b]52;c;" + std::string(2 * 1024 * 1024, 'Q') + "\x07" "fin";
+    for (size_t i = 0; i < flood.size(); i += 4096)
+        s.feed(flood.data() + i, std::min<size_t>(4096, flood.size() - i));
+    EXPECT_EQ(s.rowText(0), QStringLiteral("fin"));
+    const std::string slow = "\x1b]0;uno\x07x\x1b[1;31my\x1b[0mz\xc3\xb1";
+    for (const char c : slow)
+        s.feed(&c, 1);
+    EXPECT_EQ(s.title(), QStringLiteral("uno"));
+    EXPECT_EQ(s.rowText(0), QStringLiteral("finxyzñ"));
+    EXPECT_EQ(s.line(0).cells[4].fg, Screen::kIndexed | 1u);
+}
+
 TEST(TerminalScreen, ArbitraryOutputAndResizesKeepTheGridWhole)
 {
     // Output is outside input: escape-heavy noise, split anywhere, with
