@@ -14,4 +14,4 @@ cmake -S "$here" -B "$build" -G Ninja -DQV_BUILD_TESTS=ON "${flags[@]}" >/dev/nu
 cmake --build "$build"
 jobs=$(nproc)
 export QV_TOOLS_DIR="$here/tests/tools/node_modules/.bin"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 600
