@@ -19,13 +19,17 @@ QString sourceLabel(Source source)
 }
 
 // Every line break as one space, so that a session stays on one line: a
-// CR LF pair counts as one break, and a lone CR would otherwise send the
-// terminal's cursor back over the start of the line.
+// CR LF pair counts as one break, and a lone CR (or a vertical tab, form
+// feed, NEL, line or paragraph separator) would otherwise move the
+// terminal's cursor off the line.
 QString oneLine(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'\n' && u <= u'\r') || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
     return text;
 }
 

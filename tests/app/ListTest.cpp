@@ -119,10 +119,10 @@ TEST(ListTest, TitlesAndPromptsAreCutByCharacters)
     writeFile(dir + QStringLiteral("b.jsonl"), R"({"type":"assistant","message":{"content":[]}})");
     writeFile(dir + QStringLiteral(".jsonl"), R"({"type":"user","message":{"content":"sin nombre"}})");
     writeFile(dir + QStringLiteral("c.jsonl"), "not json\n");
-    writeFile(dir + QStringLiteral("d.jsonl"), R"({"type":"user","message":{"content":"cuatro\r\ncinco\rseis"}})");
+    writeFile(dir + QStringLiteral("d.jsonl"), R"({"type":"user","message":{"content":"cuatro\r\ncinco\rseis\u2028siete"}})");
     const QStringList expected = {
         QStringLiteral("[Claude] Sesión b | 0 msj | /srv/app | origen:true | "),
-        QStringLiteral("[Claude] cuatro cinco seis | 1 msj | /srv/app | origen:true | cuatro cinco seis"),
+        QStringLiteral("[Claude] cuatro cinco seis siete | 1 msj | /srv/app | origen:true | cuatro cinco seis siete"),
         QStringLiteral("[Claude] ") + emoji.repeated(45) + QStringLiteral(" | 1 msj | /srv/app | origen:true | uno dos tres"),
     };
     EXPECT_EQ(listLines(), expected.join(u'\n').toStdString());
