@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -45,6 +50,24 @@ public:
         m_process.waitForFinished();
     }
     int port() const { return m_port; }
+
+    // Whether the stand-in answers on the loopback interface (a network
+    // namespace of its own may have none).
+    bool reachable() const
+    {
+        if (m_port <= 0)
+            return false;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(m_port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
 
 private:
     QProcess m_process;
@@ -92,6 +115,8 @@ TEST(StoreRealTools, LaunchesAreMatchedAndVersioned)
         GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
     ModelStandIn api;
     ASSERT_GT(api.port(), 0);
+    if (!api.reachable())
+        GTEST_SKIP() << "the loopback interface does not answer";
 
     const QString home = Paths::home();
     const QString project = home + QStringLiteral("/quorvantel/p");
