@@ -909,7 +909,13 @@ void DropTerminalView::wheelEvent(QWheelEvent* e)
 {
     if (!m_session)
         return;
-    const int notches = e->angleDelta().y() / 120;
+    // Touchpads and fine wheels turn in small steps: they add up to notches.
+    if ((m_wheelAngle > 0) != (e->angleDelta().y() > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += e->angleDelta().y();
+    const int notches = m_wheelAngle / 120;
+    m_wheelAngle -= notches * 120;
+    e->accept();
     if (notches == 0)
         return;
     Screen& screen = m_session->screen();
@@ -927,7 +933,6 @@ void DropTerminalView::wheelEvent(QWheelEvent* e)
     } else {
         scrollBy(notches * kWheelLines);
     }
-    e->accept();
 }
 
 void DropTerminalView::focusInEvent(QFocusEvent* e)

@@ -136,6 +136,7 @@ private:
     qreal m_cellHeight = 16;
     qreal m_ascent = 12;
     int m_scroll = 0;
+    int m_wheelAngle = 0; // wheel turn not yet a whole notch (touchpads send small steps)
     int64_t m_lastScrolledOut = 0;
     QTimer m_idle;
     QTimer m_cap;

@@ -178,6 +178,13 @@ TEST(TerminalView, WheelScrollsTheScrollback)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.view, &wheel);
     EXPECT_EQ(t.view->scrollOffset(), 6);
+    // A touchpad's small steps add up: three of 40 make one notch.
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent step(QPointF(10, 10), t.view->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 40), Qt::NoButton, {},
+                         Qt::ScrollUpdate, false);
+        QApplication::sendEvent(t.view, &step);
+    }
+    EXPECT_EQ(t.view->scrollOffset(), 9);
     // Typing brings the live screen back.
     QTest::keyClick(t.view, Qt::Key_A);
     EXPECT_EQ(t.view->scrollOffset(), 0);
