@@ -216,7 +216,7 @@ bool Settings::contains(SettingKey key) const
     return stored(key).isValid();
 }
 
-void Settings::storeLocked(const QString& name, const QVariant& value)
+bool Settings::storeLocked(const QString& name, const QVariant& value)
 {
     if (value.isValid())
         m_values.insert(name, value);
@@ -240,26 +240,31 @@ void Settings::storeLocked(const QString& name, const QVariant& value)
     FileIO::SaveOptions opts;
     opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
-    if (saved.ok())
-        m_stamp = stampOf(m_path);
-    else
+    if (!saved.ok()) {
         qWarning("%s", qPrintable(saved.error()));
+        return false;
+    }
+    m_stamp = stampOf(m_path);
+    return true;
 }
 
-void Settings::setStored(SettingKey key, const QVariant& value)
+bool Settings::setStored(SettingKey key, const QVariant& value)
 {
+    bool written = false;
     {
         QMutexLocker lock(&m_mutex);
         // Start from what is on disk now, so a change made by another
         // process in the meantime is kept.
         reloadIfChangedLocked();
-        storeLocked(keyName(key), value);
+        written = storeLocked(keyName(key), value);
     }
     Q_EMIT changed(key);
+    return written;
 }
 
 bool Settings::update(SettingKey key, const std::function<QVariant(const QVariant&)>& change)
 {
+    bool written = false;
     {
         QMutexLocker lock(&m_mutex);
         reloadIfChangedLocked();
@@ -268,10 +273,10 @@ bool Settings::update(SettingKey key, const std::function<QVariant(const QVarian
         const QVariant after = change(before);
         if (after == before && after.typeId() == before.typeId())
             return false;
-        storeLocked(name, after);
+        written = storeLocked(name, after);
     }
     Q_EMIT changed(key);
-    return true;
+    return written;
 }
 
 bool Settings::boolOr(SettingKey key, bool absent) const
@@ -400,31 +405,31 @@ std::optional<QDateTime> Settings::vaultConsentDate() const
 bool Settings::vaultAgentAccess() const { return boolOr(SettingKey::vaultAgentAccess, false); }
 bool Settings::onboarded() const { return boolOr(SettingKey::onboarded, false); }
 
-void Settings::setBool(SettingKey key, bool value) { setStored(key, value); }
-void Settings::setText(SettingKey key, const QString& value) { setStored(key, value); }
-void Settings::setInteger(SettingKey key, qint64 value) { setStored(key, value); }
-void Settings::setNumber(SettingKey key, double value) { setStored(key, value); }
-void Settings::setDate(SettingKey key, const QDateTime& value) { setStored(key, value); }
+bool Settings::setBool(SettingKey key, bool value) { return setStored(key, value); }
+bool Settings::setText(SettingKey key, const QString& value) { return setStored(key, value); }
+bool Settings::setInteger(SettingKey key, qint64 value) { return setStored(key, value); }
+bool Settings::setNumber(SettingKey key, double value) { return setStored(key, value); }
+bool Settings::setDate(SettingKey key, const QDateTime& value) { return setStored(key, value); }
 
-void Settings::setTextList(SettingKey key, const QStringList& value)
+bool Settings::setTextList(SettingKey key, const QStringList& value)
 {
     QVariantList list;
     for (const QString& s : value)
         list.append(s);
-    setStored(key, list);
+    return setStored(key, list);
 }
 
-void Settings::setDates(SettingKey key, const QList<QDateTime>& value)
+bool Settings::setDates(SettingKey key, const QList<QDateTime>& value)
 {
     QVariantList list;
     for (const QDateTime& d : value)
         list.append(d);
-    setStored(key, list);
+    return setStored(key, list);
 }
 
-void Settings::addAutoVersionFolder(const QString& path)
+bool Settings::addAutoVersionFolder(const QString& path)
 {
-    update(SettingKey::autoVersionFolders, [&path](const QVariant& stored) {
+    return update(SettingKey::autoVersionFolders, [&path](const QVariant& stored) {
         QVariantList list = stored.typeId() == QMetaType::QVariantList ? stored.toList() : QVariantList();
         for (const QVariant& e : list) {
             if (e.typeId() == QMetaType::QString && e.toString() == path)

@@ -72,7 +72,9 @@ public:
     // (whose elements are such values) or QVariantMap.
     QVariant stored(SettingKey key) const;
     bool contains(SettingKey key) const;
-    void setStored(SettingKey key, const QVariant& value);
+    // Every writer returns whether the file was written; on a failure the
+    // new value still counts for this run and a warning is logged.
+    bool setStored(SettingKey key, const QVariant& value);
 
     // Typed readers, each applying the value that counts when the key is
     // absent (and the key's coercions).
@@ -94,30 +96,31 @@ public:
     bool onboarded() const;                // false
 
     // Typed writers.
-    void setBool(SettingKey key, bool value);
-    void setText(SettingKey key, const QString& value);
-    void setTextList(SettingKey key, const QStringList& value);
-    void setInteger(SettingKey key, qint64 value);
-    void setNumber(SettingKey key, double value);
-    void setDate(SettingKey key, const QDateTime& value);
-    void setDates(SettingKey key, const QList<QDateTime>& value);
+    bool setBool(SettingKey key, bool value);
+    bool setText(SettingKey key, const QString& value);
+    bool setTextList(SettingKey key, const QStringList& value);
+    bool setInteger(SettingKey key, qint64 value);
+    bool setNumber(SettingKey key, double value);
+    bool setDate(SettingKey key, const QDateTime& value);
+    bool setDates(SettingKey key, const QList<QDateTime>& value);
 
     // Reads the stored value of `key` (invalid when absent), hands it to
     // `change` and stores what it returns, all under the store's lock, so two
     // threads changing one array value never lose each other's change. An
     // unchanged result writes nothing and signals nothing; returns whether
-    // the value changed. `change` must not call the store.
+    // a changed value was written. `change` must not call the store.
     bool update(SettingKey key, const std::function<QVariant(const QVariant&)>& change);
 
-    // Appends `path` to autoVersionFolders unless it is already there.
-    void addAutoVersionFolder(const QString& path);
+    // Appends `path` to autoVersionFolders unless it is already there;
+    // true when it was added and written.
+    bool addAutoVersionFolder(const QString& path);
 
 Q_SIGNALS:
     void changed(SettingKey key);
 
 private:
     void reloadIfChangedLocked() const;
-    void storeLocked(const QString& name, const QVariant& value);
+    bool storeLocked(const QString& name, const QVariant& value);
     bool boolOr(SettingKey key, bool absent) const;
 
     QString m_path;

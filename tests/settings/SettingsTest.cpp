@@ -248,6 +248,22 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
     EXPECT_EQ(asideCopies().size(), 2);
 }
 
+TEST(Settings, AWriteThatFailsSaysSo)
+{
+    // The folder of the file is a file: nothing can be written there, not even by root.
+    const QString blocker = Sandbox::current().root() + QLatin1String("/not-a-folder");
+    ASSERT_TRUE(writeFile(blocker, "x"));
+    Settings s(blocker + QLatin1String("/settings.json"));
+    EXPECT_FALSE(s.setBool(SettingKey::onboarded, true));
+    EXPECT_FALSE(s.addAutoVersionFolder(QStringLiteral("/p")));
+    EXPECT_TRUE(s.onboarded()); // still counts for this run
+
+    Settings fine(settingsPath());
+    EXPECT_TRUE(fine.setBool(SettingKey::onboarded, true));
+    EXPECT_TRUE(fine.addAutoVersionFolder(QStringLiteral("/p")));
+    EXPECT_FALSE(fine.addAutoVersionFolder(QStringLiteral("/p"))); // already there: nothing written
+}
+
 TEST(Settings, FileIsPrivateToTheUser)
 {
     Settings s(settingsPath());
