@@ -38,12 +38,25 @@ TEST(Spawn, CollectsMergedOutputAndExitCode)
     EXPECT_TRUE(r.output.contains("err\n"));
 }
 
-TEST(Spawn, SeparatesStreamsWhenAsked)
+TEST(Spawn, RoutesTheStreamsAsAsked)
 {
-    const auto r = sh(QStringLiteral("echo out; echo err >&2"), 5000, Spawn::Output::Separate);
-    EXPECT_EQ(r.output, "out\n");
-    EXPECT_EQ(r.errorOutput, "err\n");
-    EXPECT_TRUE(r.succeeded());
+    const struct
+    {
+        Spawn::Output mode;
+        QByteArray output;
+        QByteArray errorOutput;
+    } cases[] = {
+        {Spawn::Output::Separate, "out\n", "err\n"},
+        {Spawn::Output::StdoutOnly, "out\n", ""},
+        {Spawn::Output::Discard, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        const auto r = sh(QStringLiteral("echo out; echo err >&2"), 5000, c.mode);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(r.errorOutput, c.errorOutput);
+        EXPECT_TRUE(r.succeeded());
+    }
 }
 
 TEST(Spawn, StandardInputIsTheNullDevice)
