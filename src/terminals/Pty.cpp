@@ -65,6 +65,13 @@ Result<void> Pty::start(const Options& options)
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::close_range(3, ~0U, 0);
+        // The terminal speaks UTF-8: the line discipline's erase removes a
+        // whole character, not one byte of it.
+        struct termios modes{};
+        if (::tcgetattr(0, &modes) == 0) {
+            modes.c_iflag |= IUTF8;
+            ::tcsetattr(0, TCSANOW, &modes);
+        }
         if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
             // Stay where we are; the shell shows its folder anyway.
         }

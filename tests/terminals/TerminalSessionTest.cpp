@@ -188,6 +188,21 @@ TEST(TerminalSession, SttySizeFollowsAResize)
     s.stop();
 }
 
+TEST(TerminalSession, ErasingAWideCharacterRemovesAllOfItsBytes)
+{
+    // In the line discipline's own editing (a plain read), as when typing
+    // an answer to a prompt.
+    useShell();
+    TerminalSession s(QStringLiteral("tab"));
+    s.start(Sandbox::current().home(), QStringLiteral("echo listo; read l; printf '<%s>' \"$l\" | od -An -tx1"));
+    ASSERT_TRUE(shows(s, QStringLiteral("listo")));
+    QThread::msleep(100);
+    s.sendText(QStringLiteral("a\u00f1\u00f1"));
+    s.sendBytes(QByteArrayLiteral("\x7f\r"));
+    EXPECT_TRUE(shows(s, QStringLiteral("3c 61 c3 b1 3e"))) << qPrintable(screenText(s));
+    s.stop();
+}
+
 TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
 {
     useShell();
