@@ -38,12 +38,13 @@ void TerminalHost::update(bool focused, std::function<void()> onClick)
     m_onClick = std::move(onClick);
     if (m_session)
         m_session->onDropped = m_onClick;
+    const bool wasFocused = m_focused;
+    m_focused = focused;
     DropTerminalView* view = DropTerminalView::of(m_session);
     if (view && view->parentWidget() != this)
         attach(); // takes the keyboard itself when focused
-    else if (focused && !m_focused)
+    else if (focused && !wasFocused)
         takeKeyboard();
-    m_focused = focused;
 }
 
 void TerminalHost::attach()

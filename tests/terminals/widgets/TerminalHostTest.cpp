@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
@@ -73,6 +74,18 @@ TEST(TerminalHost, MovingToAnotherPaneKeepsTheViewAndItsProcess)
     EXPECT_EQ(DropTerminalView::of(&session), view);
     second->update(false, [] {});
     EXPECT_EQ(view->parentWidget(), second);
+
+    // A pane that takes the view back as it becomes the focused one gives
+    // it the keyboard too.
+    TerminalHost* third = panes.host(panes.left, &session, false, [] {});
+    EXPECT_EQ(view->parentWidget(), third);
+    auto* other = new QLineEdit(&panes.window);
+    other->show();
+    other->setFocus();
+    ASSERT_TRUE(waitFor([&] { return other->hasFocus(); }));
+    second->update(true, [] {});
+    EXPECT_EQ(view->parentWidget(), second);
+    EXPECT_TRUE(waitFor([&] { return view->hasFocus(); }));
     session.stop();
 }
 
