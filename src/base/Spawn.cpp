@@ -120,9 +120,15 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size)
 // Closes every descriptor from `first` on except `keep`; async-signal-safe.
 void closeFrom(int first, int keep, long maxFd)
 {
-    if (::syscall(SYS_close_range, unsigned(first), unsigned(keep - 1), 0) == 0
-        && ::syscall(SYS_close_range, unsigned(keep + 1), ~0U, 0) == 0)
+    // With `keep` right at `first` there is no range below it (an empty
+    // range would fail and send us down the slow loop).
+    if (keep < first) {
+        if (::syscall(SYS_close_range, unsigned(first), ~0U, 0) == 0)
+            return;
+    } else if ((keep == first || ::syscall(SYS_close_range, unsigned(first), unsigned(keep - 1), 0) == 0)
+               && ::syscall(SYS_close_range, unsigned(keep + 1), ~0U, 0) == 0) {
         return;
+    }
     for (long fd = first; fd < maxFd; ++fd) {
         if (fd != keep)
             ::close(int(fd));
