@@ -19,7 +19,7 @@ build() {
   "${CXX_FUZZ:-clang++}" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root/src" $(pkg-config --cflags Qt6Core zlib simdjson) \
-    "$here/$harness" "$root/src/catalogue/Unzip.cpp" "${extra[@]}" \
+    "$here/$harness" "$root/src/catalogue/Unzip.cpp" "$root/src/catalogue/MappedRead.cpp" "${extra[@]}" \
     $(pkg-config --libs Qt6Core zlib simdjson) -o "$out"
 }
 

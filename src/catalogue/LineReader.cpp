@@ -3,10 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,85 +12,10 @@
 #include <QFile>
 
 #include "catalogue/JsonLine.h"
+#include "catalogue/MappedRead.h"
 #include "catalogue/ScannerSteps.h"
 
 namespace {
-
-// A mapped file that shrinks while it is read (another program cuts it
-// short) or whose pages the disk cannot deliver raises SIGBUS at the next
-// access, which would end the whole program. While a thread reads a
-// mapping, such a fault inside it puts a page of zeros in place of the
-// missing one and the read goes on: the cut lines fail to parse and are
-// skipped, as any broken line is. A fault anywhere else goes to the
-// handler that was there before, or ends the program as it would have.
-thread_local const char* t_readingBegin = nullptr;
-thread_local size_t t_readingLength = 0;
-struct sigaction g_previousBusAction;
-uintptr_t g_pageSize = 4096;
-
-void onBusError(int signal, siginfo_t* info, void* context)
-{
-    const auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
-    const auto begin = reinterpret_cast<uintptr_t>(t_readingBegin);
-    if (t_readingBegin && addr >= begin && addr - begin < t_readingLength) {
-        void* const page = reinterpret_cast<void*>(addr & ~(g_pageSize - 1));
-        if (::mmap(page, size_t(g_pageSize), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
-            return;
-    }
-    const struct sigaction& previous = g_previousBusAction;
-    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
-        previous.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-        previous.sa_handler(signal);
-        return;
-    }
-    // The default action: returning repeats the fault, which now ends the
-    // program with SIGBUS as before.
-    struct sigaction dfl{};
-    dfl.sa_handler = SIG_DFL;
-    ::sigemptyset(&dfl.sa_mask);
-    ::sigaction(signal, &dfl, nullptr);
-}
-
-void installBusHandler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
-        struct sigaction action{};
-        action.sa_sigaction = onBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        ::sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &g_previousBusAction);
-    });
-}
-
-// Marks a mapping as being read by this thread for the fault handler.
-class ReadingGuard
-{
-public:
-    ReadingGuard(const char* begin, size_t length)
-        : m_begin(t_readingBegin)
-        , m_length(t_readingLength)
-    {
-        installBusHandler();
-        t_readingBegin = begin;
-        t_readingLength = length;
-    }
-    ~ReadingGuard()
-    {
-        t_readingBegin = m_begin;
-        t_readingLength = m_length;
-    }
-    ReadingGuard(const ReadingGuard&) = delete;
-    ReadingGuard& operator=(const ReadingGuard&) = delete;
-
-private:
-    const char* m_begin;
-    size_t m_length;
-};
 
 // A read-only private mapping of a whole file; empty when the file cannot
 // be opened or is empty.
@@ -166,7 +89,7 @@ void forEachMappedLine(const QString& path,
         return;
     const size_t size = map.size();
     const size_t readable = map.readable();
-    const ReadingGuard guard(begin, readable);
+    const MappedReadGuard guard(begin, readable);
     size_t off = 0;
     while (off < size) {
         const void* nl = std::memchr(begin + off, '\n', size - off);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/Unzip.h"
 
+#include "catalogue/MappedRead.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -317,8 +319,12 @@ Unzip::Outcome Unzip::extract(const QString& zipFile, const EntryFilter& entries
     const qint64 size = file.size();
     if (size < qint64(kEndSize))
         return bad();
-    if (const uchar* mapped = file.map(0, size))
+    if (const uchar* mapped = file.map(0, size)) {
+        // The user's file: another program may shorten it meanwhile, and
+        // what was cut then reads as zeros, which fails its checksum.
+        const MappedReadGuard guard(mapped, size_t(size));
         return extractFrom(Bytes(mapped, quint64(size)), entries, target);
+    }
     // A file that cannot be mapped (a pipe, some file systems) is read whole.
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

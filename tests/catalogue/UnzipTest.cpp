@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -292,6 +293,24 @@ TEST(Unzip, SystemErrorsPassThrough)
     const Unzip::Outcome fifo = Unzip::extract(pipe, [](const QString&) { return true; }, root() + QLatin1String("/o3"));
     EXPECT_EQ(fifo.fault, Fault::Read);
     EXPECT_FALSE(QFileInfo::exists(root() + QLatin1String("/o3")));
+}
+
+TEST(Unzip, ArchiveCutShortWhileItIsReadFailsInsteadOfEndingTheProcess)
+{
+    // Another program empties the ZIP as soon as its first entry is seen:
+    // the mapped pages it no longer has read as zeros, the entry's checksum
+    // or the next header fails, and the process lives on.
+    const QByteArray big(300'000, 'x');
+    const QString in = root() + QLatin1String("/in.zip");
+    const Extraction r = extract(build({Entry{"a.txt", big}, Entry{"b.txt", big}}), [&](const QString&) {
+        EXPECT_EQ(::truncate(QFile::encodeName(in).constData(), 0), 0);
+        return true;
+    });
+    EXPECT_EQ(r.outcome.fault, Fault::Bad);
+    EXPECT_EQ(r.files.count("b.txt"), 0u);
+
+    // The next archive reads as ever.
+    EXPECT_EQ(extract(build({kA})).files, (Files{{"a.txt", "alpha"}}));
 }
 
 TEST(Unzip, ReadsArchivesMadeByInfoZip)
