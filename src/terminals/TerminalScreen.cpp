@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <string_view>
 
@@ -32,6 +33,35 @@ const TerminalScreen::Line& emptyLine()
 {
     static const TerminalScreen::Line line;
     return line;
+}
+
+// Characters libvterm (0.1.x) counts as one column that Unicode's current
+// tables, the AI tools and the C library count as two: emoji and scripts
+// added since Unicode 9.
+struct Range
+{
+    char32_t first;
+    char32_t last;
+};
+constexpr Range kWideSinceLibvterm[] = {
+    {0x16FE1, 0x16FE3}, {0x16FF0, 0x16FF1}, {0x187ED, 0x187F7}, {0x18AF3, 0x18CD5}, {0x18D00, 0x18D08},
+    {0x1AFF0, 0x1AFF3}, {0x1AFF5, 0x1AFFB}, {0x1AFFD, 0x1AFFE}, {0x1B002, 0x1B122}, {0x1B150, 0x1B152},
+    {0x1B164, 0x1B167}, {0x1B170, 0x1B2FB}, {0x1F260, 0x1F265}, {0x1F6D5, 0x1F6D7}, {0x1F6DC, 0x1F6DF},
+    {0x1F6F7, 0x1F6FC}, {0x1F7E0, 0x1F7EB}, {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F90F}, {0x1F91F, 0x1F91F},
+    {0x1F928, 0x1F92F}, {0x1F931, 0x1F932}, {0x1F93F, 0x1F93F}, {0x1F94C, 0x1F94F}, {0x1F95F, 0x1F97F},
+    {0x1F992, 0x1F9BF}, {0x1F9C1, 0x1F9FF}, {0x1FA70, 0x1FA7C}, {0x1FA80, 0x1FA88}, {0x1FA90, 0x1FABD},
+    {0x1FABF, 0x1FAC5}, {0x1FACE, 0x1FADB}, {0x1FAE0, 0x1FAE8}, {0x1FAF0, 0x1FAF8},
+};
+// What libvterm gets instead: the same character moved up two planes, into
+// plane 3, where every code point is wide to it, unassigned and, like the
+// character itself, four bytes long in UTF-8.
+constexpr char32_t kStandInShift = 0x20000;
+
+bool wideSinceLibvterm(char32_t c)
+{
+    const auto* it = std::upper_bound(std::begin(kWideSinceLibvterm), std::end(kWideSinceLibvterm), c,
+                                      [](char32_t v, const Range& r) { return v < r.first; });
+    return it != std::begin(kWideSinceLibvterm) && c <= std::prev(it)->last;
 }
 
 // Bytes at the end of `bytes` that begin a UTF-8 character without all of
@@ -64,10 +94,13 @@ struct TerminalScreen::Glue
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user)
     {
         TerminalScreen* s = self(user);
+        char32_t base = char32_t(info->chars[0]);
+        if (base > kStandInShift && wideSinceLibvterm(base - kStandInShift))
+            base -= kStandInShift;
         s->m_lastGlyphLength = 0;
         if (info->width > 0) {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && i < 8 && info->chars[i]; ++i)
-                s->m_lastGlyph[s->m_lastGlyphLength++] = char32_t(info->chars[i]);
+                s->m_lastGlyph[s->m_lastGlyphLength++] = i == 0 ? base : char32_t(info->chars[i]);
         }
         if (pos.row < 0 || pos.row >= s->m_rows || pos.col < 0 || pos.col >= s->m_cols)
             return 1;
@@ -89,7 +122,7 @@ struct TerminalScreen::Glue
         if (width == 2 && pos.col + 1 < s->m_cols && cells[pos.col + 1].width == 2 && pos.col + 2 < s->m_cols)
             cells[pos.col + 2] = Cell{0, 0, cells[pos.col + 2].bg, 0, 1, 0};
         Cell cell = s->m_pen;
-        cell.ch = info->chars[0];
+        cell.ch = base;
         cell.width = uint8_t(width);
         cells[pos.col] = cell;
         eraseMark(line, pos.col);
@@ -471,13 +504,55 @@ void TerminalScreen::write(const char* bytes, size_t length)
     m_held.clear();
 }
 
-void TerminalScreen::feed(const char* bytes, size_t length)
+void TerminalScreen::replaceWide(char* text, size_t length)
+{
+    // Every such character is four bytes long and starts with 0xF0.
+    for (char* p = text; (p = static_cast<char*>(std::memchr(p, 0xF0, size_t(text + length - p)))) != nullptr; ++p) {
+        if (text + length - p < 4)
+            break;
+        auto* u = reinterpret_cast<unsigned char*>(p);
+        if ((u[1] & 0xC0) != 0x80 || (u[2] & 0xC0) != 0x80 || (u[3] & 0xC0) != 0x80)
+            continue;
+        const char32_t c = (char32_t(u[0] & 0x07) << 18) | (char32_t(u[1] & 0x3F) << 12) | (char32_t(u[2] & 0x3F) << 6)
+            | char32_t(u[3] & 0x3F);
+        if (!wideSinceLibvterm(c))
+            continue;
+        const char32_t standIn = c + kStandInShift;
+        u[1] = static_cast<unsigned char>(0x80 | ((standIn >> 12) & 0x3F));
+        u[2] = static_cast<unsigned char>(0x80 | ((standIn >> 6) & 0x3F));
+        u[3] = static_cast<unsigned char>(0x80 | (standIn & 0x3F));
+        p += 3;
+    }
+}
+
+void TerminalScreen::feed(const char* input, size_t length)
 {
     using State = SgrWatch::State;
     constexpr size_t npos = std::string::npos;
     SgrWatch& w = m_sgr;
+    const char* bytes = input;
     size_t start = 0;
     size_t i = 0;
+    // A character the last read cut off is completed from this one.
+    if (w.state == State::Idle && !m_held.empty()) {
+        while (start < length && incompleteUtf8(m_held.data(), m_held.size()) > 0
+               && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80)
+            m_held.push_back(bytes[start++]);
+        i = start;
+        if (incompleteUtf8(m_held.data(), m_held.size()) == 0)
+            replaceWide(m_held.data(), m_held.size());
+    }
+    // Text from `from` to `to` (no sequence in it) has its wide characters
+    // replaced, in a copy of the read.
+    auto replaceIn = [&](size_t from, size_t to) {
+        if (to <= from || !std::memchr(bytes + from, 0xF0, to - from))
+            return;
+        if (bytes == input) {
+            m_copy.assign(input, length);
+            bytes = m_copy.data();
+        }
+        replaceWide(m_copy.data() + from, to - from);
+    };
     // Where the sequence being read began in this chunk; npos when it began
     // in an earlier one (and is held, or being dropped).
     size_t seq = npos;
@@ -506,9 +581,13 @@ void TerminalScreen::feed(const char* bytes, size_t length)
     while (i < length) {
         if (w.state == State::Idle) {
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
-            if (!esc)
+            const size_t textEnd = esc ? size_t(static_cast<const char*>(esc) - bytes) : length;
+            replaceIn(i, textEnd);
+            if (!esc) {
+                i = length;
                 break;
-            i = size_t(static_cast<const char*>(esc) - bytes);
+            }
+            i = textEnd;
             begin(i);
             ++i;
             continue;
@@ -678,6 +757,7 @@ void TerminalScreen::repeatLastGlyph(int count)
     run.reserve(glyph.size() * count);
     for (int k = 0; k < count; ++k)
         run += glyph;
+    replaceWide(run.data(), size_t(run.size()));
     vterm_input_write(m_vt, run.constData(), size_t(run.size()));
 }
 

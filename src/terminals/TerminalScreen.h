@@ -152,6 +152,12 @@ private:
     void applySgr();
     // Bytes for libvterm, after the held start of a sequence when there is one.
     void write(const char* bytes, size_t length);
+    // libvterm's width table is older than many emoji the AI tools print
+    // (Unicode 10 and later: 🟢, 🧠, 🥳): it gives them one column where
+    // the tools, and current terminals, give two, and the rest of the line
+    // would shift. Each such character of `text` is replaced, in place, by
+    // a stand-in libvterm counts as wide; putglyph turns it back.
+    static void replaceWide(char* text, size_t length);
     // libvterm clamps neither a saved cursor nor the scroll region to a
     // screen that shrank, and then writes outside its own line buffers: a
     // restored cursor is put back inside, and after a shrink the region is
@@ -207,6 +213,7 @@ private:
     // (m_dropHeld) up to its end.
     std::string m_held;
     bool m_dropHeld = false;
+    std::string m_copy; // a read whose text had wide characters replaced (replaceWide)
     char32_t m_lastGlyph[8] = {}; // the last glyph printed, with its marks
     int m_lastGlyphLength = 0;    // 0: none, or one that takes no cell
     std::vector<QString> m_links; // hyperlink id - 1 -> target

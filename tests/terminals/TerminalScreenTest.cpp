@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -43,6 +44,34 @@ TEST(TerminalScreen, WideCharactersAndCombiningMarksTakeTheirCells)
     feed(s, "\x1b[1;2HZ");
     EXPECT_EQ(s.line(0).cells[0].ch, 0u);
     EXPECT_EQ(s.line(0).cells[1].ch, U'Z');
+}
+
+TEST(TerminalScreen, RecentEmojiTakeTwoColumnsAsTheToolsCountThem)
+{
+    // 🟢 and 🧠 (Unicode 12 and 10) and 🫨 (15) beside older ones, also
+    // repeated, cut between reads, after a combining mark and in a title.
+    const std::string text = "\xf0\x9f\x9f\xa2x\xf0\x9f\xa7\xa0y\xf0\x9f\x98\x80z\xf0\x9f\xab\xa8\x1b[2b|";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Screen s(2, 20);
+        s.feed(text.data(), cut);
+        s.feed(text.data() + cut, text.size() - cut);
+        const auto& cells = s.line(0).cells;
+        const char32_t expected[] = {U'\U0001F7E2', 0, U'x', U'\U0001F9E0', 0, U'y', U'\U0001F600', 0, U'z',
+                                     U'\U0001FAE8', 0, U'\U0001FAE8', 0, U'\U0001FAE8', 0, U'|'};
+        for (size_t c = 0; c < std::size(expected); ++c) {
+            EXPECT_EQ(cells[c].ch, expected[c]) << "col " << c;
+            EXPECT_EQ(cells[c].width, expected[c] == 0 ? 0 : (expected[c] < 0x80 ? 1 : 2)) << "col " << c;
+        }
+        EXPECT_EQ(s.cursorCol(), 16);
+    }
+    Screen s(2, 20);
+    QString title;
+    s.setTitleChanged([&](const QString& t) { title = t; });
+    feed(s, "\x1b]0;\xf0\x9f\xa7\xa0 pensando\x07\xf0\xbf\xbf\xbd\xf0\x9f\xa7\xa0");
+    EXPECT_EQ(title, QString::fromUtf8("\xf0\x9f\xa7\xa0 pensando"));
+    EXPECT_EQ(s.line(0).cells[0].ch, U'\U0003FFFD');
+    EXPECT_EQ(s.line(0).cells[2].ch, U'\U0001F9E0');
 }
 
 TEST(TerminalScreen, FullScreenScrollFeedsTheScrollbackInOrder)
