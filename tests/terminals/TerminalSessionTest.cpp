@@ -251,9 +251,17 @@ TEST(TerminalSession, TypedTextIsOneCleanBracketedPaste)
     s.start(Sandbox::current().home(), QStringLiteral("stty -echo; cat -v"));
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     QThread::msleep(200);
+    // Without submit no carriage return follows: cat has no line to show yet.
+    s.type(QStringLiteral("cero"), false);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 700)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(screenText(s).contains(QStringLiteral("cero"))) << qPrintable(screenText(s));
     s.type(QStringLiteral("uno\x1b[201~;dos\x07\r\u009b\ttres\u00f1"), true);
     // ESC, BEL, CR and the C1 CSI are gone; the tab stays (shown as a jump).
-    EXPECT_TRUE(shows(s, QStringLiteral("^[[200~uno[201~;dos     tresM-CM-1^[[201~"))) << qPrintable(screenText(s));
+    EXPECT_TRUE(shows(s, QStringLiteral("^[[200~cero^[[201~^[[200~uno[201~;dos   tresM-CM-1^[[201~")))
+        << qPrintable(screenText(s));
     s.stop();
 }
 
