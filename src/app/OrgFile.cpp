@@ -5,7 +5,7 @@
 
 #include "app/JsonMap.h"
 #include "base/FileIO.h"
-#include "launch/SetAside.h"
+#include "base/SetAside.h"
 
 OrgFile::Loaded OrgFile::load(const QString& path)
 {

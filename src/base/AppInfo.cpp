@@ -21,7 +21,17 @@ QString AppInfo::version()
 
 QString AppInfo::executablePath()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    QString path = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    // Once the program file is replaced while it runs (a package upgrade),
+    // the kernel names the old one "<path> (deleted)"; the new program lives
+    // at the path itself, and that is what units and entries must name.
+    static const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted) && !QFileInfo::exists(path)) {
+        const QString current = path.chopped(deleted.size());
+        if (QFileInfo(current).isFile())
+            path = current;
+    }
+    return path;
 }
 
 bool AppInfo::isInstalledBuild()

@@ -258,10 +258,16 @@ bool BackgroundBackup::enabled()
 
 void BackgroundBackup::installIfNeeded()
 {
-    if (!enabled() || !AppInfo::isInstalledBuild())
+    if (!AppInfo::isInstalledBuild())
         return;
     const QString program = executable();
     if (program.isEmpty())
+        return;
+    // A login item that names where the program used to be (it was moved
+    // or reinstalled elsewhere) is pointed at this program again.
+    if (openAtLogin() && readText(autostartFile()) != autostartText(program))
+        (void)writeText(autostartFile(), autostartText(program));
+    if (!enabled())
         return;
     const QString service = serviceText(program, Paths::support());
     const QString timer = timerText();

@@ -5,7 +5,7 @@
 
 #include "base/FileIO.h"
 #include "catalogue/Paths.h"
-#include "launch/SetAside.h"
+#include "base/SetAside.h"
 
 QString LaunchFile::path()
 {

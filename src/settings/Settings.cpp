@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 
 #include "base/FileIO.h"
+#include "base/SetAside.h"
 
 namespace {
 
@@ -228,13 +229,7 @@ bool Settings::storeLocked(const QString& name, const QVariant& value)
     if (m_unreadable) {
         // Never silently replace what the user may still want back: the
         // file goes aside under the name the other files of the system use.
-        const QString base = m_path + QLatin1String(".ilegible-")
-                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QString aside = base;
-        for (int n = 2; QFile::exists(aside) && n < 1000; ++n)
-            aside = base + u'-' + QString::number(n);
-        if (!QFile::exists(aside))
-            QFile::rename(m_path, aside);
+        SetAside::move(m_path);
         m_unreadable = false;
     }
     FileIO::SaveOptions opts;

@@ -291,6 +291,12 @@ TEST_F(BackgroundBackupTest, LoginItemIsAnAutostartEntry)
                              "X-GNOME-Autostart-enabled=true\n"));
     EXPECT_TRUE(calls.isEmpty());
 
+    // The program moved: the next start points the entry at it again.
+    writeFile(BackgroundBackup::autostartFile(),
+              readFile(BackgroundBackup::autostartFile()).replace("/opt/quorvantel", "/old/place"));
+    BackgroundBackup::installIfNeeded();
+    EXPECT_TRUE(readFile(BackgroundBackup::autostartFile()).contains("Exec=/opt/quorvantel/bin/QuorvantelAI\n"));
+
     // Switched off in the desktop's own settings: reported as off.
     writeFile(BackgroundBackup::autostartFile(),
               readFile(BackgroundBackup::autostartFile()).replace("enabled=true", "enabled=false"));

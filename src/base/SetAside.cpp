@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launch/SetAside.h"
+#include "base/SetAside.h"
 
 #include <QDateTime>
 #include <QFile>
