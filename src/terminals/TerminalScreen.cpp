@@ -398,10 +398,19 @@ struct TerminalScreen::Glue
         // the closing OSC 8 ;; with their target. Every other OSC string,
         // among them clipboard writes and reads (52, and kitty's 5522), is
         // swallowed: a program in the terminal never touches the clipboard.
+        // Asked for the default colours (10, 11), as Codex does to choose
+        // its theme, the terminal answers with those the view paints: white
+        // 0.92 on white 0.1, in sixteen bits per channel.
         const std::string_view text(command, length);
+        TerminalScreen* s = self(user);
+        if (text == "10;?" || text == "11;?") {
+            const std::string answer = text == "10;?" ? "\x1b]10;rgb:eb84/eb84/eb84\x1b\\" : "\x1b]11;rgb:199a/199a/199a\x1b\\";
+            if (s->m_output)
+                s->m_output(answer.data(), answer.size());
+            return 1;
+        }
         if (text.size() < 2 || text.substr(0, 2) != "8;")
             return 1;
-        TerminalScreen* s = self(user);
         const size_t semicolon = text.find(';', 2);
         if (semicolon == std::string_view::npos)
             return 1;

@@ -188,9 +188,12 @@ TEST(TerminalScreen, TitleModesAndRefusedClipboardWrites)
     EXPECT_FALSE(s.cursorVisible());
     EXPECT_EQ(s.cursorShape(), Screen::CursorShape::Bar);
     EXPECT_EQ(s.mouseMode(), Screen::Mouse::Drag);
-    // Queries are answered through the output.
+    // Queries are answered through the output, the default colours too.
     feed(s, "\x1b[6n");
     EXPECT_EQ(answers, "\x1b[1;3R");
+    answers.clear();
+    feed(s, "\x1b]10;?\x1b\\\x1b]11;?\x07");
+    EXPECT_EQ(answers, "\x1b]10;rgb:eb84/eb84/eb84\x1b\\\x1b]11;rgb:199a/199a/199a\x1b\\");
 }
 
 TEST(TerminalScreen, KeysFollowTheModesTheProgramAskedFor)
