@@ -18,6 +18,7 @@
 #include "app/Org.h"
 #include "app/ScanCache.h"
 #include "app/SessionList.h"
+#include "app/StorePlatform.h"
 #include "app/TerminalKind.h"
 #include "catalogue/SessionInfo.h"
 #include "catalogue/ToolCheck.h"
@@ -50,6 +51,11 @@ public:
     // Waits for a running rescan to finish (it never waits for the GUI
     // thread, so this cannot hang).
     ~Store() override;
+
+    // The desktop services the store's operations use (panels, clipboard,
+    // browser, raising windows, sheets); filled in by the windowed
+    // application, by fakes in tests.
+    StorePlatform& platform() { return m_platform; }
 
     // ---- fields ----
     const QList<SessionInfo>& sessions() const { return m_sessions; }
@@ -227,6 +233,7 @@ private:
     QList<QMetaObject::Connection> m_windowSubs;
 
     SessionList m_list;
+    StorePlatform m_platform;
     bool m_orgFileDamaged = false;
     QByteArray m_cacheFileStamp;
     qsizetype m_progressIndex = 0; // the file the progress line names

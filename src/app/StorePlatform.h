@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QUrl>
+
+class WindowModel;
+
+// What the store asks of the desktop: panels, the clipboard, the browser,
+// window raising and sheets. The store links no GUI library; the windowed
+// application fills these in at start, and tests install fakes that record
+// the calls and answer the panels. An empty member means "not available
+// here": the store then does nothing for it and says so where a user asked.
+struct StorePlatform
+{
+    // Puts plain text on the clipboard.
+    std::function<void(const QString& text)> copyText;
+    // A modal save panel proposing `suggestedName`; the chosen path, or
+    // nothing when the user cancelled.
+    std::function<std::optional<QString>(const QString& suggestedName)> chooseSaveFile;
+    // A modal open panel for a ChatGPT export (a ZIP file or a JSON file);
+    // the chosen path, or nothing when the user cancelled.
+    std::function<std::optional<QString>()> chooseExportFile;
+    // Opens an address with the desktop's default handler (the browser for
+    // web pages); whether it could be handed over.
+    std::function<bool(const QUrl& address)> openUrl;
+    // Makes the window of `model` the key window, brings it to the front
+    // and activates the application.
+    std::function<void(WindowModel* model)> raiseWindow;
+    // Opens the new-session sheet of the window of `model`, aimed at
+    // `folder` when one is given.
+    std::function<void(WindowModel* model, const std::optional<QString>& folder)> presentNewSession;
+};
