@@ -510,7 +510,10 @@ void TerminalScreen::write(const char* bytes, size_t length)
     }
     m_held.append(bytes, length);
     vterm_input_write(m_vt, m_held.data(), m_held.size());
-    m_held.clear();
+    if (m_held.capacity() > 64 * 1024)
+        std::string().swap(m_held); // a long string passed: give its room back
+    else
+        m_held.clear();
 }
 
 void TerminalScreen::replaceWide(char* text, size_t length)
