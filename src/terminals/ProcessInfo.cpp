@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminals/ProcessInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
@@ -12,8 +13,9 @@
 namespace {
 
 // Process group and session of `pid` from /proc/<pid>/stat (fields 5 and 6,
-// after the parenthesised command name, which may itself hold blanks).
-bool groupAndSession(const QString& pid, pid_t& pgrp, pid_t& session)
+// after the parenthesised command name, which may itself hold blanks), and
+// its state (field 3: Z for a zombie).
+bool groupAndSession(const QString& pid, pid_t& pgrp, pid_t& session, char* state = nullptr)
 {
     QFile file(QLatin1String("/proc/") + pid + QLatin1String("/stat"));
     if (!file.open(QIODevice::ReadOnly))
@@ -29,7 +31,16 @@ bool groupAndSession(const QString& pid, pid_t& pgrp, pid_t& session)
     bool ok1 = false, ok2 = false;
     pgrp = pid_t(fields.at(2).toLong(&ok1));
     session = pid_t(fields.at(3).toLong(&ok2));
+    if (state)
+        *state = fields.at(0).isEmpty() ? '?' : fields.at(0).at(0);
     return ok1 && ok2;
+}
+
+QStringList processIds()
+{
+    QStringList ids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ids.removeIf([](const QString& e) { return e.isEmpty() || !e.at(0).isDigit(); });
+    return ids;
 }
 
 } // namespace
@@ -58,13 +69,26 @@ bool ProcessInfo::groupInSession(pid_t pgid, pid_t sid)
     if (leaderGroup == pgid)
         return ::getsid(pgid) == sid;
     // Otherwise any member tells: all members of a group share its session.
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        if (entry.isEmpty() || !entry.at(0).isDigit())
-            continue;
+    for (const QString& entry : processIds()) {
         pid_t pgrp = 0, session = 0;
         if (groupAndSession(entry, pgrp, session) && pgrp == pgid)
             return session == sid;
     }
     return false;
+}
+
+bool ProcessInfo::groupAlive(pid_t pgid, pid_t sid)
+{
+    if (pgid < 2 || sid < 2)
+        return false;
+    auto lives = [pgid, sid](const QString& pid) {
+        pid_t pgrp = 0, session = 0;
+        char state = '?';
+        return groupAndSession(pid, pgrp, session, &state) && pgrp == pgid && session == sid && state != 'Z';
+    };
+    // Usually the leader tells; else any other member.
+    if (lives(QString::number(pgid)))
+        return true;
+    const QStringList ids = processIds();
+    return std::any_of(ids.cbegin(), ids.cend(), lives);
 }

@@ -17,4 +17,8 @@ std::optional<QString> currentFolder(pid_t pid);
 // `sid`: a group id reused by an unrelated program in the meantime is not.
 bool groupInSession(pid_t pgid, pid_t sid);
 
+// True when a process of group `pgid` that has not ended (a zombie has)
+// still belongs to session `sid`.
+bool groupAlive(pid_t pgid, pid_t sid);
+
 } // namespace ProcessInfo

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminals/TerminalSession.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <clocale>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -72,6 +76,88 @@ QString shellQuoted(const QString& text)
     out.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
+
+// Process groups of stopped terminals, told to hang up and killed if they
+// linger. When the program ends before their time has come (quitting right
+// after closing terminals), the application's end waits for them up to that
+// time and kills what is left, so no job outlives the program.
+class Lingering
+{
+public:
+    struct Groups
+    {
+        std::set<pid_t> groups;
+        pid_t session = 0; // the shell's: a group that left it is not touched
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    static quint64 add(Groups groups)
+    {
+        const std::lock_guard lock(mutex());
+        const quint64 id = ++next();
+        entries().emplace(id, std::move(groups));
+        return id;
+    }
+
+    // The time has come for `id`: what is left of it is killed.
+    static void finish(quint64 id)
+    {
+        Groups groups;
+        {
+            const std::lock_guard lock(mutex());
+            const auto it = entries().find(id);
+            if (it == entries().end())
+                return;
+            groups = std::move(it->second);
+            entries().erase(it);
+        }
+        kill(groups);
+    }
+
+    // The application ends: each waits for its groups to go, up to its time.
+    static void finishAll()
+    {
+        std::map<quint64, Groups> all;
+        {
+            const std::lock_guard lock(mutex());
+            all.swap(entries());
+        }
+        for (const auto& [id, groups] : all) {
+            while (std::chrono::steady_clock::now() < groups.deadline && anyAlive(groups))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            kill(groups);
+        }
+    }
+
+private:
+    static bool anyAlive(const Groups& g)
+    {
+        return std::any_of(g.groups.cbegin(), g.groups.cend(),
+                           [&g](pid_t group) { return ProcessInfo::groupAlive(group, g.session); });
+    }
+    static void kill(const Groups& g)
+    {
+        for (const pid_t group : g.groups) {
+            if (ProcessInfo::groupAlive(group, g.session))
+                ::kill(-group, SIGKILL);
+        }
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::map<quint64, Groups>& entries()
+    {
+        static std::map<quint64, Groups> e;
+        return e;
+    }
+    static quint64& next()
+    {
+        static quint64 n = 0;
+        return n;
+    }
+};
 
 } // namespace
 
@@ -267,27 +353,34 @@ void TerminalSession::stop()
         if (p >= 2)
             targets.insert(p);
     }
-    for (const pid_t group : targets)
+    // A stopped job (Ctrl+Z) acts on the hangup only once it goes on.
+    for (const pid_t group : targets) {
         ::kill(-group, SIGHUP);
+        ::kill(-group, SIGCONT);
+    }
     if (!m_pty->reaped())
         ::kill(shell, SIGTERM);
 
     // The shell leads the terminal's session; a group that left it, or whose
     // id was taken by an unrelated program meanwhile, is not killed.
-    const pid_t session = shell;
-    auto finish = [targets, session] {
-        for (const pid_t group : targets) {
-            if (::kill(-group, 0) == 0 && ProcessInfo::groupInSession(group, session))
-                ::kill(-group, SIGKILL);
-        }
-    };
-    if (QCoreApplication::instance())
-        QTimer::singleShot(kKillDelayMs, QCoreApplication::instance(), finish);
-    else
-        std::thread([finish] {
+    Lingering::Groups lingering;
+    lingering.groups = targets;
+    lingering.session = shell;
+    lingering.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKillDelayMs);
+    const quint64 id = Lingering::add(std::move(lingering));
+    if (QCoreApplication::instance()) {
+        static const bool atEnd = [] {
+            qAddPostRoutine(&Lingering::finishAll);
+            return true;
+        }();
+        Q_UNUSED(atEnd);
+        QTimer::singleShot(kKillDelayMs, QCoreApplication::instance(), [id] { Lingering::finish(id); });
+    } else {
+        std::thread([id] {
             std::this_thread::sleep_for(std::chrono::milliseconds(kKillDelayMs));
-            finish();
+            Lingering::finish(id);
         }).detach();
+    }
 }
 
 bool TerminalSession::busy() const

@@ -243,6 +243,36 @@ TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 4000));
 }
 
+// Run by the next test in a process of its own: a terminal whose job
+// ignores hangups, stopped just before the program ends.
+TEST(TerminalSessionAtExit, StopsAJobAndEnds)
+{
+    const QString pidFile = qEnvironmentVariable("QV_TERMINAL_JOB_FILE");
+    if (pidFile.isEmpty())
+        GTEST_SKIP() << "run by TerminalSession.StoppedRightBeforeTheProgramEndsLeavesNoJob";
+    useShell();
+    auto* s = new TerminalSession(QStringLiteral("tab"));
+    s->start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+    ASSERT_TRUE(waitFor([&] { return s->busy(); }));
+    ASSERT_TRUE(writeFile(pidFile, QByteArray::number(::tcgetpgrp(s->ptyFd()))));
+    delete s; // stops it; the program ends right after
+}
+
+TEST(TerminalSession, StoppedRightBeforeTheProgramEndsLeavesNoJob)
+{
+    const QString pidFile = Sandbox::current().root() + QStringLiteral("/job");
+    const ProcessRun run = runProcess(QCoreApplication::applicationFilePath(),
+                                      {QStringLiteral("--gtest_filter=TerminalSessionAtExit.StopsAJobAndEnds")},
+                                      {QStringLiteral("QV_TERMINAL_JOB_FILE=") + pidFile});
+    ASSERT_EQ(run.exitCode, 0) << run.out.constData();
+    const pid_t job = pid_t(readFile(pidFile).toLong());
+    ASSERT_GT(job, 1);
+    // The end of the program waited for the job and killed it.
+    EXPECT_TRUE(waitFor([&] { return !running(job); }, 500));
+    if (running(job))
+        ::kill(job, SIGKILL);
+}
+
 TEST(TerminalSession, TypedTextIsOneCleanBracketedPaste)
 {
     useShell();
