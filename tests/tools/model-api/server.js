@@ -32,6 +32,13 @@
 // tool call with that command first (claude: Bash, codex: shell), and the
 // canned text once the tool result comes back. Anything else gets an empty
 // JSON object, which the tools treat as "nothing to see".
+//
+// Usage figures, for tests of what the tools log about usage (all optional;
+// without them every answer reports the same small counts and no limits):
+//   MODEL_API_CLAUDE_USAGE  "input,cache_creation,cache_read,output" tokens
+//   MODEL_API_CODEX_USAGE   "input,cached,output" tokens
+//   MODEL_API_CODEX_LIMITS  "percent:minutes[:seconds to reset],..." rate-limit
+//                           windows, primary first, sent as Codex headers
 'use strict';
 
 const http = require('http');
@@ -47,6 +54,11 @@ function arg(name, env, fallback) {
 const port = Number(arg('--port', 'MODEL_API_PORT', '0'));
 const answer = arg('--answer', 'MODEL_API_ANSWER', 'Respuesta de prueba del modelo.');
 const logFile = arg('--log', 'MODEL_API_LOG', '');
+
+const numbers = (text) => (text || '').split(',').map((n) => Number(n));
+const claudeUsage = numbers(process.env.MODEL_API_CLAUDE_USAGE);
+const codexUsage = numbers(process.env.MODEL_API_CODEX_USAGE);
+const codexLimits = (process.env.MODEL_API_CODEX_LIMITS || '').split(',').filter((w) => w);
 
 let counter = 0;
 const nextId = (prefix) => `${prefix}_${Date.now().toString(36)}${(++counter).toString(36)}`;
@@ -85,7 +97,10 @@ function anthropic(req, res, body) {
   const model = body.model || 'claude-sonnet-4-5';
   const last = lastUserText(body.messages);
   const command = last.toolResult ? null : toolCommand(last.text);
-  const usage = { input_tokens: 12, output_tokens: 7, cache_creation_input_tokens: 0, cache_read_input_tokens: 0 };
+  const usage = process.env.MODEL_API_CLAUDE_USAGE
+    ? { input_tokens: claudeUsage[0], output_tokens: claudeUsage[3], cache_creation_input_tokens: claudeUsage[1],
+        cache_read_input_tokens: claudeUsage[2] }
+    : { input_tokens: 12, output_tokens: 7, cache_creation_input_tokens: 0, cache_read_input_tokens: 0 };
   const blocks = command
     ? [{ type: 'tool_use', id: nextId('toolu'), name: 'Bash', input: { command, description: 'Ejecuta la orden' } }]
     : [{ type: 'text', text: answer }];
@@ -144,10 +159,21 @@ function responses(req, res, body) {
         arguments: JSON.stringify({ command: ['bash', '-lc', command] }) }
     : { id: nextId('msg'), type: 'message', role: 'assistant', status: 'completed',
         content: [{ type: 'output_text', text: answer, annotations: [] }] };
-  const usage = { input_tokens: 20, input_tokens_details: { cached_tokens: 0 }, output_tokens: 8,
-    output_tokens_details: { reasoning_tokens: 0 }, total_tokens: 28 };
+  const usage = process.env.MODEL_API_CODEX_USAGE
+    ? { input_tokens: codexUsage[0], input_tokens_details: { cached_tokens: codexUsage[1] }, output_tokens: codexUsage[2],
+        output_tokens_details: { reasoning_tokens: 0 }, total_tokens: codexUsage[0] + codexUsage[2] }
+    : { input_tokens: 20, input_tokens_details: { cached_tokens: 0 }, output_tokens: 8,
+        output_tokens_details: { reasoning_tokens: 0 }, total_tokens: 28 };
   const base = { id: respId, object: 'response', created_at: Math.floor(Date.now() / 1000), model };
-  res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-cache', connection: 'keep-alive' });
+  const headers = { 'content-type': 'text/event-stream', 'cache-control': 'no-cache', connection: 'keep-alive' };
+  codexLimits.slice(0, 2).forEach((window, i) => {
+    const [percent, minutes, resetIn] = window.split(':');
+    const name = i === 0 ? 'primary' : 'secondary';
+    headers[`x-codex-${name}-used-percent`] = percent;
+    headers[`x-codex-${name}-window-minutes`] = minutes;
+    if (resetIn !== undefined) headers[`x-codex-${name}-reset-at`] = String(Math.floor(Date.now() / 1000) + Number(resetIn));
+  });
+  res.writeHead(200, headers);
   sse(res, 'response.created', { type: 'response.created', response: { ...base, status: 'in_progress', output: [] } });
   sse(res, 'response.output_item.added', { type: 'response.output_item.added', output_index: 0,
     item: { ...item, status: 'in_progress', ...(item.type === 'message' ? { content: [] } : {}) } });
