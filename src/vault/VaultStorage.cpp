@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "vault/VaultStorage.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/FileIO.h"
+#include "base/SetAside.h"
+#include "catalogue/Paths.h"
+#include "vault/VaultCrypto.h"
+
+namespace {
+
+// The fixed 16-byte start of every seal's authenticated data.
+constexpr char kContextPrefix[] = "QuorvantelVault/";
+static_assert(sizeof kContextPrefix - 1 == 16);
+
+constexpr std::size_t kSaltSize = 32;
+const QLatin1String kKeyLabel("key");
+const QLatin1String kItemsLabel("items");
+
+} // namespace
+
+VaultStorage::VaultStorage(QString dir, qint64 iters, qint64 minimum)
+    : directory(std::move(dir))
+    , iterations(iters)
+    , minimumIterations(minimum)
+{
+}
+
+VaultStorage VaultStorage::standard()
+{
+    return VaultStorage(Paths::support() + QLatin1String("/vault"), 2000000, 600000);
+}
+
+QString VaultStorage::vaultPath() const
+{
+    return directory + QLatin1String("/vault.quorvantelvault");
+}
+
+QString VaultStorage::backupPath() const
+{
+    return directory + QLatin1String("/vault.backup.quorvantelvault");
+}
+
+QString VaultStorage::biometricPath() const
+{
+    return directory + QLatin1String("/vault.touchid");
+}
+
+bool VaultStorage::vaultExists() const
+{
+    return QFileInfo(vaultPath()).exists();
+}
+
+std::optional<SecretBytes> VaultStorage::derive(const QString& password, QByteArrayView salt, qint64 count)
+{
+    if (count < 1 || count > maximumIterations)
+        return std::nullopt;
+    QString nfc = password.normalized(QString::NormalizationForm_C);
+    QByteArray utf8 = nfc.toUtf8();
+    auto key = VaultCrypto::pbkdf2Sha256(utf8, salt, unsigned(count), VaultCrypto::keySize);
+    // The password's working copies go back to the allocator wiped.
+    if (!utf8.isEmpty())
+        wipeMemory(utf8.data(), std::size_t(utf8.size()));
+    if (!nfc.isEmpty())
+        wipeMemory(nfc.data(), std::size_t(nfc.size()) * sizeof(QChar));
+    return key;
+}
+
+QByteArray VaultStorage::context(QLatin1String label, qint64 count, QByteArrayView salt)
+{
+    QByteArray out(kContextPrefix);
+    out += "1/";
+    out += QByteArrayView(label.data(), label.size());
+    out += '/';
+    out += QByteArray::number(count);
+    out += '/';
+    out += salt;
+    return out;
+}
+
+std::optional<SecretBytes> VaultStorage::randomBytes(std::size_t count)
+{
+    return VaultCrypto::randomBytes(count);
+}
+
+VaultResult<void> VaultStorage::writePrivately(const QByteArray& data, const QString& path)
+{
+    FileIO::SaveOptions options;
+    options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    options.makeParents = false;
+    const Result<void> r = FileIO::saveAtomically(path, data, options);
+    if (!r.ok())
+        return VaultFailure{VaultError::cannotWrite, r.error()};
+    return {};
+}
+
+VaultResult<VaultSession> VaultStorage::create(const QString& password, const QList<VaultItem>& list) const
+{
+    if (vaultExists())
+        return VaultError::alreadyExists;
+    // A backup copy without a vault file belongs to an earlier vault (its
+    // file was moved or lost); it may be the user's only copy of that data,
+    // so it is kept under another name instead of being removed by rekey().
+    if (QFileInfo(backupPath()).isFile())
+        (void)SetAside::move(backupPath());
+    return rekey(password, list);
+}
+
+VaultResult<VaultSession> VaultStorage::rekey(const QString& password, const QList<VaultItem>& list) const
+{
+    auto salt = randomBytes(kSaltSize);
+    auto vaultKey = randomBytes(VaultCrypto::keySize);
+    if (!salt || !vaultKey)
+        return VaultError::cannotWrite;
+    const QByteArray saltBytes = salt->view().toByteArray(); // the salt is no secret
+    const auto passwordKey = derive(password, saltBytes, iterations);
+    if (!passwordKey)
+        return VaultError::cannotWrite;
+    auto wrapped = VaultCrypto::seal(*passwordKey, vaultKey->view(), context(kKeyLabel, iterations, saltBytes));
+    if (!wrapped)
+        return wrapped.failure();
+
+    VaultSession session;
+    session.key = std::move(*vaultKey);
+    session.header.version = 1;
+    session.header.salt = saltBytes;
+    session.header.iterations = iterations;
+    session.header.wrappedKey = std::move(wrapped).value();
+    if (auto saved = save(list, session); !saved)
+        return saved.failure();
+
+    QFile::remove(backupPath());
+    disableBiometrics();
+    return session;
+}
+
+VaultResult<void> VaultStorage::save(const QList<VaultItem>& list, VaultSession& session) const
+{
+    const SecretBytes plain = VaultItems::encode(list);
+    auto sealed = VaultCrypto::seal(session.key, plain.view(),
+                                    context(kItemsLabel, session.header.iterations, session.header.salt));
+    if (!sealed)
+        return sealed.failure();
+    session.header.items = std::move(sealed).value();
+
+    if (!FileIO::makeFolder(directory, 0700))
+        return VaultFailure{VaultError::cannotWrite, QStringLiteral("vault folder")};
+    if (vaultExists()) {
+        const Result<QByteArray> current = FileIO::readAll(vaultPath());
+        if (!current.ok())
+            return VaultFailure{VaultError::cannotWrite, current.error()};
+        if (auto copied = writePrivately(current.value(), backupPath()); !copied)
+            return copied;
+    }
+    return writePrivately(session.header.encode(), vaultPath());
+}
+
+VaultResult<VaultFile> VaultStorage::load() const
+{
+    const Result<QByteArray> bytes = FileIO::readAll(vaultPath());
+    if (!bytes.ok())
+        return VaultError::damaged;
+    auto file = VaultFile::decode(bytes.value());
+    if (!file)
+        return VaultError::damaged;
+    if (file->version > 1)
+        return VaultError::newerVersion;
+    if (file->salt.size() != qsizetype(kSaltSize))
+        return VaultError::damaged;
+    if (file->iterations > maximumIterations || file->iterations < minimumIterations)
+        return VaultError::damaged;
+    return std::move(*file);
+}
+
+VaultResult<QList<VaultItem>> VaultStorage::items(const VaultFile& file, const SecretBytes& key)
+{
+    const auto plain = VaultCrypto::open(key, file.items, context(kItemsLabel, file.iterations, file.salt));
+    if (!plain)
+        return VaultError::damaged;
+    auto list = VaultItems::decode(plain.value().view());
+    if (!list)
+        return VaultError::damaged;
+    return std::move(*list);
+}
+
+VaultResult<OpenedVault> VaultStorage::unlock(const QString& password) const
+{
+    auto file = load();
+    if (!file)
+        return file.failure();
+    const VaultFile& header = file.value();
+    const auto passwordKey = derive(password, header.salt, header.iterations);
+    if (!passwordKey)
+        return VaultError::wrongPassword;
+    auto vaultKey = VaultCrypto::open(*passwordKey, header.wrappedKey, context(kKeyLabel, header.iterations, header.salt));
+    if (!vaultKey)
+        return VaultError::wrongPassword;
+    if (vaultKey.value().size() != VaultCrypto::keySize)
+        return VaultError::damaged;
+    auto list = items(header, vaultKey.value());
+    if (!list)
+        return list.failure();
+    OpenedVault opened;
+    opened.session.key = std::move(vaultKey).value();
+    opened.session.header = std::move(file).value();
+    opened.items = std::move(list).value();
+    return opened;
+}
+
+bool VaultStorage::biometricsEnabled() const
+{
+    return QFileInfo::exists(biometricPath());
+}
+
+void VaultStorage::disableBiometrics() const
+{
+    QFile::remove(biometricPath());
+}

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include "vault/SecretBytes.h"
+#include "vault/VaultError.h"
+#include "vault/VaultFile.h"
+#include "vault/VaultItem.h"
+#include "vault/VaultSession.h"
+
+// An opened vault with its decrypted elements.
+struct OpenedVault
+{
+    VaultSession session;
+    QList<VaultItem> items;
+};
+
+// The vault's file store over one folder: creates the encrypted vault file
+// from a master password, opens it again, writes the element list back
+// after every change, and gives the vault a new password and key. A small
+// value without state of its own; everything it knows is in the folder.
+//
+// Files in the folder (folder 0700, files 0600, each written whole to a
+// temporary file that then replaces it):
+//   vault.quorvantelvault         the vault file (VaultFile)
+//   vault.backup.quorvantelvault  byte copy of the vault file before the latest write
+//   vault.touchid                 the quick-unlock wrapping of the vault key
+//
+// The master password derives (PBKDF2-HMAC-SHA256, NFC UTF-8, the file's
+// salt and count) the key that seals the random vault key; the vault key
+// seals the element list. Both seals are AES-256-GCM with a fresh nonce and
+// authenticated data that binds the format version, the role ("key" or
+// "items"), the iteration count and the salt. Nothing is logged.
+//
+// Every operation is synchronous and blocks for a full key derivation where
+// it takes a password: call it off the GUI thread. No locks and no shared
+// state, so two stores may work on one folder at the same time.
+struct VaultStorage
+{
+    QString directory;
+    qint64 iterations = 2000000;        // for vaults this store creates or re-keys
+    qint64 minimumIterations = 600000;  // lowest count accepted when reading
+
+    static constexpr qint64 maximumIterations = 10000000;
+
+    VaultStorage(QString directory, qint64 iterations, qint64 minimumIterations);
+    // The application's store: the folder "vault" in the support folder,
+    // 2,000,000 and 600,000.
+    static VaultStorage standard();
+
+    QString vaultPath() const;     // directory + "/vault.quorvantelvault"
+    QString backupPath() const;    // directory + "/vault.backup.quorvantelvault"
+    QString biometricPath() const; // directory + "/vault.touchid"
+    bool vaultExists() const;
+
+    // A new vault with `items`; alreadyExists when the vault file exists,
+    // otherwise as rekey().
+    VaultResult<VaultSession> create(const QString& password, const QList<VaultItem>& items) const;
+    // New salt, new vault key and this store's iteration count, sealed under
+    // `password`; writes `items`, then removes the backup copy and the
+    // quick-unlock file, so nothing under the old password or key remains.
+    VaultResult<VaultSession> rekey(const QString& password, const QList<VaultItem>& items) const;
+    // Seals `items` under the session's key into the session's header (in
+    // place, also when the write then fails), copies the current vault file
+    // to the backup name and writes the vault file.
+    VaultResult<void> save(const QList<VaultItem>& items, VaultSession& session) const;
+    // Opens the vault with the master password.
+    VaultResult<OpenedVault> unlock(const QString& password) const;
+
+    // The 256-bit password key: PBKDF2-HMAC-SHA256 over the UTF-8 bytes of
+    // `password` in normalisation form C. None when the library refuses.
+    static std::optional<SecretBytes> derive(const QString& password, QByteArrayView salt, qint64 iterations);
+
+    // Quick unlock is set up: the file vault.touchid exists (nothing else is
+    // tested).
+    bool biometricsEnabled() const;
+    // Removes vault.touchid; never fails.
+    void disableBiometrics() const;
+
+    // Reads and vets the vault file: damaged when it is missing, unreadable
+    // or undecodable; newerVersion above version 1; damaged for a salt that
+    // is not 32 bytes or an iteration count outside minimumIterations to
+    // 10,000,000. Used by the quick-unlock layer too.
+    VaultResult<VaultFile> load() const;
+    // Opens and decodes the element list of `file` with the vault key;
+    // damaged on any failure.
+    static VaultResult<QList<VaultItem>> items(const VaultFile& file, const SecretBytes& key);
+    // Writes `data` to `path` privately (0600) through a temporary file
+    // renamed over it; cannotWrite on failure. The folder is not created.
+    static VaultResult<void> writePrivately(const QByteArray& data, const QString& path);
+    // The authenticated data of the seal with `label` ("key" or "items").
+    static QByteArray context(QLatin1String label, qint64 iterations, QByteArrayView salt);
+    // The bytes of a fresh random key of `count` bytes.
+    static std::optional<SecretBytes> randomBytes(std::size_t count);
+
+    friend bool operator==(const VaultStorage&, const VaultStorage&) = default;
+};
