@@ -451,3 +451,39 @@ TEST(VaultStorage, TwoStoresOnOneFolderSeeEachOthersWrites)
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened.value().items.size(), 2);
 }
+
+TEST(VaultStorage, OpensAVaultFileWrittenByAnotherImplementation)
+{
+    // tests/data/vault/make-fixture.py wrote this file from the documented
+    // format with another cryptography library.
+    const VaultStorage s = store(kIterations, kIterations);
+    ASSERT_TRUE(QDir().mkpath(s.directory));
+    ASSERT_TRUE(writeFile(s.vaultPath(), readFile(QStringLiteral(QV_TEST_DATA "/vault/fixture.quorvantelvault"))));
+    EXPECT_EQ(unlockError(s, QStringLiteral("contraseña de prueba ")), VaultError::wrongPassword);
+    const auto opened = s.unlock(QStringLiteral("contrasen\u0303a de prueba"));
+    ASSERT_TRUE(opened) << opened.failure().detail.toStdString();
+    const QList<VaultItem>& items = opened.value().items;
+    ASSERT_EQ(items.size(), 2);
+    const VaultItem& login = items[0];
+    EXPECT_EQ(login.id, QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
+    EXPECT_EQ(login.kind, VaultItem::Kind::login);
+    EXPECT_EQ(login.title, QStringLiteral("Banco \u00D1"));
+    EXPECT_EQ(login.notes, QStringLiteral("línea 1\nlínea 2"));
+    EXPECT_EQ(login.updated, QDateTime::fromMSecsSinceEpoch(978307200000LL + 787000000123LL, Qt::UTC));
+    EXPECT_EQ(login.agentAccess, std::optional<bool>(true));
+    ASSERT_EQ(login.fields.size(), 2);
+    EXPECT_EQ(login.fields[1].label, QStringLiteral("Contraseña"));
+    EXPECT_EQ(login.fields[1].value, QStringLiteral("s3cr3t\u00E9"));
+    EXPECT_TRUE(login.fields[1].secret);
+    EXPECT_EQ(items[1].kind, VaultItem::Kind::note);
+    EXPECT_FALSE(items[1].agentAccess.has_value());
+
+    // Saving it again keeps salt, count and sealed key: the same password opens it.
+    VaultSession session = opened.value().session;
+    const QJsonObject before = fileObject(s);
+    ASSERT_TRUE(s.save(items, session));
+    EXPECT_EQ(fileObject(s).value("wrappedKey"), before.value("wrappedKey"));
+    const auto again = s.unlock(QStringLiteral("contraseña de prueba"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.value().items, items);
+}
