@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Writes pairs of files of 20,000 lines (the most compare() accepts) and
+// times, as the median of several rounds:
+//   - ours: reading both files and DiffEngine::compare with context 3 (as
+//     the versions pane calls it), character marks included;
+//   - the anchors: `git diff --no-index -U3` and GNU `diff -u` of the same
+//     files, each started through Spawn (so their time includes starting
+//     the process; the start of `git --version` is printed for scale).
+// The ratio printed is ours divided by the anchor: below 1 is faster.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "base/Spawn.h"
+#include "workspace/DiffEngine.h"
+
+namespace {
+
+double medianMs(int rounds, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void write(const QString& path, const QStringList& lines)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(lines.join(u'\n').toUtf8() + '\n');
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A source-like line: indentation, a few words and a number.
+QString sourceLine(std::mt19937& random, int i)
+{
+    static const char* words[] = {"let", "value", "return", "if", "for", "cuenta", "índice", "total", "=", "+", "(", ")", "{", "}"};
+    QString line(int(random() % 4) * 4, u' ');
+    for (int w = int(random() % 6) + 1; w > 0; --w)
+        line += QString::fromUtf8(words[random() % std::size(words)]) + u' ';
+    return line + QString::number(i);
+}
+
+struct Case
+{
+    const char* name;
+    QStringList oldLines;
+    QStringList newLines;
+};
+
+std::vector<Case> makeCases()
+{
+    constexpr int lines = 19999; // with the final line feed: 20,000 lines
+    std::mt19937 random(42);
+    std::vector<Case> cases;
+
+    QStringList base;
+    for (int i = 0; i < lines; ++i)
+        base.append(sourceLine(random, i));
+
+    // A typical edit: 1 % of the lines changed, some inserted and removed.
+    QStringList edited = base;
+    for (int e = 0; e < lines / 100; ++e) {
+        const qsizetype at = qsizetype(random() % edited.size());
+        switch (random() % 3) {
+        case 0: edited[at] += QStringLiteral(" // cambiado"); break;
+        case 1: edited.insert(at, sourceLine(random, -e)); break;
+        default: edited.removeAt(at); break;
+        }
+    }
+    while (edited.size() > lines)
+        edited.removeLast();
+    cases.push_back({"1 % de líneas cambiadas", base, edited});
+
+    // A heavy rewrite: every third line changed.
+    QStringList rewritten = base;
+    for (qsizetype i = 0; i < rewritten.size(); i += 3)
+        rewritten[i] = sourceLine(random, int(-i));
+    cases.push_back({"1 de cada 3 líneas cambiada", base, rewritten});
+
+    // Two unrelated texts.
+    QStringList other;
+    for (int i = 0; i < lines; ++i)
+        other.append(sourceLine(random, lines + i));
+    cases.push_back({"textos sin relación", base, other});
+
+    // Few distinct lines (braces, blank lines, a handful of statements),
+    // reordered: many equal lines, the costly case of an exact search.
+    static const char* common[] = {"}", "", "    {", "        return 0;", "    i++;", "        break;"};
+    QStringList fewOld, fewNew;
+    for (int i = 0; i < lines; ++i)
+        fewOld.append(QString::fromUtf8(common[random() % std::size(common)]));
+    fewNew = fewOld;
+    for (int e = 0; e < 2000; ++e)
+        fewNew[qsizetype(random() % fewNew.size())] = QString::fromUtf8(common[random() % std::size(common)]);
+    cases.push_back({"pocas líneas distintas, 10 % cambiadas", fewOld, fewNew});
+    return cases;
+}
+
+double spawnMs(int rounds, const QString& program, const QStringList& args)
+{
+    return medianMs(rounds, [&] {
+        Spawn::Options o;
+        o.program = program;
+        o.arguments = args;
+        o.timeoutMs = 120000;
+        (void)Spawn::run(o);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const QString git = QStandardPaths::findExecutable(QStringLiteral("git"));
+    const QString diff = QStandardPaths::findExecutable(QStringLiteral("diff"));
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::printf("no temporary folder\n");
+        return 1;
+    }
+    if (!git.isEmpty())
+        std::printf("start of git --version: %.2f ms\n", spawnMs(rounds, git, {QStringLiteral("--version")}));
+    std::printf("%-42s %10s %10s %10s %8s %8s  %s\n", "case", "ours ms", "git ms", "diff ms", "vs git", "vs diff", "rows (+/-)");
+
+    for (const Case& c : makeCases()) {
+        const QString a = dir.filePath(QStringLiteral("viejo.txt"));
+        const QString b = dir.filePath(QStringLiteral("nuevo.txt"));
+        write(a, c.oldLines);
+        write(b, c.newLines);
+        DiffEngine::Result result;
+        const double ours = medianMs(rounds, [&] {
+            result = DiffEngine::compare(readAll(a), readAll(b), false, false, 3);
+        });
+        const double gitMs = git.isEmpty() ? 0 : spawnMs(rounds, git,
+            {QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--no-color"), QStringLiteral("-U3"), a, b});
+        const double diffMs = diff.isEmpty() ? 0 : spawnMs(rounds, diff, {QStringLiteral("-u"), a, b});
+        std::printf("%-42s %10.2f %10.2f %10.2f %8.2f %8.2f  %lld (+%d/-%d)\n", c.name, ours, gitMs, diffMs,
+                    gitMs > 0 ? ours / gitMs : 0.0, diffMs > 0 ? ours / diffMs : 0.0,
+                    static_cast<long long>(result.rows.size()), result.added, result.removed);
+    }
+    return 0;
+}
