@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
 
@@ -60,6 +61,9 @@ UsageStore& UsageStore::shared()
     // still running at exit has a store to hand back to.
     static UsageStore* const store = [] {
         auto* s = new UsageStore;
+        // It belongs to the main thread, whichever thread made it.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            s->moveToThread(app->thread());
         return s;
     }();
     return *store;

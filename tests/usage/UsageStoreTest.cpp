@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 
@@ -225,7 +228,16 @@ TEST(UsageStore, WindowNames)
 
 TEST(UsageStore, SharedIsOneInstance)
 {
+    // Made first from another thread, it still lives on the main thread.
+    UsageStore* fromThread = nullptr;
+    std::thread([&] { fromThread = &UsageStore::shared(); }).join();
+    EXPECT_EQ(fromThread, &UsageStore::shared());
+    EXPECT_EQ(UsageStore::shared().thread(), QCoreApplication::instance()->thread());
     EXPECT_EQ(&UsageStore::shared(), &UsageStore::shared());
     EXPECT_FALSE(UsageStore::shared().loading());
     EXPECT_FALSE(UsageStore::shared().snapshot().updated);
+    writeClaudeReply("m1", QDateTime::currentDateTime(), 10);
+    UsageStore::shared().refresh(false);
+    ASSERT_TRUE(waitFor([] { return !UsageStore::shared().loading(); }));
+    EXPECT_EQ(UsageStore::shared().snapshot().records.size(), 1);
 }
