@@ -2,6 +2,7 @@
 #include "launch/Models.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,7 +173,9 @@ std::optional<QString> lastUsed(const QString& root, const QString& pattern)
     if (!haveNewest)
         return std::nullopt;
 
-    const int fd = ::open(newest.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a log replaced by a pipe since the walk must not hold
+    // up the menu being built.
+    const int fd = ::open(newest.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     QByteArray tail;
