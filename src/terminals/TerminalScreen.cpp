@@ -78,6 +78,36 @@ size_t incompleteUtf8(const char* bytes, size_t length)
     return needs > back ? back + 1 : 0;
 }
 
+// The combining mark (or zero-width joiner) that `bytes` begins with, whole,
+// or 0.
+char32_t leadingCombiningMark(const char* bytes, size_t length)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    size_t n = 0;
+    char32_t c = 0;
+    if (length >= 2 && (u[0] & 0xE0) == 0xC0) {
+        n = 2;
+        c = char32_t(u[0] & 0x1F);
+    } else if (length >= 3 && (u[0] & 0xF0) == 0xE0) {
+        n = 3;
+        c = char32_t(u[0] & 0x0F);
+    } else if (length >= 4 && (u[0] & 0xF8) == 0xF0) {
+        n = 4;
+        c = char32_t(u[0] & 0x07);
+    } else {
+        return 0;
+    }
+    for (size_t k = 1; k < n; ++k) {
+        if ((u[k] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | char32_t(u[k] & 0x3F);
+    }
+    if (QString::fromUcs4(&c, 1).toUtf8().size() != qsizetype(n))
+        return 0; // an overlong or invalid form: libvterm's matter
+    const QChar::Category category = QChar::category(c);
+    return (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || c == 0x200D) ? c : 0;
+}
+
 void eraseMark(TerminalScreen::Line& line, int col)
 {
     if (line.marks.empty())
@@ -545,6 +575,26 @@ void TerminalScreen::feed(const char* input, size_t length)
     const char* bytes = input;
     size_t start = 0;
     size_t i = 0;
+    // A combining mark that begins this read belongs to the character the
+    // last one ended with; libvterm loses it when that character stands in
+    // the last column, waiting to wrap, so it is put on that cell here.
+    while (w.state == State::Idle && m_held.empty() && m_edgeRow >= 0 && !m_edgeShort && start < length) {
+        const char32_t mark = leadingCombiningMark(bytes + start, length - start);
+        if (!mark)
+            break;
+        Line& line = lineAt(m_edgeRow);
+        const int col = (m_cols >= 2 && line.cells[size_t(m_cols - 1)].width == 0) ? m_cols - 2 : m_cols - 1;
+        const auto it = std::find_if(line.marks.begin(), line.marks.end(), [col](const auto& m) { return m.first == col; });
+        if (it != line.marks.end())
+            it->second.push_back(mark);
+        else
+            line.marks.emplace_back(col, std::u32string(1, mark));
+        if (m_lastGlyphLength > 0 && m_lastGlyphLength < 8)
+            m_lastGlyph[m_lastGlyphLength++] = mark;
+        m_changed = true;
+        start += size_t(QString::fromUcs4(&mark, 1).toUtf8().size());
+        i = start;
+    }
     // A character the last read cut off is completed from this one.
     if (w.state == State::Idle && !m_held.empty()) {
         while (start < length && incompleteUtf8(m_held.data(), m_held.size()) > 0

@@ -296,6 +296,17 @@ TEST(TerminalScreen, StringsAndCharactersSplitAcrossReadsArriveWhole)
         EXPECT_EQ(s.line(0).cells[2].link, 0);
         EXPECT_EQ(answers, "\x1bP1$rm\x1b\\");
     }
+    // A combining mark in the next read after a character in the last
+    // column, waiting to wrap, still joins it.
+    {
+        Screen s(3, 6);
+        feed(s, "abcdef");
+        feed(s, "\xcc\x81\xcc\xa7");
+        feed(s, "\xe2\x80\x8dz");
+        EXPECT_EQ(s.rowText(0), QString::fromUtf8("abcdef\xcc\x81\xcc\xa7\xe2\x80\x8d"));
+        EXPECT_EQ(s.rowText(1), QStringLiteral("z"));
+        EXPECT_TRUE(s.line(0).wrapped);
+    }
     // One byte at a time, with a string too long to keep: it is dropped and
     // the text after it still shows.
     Screen s(3, 20);
