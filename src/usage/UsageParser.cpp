@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usage/UsageParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,7 +68,10 @@ std::optional<QDateTime> dateField(object o, std::string_view key)
 
 QDateTime fromSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+    // Kept inside the dates a QDateTime can hold, so an absurd value gives
+    // a far date instead of an unspecified conversion.
+    constexpr double kLimit = 8.64e12; // seconds, about 270,000 years
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(std::clamp(seconds, -kLimit, kLimit) * 1000.0)), Qt::UTC);
 }
 
 // --- the model of the last reply -------------------------------------------

@@ -120,6 +120,8 @@ TEST(UsageParser, CodexReadingsOfOneLine)
         {R"({"primary":{"used_percent":1,"window_minutes":300},"secondary":{"used_percent":2,"window_minutes":300}})",
          {{2, 300, std::nullopt, at}}},
         {R"("none")", {}},
+        {R"({"primary":{"used_percent":5,"window_minutes":300,"resets_at":1e300}})",
+         {{5, 300, QDateTime::fromMSecsSinceEpoch(qint64(8.64e15), Qt::UTC), at}}},
     };
     const QString path = Sandbox::current().root() + QStringLiteral("/one.jsonl");
     for (const Case& c : cases) {
