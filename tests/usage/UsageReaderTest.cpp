@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -214,4 +216,27 @@ TEST(UsageReader, CodexWindowsNewestReadingAndExpiry)
     EXPECT_EQ(s.codexLimits[1].windowMinutes, 300);
     EXPECT_EQ(s.codexLimits[1].usedPercent, 70);
     EXPECT_TRUE(s.claudeLimits.isEmpty());
+}
+
+TEST(UsageReader, OverlappingCallsAreServedOneAtATime)
+{
+    const Roots roots;
+    UsageReader reader;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 40; ++i) {
+        QByteArray data;
+        for (int j = 0; j < 50; ++j)
+            data += claudeLine(QByteArray("m" + QByteArray::number(i) + "_" + QByteArray::number(j)).constData(), now.addSecs(-j), j);
+        write(roots.claude + QStringLiteral("/-p/f%1.jsonl").arg(i), data, now.addSecs(-i));
+    }
+    QList<UsageSnapshot> results(6);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] { results[t] = reader.read(roots.claude, roots.codex, now); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const UsageSnapshot& s : results)
+        EXPECT_EQ(s.records.size(), 2000);
+    EXPECT_EQ(reader.cachedFiles(), 40);
+    EXPECT_EQ(reader.lastParsed(), 0); // only the first call parsed
 }
