@@ -29,12 +29,9 @@ struct VaultFailure
 {
     std::optional<VaultError> error;
     QString detail;
-    // A platform error that means the user dismissed a prompt; the
-    // controller shows nothing for it.
-    bool cancelled = false;
 
-    static VaultFailure of(VaultError e) { return {e, vaultErrorName(e), false}; }
-    static VaultFailure platform(QString detail, bool cancelled = false) { return {std::nullopt, std::move(detail), cancelled}; }
+    static VaultFailure of(VaultError e) { return {e, vaultErrorName(e)}; }
+    static VaultFailure platform(QString detail) { return {std::nullopt, std::move(detail)}; }
 
     bool is(VaultError e) const { return error && *error == e; }
     friend bool operator==(const VaultFailure&, const VaultFailure&) = default;

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "vault/VaultPlatform.h"
+
+#include "settings/Settings.h"
+
+VaultPlatform VaultPlatform::withDefaults(VaultPlatform p)
+{
+    if (!p.unlockWithBiometrics)
+        p.unlockWithBiometrics = [](const VaultStorage&, const QString&) -> VaultResult<OpenedVault> {
+            return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
+        };
+    if (!p.enableBiometrics)
+        p.enableBiometrics = [](const VaultStorage&, const VaultSession&) -> VaultResult<void> {
+            return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
+        };
+    if (!p.clearCopiedSecret)
+        p.clearCopiedSecret = [] {};
+    if (!p.now)
+        p.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!p.autoLockMinutes)
+        p.autoLockMinutes = [] { return Settings::shared().vaultAutoLockMinutes(); };
+    return p;
+}

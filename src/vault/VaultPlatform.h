@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "vault/VaultError.h"
+#include "vault/VaultStorage.h"
+
+// What the vault controller takes from the desktop and from the layers not
+// in this library: the quick unlock, the clearing of a copied secret, the
+// clock and the idle setting. The windowed application fills in what it
+// has; tests install fakes. Every member has a working default.
+struct VaultPlatform
+{
+    // Opens the vault through the quick-unlock wrapping beside the vault
+    // file, showing `reason` in the user-presence prompt. Blocks; called off
+    // the GUI thread. The default fails with a platform error (no quick
+    // unlock on this system), which the controller shows as nothing.
+    std::function<VaultResult<OpenedVault>(const VaultStorage& storage, const QString& reason)> unlockWithBiometrics;
+    // Writes the quick-unlock wrapping of an opened vault's key. Called on
+    // the GUI thread. The default fails.
+    std::function<VaultResult<void>(const VaultStorage& storage, const VaultSession& session)> enableBiometrics;
+    // At every lock: clears the clipboard when it still holds the secret the
+    // vault copied last, and forgets that copy. The default does nothing.
+    std::function<void()> clearCopiedSecret;
+    // The current time; the default is the system clock.
+    std::function<QDateTime()> now;
+    // The idle minutes after which the vault locks, read afresh at every
+    // check; below 1 counts as 5. The default reads vaultAutoLockMinutes of
+    // the shared settings store.
+    std::function<int()> autoLockMinutes;
+
+    // The defaults, with `overrides`' non-empty members in their place.
+    static VaultPlatform withDefaults(VaultPlatform overrides = {});
+};
