@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vault/VaultStorage.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +23,25 @@ static_assert(sizeof kContextPrefix - 1 == 16);
 constexpr std::size_t kSaltSize = 32;
 const QLatin1String kKeyLabel("key");
 const QLatin1String kItemsLabel("items");
+
+// Creates `dir` and every missing folder above it with mode 0700, then
+// gives `dir` itself 0700 (it may exist with a wider mode).
+bool makePrivateFolder(const QString& dir)
+{
+    QStringList missing;
+    QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    while (!QFileInfo::exists(path)) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    for (const QString& folder : std::as_const(missing))
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return QFileInfo(dir).isDir() && ::chmod(QFile::encodeName(dir).constData(), 0700) == 0;
+}
 
 } // namespace
 
@@ -145,7 +169,7 @@ VaultResult<void> VaultStorage::save(const QList<VaultItem>& list, VaultSession&
         return sealed.failure();
     session.header.items = std::move(sealed).value();
 
-    if (!FileIO::makeFolder(directory, 0700))
+    if (!makePrivateFolder(directory))
         return VaultFailure{VaultError::cannotWrite, QStringLiteral("vault folder")};
     if (vaultExists()) {
         const Result<QByteArray> current = FileIO::readAll(vaultPath());

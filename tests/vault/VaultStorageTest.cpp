@@ -197,6 +197,15 @@ TEST(VaultStorage, FilesArePrivateAndHoldNoReadableSecrets)
               (QStringList{"vault.backup.quorvantelvault", "vault.quorvantelvault"}));
 }
 
+TEST(VaultStorage, MissingFoldersAreMadePrivate)
+{
+    const QString top = Sandbox::current().root() + QLatin1String("/nuevo");
+    const VaultStorage s(top + QLatin1String("/soporte/vault"), kIterations, kIterations);
+    ASSERT_TRUE(s.create(kPassword, {}));
+    for (const QString& folder : QStringList{top, top + QLatin1String("/soporte"), s.directory})
+        EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
+}
+
 TEST(VaultStorage, ExistingFolderIsMadePrivate)
 {
     const VaultStorage s = store();
