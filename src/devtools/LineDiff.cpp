@@ -36,6 +36,8 @@ QString keyOf(const QString& line, bool ignoreCase, bool ignoreSpace)
 
 // The shortest edit between two sequences of line numbers (interned keys),
 // marking the lines of each side that are not part of the common subsequence.
+// Both ends are trimmed of common lines before every split, so a box that
+// gives up keeps its common beginning and end.
 class Myers
 {
 public:
@@ -46,11 +48,20 @@ public:
 
     void run() { compare(0, int(m_a.size()), 0, int(m_b.size())); }
 
+    // Texts whose lines are common but in a very different order make the
+    // exact search cost up to lines x differences. Past this many steps the
+    // boxes still open are aligned on the lines that occur once in each side
+    // instead: the rows stay correct (they rebuild both texts), only no
+    // longer certainly minimal, and the comparison stays fast enough to run
+    // on every edit.
+    static constexpr qint64 kStepBudget = 8'000'000;
+
 private:
     const std::vector<int>& m_a;
     const std::vector<int>& m_b;
     std::vector<char>& m_delA;
     std::vector<char>& m_addB;
+    mutable qint64 m_steps = 0;
 
     void compare(int x0, int x1, int y0, int y1)
     {
@@ -72,7 +83,15 @@ private:
         }
         int sx = 0;
         int sy = 0;
+        if (m_steps > kStepBudget) {
+            approximate(x0, x1, y0, y1);
+            return;
+        }
         const bool found = split(x0, x1, y0, y1, sx, sy);
+        if (!found && m_steps > kStepBudget) {
+            approximate(x0, x1, y0, y1);
+            return;
+        }
         if (!found || (sx == 0 && sy == 0) || (sx == x1 - x0 && sy == y1 - y0)) {
             std::fill(m_delA.begin() + x0, m_delA.begin() + x1, 1);
             std::fill(m_addB.begin() + y0, m_addB.begin() + y1, 1);
@@ -80,6 +99,89 @@ private:
         }
         compare(x0, x0 + sx, y0, y0 + sy);
         compare(x0 + sx, x1, y0 + sy, y1);
+    }
+
+    struct Box
+    {
+        int x0, x1, y0, y1;
+    };
+
+    // Aligns a box on the lines that occur exactly once in each of its two
+    // sides, keeping the longest run of them that is in the same order on
+    // both sides, and goes on the same way between those anchors. Only the
+    // marks are written, so the boxes may be handled in any order.
+    void approximate(int bx0, int bx1, int by0, int by1)
+    {
+        std::vector<Box> work{{bx0, bx1, by0, by1}};
+        while (!work.empty()) {
+            Box b = work.back();
+            work.pop_back();
+            while (b.x0 < b.x1 && b.y0 < b.y1 && m_a[size_t(b.x0)] == m_b[size_t(b.y0)]) {
+                ++b.x0;
+                ++b.y0;
+            }
+            while (b.x1 > b.x0 && b.y1 > b.y0 && m_a[size_t(b.x1 - 1)] == m_b[size_t(b.y1 - 1)]) {
+                --b.x1;
+                --b.y1;
+            }
+            if (b.x0 == b.x1 || b.y0 == b.y1) {
+                std::fill(m_delA.begin() + b.x0, m_delA.begin() + b.x1, 1);
+                std::fill(m_addB.begin() + b.y0, m_addB.begin() + b.y1, 1);
+                continue;
+            }
+            // key -> (count in a, position in a, count in b, position in b)
+            struct Seen { int ca = 0, pa = 0, cb = 0, pb = 0; };
+            QHash<int, Seen> seen;
+            for (int i = b.x0; i < b.x1; ++i) {
+                Seen& s = seen[m_a[size_t(i)]];
+                ++s.ca;
+                s.pa = i;
+            }
+            for (int j = b.y0; j < b.y1; ++j) {
+                auto it = seen.find(m_b[size_t(j)]);
+                if (it == seen.end())
+                    continue;
+                ++it->cb;
+                it->pb = j;
+            }
+            std::vector<std::pair<int, int>> unique; // (position in a, position in b)
+            for (int i = b.x0; i < b.x1; ++i) {
+                const Seen& s = seen[m_a[size_t(i)]];
+                if (s.ca == 1 && s.cb == 1)
+                    unique.emplace_back(i, s.pb);
+            }
+            if (unique.empty()) {
+                std::fill(m_delA.begin() + b.x0, m_delA.begin() + b.x1, 1);
+                std::fill(m_addB.begin() + b.y0, m_addB.begin() + b.y1, 1);
+                continue;
+            }
+            // Longest increasing run of b positions (patience sorting).
+            std::vector<int> tails;       // index into unique of the smallest tail per length
+            std::vector<int> previous(unique.size(), -1);
+            for (int k = 0; k < int(unique.size()); ++k) {
+                const int pb = unique[size_t(k)].second;
+                auto pos = std::lower_bound(tails.begin(), tails.end(), pb,
+                                            [&](int idx, int v) { return unique[size_t(idx)].second < v; });
+                if (pos != tails.begin())
+                    previous[size_t(k)] = *(pos - 1);
+                if (pos == tails.end())
+                    tails.push_back(k);
+                else
+                    *pos = k;
+            }
+            std::vector<std::pair<int, int>> anchors;
+            for (int k = tails.back(); k >= 0; k = previous[size_t(k)])
+                anchors.push_back(unique[size_t(k)]);
+            std::reverse(anchors.begin(), anchors.end());
+            int px = b.x0;
+            int py = b.y0;
+            for (const auto& [ax, ay] : anchors) {
+                work.push_back({px, ax, py, ay});
+                px = ax + 1;
+                py = ay + 1;
+            }
+            work.push_back({px, b.x1, py, b.y1});
+        }
     }
 
     // The middle snake: walks forward from the start and backward from the end
@@ -100,6 +202,9 @@ private:
         const bool front = (delta % 2) != 0;
         int k1start = 0, k1end = 0, k2start = 0, k2end = 0;
         for (int d = 0; d < maxD; ++d) {
+            m_steps += 2 * d + 2;
+            if (m_steps > kStepBudget)
+                return false;
             for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
                 const int k1o = offset + k1;
                 int x = (k1 == -d || (k1 != d && v1[size_t(k1o - 1)] < v1[size_t(k1o + 1)])) ? v1[size_t(k1o + 1)]

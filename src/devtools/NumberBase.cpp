@@ -112,6 +112,11 @@ QString NumberBase::format(qint64 value, int base)
     return negative ? u'-' + digits : digits;
 }
 
+QString NumberBase::invalidText()
+{
+    return tr_("Número no válido para esa base.");
+}
+
 QList<ValueRow> NumberBase::rows(qint64 value)
 {
     return {

@@ -33,6 +33,9 @@ std::optional<qint64> parse(const QString& text, int base);
 // and no prefix.
 QString format(qint64 value, int base);
 
+// The line shown instead of the rows for a text that is not a number.
+QString invalidText();
+
 // The four rows "Decimal", "Hexadecimal", "Binario", "Octal".
 QList<ValueRow> rows(qint64 value);
 

@@ -66,6 +66,16 @@ RegexRun RegexTester::run(const QString& pattern, const QString& text, bool igno
     return out;
 }
 
+QString RegexTester::invalidText()
+{
+    return tr_("Expresión no válida");
+}
+
+QString RegexTester::timedOutText()
+{
+    return tr_("La expresión tarda demasiado: se cortó la búsqueda.");
+}
+
 QString RegexTester::groupsText(const ListedMatch& match)
 {
     QStringList parts;

@@ -43,6 +43,11 @@ QString initialText();
 // every line) and lists its matches in `text`.
 RegexRun run(const QString& pattern, const QString& text, bool ignoreCase, bool multiline);
 
+// The two error lines: a pattern that does not compile, a run cut by the
+// time budget.
+QString invalidText();
+QString timedOutText();
+
 // The list row texts: "<i>.", the groups as "$1=a  $2=b", "L<line>:C<column>"
 // and the count "<n> coincidencias".
 QString groupsText(const ListedMatch& match);

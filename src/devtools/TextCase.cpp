@@ -145,7 +145,22 @@ TextStatistics TextCase::statistics(const QString& text)
         inWord = !space;
     }
     s.lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
-    s.bytes = text.toUtf8().size();
+    // UTF-8 length counted in place: a long text is not copied to count it.
+    // An unpaired surrogate would be written as U+FFFD, three bytes.
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            s.bytes += 1;
+        } else if (c < 0x800) {
+            s.bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            s.bytes += 4;
+            ++i;
+        } else {
+            s.bytes += 3;
+        }
+    }
     s.minutes = s.words == 0 ? 0 : std::max<qint64>(1, s.words / 200);
     return s;
 }

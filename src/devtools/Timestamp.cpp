@@ -77,6 +77,11 @@ std::optional<double> Timestamp::parse(const QString& text)
     return value;
 }
 
+QString Timestamp::notANumberText()
+{
+    return tr_("Escribe un número.");
+}
+
 QString Timestamp::iso8601(double seconds)
 {
     if (!showable(seconds))

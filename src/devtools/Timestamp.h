@@ -28,6 +28,9 @@ namespace Timestamp {
 // is not a number.
 std::optional<double> parse(const QString& text);
 
+// The line shown instead of the rows when the text is not a number.
+QString notANumberText();
+
 // 1970-01-01T00:00:00Z form in UTC, whole seconds (rounded down).
 QString iso8601(double seconds);
 

@@ -199,7 +199,7 @@ TEST(LineDiff, RandomEditsGiveAMinimalScriptThatRebuildsBothTexts)
     }
 }
 
-TEST(LineDiff, CompletelyDifferentLargeTextsAreCheap)
+TEST(LineDiff, CompletelyDifferentLargeTexts)
 {
     QStringList a;
     QStringList b;
@@ -210,6 +210,24 @@ TEST(LineDiff, CompletelyDifferentLargeTextsAreCheap)
     const LineDiffResult r = plain(a.join(u'\n'), b.join(u'\n'));
     EXPECT_EQ(r.removed, 20000);
     EXPECT_EQ(r.added, 20000);
+}
+
+TEST(LineDiff, CostlyTextsStillGiveRowsThatRebuildBothTexts)
+{
+    // Lines common to both sides in a very different order: the exact search
+    // would be slow, and the rows must still describe both texts exactly.
+    QRandomGenerator rng(99);
+    QStringList a;
+    QStringList b;
+    for (int i = 0; i < 15000; ++i) {
+        a.append(i % 7 == 0 ? QStringLiteral("única %1").arg(i) : QString::number(rng.bounded(4)));
+        b.append(i % 11 == 0 ? QStringLiteral("única %1").arg(i) : QString::number(rng.bounded(4)));
+    }
+    const LineDiffResult r = plain(a.join(u'\n'), b.join(u'\n'));
+    expectRowsRebuildBothTexts(a, b, r);
+    EXPECT_EQ(r.removed + r.unchanged, a.size());
+    EXPECT_EQ(r.added + r.unchanged, b.size());
+    EXPECT_GT(r.unchanged, 0);
 }
 
 TEST(TextComparison, InitialSamplesAndSummaries)

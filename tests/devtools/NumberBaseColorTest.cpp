@@ -42,6 +42,11 @@ TEST(NumberBase, ParseTable)
         EXPECT_EQ(NumberBase::parse(QString::fromUtf8(c.in), c.base), c.value) << c.in << " base " << c.base;
 }
 
+TEST(NumberBase, InvalidLine)
+{
+    EXPECT_EQ(NumberBase::invalidText(), QStringLiteral("Número no válido para esa base."));
+}
+
 TEST(NumberBase, RowsInFourBasesWithASignAndNoPrefix)
 {
     const QList<ValueRow> rows = NumberBase::rows(255);

@@ -33,6 +33,7 @@ TEST(RegexTester, EmptyAndInvalidPatterns)
     EXPECT_FALSE(bad.hasExpression);
     EXPECT_TRUE(bad.invalid);
     EXPECT_TRUE(bad.matches.isEmpty());
+    EXPECT_EQ(RegexTester::invalidText(), QStringLiteral("Expresión no válida"));
 }
 
 TEST(RegexTester, OptionsCaseAndLineAnchors)
@@ -75,6 +76,7 @@ TEST(RegexTester, CatastrophicPatternIsCutByTheBudget)
     const QString text = QString(40, u'a') + u'!';
     const RegexRun r = RegexTester::run(QStringLiteral("(a+)+$"), text, false, false);
     EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(RegexTester::timedOutText(), QStringLiteral("La expresión tarda demasiado: se cortó la búsqueda."));
     EXPECT_TRUE(r.hasExpression);
 }
 

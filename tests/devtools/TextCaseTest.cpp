@@ -67,6 +67,7 @@ TEST(TextStatistics, Figures)
         {QStringLiteral("a\r\nb"), {3, 2, 2, 4, 1}},             // CR LF is one character
         {QStringLiteral("👩‍👩‍👧"), {1, 1, 1, 18, 1}},          // one cluster of five code points
         {QStringLiteral("uno\u00A0dos\u2003tres"), {12, 3, 1, 15, 1}},
+        {QString(QChar(0xD800)), {1, 1, 1, 3, 1}},             // written as U+FFFD
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextCase::statistics(c.in), c.s) << c.in.toStdString();

@@ -28,6 +28,7 @@ TEST(Timestamp, ParseReadsSecondsOrMilliseconds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Timestamp::parse(QString::fromUtf8(c.in)), c.seconds) << c.in;
+    EXPECT_EQ(Timestamp::notANumberText(), QStringLiteral("Escribe un número."));
     EXPECT_TRUE(std::isinf(*Timestamp::parse(QStringLiteral("1e400"))));
     EXPECT_TRUE(std::isnan(*Timestamp::parse(QStringLiteral("nan"))));
 }
