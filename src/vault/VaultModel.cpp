@@ -30,9 +30,11 @@ VaultModel::VaultModel(VaultStorage storage, VaultPlatform platform, QObject* pa
     , m_blockedUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
     , m_lastActivity(m_platform.now())
 {
-    // Quitting locks the vault, which also clears a secret it copied.
+    // Quitting locks the vault, which also clears a secret it copied; so do
+    // sleep, the session's lock and a switch to another user.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &VaultModel::lock);
+    m_platform.watchSystemEvents(*this);
 }
 
 VaultModel::~VaultModel() = default;

@@ -2,6 +2,8 @@
 #include "vault/VaultPlatform.h"
 
 #include "settings/Settings.h"
+#include "vault/VaultLockEvents.h"
+#include "vault/VaultModel.h"
 
 VaultPlatform VaultPlatform::withDefaults(VaultPlatform p)
 {
@@ -19,5 +21,10 @@ VaultPlatform VaultPlatform::withDefaults(VaultPlatform p)
         p.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!p.autoLockMinutes)
         p.autoLockMinutes = [] { return Settings::shared().vaultAutoLockMinutes(); };
+    if (!p.watchSystemEvents)
+        p.watchSystemEvents = [](VaultModel& model) {
+            auto* events = VaultLockEvents::forThisSession(&model);
+            QObject::connect(events, &VaultLockEvents::lockRequested, &model, &VaultModel::lock);
+        };
     return p;
 }

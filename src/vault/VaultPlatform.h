@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+class VaultModel;
+
 #include "vault/VaultError.h"
 #include "vault/VaultStorage.h"
 
@@ -32,6 +34,11 @@ struct VaultPlatform
     // check; below 1 counts as 5. The default reads vaultAutoLockMinutes of
     // the shared settings store.
     std::function<int()> autoLockMinutes;
+
+    // Makes `model` lock on the desktop's locking events (sleep, session
+    // lock, user switch, screen saver); called once by its constructor. The
+    // default listens on D-Bus (VaultLockEvents).
+    std::function<void(VaultModel& model)> watchSystemEvents;
 
     // The defaults, with `overrides`' non-empty members in their place.
     static VaultPlatform withDefaults(VaultPlatform overrides = {});

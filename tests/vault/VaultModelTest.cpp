@@ -47,6 +47,7 @@ struct Fixture
         if (!defaultSettings)
             p.autoLockMinutes = [this] { return minutes; };
         p.clearCopiedSecret = [this] { ++clears; };
+        p.watchSystemEvents = [](VaultModel&) {};
         p.unlockWithBiometrics = [this](const VaultStorage& s, const QString& reason) {
             return quick ? quick(s, reason) : VaultResult<OpenedVault>(VaultFailure::platform(QStringLiteral("none")));
         };
