@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include "app/Filter.h"
@@ -177,6 +178,49 @@ public:
     void recoverOrphanFolders();
     bool hasSavedCodexSession(const QString& folder) const;
 
+    // ---- resuming, opening and exporting sessions (StoreResume.cpp,
+    // StoreExport.cpp) ----
+    // Brings a listed session back in an embedded terminal that runs the
+    // tool's resume command in the user's login shell. `restart` replaces
+    // the session's terminal by a fresh one instead of showing it; `split`
+    // places a new terminal beside the focused pane; `model` (empty for the
+    // tool's default) is handed to the tool; `replacing`, a terminal of the
+    // active window, is stopped and the new terminal takes its place.
+    void openTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
+                      TerminalSession* replacing = nullptr);
+    // The location (a local path) of the session's conversation file: the
+    // tool's own file while it is there, else the archive copy. It may name
+    // a file that does not exist.
+    QString url(const SessionInfo& session) const;
+    bool hasTerminal(const QString& sessionId) const;
+    bool terminalRunning(const QString& sessionId) const;
+    // Whether the detail for the sidebar selection shows the terminal tab.
+    bool terminalTabActive(const std::optional<QString>& selection) const;
+    // The smart runner whose "smart:" + session id is the selection.
+    SmartRunner* smartRunner(const std::optional<QString>& selection) const;
+    // The web address of an imported ChatGPT conversation.
+    static std::optional<QUrl> chatGPTURL(const SessionInfo& session);
+    // "Reanudar aquí": shows a terminal whose tool still runs, replaces one
+    // back at the shell prompt, opens one otherwise.
+    void resume(const SessionInfo& session);
+    // Resumes in the session's own terminal or in the focused one (asking
+    // first when a program runs there).
+    void resumeHere(const SessionInfo& session);
+    void openInSplit(const SessionInfo& session);
+    // Resumes in the external terminal application through a script.
+    void resumeExternal(const SessionInfo& session);
+    // The command line to copy; empty when there is none.
+    QString resumeCommand(const SessionInfo& session) const;
+    // The Markdown hand-over text of a session.
+    QString contextSummary(const SessionInfo& session) const;
+    // Saves the summary and the whole transcript as a Markdown file chosen
+    // in a save panel, then shows it in the file manager.
+    void exportMarkdown(const SessionInfo& session);
+    // Types `text` as one bracketed paste, without Return, into the AI tool
+    // of a running terminal that works in `cwd`; false when none does.
+    bool insertInChat(const QString& cwd, const QString& text);
+    // ---- end of resuming, opening and exporting ----
+
 Q_SIGNALS:
     void changed();
     void sessionsChanged();
@@ -208,6 +252,13 @@ private:
     // pending launches), or takes `old` out when `now` is null. Whether the
     // map changed.
     bool replaceHeld(const QObject* old, TerminalSession* now);
+    // Resuming (StoreResume.cpp): the folder a resumed session runs in, the
+    // notice for a session that cannot be resumed, the browser for ChatGPT.
+    QString workDir(const SessionInfo& session) const;
+    void unsafeSession(const SessionInfo& session);
+    void openChatGPT(const SessionInfo& session);
+    // The session's Org name when not empty, else its displayTitle.
+    QString sessionTitle(const SessionInfo& session) const;
 
     QList<SessionInfo> m_sessions;
     OrgMap m_org;
@@ -239,4 +290,41 @@ private:
     qsizetype m_progressIndex = 0; // the file the progress line names
     QFuture<void> m_rescan;
     QFuture<void> m_searchPrep;
+
+    // ---- deleting sessions, new-session requests and the ChatGPT import
+    // (StoreDelete.cpp, StoreRequests.cpp) ----
+public:
+    // Removes a conversation from the machine and from the store: closes
+    // its terminal, moves its files (the tool's own and the archive's) to
+    // the Trash under the archive lock, and forgets its organisation data,
+    // its list entries and its scan-cache entries (both files rewritten).
+    // A move that fails leaves the warning notice; the store forgets the
+    // session all the same and the next rescan finds what was left.
+    void deleteSession(const SessionInfo& session);
+    // A "quorvantel://new?path=<folder>" address: the new-session sheet of
+    // the active window, aimed at that folder; anything else is ignored.
+    void openNewSession(const QUrl& address);
+    // Opens the new-session sheet of the active window, 0.35 s from now;
+    // dropped while a window shows the sheet already.
+    void presentNewSession();
+    // Asks for a ChatGPT export (a ZIP or conversations.json), imports it
+    // into the archive in the background and rescans.
+    void importChatGPT();
+    // The texts of the open panel that chooseExportFile shows.
+    static QString importPanelMessage();
+    static QString importPanelButton();
+
+private:
+    // A rescan that listed the files before a deletion publishes them: what
+    // was deleted meanwhile is taken out again as it publishes.
+    void forgetDeletedAgain();
+    void rescanPublished();
+    void writeCache();
+    void importFinished(bool ok, int count, const QString& failure);
+
+    QSet<QString> m_deletedDuringRescan; // session ids
+    bool m_importing = false;
+    bool m_rescanDuringImport = false; // a rescan began before the import
+    bool m_refreshAfterImport = false;
+    // ---- end of deleting sessions, new-session requests and the import ----
 };

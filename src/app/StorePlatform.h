@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class WindowModel;
@@ -18,9 +19,10 @@ struct StorePlatform
 {
     // Puts plain text on the clipboard.
     std::function<void(const QString& text)> copyText;
-    // A modal save panel proposing `suggestedName`; the chosen path, or
+    // A modal save panel proposing `suggestedName` that accepts only files
+    // ending in "." + `extension` (for example "md"); the chosen path, or
     // nothing when the user cancelled.
-    std::function<std::optional<QString>(const QString& suggestedName)> chooseSaveFile;
+    std::function<std::optional<QString>(const QString& suggestedName, const QString& extension)> chooseSaveFile;
     // A modal open panel for a ChatGPT export (a ZIP file or a JSON file);
     // the chosen path, or nothing when the user cancelled.
     std::function<std::optional<QString>()> chooseExportFile;
@@ -33,4 +35,12 @@ struct StorePlatform
     // Opens the new-session sheet of the window of `model`, aimed at
     // `folder` when one is given.
     std::function<void(WindowModel* model, const std::optional<QString>& folder)> presentNewSession;
+    // A modal alert with `message`, the smaller `informative` text and the
+    // buttons in that order (the first is the default one); the index of the
+    // button pressed, or -1 when the alert was dismissed otherwise. Without
+    // it the store takes every question as answered with "no".
+    std::function<int(const QString& message, const QString& informative, const QStringList& buttons)> ask;
+    // Shows the file selected in the file manager (the folder opened when
+    // the file manager cannot select it).
+    std::function<void(const QString& path)> revealFile;
 };
