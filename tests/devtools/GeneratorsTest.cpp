@@ -80,7 +80,9 @@ TEST(Generators, PasswordsUseOnlyTheChosenClassesAndEachAtLeastOnce)
     PasswordOptions none;
     none.lower = none.upper = none.digits = none.symbols = false;
     none.length = 128;
-    for (QChar c : Generators::passwords(none).remove(u'\n'))
+    const QString onlyLower = Generators::passwords(none).remove(u'\n');
+    EXPECT_EQ(onlyLower.size(), 5 * 128);
+    for (QChar c : onlyLower)
         EXPECT_TRUE(classes.at(0).contains(c));
 
     PasswordOptions digits = none;
