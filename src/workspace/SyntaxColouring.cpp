@@ -9,6 +9,31 @@ namespace {
 // The members of ICU's \w and \s, for use inside a character class.
 constexpr QStringView icuWord = u"\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}";
 constexpr QStringView icuSpace = u"\\t\\n\\x{0B}\\f\\r\\x{85}\\p{Z}";
+// The characters ICU's word boundary looks through: combining (grapheme
+// extending) characters and format characters.
+constexpr QStringView icuSkipped = u"\\p{Grapheme_Extend}\\p{Cf}";
+// How many such characters in a row the rewritten boundary looks through
+// (the engine's look-behind has a fixed length per alternative).
+constexpr int skippedRun = 4;
+
+// ICU's \b: no boundary before a skipped character; otherwise a boundary
+// where the next character's being a word character differs from that of
+// the nearest earlier character that is not skipped.
+QString icuWordBoundary()
+{
+    const QString w = u"[" + icuWord + u"]";
+    const QString e = u"[" + icuSkipped + u"]";
+    QString previousIsWord = QStringLiteral("(?<=");
+    for (int k = 0; k <= skippedRun; ++k) {
+        if (k > 0)
+            previousIsWord += u'|';
+        previousIsWord += u"(?!" + e + u")" + w;
+        if (k > 0)
+            previousIsWord += e + u"{" + QString::number(k) + u"}";
+    }
+    previousIsWord += u')';
+    return u"(?:(?!" + e + u")(?:(?=" + w + u")(?!" + previousIsWord + u")|(?!" + w + u")" + previousIsWord + u"))";
+}
 
 // A text with an unpaired surrogate is not valid UTF-16 and the engine
 // refuses to match in it; such units become U+FFFD (one unit each, so every
@@ -63,9 +88,9 @@ QString SyntaxColouring::enginePattern(const QString& icuPattern)
                 continue;
             }
             if (e == u'b')
-                out += u"(?:(?<=[" + icuWord + u"])(?![" + icuWord + u"])|(?<![" + icuWord + u"])(?=[" + icuWord + u"]))";
+                out += icuWordBoundary();
             else if (e == u'B')
-                out += u"(?:(?<=[" + icuWord + u"])(?=[" + icuWord + u"])|(?<![" + icuWord + u"])(?![" + icuWord + u"]))";
+                out += u"(?!" + icuWordBoundary() + u")";
             else if (e == u'w')
                 out += u"[" + icuWord + u"]";
             else if (e == u'W')

@@ -14,9 +14,11 @@
 // engine (PCRE2, JIT-compiled) after a rewrite of the few constructs whose
 // meaning differs between the two engines, so that both find the same
 // matches:
-//   - \w, \W and \b use ICU's word characters (letters and other
-//     alphabetic characters, marks, decimal digits, connector punctuation,
-//     ZWNJ and ZWJ);
+//   - \w and \W use ICU's word characters (letters and other alphabetic
+//     characters, marks, decimal digits, connector punctuation, ZWNJ and
+//     ZWJ); \b and \B, as in ICU, look through combining and format
+//     characters (up to four in a row; a longer run of them is where the
+//     two engines may still disagree);
 //   - \s and \S use ICU's white space (the Unicode White_Space property:
 //     tab, LF, VT, FF, CR, NEL and the Unicode separators);
 //   - \d is a Unicode decimal digit;

@@ -233,7 +233,7 @@ TEST(Syntax, QtEngineMatchesWhatIcuMatches)
         "# almohadilla\x0bvertical\x0c salto \xc2\x85 nel \xe2\x80\xa8 ls \xe2\x80\xa9 ps\rcr\n"
         "-- guiones\r\n/* bloque\r\n de \xf0\x9f\x98\x80 comentario */ <div class=\"a\"><br/><x:y-z> <!-- nota\n -->\n"
         "{\"clave\" \xe2\x80\x83: 1, \"otra\"\x0b: 2, \"tres\"\xc2\x85: 3, \"c\"\t:\n3} `plantilla\nmultilínea` \"abierta\n"
-        "x\xcc\x81\xcc\x82if None True False self this uint256 12.5.6 1_000 \xd9\xa1\xd9\xa2.\xd9\xa3 x1 1x\n"
+        "a \xcc\x81let \xcc\x81 1 x\xcc\x81\xcc\x82if .\xcc\x81\xcc\x82\xcc\x83\xcc\x84if let\xe2\x80\x8bx \xc2\xadnew None True False self this uint256 12.5.6 1_000 \xd9\xa1\xd9\xa2.\xd9\xa3 x1 1x\n"
         "/* sin cerrar ` sin cerrar ' también \" también");
     for (const Syntax::Rule& rule : everyRule()) {
         const auto icu = CompiledRegex::compile(rule.pattern, rule.options == Options::anchorsMatchLines
