@@ -82,7 +82,8 @@ private:
         const char32_t c = m_s.at(m_pos).unicode();
         if (c < 0x20)
             return tr_("carácter de control inesperado");
-        return tr_("carácter inesperado «%1»").arg(m_s.at(m_pos));
+        const bool pair = m_s.at(m_pos).isHighSurrogate() && m_pos + 1 < m_s.size() && m_s.at(m_pos + 1).isLowSurrogate();
+        return tr_("carácter inesperado «%1»").arg(m_s.mid(m_pos, pair ? 2 : 1));
     }
 
     void skipSpace()

@@ -123,6 +123,8 @@ TEST(JSONFormat, InvalidJsonGivesTheMessageAndNoResult)
     // The detail names where the reader stopped.
     EXPECT_EQ(*JSONFormat::toolOutput(QStringLiteral("{\n  \"a\": }"), 2, false).error,
               QStringLiteral("JSON no válido: carácter inesperado «}» (línea 2, columna 8)"));
+    EXPECT_EQ(*JSONFormat::toolOutput(QStringLiteral("[😀]"), 2, false).error,
+              QStringLiteral("JSON no válido: carácter inesperado «😀» (línea 1, columna 2)"));
 }
 
 TEST(JSONFormat, DeepButReasonableNestingIsAccepted)
