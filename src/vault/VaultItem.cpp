@@ -4,13 +4,11 @@
 #include <charconv>
 #include <cmath>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include <QJsonValue>
 
 #include "base/L10n.h"
 #include "catalogue/SessionInfo.h"
+#include "vault/VaultJsonReader.h"
 
 namespace {
 
@@ -167,13 +165,10 @@ void appendBool(SecretBytes& out, bool value)
     out.append(value ? QByteArrayView("true") : QByteArrayView("false"));
 }
 
-// --- reader
+// --- reader: straight from the decrypted buffer (VaultJsonReader).
 
-std::optional<QUuid> readUuid(const QJsonValue& v)
+std::optional<QUuid> uuidFrom(const QString& text)
 {
-    if (!v.isString())
-        return std::nullopt;
-    const QString text = v.toString();
     if (text.size() != 36)
         return std::nullopt;
     const QUuid id = QUuid::fromString(text);
@@ -182,69 +177,94 @@ std::optional<QUuid> readUuid(const QJsonValue& v)
     return id;
 }
 
-bool readText(const QJsonObject& o, QLatin1String key, QString& out)
+bool readUuid(VaultJsonReader& r, QUuid& out)
 {
-    const auto it = o.constFind(key);
-    if (it == o.constEnd() || !it->isString())
+    QString text;
+    if (!r.readString(text))
         return false;
-    out = it->toString();
+    const auto id = uuidFrom(text);
+    if (!id)
+        return false;
+    out = *id;
     return true;
 }
 
-std::optional<VaultField> readField(const QJsonValue& v)
+std::optional<VaultField> readField(VaultJsonReader& r)
 {
-    if (!v.isObject())
-        return std::nullopt;
-    const QJsonObject o = v.toObject();
     VaultField f;
-    const auto id = readUuid(o.value(kId));
-    if (!id || !readText(o, kLabel, f.label) || !readText(o, kValue, f.value))
+    bool id = false, label = false, value = false, secret = false;
+    const bool ok = r.readObject([&](const QString& key) {
+        if (key == kId)
+            return id = readUuid(r, f.id);
+        if (key == kLabel)
+            return label = r.readString(f.label);
+        if (key == kValue)
+            return value = r.readString(f.value);
+        if (key == kSecret)
+            return secret = r.readBool(f.secret);
+        return r.skipValue();
+    });
+    if (!ok || !id || !label || !value || !secret)
         return std::nullopt;
-    f.id = *id;
-    const QJsonValue secret = o.value(kSecret);
-    if (!secret.isBool())
-        return std::nullopt;
-    f.secret = secret.toBool();
     return f;
 }
 
-std::optional<VaultItem> readItem(const QJsonValue& v)
+std::optional<VaultItem> readItem(VaultJsonReader& r)
 {
-    if (!v.isObject())
-        return std::nullopt;
-    const QJsonObject o = v.toObject();
     VaultItem item;
-    const auto id = readUuid(o.value(kId));
-    QString kind;
-    if (!id || !readText(o, kKind, kind) || !readText(o, kTitle, item.title) || !readText(o, kNotes, item.notes))
-        return std::nullopt;
-    item.id = *id;
-    const auto k = VaultItem::kindFromRawValue(kind);
-    if (!k)
-        return std::nullopt;
-    item.kind = *k;
-
-    const QJsonValue fields = o.value(kFields);
-    if (!fields.isArray())
-        return std::nullopt;
-    const QJsonArray list = fields.toArray();
-    item.fields.reserve(list.size());
-    for (const QJsonValue& f : list) {
-        auto field = readField(f);
-        if (!field)
-            return std::nullopt;
-        item.fields.append(std::move(*field));
-    }
-
-    const auto updated = readDate(o.value(kUpdated));
-    if (!updated)
-        return std::nullopt;
-    item.updated = *updated;
-
-    const QJsonValue agent = o.value(kAgentAccess);
-    if (agent.isBool())
-        item.agentAccess = agent.toBool();
-    else if (!agent.isUndefined() && !agent.isNull())
+    item.fields.clear();
+    bool id = false, kind = false, title = false, fields = false, notes = false, updated = false;
+    const bool ok = r.readObject([&](const QString& key) {
+        if (key == kId)
+            return id = readUuid(r, item.id);
+        if (key == kKind) {
+            QString raw;
+            if (!r.readString(raw))
+                return false;
+            const auto k = VaultItem::kindFromRawValue(raw);
+            if (!k)
+                return false;
+            item.kind = *k;
+            return kind = true;
+        }
+        if (key == kTitle)
+            return title = r.readString(item.title);
+        if (key == kNotes)
+            return notes = r.readString(item.notes);
+        if (key == kFields) {
+            item.fields.clear();
+            return fields = r.readArray([&] {
+                auto field = readField(r);
+                if (!field)
+                    return false;
+                item.fields.append(std::move(*field));
+                return true;
+            });
+        }
+        if (key == kUpdated) {
+            double seconds = 0;
+            if (!r.readNumber(seconds))
+                return false;
+            const auto date = readDate(QJsonValue(seconds));
+            if (!date)
+                return false;
+            item.updated = *date;
+            return updated = true;
+        }
+        if (key == kAgentAccess) {
+            if (r.peek() == VaultJsonReader::Type::null) {
+                item.agentAccess.reset();
+                return r.readNull();
+            }
+            bool choice = false;
+            if (!r.readBool(choice))
+                return false;
+            item.agentAccess = choice;
+            return true;
+        }
+        return r.skipValue();
+    });
+    if (!ok || !id || !kind || !title || !fields || !notes || !updated)
         return std::nullopt;
     return item;
 }
@@ -364,20 +384,16 @@ SecretBytes VaultItems::encode(const QList<VaultItem>& items)
 
 std::optional<QList<VaultItem>> VaultItems::decode(QByteArrayView json)
 {
-    QJsonParseError error{};
-    // fromRawData: the parser reads the caller's (wiped) buffer in place.
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    const QJsonArray array = doc.array();
+    VaultJsonReader r(json);
     QList<VaultItem> items;
-    items.reserve(array.size());
-    for (const QJsonValue& v : array) {
-        auto item = readItem(v);
+    const bool ok = r.readArray([&] {
+        auto item = readItem(r);
         if (!item)
-            return std::nullopt;
+            return false;
         items.append(std::move(*item));
-    }
+        return true;
+    });
+    if (!ok || !r.atEnd())
+        return std::nullopt;
     return items;
 }

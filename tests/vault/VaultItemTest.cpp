@@ -231,3 +231,54 @@ TEST(VaultItem, LabelsStayAsCreatedWhenTheLanguageChanges)
     L10n::setLanguage(QStringLiteral("es"));
     EXPECT_EQ(back.fields.value(0).label, QStringLiteral("Usuario o correo"));
 }
+
+TEST(VaultItem, ReaderFollowsTheJsonGrammar)
+{
+    const QByteArray head = R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","kind":"note","fields":[],"notes":"",)";
+    auto element = [&](const QByteArray& title, const QByteArray& rest = R"("updated":0})") {
+        return QByteArray(head + R"("title":)" + title + "," + rest + "]");
+    };
+    const struct
+    {
+        QByteArray json;
+        std::optional<QString> title; // none: unreadable
+    } table[] = {
+        {element(R"("a\"b\\c\/d\b\f\n\r\t")"), QStringLiteral("a\"b\\c/d\b\f\n\r\t")},
+        {element(R"("\u00f1\u00D1")"), QStringLiteral("ñÑ")},
+        {element(R"("\ud83d\ude42")"), QStringLiteral("🙂")},
+        {element("\"\xc3\xb1 raw\""), QStringLiteral("ñ raw")},
+        {element(R"("\ud83d")"), std::nullopt},          // lone high surrogate
+        {element(R"("\ude42x")"), std::nullopt},         // lone low surrogate
+        {element(R"("\x")"), std::nullopt},
+        {element(R"("\u12")"), std::nullopt},
+        {element("\"tab\there\""), std::nullopt},        // raw control character
+        {element("\"\xc3\""), std::nullopt},             // cut UTF-8
+        {element("\"\xc0\xaf\""), std::nullopt},         // overlong
+        {element("\"\xed\xa0\x80\""), std::nullopt},     // encoded surrogate
+        {element("\"\xff\""), std::nullopt},
+        {element(R"("t")", R"("updated":-1.5e2})"), QStringLiteral("t")},
+        {element(R"("t")", R"("updated":01})"), std::nullopt},
+        {element(R"("t")", R"("updated":1.})"), std::nullopt},
+        {element(R"("t")", R"("updated":+1})"), std::nullopt},
+        {element(R"("t")", R"("updated":.5})"), std::nullopt},
+        {element(R"("t")", R"("updated":1e400})"), std::nullopt},
+        {element(R"("t")", R"("updated":0,"x":{"a":[1,{"b":null}],"c":true}})"), QStringLiteral("t")},
+        {element(R"("t")", R"("updated":0,"x":tru})"), std::nullopt},
+        {element(R"("t")", R"("updated":0,})"), std::nullopt},
+        {element(R"("t")", " \"updated\" :\n0 }\r\n"), QStringLiteral("t")},
+        {element(R"("t")") + " x", std::nullopt},        // trailing text
+        {element(R"("t")", R"("updated":0,"x":)" + QByteArray(100, '[') + QByteArray(100, ']') + "}"), std::nullopt},
+        {element(R"("t")", R"("updated":0,"x":)" + QByteArray(20, '[') + QByteArray(20, ']') + "}"), QStringLiteral("t")},
+    };
+    for (const auto& row : table) {
+        const auto items = VaultItems::decode(row.json);
+        SCOPED_TRACE(row.json.toStdString());
+        ASSERT_EQ(items.has_value(), row.title.has_value());
+        if (items) {
+            EXPECT_EQ(items->value(0).title, *row.title);
+        }
+    }
+    EXPECT_TRUE(VaultItems::decode(" [ ] ").has_value());
+    EXPECT_FALSE(VaultItems::decode("").has_value());
+    EXPECT_FALSE(VaultItems::decode("[],").has_value());
+}
