@@ -8,6 +8,8 @@
 //     files, each started through Spawn (so their time includes starting
 //     the process; the start of `git --version` is printed for scale).
 // The ratio printed is ours divided by the anchor: below 1 is faster.
+// A second table times DiffEngine::parseUnified of git's own output (the
+// road of a version's diff in the versions pane) against git producing it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +118,15 @@ std::vector<Case> makeCases()
     return cases;
 }
 
+QByteArray spawnOutput(const QString& program, const QStringList& args)
+{
+    Spawn::Options o;
+    o.program = program;
+    o.arguments = args;
+    o.timeoutMs = 120000;
+    return Spawn::run(o).output;
+}
+
 double spawnMs(int rounds, const QString& program, const QStringList& args)
 {
     return medianMs(rounds, [&] {
@@ -144,6 +155,14 @@ int main(int argc, char** argv)
         std::printf("start of git --version: %.2f ms\n", spawnMs(rounds, git, {QStringLiteral("--version")}));
     std::printf("%-42s %10s %10s %10s %8s %8s  %s\n", "case", "ours ms", "git ms", "diff ms", "vs git", "vs diff", "rows (+/-)");
 
+    struct Parsed
+    {
+        const char* name;
+        double parseMs;
+        double gitMs;
+        qsizetype rows;
+    };
+    std::vector<Parsed> parsed;
     for (const Case& c : makeCases()) {
         const QString a = dir.filePath(QStringLiteral("viejo.txt"));
         const QString b = dir.filePath(QStringLiteral("nuevo.txt"));
@@ -159,6 +178,18 @@ int main(int argc, char** argv)
         std::printf("%-42s %10.2f %10.2f %10.2f %8.2f %8.2f  %lld (+%d/-%d)\n", c.name, ours, gitMs, diffMs,
                     gitMs > 0 ? ours / gitMs : 0.0, diffMs > 0 ? ours / diffMs : 0.0,
                     static_cast<long long>(result.rows.size()), result.added, result.removed);
+        if (!git.isEmpty()) {
+            const QString patch = QString::fromUtf8(spawnOutput(git,
+                {QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--no-color"), QStringLiteral("-U3"), a, b}));
+            QList<DiffRow> rows;
+            const double parseMs = medianMs(rounds, [&] { rows = DiffEngine::parseUnified(patch); });
+            parsed.push_back({c.name, parseMs, gitMs, rows.size()});
+        }
     }
+    if (!parsed.empty())
+        std::printf("\n%-42s %10s %10s %8s  %s\n", "parseUnified of git's output", "parse ms", "git ms", "vs git", "rows");
+    for (const Parsed& p : parsed)
+        std::printf("%-42s %10.2f %10.2f %8.2f  %lld\n", p.name, p.parseMs, p.gitMs, p.gitMs > 0 ? p.parseMs / p.gitMs : 0.0,
+                    static_cast<long long>(p.rows));
     return 0;
 }

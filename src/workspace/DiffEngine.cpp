@@ -372,7 +372,7 @@ std::optional<std::pair<DiffEngine::Marks, DiffEngine::Marks>> DiffEngine::charM
     if (oldLine.isEmpty() || newLine.isEmpty())
         return std::nullopt;
     QHash<QString, std::int32_t> table;
-    std::vector<std::int32_t> a, b;
+    thread_local std::vector<std::int32_t> a, b;
     if (!clusterSymbols(oldLine, maxMarkedCharacters, table, a) || !clusterSymbols(newLine, maxMarkedCharacters, table, b))
         return std::nullopt;
     // Marks need a common subsequence of at least 0.4 of the longer line;

@@ -10,16 +10,30 @@ namespace {
 // path of the current length reaches its diagonal inside the grid.
 constexpr std::int32_t unreachable = -1;
 
+// Up to this many elements in all, the search runs without first taking out
+// the elements found on one side only: it costs little either way.
+constexpr std::size_t smallSearch = 512;
+
 class Search
 {
 public:
-    Search(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b,
-           std::vector<bool>& removed, std::vector<bool>& inserted)
-        : m_a(a), m_b(b), m_removed(removed), m_inserted(inserted)
+    // Elements a[i] and b[j] are the elements aPos[i] and bPos[j] of the
+    // caller's sequences (aPos, bPos null: base + i and base + j).
+    Search(const std::int32_t* a, const std::int32_t* aPos, std::size_t n, const std::int32_t* b,
+           const std::int32_t* bPos, std::size_t m, std::size_t base, std::vector<bool>& removed,
+           std::vector<bool>& inserted)
+        : m_a(a), m_b(b), m_aPos(aPos), m_bPos(bPos), m_base(base), m_removed(removed), m_inserted(inserted)
     {
-        const std::size_t size = a.size() + b.size() + 3;
-        m_forward.assign(size, unreachable);
-        m_backward.assign(size, unreachable);
+        // The diagonal arrays are kept per thread: most searches are small
+        // (the characters of two lines) and many run one after the other.
+        thread_local std::vector<std::int32_t> forward, backward;
+        const std::size_t size = n + m + 3;
+        if (forward.size() < size) {
+            forward.resize(size);
+            backward.resize(size);
+        }
+        m_forward = forward.data();
+        m_backward = backward.data();
     }
 
     // Marks the edits between a[aLo, aHi) and b[bLo, bHi).
@@ -36,12 +50,12 @@ public:
             }
             if (aLo == aHi) {
                 for (std::int32_t j = bLo; j < bHi; ++j)
-                    m_inserted[j] = true;
+                    m_inserted[m_bPos ? std::size_t(m_bPos[j]) : m_base + std::size_t(j)] = true;
                 return;
             }
             if (bLo == bHi) {
                 for (std::int32_t i = aLo; i < aHi; ++i)
-                    m_removed[i] = true;
+                    m_removed[m_aPos ? std::size_t(m_aPos[i]) : m_base + std::size_t(i)] = true;
                 return;
             }
             const Snake s = middleSnake(aLo, aHi, bLo, bHi);
@@ -77,12 +91,12 @@ private:
         const bool odd = (delta & 1) != 0;
         // Index of diagonal k (from -m to n) in the arrays, with one free slot on either side.
         const std::int32_t off = m + 1;
-        std::int32_t* vf = m_forward.data();
-        std::int32_t* vb = m_backward.data();
+        std::int32_t* vf = m_forward;
+        std::int32_t* vb = m_backward;
         std::fill(vf, vf + n + m + 3, unreachable);
         std::fill(vb, vb + n + m + 3, unreachable);
-        const std::int32_t* a = m_a.data() + aLo;
-        const std::int32_t* b = m_b.data() + bLo;
+        const std::int32_t* a = m_a + aLo;
+        const std::int32_t* b = m_b + bLo;
 
         // Sub-grid coordinates from here on; vf holds x values, vb holds x values of
         // the backward paths that start at (n, m).
@@ -149,12 +163,15 @@ private:
         }
     }
 
-    const std::vector<std::int32_t>& m_a;
-    const std::vector<std::int32_t>& m_b;
+    const std::int32_t* m_a;
+    const std::int32_t* m_b;
+    const std::int32_t* m_aPos;
+    const std::int32_t* m_bPos;
+    std::size_t m_base;
     std::vector<bool>& m_removed;
     std::vector<bool>& m_inserted;
-    std::vector<std::int32_t> m_forward;
-    std::vector<std::int32_t> m_backward;
+    std::int32_t* m_forward = nullptr;
+    std::int32_t* m_backward = nullptr;
 };
 
 } // namespace
@@ -183,6 +200,15 @@ EditScript::Script EditScript::shortest(const std::vector<std::int32_t>& oldSymb
         return script;
     }
 
+    // Short middles (the characters of two lines) are searched as they are.
+    const std::size_t span = (oldHi - lo) + (newHi - lo);
+    if (span <= smallSearch) {
+        Search search(oldSymbols.data() + lo, nullptr, oldHi - lo, newSymbols.data() + lo, nullptr, newHi - lo, lo,
+                      script.removed, script.inserted);
+        search.solve(0, std::int32_t(oldHi - lo), 0, std::int32_t(newHi - lo));
+        return script;
+    }
+
     // Which symbols occur on both sides. Symbols are dense in practice; a
     // sparse set is renumbered first so the table stays small.
     std::int32_t top = 0;
@@ -190,7 +216,6 @@ EditScript::Script EditScript::shortest(const std::vector<std::int32_t>& oldSymb
         top = std::max(top, oldSymbols[i]);
     for (std::size_t j = lo; j < newHi; ++j)
         top = std::max(top, newSymbols[j]);
-    const std::size_t span = (oldHi - lo) + (newHi - lo);
     std::vector<std::int32_t> oldDense, newDense;
     const std::vector<std::int32_t>* oldUsed = &oldSymbols;
     const std::vector<std::int32_t>* newUsed = &newSymbols;
@@ -248,14 +273,7 @@ EditScript::Script EditScript::shortest(const std::vector<std::int32_t>& oldSymb
         return script;
     }
 
-    std::vector<bool> removed(a.size(), false), inserted(b.size(), false);
-    Search search(a, b, removed, inserted);
+    Search search(a.data(), aPos.data(), a.size(), b.data(), bPos.data(), b.size(), 0, script.removed, script.inserted);
     search.solve(0, std::int32_t(a.size()), 0, std::int32_t(b.size()));
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (removed[i])
-            script.removed[std::size_t(aPos[i])] = true;
-    for (std::size_t j = 0; j < b.size(); ++j)
-        if (inserted[j])
-            script.inserted[std::size_t(bPos[j])] = true;
     return script;
 }
