@@ -10,9 +10,10 @@
 // caller assigns, equal symbols meaning equal elements, so the same engine
 // serves lines (by their matching key) and characters (by grapheme cluster).
 //
-// Before the search, elements that occur on one side only are taken out:
-// no common subsequence can use them, so they are removed or inserted in
-// every shortest script, and the search runs on what is left. That keeps two
+// Before the search, the common start and end are set aside and, for long
+// sequences, elements that occur on one side only are taken out: no common
+// subsequence can use them, so they are removed or inserted in every
+// shortest script, and the search runs on what is left. That keeps two
 // unrelated texts, the worst case of the search, at linear cost.
 namespace EditScript {
 
