@@ -306,13 +306,13 @@ std::atomic<bool> g_stopWaiting{false};
 class ArchiveLock
 {
 public:
-    ArchiveLock()
+    explicit ArchiveLock(int waitMs = 300 * 1000)
     {
         const QByteArray path = native(Paths::support() + QLatin1String("/archivo.lock"));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return;
-        QDeadlineTimer deadline(300 * 1000);
+        QDeadlineTimer deadline(waitMs);
         for (;;) {
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
                 m_held = true;
@@ -782,4 +782,12 @@ Result<void> Backup::restore(const SessionInfo& session)
 void Backup::stopWaiting()
 {
     g_stopWaiting.store(true);
+}
+
+bool Backup::withArchiveLock(const std::function<void()>& work, int waitMs)
+{
+    Paths::ensure();
+    const ArchiveLock lock(waitMs);
+    work();
+    return lock.held();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -44,6 +45,14 @@ int run();
 // lock held by another process goes on without it at once, so quitting is
 // never held up by a --backup run. Process-wide and final.
 void stopWaiting();
+
+// Runs `work` while holding the archive lock that every pass holds, so that
+// no pass, of this process or of a "--backup" process, copies into or lists
+// the archive meanwhile (what `work` takes away is not copied back from a
+// tool's file it saw a moment earlier). Waits at most `waitMs` for a pass
+// to end; when the lock cannot be had in that time (or the application is
+// quitting), `work` runs all the same and the result is false.
+bool withArchiveLock(const std::function<void()>& work, int waitMs);
 
 // One conversation file of the listing, with what the pass read of it.
 struct Listed
