@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -671,4 +680,161 @@ TEST_F(StoreResume, TheLocationOfASessionsFile)
         s.inOrigin = inOrigin;
         EXPECT_EQ(store->url(s), expected);
     }
+}
+
+// ---- the real tools, offline against the loopback stand-in of their APIs ----
+
+namespace {
+
+QString toolsDir()
+{
+    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
+}
+
+class ModelApi
+{
+public:
+    ModelApi()
+    {
+        m_process.setProgram(QStringLiteral("node"));
+        m_process.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
+        m_process.start();
+        QByteArray out;
+        while (m_process.waitForReadyRead(10000)) {
+            out += m_process.readAllStandardOutput();
+            if (out.contains('\n'))
+                break;
+        }
+        if (out.startsWith("listening "))
+            m_port = out.mid(10).trimmed().toInt();
+    }
+    ~ModelApi()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+    bool reachable() const
+    {
+        if (m_port <= 0)
+            return false;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(m_port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(StoreResume, TheRealToolsResumeTheirConversationsInTheTerminal)
+{
+    const QString claude = toolsDir() + QStringLiteral("/claude");
+    const QString codex = toolsDir() + QStringLiteral("/codex");
+    if (!QFile::exists(claude) || !QFile::exists(codex))
+        GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
+    ModelApi api;
+    ASSERT_GT(api.port(), 0);
+    if (!api.reachable())
+        GTEST_SKIP() << "the loopback interface does not answer";
+
+    // The login shell finds the real tools (and node) first.
+    const QString home = Paths::home();
+    writeFile(home + QLatin1String("/.bash_profile"),
+              ("export PATH='" + toolsDir() + "':'" + QFileInfo(QStringLiteral("/usr/bin/node")).absolutePath()
+               + "':\"$PATH\"\nexport PS1='$ '\n")
+                  .toUtf8());
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(api.port());
+    qputenv("ANTHROPIC_BASE_URL", base.toUtf8());
+    qputenv("ANTHROPIC_API_KEY", "sk-test");
+    qputenv("OPENAI_API_KEY", "sk-test");
+    qputenv("DISABLE_AUTOUPDATER", "1");
+    const QStringList env = {QLatin1String("ANTHROPIC_BASE_URL=") + base, QStringLiteral("ANTHROPIC_API_KEY=sk-test"),
+                             QStringLiteral("OPENAI_API_KEY=sk-test"), QStringLiteral("DISABLE_AUTOUPDATER=1")};
+    writeFile(home + QStringLiteral("/.codex/config.toml"),
+              QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
+                             "name = \"standin\"\nbase_url = \"%1/v1\"\nwire_api = \"responses\"\n"
+                             "env_key = \"OPENAI_API_KEY\"\n")
+                  .arg(base)
+                  .toUtf8());
+    // A status line of the user's own, so the terminal does not add the
+    // program's capture (in a test that would be the test executable).
+    writeFile(Paths::claudeDir() + QLatin1String("/settings.json"),
+              R"({"statusLine":{"type":"command","command":"true"}})");
+
+    const QString codexFolder = Sandbox::current().root() + QLatin1String("/codex-proyecto");
+    QDir().mkpath(codexFolder);
+    const QString claudeId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ProcessRun r = runProcess(claude, {QStringLiteral("--session-id"), claudeId, QStringLiteral("-p"),
+                                       QStringLiteral("Hola desde la prueba")},
+                              env, 120000, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    r = runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")},
+                   env, 120000, codexFolder);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    // What an interactive first start would ask once: done already.
+    const QString stateFile = home + QLatin1String("/.claude.json");
+    QJsonObject state = QJsonDocument::fromJson(readFile(stateFile)).object();
+    state.insert(QStringLiteral("hasCompletedOnboarding"), true);
+    state.insert(QStringLiteral("customApiKeyResponses"),
+                 QJsonObject{{QStringLiteral("approved"), QJsonArray{QStringLiteral("sk-test")}},
+                             {QStringLiteral("rejected"), QJsonArray{}}});
+    QJsonObject projects = state.value(QStringLiteral("projects")).toObject();
+    QJsonObject project = projects.value(folder).toObject();
+    project.insert(QStringLiteral("hasTrustDialogAccepted"), true);
+    projects.insert(folder, project);
+    state.insert(QStringLiteral("projects"), projects);
+    writeFile(stateFile, QJsonDocument(state).toJson());
+
+    store->refresh();
+    ASSERT_TRUE(waitForRescan(*store));
+    const SessionInfo* claudeSession = findSession(*store, claudeId);
+    ASSERT_TRUE(claudeSession);
+    const SessionInfo* codexSession = nullptr;
+    for (const SessionInfo& s : store->sessions())
+        if (s.source == Source::codex)
+            codexSession = &s;
+    ASSERT_TRUE(codexSession);
+    EXPECT_EQ(store->resumeCommand(*claudeSession),
+              QStringLiteral("cd '%1' && claude --resume '%2'").arg(folder, claudeId));
+
+    // Claude Code comes back with the conversation on screen.
+    store->resume(*claudeSession);
+    TerminalSession* t = store->terminals().value(claudeId);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(shows(*t, QStringLiteral("Respuesta de prueba del modelo."), 90000)) << qPrintable(screenText(*t));
+    EXPECT_TRUE(screenText(*t).contains(QLatin1String("Hola desde la prueba")));
+    EXPECT_TRUE(t->busy());
+    // The tool still runs: resuming again only shows it.
+    store->resume(*claudeSession);
+    EXPECT_EQ(store->terminals().value(claudeId), t);
+
+    // A mention typed into its prompt waits there until the user sends it.
+    ASSERT_TRUE(store->insertInChat(folder, QStringLiteral("Segunda pregunta")));
+    ASSERT_TRUE(shows(*t, QStringLiteral("Segunda pregunta"), 30000)) << qPrintable(screenText(*t));
+    const QString log = store->url(*claudeSession);
+    waitFor([] { return false; }, 1000);
+    EXPECT_FALSE(readFile(log).contains("Segunda pregunta"));
+    t->sendText(QStringLiteral("\r"));
+    EXPECT_TRUE(waitFor([&] { return readFile(log).contains("Segunda pregunta"); }, 60000))
+        << qPrintable(screenText(*t));
+
+    // Codex, in a second terminal beside it.
+    store->openInSplit(*codexSession);
+    TerminalSession* x = store->terminals().value(codexSession->id);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(ws()->layout().count, 2);
+    ASSERT_TRUE(shows(*x, QStringLiteral("Respuesta de prueba del modelo."), 90000)) << qPrintable(screenText(*x));
+    EXPECT_TRUE(screenText(*x).contains(QLatin1String("Hola codex")));
 }
