@@ -51,8 +51,8 @@ std::optional<SecretBytes> VaultCrypto::randomBytes(std::size_t count)
     return out;
 }
 
-std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(QByteArrayView password, QByteArrayView salt,
-                                                     unsigned iterations, std::size_t length)
+std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(
+    QByteArrayView password, QByteArrayView salt, unsigned iterations, std::size_t length)
 {
     if (iterations == 0 || iterations > unsigned(INT_MAX) || !fitsInt(password.size()) || !fitsInt(salt.size())
         || length == 0 || length > std::size_t(INT_MAX))
@@ -61,7 +61,7 @@ std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(QByteArrayView password, QB
     static const char empty = 0;
     const char* pass = password.isEmpty() ? &empty : password.data();
     const int rc = PKCS5_PBKDF2_HMAC(pass, int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
-                                     int(salt.size()), int(iterations), EVP_sha256(), int(length), out.data());
+        int(salt.size()), int(iterations), EVP_sha256(), int(length), out.data());
     if (rc != 1) {
         ERR_clear_error();
         return std::nullopt; // `out` wipes itself
@@ -90,14 +90,14 @@ VaultResult<QByteArray> VaultCrypto::seal(const SecretBytes& key, QByteArrayView
     std::memcpy(out, nonce->data(), nonceSize);
     int len = 0;
     if (!aad.isEmpty()
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
-                             int(aad.size()))
+        && EVP_EncryptUpdate(
+               ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()), int(aad.size()))
             != 1)
         return libraryFailure("AES-256-GCM aad");
     int written = 0;
     if (!plaintext.isEmpty()) {
-        if (EVP_EncryptUpdate(ctx.get(), out + nonceSize, &len, reinterpret_cast<const unsigned char*>(plaintext.data()),
-                              int(plaintext.size()))
+        if (EVP_EncryptUpdate(ctx.get(), out + nonceSize, &len,
+                reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
             != 1)
             return libraryFailure("AES-256-GCM encrypt");
         written = len;
@@ -130,11 +130,11 @@ VaultResult<SecretBytes> VaultCrypto::open(const SecretBytes& key, QByteArrayVie
         return libraryFailure("AES-256-GCM init");
     int len = 0;
     if (!aad.isEmpty()
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
-                             int(aad.size()))
+        && EVP_DecryptUpdate(
+               ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()), int(aad.size()))
             != 1)
         return libraryFailure("AES-256-GCM aad");
-    SecretBytes plain{static_cast<std::size_t>(cipherLength)};
+    SecretBytes plain { static_cast<std::size_t>(cipherLength) };
     int written = 0;
     if (cipherLength > 0) {
         if (EVP_DecryptUpdate(ctx.get(), plain.data(), &len, in + nonceSize, cipherLength) != 1)

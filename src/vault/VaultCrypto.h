@@ -27,8 +27,8 @@ std::optional<SecretBytes> randomBytes(std::size_t count);
 
 // PBKDF2 with HMAC-SHA256; none when the library refuses (an iteration
 // count of 0 or above the library's range, say).
-std::optional<SecretBytes> pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, unsigned iterations,
-                                        std::size_t length);
+std::optional<SecretBytes> pbkdf2Sha256(
+    QByteArrayView password, QByteArrayView salt, unsigned iterations, std::size_t length);
 
 // Seals `plaintext` under the 32-byte `key` with a fresh random nonce and
 // the authenticated data `aad`; the combined form.

@@ -11,10 +11,10 @@
 // into its message; the order is fixed.
 enum class VaultError {
     wrongPassword, // the password does not open the sealed vault key
-    damaged,       // a vault or quick-unlock file cannot be read, decoded or opened, or breaks a bound
+    damaged, // a vault or quick-unlock file cannot be read, decoded or opened, or breaks a bound
     alreadyExists, // creating finds a vault file
-    newerVersion,  // the file's format version is above 1
-    cannotWrite,   // a key cannot be made, or the folder or a file cannot be written
+    newerVersion, // the file's format version is above 1
+    cannotWrite, // a key cannot be made, or the folder or a file cannot be written
 };
 
 // The case name ("wrongPassword", "damaged", ...), the error's default
@@ -30,21 +30,29 @@ struct VaultFailure
     std::optional<VaultError> error;
     QString detail;
 
-    static VaultFailure of(VaultError e) { return {e, vaultErrorName(e)}; }
-    static VaultFailure platform(QString detail) { return {std::nullopt, std::move(detail)}; }
+    static VaultFailure of(VaultError e) { return { e, vaultErrorName(e) }; }
+    static VaultFailure platform(QString detail) { return { std::nullopt, std::move(detail) }; }
 
     bool is(VaultError e) const { return error && *error == e; }
     friend bool operator==(const VaultFailure&, const VaultFailure&) = default;
 };
 
 // A value or a VaultFailure.
-template <typename T>
-class [[nodiscard]] VaultResult
+template <typename T> class [[nodiscard]] VaultResult
 {
 public:
-    VaultResult(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
-    VaultResult(VaultFailure failure) : m_v(std::in_place_index<1>, std::move(failure)) {}
-    VaultResult(VaultError error) : m_v(std::in_place_index<1>, VaultFailure::of(error)) {}
+    VaultResult(T value)
+        : m_v(std::in_place_index<0>, std::move(value))
+    {
+    }
+    VaultResult(VaultFailure failure)
+        : m_v(std::in_place_index<1>, std::move(failure))
+    {
+    }
+    VaultResult(VaultError error)
+        : m_v(std::in_place_index<1>, VaultFailure::of(error))
+    {
+    }
 
     bool ok() const { return m_v.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -57,13 +65,18 @@ private:
     std::variant<T, VaultFailure> m_v;
 };
 
-template <>
-class [[nodiscard]] VaultResult<void>
+template <> class [[nodiscard]] VaultResult<void>
 {
 public:
     VaultResult() = default;
-    VaultResult(VaultFailure failure) : m_failure(std::move(failure)) {}
-    VaultResult(VaultError error) : m_failure(VaultFailure::of(error)) {}
+    VaultResult(VaultFailure failure)
+        : m_failure(std::move(failure))
+    {
+    }
+    VaultResult(VaultError error)
+        : m_failure(VaultFailure::of(error))
+    {
+    }
 
     bool ok() const { return !m_failure; }
     explicit operator bool() const { return ok(); }

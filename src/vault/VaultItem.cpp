@@ -33,16 +33,13 @@ struct StartField
 
 QList<VaultField> startFields(VaultItem::Kind kind)
 {
-    static const StartField login[] = {{"Usuario o correo", false}, {"Contraseña", true}, {"Sitio web", false}};
-    static const StartField card[] = {{"Titular", false},
-                                      {"Número de tarjeta", true},
-                                      {"Vence (MM/AA)", false},
-                                      {"Código de seguridad", true},
-                                      {"PIN", true}};
-    static const StartField identity[] = {{"Nombre completo", false}, {"Documento de identidad", true},
-                                          {"Fecha de nacimiento", true}, {"Teléfono", false},
-                                          {"Correo", false},          {"Dirección", false}};
-    static const StartField credential[] = {{"Servicio", false}, {"Clave o ID", false}, {"Secreto o token", true}};
+    static const StartField login[] = { { "Usuario o correo", false }, { "Contraseña", true }, { "Sitio web", false } };
+    static const StartField card[] = { { "Titular", false }, { "Número de tarjeta", true }, { "Vence (MM/AA)", false },
+        { "Código de seguridad", true }, { "PIN", true } };
+    static const StartField identity[] = { { "Nombre completo", false }, { "Documento de identidad", true },
+        { "Fecha de nacimiento", true }, { "Teléfono", false }, { "Correo", false }, { "Dirección", false } };
+    static const StartField credential[]
+        = { { "Servicio", false }, { "Clave o ID", false }, { "Secreto o token", true } };
 
     auto build = [](const auto& table) {
         QList<VaultField> out;
@@ -328,7 +325,7 @@ std::optional<VaultItem::Kind> VaultItem::kindFromRawValue(const QString& raw)
 
 QList<VaultItem::Kind> VaultItem::allKinds()
 {
-    return {Kind::login, Kind::card, Kind::identity, Kind::credential, Kind::note};
+    return { Kind::login, Kind::card, Kind::identity, Kind::credential, Kind::note };
 }
 
 SecretBytes VaultItems::encode(const QList<VaultItem>& items)

@@ -167,14 +167,30 @@ bool VaultJsonReader::readString(QString& out)
         const char e = m_p[1];
         m_p += 2;
         switch (e) {
-        case '"': buffer.append('"'); break;
-        case '\\': buffer.append('\\'); break;
-        case '/': buffer.append('/'); break;
-        case 'b': buffer.append('\b'); break;
-        case 'f': buffer.append('\f'); break;
-        case 'n': buffer.append('\n'); break;
-        case 'r': buffer.append('\r'); break;
-        case 't': buffer.append('\t'); break;
+        case '"':
+            buffer.append('"');
+            break;
+        case '\\':
+            buffer.append('\\');
+            break;
+        case '/':
+            buffer.append('/');
+            break;
+        case 'b':
+            buffer.append('\b');
+            break;
+        case 'f':
+            buffer.append('\f');
+            break;
+        case 'n':
+            buffer.append('\n');
+            break;
+        case 'r':
+            buffer.append('\r');
+            break;
+        case 't':
+            buffer.append('\t');
+            break;
         case 'u': {
             auto hex4 = [this](char32_t& v) {
                 if (m_end - m_p < 4)

@@ -52,7 +52,8 @@ QString VaultModel::describe(const VaultFailure& failure)
         case VaultError::wrongPassword:
             return tr_("Contraseña incorrecta.");
         case VaultError::damaged:
-            return tr_("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia anterior junto a él.");
+            return tr_("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia anterior "
+                       "junto a él.");
         case VaultError::alreadyExists:
             return tr_("Ya existe una bóveda en este Mac.");
         case VaultError::newerVersion:
@@ -88,7 +89,7 @@ void VaultModel::create(const QString& password)
         auto session = storage.create(password, {});
         if (!session)
             return session.failure();
-        return OpenedVault{std::move(session).value(), {}};
+        return OpenedVault { std::move(session).value(), {} };
     });
 }
 

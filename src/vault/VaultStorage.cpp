@@ -116,7 +116,7 @@ VaultResult<void> VaultStorage::writePrivately(const QByteArray& data, const QSt
     options.makeParents = false;
     const Result<void> r = FileIO::saveAtomically(path, data, options);
     if (!r.ok())
-        return VaultFailure{VaultError::cannotWrite, r.error()};
+        return VaultFailure { VaultError::cannotWrite, r.error() };
     return {};
 }
 
@@ -163,18 +163,18 @@ VaultResult<VaultSession> VaultStorage::rekey(const QString& password, const QLi
 VaultResult<void> VaultStorage::save(const QList<VaultItem>& list, VaultSession& session) const
 {
     const SecretBytes plain = VaultItems::encode(list);
-    auto sealed = VaultCrypto::seal(session.key, plain.view(),
-                                    context(kItemsLabel, session.header.iterations, session.header.salt));
+    auto sealed = VaultCrypto::seal(
+        session.key, plain.view(), context(kItemsLabel, session.header.iterations, session.header.salt));
     if (!sealed)
         return sealed.failure();
     session.header.items = std::move(sealed).value();
 
     if (!makePrivateFolder(directory))
-        return VaultFailure{VaultError::cannotWrite, QStringLiteral("vault folder")};
+        return VaultFailure { VaultError::cannotWrite, QStringLiteral("vault folder") };
     if (vaultExists()) {
         const Result<QByteArray> current = FileIO::readAll(vaultPath());
         if (!current.ok())
-            return VaultFailure{VaultError::cannotWrite, current.error()};
+            return VaultFailure { VaultError::cannotWrite, current.error() };
         if (auto copied = writePrivately(current.value(), backupPath()); !copied)
             return copied;
     }
@@ -218,7 +218,8 @@ VaultResult<OpenedVault> VaultStorage::unlock(const QString& password) const
     const auto passwordKey = derive(password, header.salt, header.iterations);
     if (!passwordKey)
         return VaultError::wrongPassword;
-    auto vaultKey = VaultCrypto::open(*passwordKey, header.wrappedKey, context(kKeyLabel, header.iterations, header.salt));
+    auto vaultKey
+        = VaultCrypto::open(*passwordKey, header.wrappedKey, context(kKeyLabel, header.iterations, header.salt));
     if (!vaultKey)
         return VaultError::wrongPassword;
     if (vaultKey.value().size() != VaultCrypto::keySize)

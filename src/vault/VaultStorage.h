@@ -45,8 +45,8 @@ struct OpenedVault
 struct VaultStorage
 {
     QString directory;
-    qint64 iterations = 2000000;        // for vaults this store creates or re-keys
-    qint64 minimumIterations = 600000;  // lowest count accepted when reading
+    qint64 iterations = 2000000; // for vaults this store creates or re-keys
+    qint64 minimumIterations = 600000; // lowest count accepted when reading
 
     static constexpr qint64 maximumIterations = 10000000;
 
@@ -55,8 +55,8 @@ struct VaultStorage
     // 2,000,000 and 600,000.
     static VaultStorage standard();
 
-    QString vaultPath() const;     // directory + "/vault.quorvantelvault"
-    QString backupPath() const;    // directory + "/vault.backup.quorvantelvault"
+    QString vaultPath() const; // directory + "/vault.quorvantelvault"
+    QString backupPath() const; // directory + "/vault.backup.quorvantelvault"
     QString biometricPath() const; // directory + "/vault.touchid"
     bool vaultExists() const;
 

@@ -60,7 +60,10 @@ struct Fixture
     void advance(double seconds) { clock = clock.addMSecs(qint64(seconds * 1000)); }
 
     // Waits for the running operation to end.
-    void settle() const { ASSERT_TRUE(waitFor([this] { return !model->working(); }, 20000)); }
+    void settle() const
+    {
+        ASSERT_TRUE(waitFor([this] { return !model->working(); }, 20000));
+    }
     void unlock(const QString& password)
     {
         model->unlock(password);
@@ -143,7 +146,7 @@ TEST(VaultModel, CreateOverAnExistingVaultSaysSo)
 
 TEST(VaultModel, UnlockShowsTheElementsOrTheFailure)
 {
-    const QList<VaultItem> items{login("a"), login("b")};
+    const QList<VaultItem> items { login("a"), login("b") };
     ASSERT_TRUE(testStorage().create(kPassword, items));
     Fixture f;
     f.unlock(kWrong);
@@ -165,11 +168,19 @@ TEST(VaultModel, FileFailuresBecomeTheirMessages)
         QJsonObject file;
         QString message;
     } table[] = {
-        {[&] { QJsonObject c = o; c["version"] = 2; return c; }(),
-         QStringLiteral("La bóveda se creó con una versión más nueva de la app. Actualízala.")},
-        {[&] { QJsonObject c = o; c.remove("salt"); return c; }(),
-         QStringLiteral("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia "
-                        "anterior junto a él.")},
+        { [&] {
+             QJsonObject c = o;
+             c["version"] = 2;
+             return c;
+         }(),
+            QStringLiteral("La bóveda se creó con una versión más nueva de la app. Actualízala.") },
+        { [&] {
+             QJsonObject c = o;
+             c.remove("salt");
+             return c;
+         }(),
+            QStringLiteral("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia "
+                           "anterior junto a él.") },
     };
     for (const auto& row : table) {
         ASSERT_TRUE(writeFile(s.vaultPath(), QJsonDocument(row.file).toJson()));
@@ -187,7 +198,7 @@ TEST(VaultModel, WrongPasswordsBackOffFromTheThird)
     ASSERT_TRUE(testStorage().create(kPassword, {}));
     Fixture f;
     // Wrong attempt n waits this long after it (0: no wait).
-    const int waits[] = {0, 0, 2, 4, 8, 16, 32, 60, 60, 60};
+    const int waits[] = { 0, 0, 2, 4, 8, 16, 32, 60, 60, 60 };
     for (int n = 0; n < int(std::size(waits)); ++n) {
         SCOPED_TRACE(n + 1);
         f.unlock(kWrong); // runs: the previous wait is over (or there was none)
@@ -225,7 +236,7 @@ TEST(VaultModel, TheWaitIsRoundedUpAndNotRefreshed)
 
 TEST(VaultModel, QuickUnlockResetsTheCountButNotTheWait)
 {
-    ASSERT_TRUE(testStorage().create(kPassword, {login("x")}));
+    ASSERT_TRUE(testStorage().create(kPassword, { login("x") }));
     Fixture f;
     f.quick = [](const VaultStorage& s, const QString& reason) -> VaultResult<OpenedVault> {
         EXPECT_EQ(reason, QStringLiteral("abrir tu bóveda"));
@@ -333,7 +344,7 @@ TEST(VaultModel, ControllerGoneBeforeTheOperationEnds)
 
 TEST(VaultModel, LockDropsTheOpenedVaultButKeepsMessageAndWait)
 {
-    ASSERT_TRUE(testStorage().create(kPassword, {login("a")}));
+    ASSERT_TRUE(testStorage().create(kPassword, { login("a") }));
     Fixture f;
     f.unlock(kPassword);
     ASSERT_TRUE(f.model->unlocked());
@@ -370,7 +381,7 @@ TEST(VaultModel, IdleTimeLocks)
     {
         int minutes;
         int lockAfter; // seconds
-    } table[] = {{0, 300}, {-2, 300}, {1, 60}, {15, 900}};
+    } table[] = { { 0, 300 }, { -2, 300 }, { 1, 60 }, { 15, 900 } };
     for (const auto& row : table) {
         SCOPED_TRACE(row.minutes);
         Fixture f;
@@ -418,7 +429,7 @@ TEST(VaultModel, ActivityWhileLockedDoesNotCount)
 
 TEST(VaultModel, PutReplacesInPlaceOrAppendsAndDeleteRemoves)
 {
-    const QList<VaultItem> start{login("a"), login("b"), login("c")};
+    const QList<VaultItem> start { login("a"), login("b"), login("c") };
     ASSERT_TRUE(testStorage().create(kPassword, start));
     Fixture f;
     f.unlock(kPassword);
@@ -440,7 +451,7 @@ TEST(VaultModel, PutReplacesInPlaceOrAppendsAndDeleteRemoves)
     QStringList titles;
     for (const VaultItem& i : f.model->items())
         titles << i.title;
-    EXPECT_EQ(titles, (QStringList{"b2", "c", "d"}));
+    EXPECT_EQ(titles, (QStringList { "b2", "c", "d" }));
 
     const auto stored = testStorage().unlock(kPassword);
     ASSERT_TRUE(stored);
@@ -449,7 +460,7 @@ TEST(VaultModel, PutReplacesInPlaceOrAppendsAndDeleteRemoves)
 
 TEST(VaultModel, AFailedWriteKeepsTheElementsAndTheVaultOpen)
 {
-    ASSERT_TRUE(testStorage().create(kPassword, {login("a")}));
+    ASSERT_TRUE(testStorage().create(kPassword, { login("a") }));
     Fixture f;
     f.unlock(kPassword);
     const QList<VaultItem> before = f.model->items();
@@ -466,7 +477,7 @@ TEST(VaultModel, AFailedWriteKeepsTheElementsAndTheVaultOpen)
 TEST(VaultModel, ChangePassword)
 {
     const VaultStorage s = testStorage();
-    ASSERT_TRUE(s.create(kPassword, {login("a")}));
+    ASSERT_TRUE(s.create(kPassword, { login("a") }));
     ASSERT_TRUE(writeFile(s.biometricPath(), "{}"));
     Fixture f;
     const QString fresh = QStringLiteral("nueva contraseña maestra");
