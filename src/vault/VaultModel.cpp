@@ -11,6 +11,7 @@
 #include <QtConcurrent/qtconcurrenttask.h>
 
 #include "base/L10n.h"
+#include "vault/VaultActivityMonitor.h"
 
 namespace {
 
@@ -146,7 +147,8 @@ void VaultModel::open(VaultSession session, QList<VaultItem> items)
     setMessage(std::nullopt);
     m_failures = 0;
     m_lastActivity = m_platform.now();
-    m_monitoring = true;
+    if (!m_monitor)
+        m_monitor = new VaultActivityMonitor([this] { noteActivity(); }, this);
     if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setInterval(kIdleCheckMs);
@@ -165,13 +167,14 @@ void VaultModel::lock()
         m_timer->deleteLater();
         m_timer = nullptr;
     }
-    m_monitoring = false;
+    delete m_monitor;
+    m_monitor = nullptr;
     m_platform.clearCopiedSecret();
 }
 
 void VaultModel::noteActivity()
 {
-    if (m_monitoring)
+    if (m_monitor)
         m_lastActivity = m_platform.now();
 }
 

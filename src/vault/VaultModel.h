@@ -15,6 +15,7 @@
 #include "vault/VaultStorage.h"
 
 class QTimer;
+class VaultActivityMonitor;
 
 // The one controller between the vault's screens and its file store. It
 // holds the opened vault (session and decrypted elements) only while
@@ -70,8 +71,9 @@ public:
     // derivations.
     std::optional<QString> changePassword(const QString& current, const QString& replacement);
 
-    // A click, key press or scroll in the vault window or one of its sheets.
-    // Ignored while locked.
+    // A click, key press or scroll in the vault window or one of its sheets
+    // (the activity monitor installed while unlocked reports them). Ignored
+    // while locked.
     void noteActivity();
     // The idle check the controller's timer runs every 5 seconds while
     // unlocked: locks when the last activity is more than the chosen
@@ -121,5 +123,5 @@ private:
     QDateTime m_blockedUntil;
     QDateTime m_lastActivity;
     QTimer* m_timer = nullptr;
-    bool m_monitoring = false;
+    VaultActivityMonitor* m_monitor = nullptr;
 };

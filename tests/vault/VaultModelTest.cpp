@@ -15,6 +15,7 @@
 
 #include "Sandbox.h"
 #include "settings/Settings.h"
+#include "vault/VaultActivityMonitor.h"
 #include "vault/VaultModel.h"
 
 namespace {
@@ -532,4 +533,45 @@ TEST(VaultModel, SwitchingTheQuickUnlock)
     f.model->setBiometrics(true);
     EXPECT_EQ(f.message(), QStringLiteral("No se pudo activar Touch ID."));
     EXPECT_FALSE(f.model->biometrics());
+}
+
+TEST(VaultModel, OnlyInputInTheVaultWindowAndItsSheetsKeepsItOpen)
+{
+    ASSERT_TRUE(testStorage().create(kPassword, {}));
+    QObject vaultWindow;
+    vaultWindow.setObjectName(VaultActivityMonitor::windowIdentifier());
+    QObject sheet(&vaultWindow);
+    QObject field(&sheet);
+    QObject mainWindow;
+    mainWindow.setObjectName(QStringLiteral("main"));
+    QObject mainField(&mainWindow);
+    EXPECT_EQ(VaultActivityMonitor::windowIdentifier(), QStringLiteral("quorvantel-vault"));
+
+    const struct
+    {
+        const char* name;
+        QObject* receiver;
+        QEvent::Type type;
+        bool keepsOpen;
+    } table[] = {
+        { "key in a sheet's field", &field, QEvent::KeyPress, true },
+        { "click in the window", &vaultWindow, QEvent::MouseButtonPress, true },
+        { "scroll in a sheet", &sheet, QEvent::Wheel, true },
+        { "mouse movement", &field, QEvent::MouseMove, false },
+        { "key release only", &field, QEvent::KeyRelease, false },
+        { "typing in the main window", &mainField, QEvent::KeyPress, false },
+        { "click in the main window", &mainWindow, QEvent::MouseButtonPress, false },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        f.minutes = 1;
+        f.unlock(kPassword);
+        f.advance(50);
+        QEvent event(row.type);
+        QCoreApplication::sendEvent(row.receiver, &event);
+        f.advance(20);
+        f.model->checkIdle();
+        EXPECT_EQ(f.model->unlocked(), row.keepsOpen);
+    }
 }
