@@ -16,9 +16,12 @@ namespace {
 QString toolName(Source source)
 {
     switch (source) {
-    case Source::claude: return QStringLiteral("Claude Code");
-    case Source::codex: return QStringLiteral("Codex");
-    case Source::chatgpt: return QStringLiteral("ChatGPT");
+    case Source::claude:
+        return QStringLiteral("Claude Code");
+    case Source::codex:
+        return QStringLiteral("Codex");
+    case Source::chatgpt:
+        return QStringLiteral("ChatGPT");
     }
     return QString();
 }
@@ -30,7 +33,7 @@ QString shortDate(const QDateTime& date)
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
     return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1String(", ")
-           + locale.toString(local.time(), QLocale::ShortFormat);
+        + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -83,7 +86,8 @@ void Store::exportMarkdown(const SessionInfo& session)
         return;
     QString suggested = sessionTitle(session);
     suggested.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const std::optional<QString> path = m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"));
+    const std::optional<QString> path
+        = m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"));
     if (!path || path->isEmpty())
         return;
     // 3.-4.

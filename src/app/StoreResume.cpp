@@ -58,9 +58,12 @@ QString Store::url(const SessionInfo& session) const
             return *root + QLatin1Char('/') + session.relPath;
     }
     switch (session.source) {
-    case Source::claude: return Paths::archive() + QLatin1Char('/') + session.relPath;
-    case Source::codex: return Paths::archive() + QLatin1String("/codex/sessions/") + session.relPath;
-    case Source::chatgpt: return Paths::archive() + QLatin1String("/chatgpt/") + session.relPath;
+    case Source::claude:
+        return Paths::archive() + QLatin1Char('/') + session.relPath;
+    case Source::codex:
+        return Paths::archive() + QLatin1String("/codex/sessions/") + session.relPath;
+    case Source::chatgpt:
+        return Paths::archive() + QLatin1String("/chatgpt/") + session.relPath;
     }
     return Paths::archive() + QLatin1Char('/') + session.relPath;
 }
@@ -144,8 +147,8 @@ void Store::openChatGPT(const SessionInfo& session)
     markActive(session);
 }
 
-void Store::openTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
-                         TerminalSession* replacing)
+void Store::openTerminal(
+    const SessionInfo& session, bool restart, bool split, const QString& model, TerminalSession* replacing)
 {
     // 1.
     if (cannotResume(session)) {
@@ -242,12 +245,11 @@ void Store::resumeHere(const SessionInfo& session)
     // 3. A running program is only stopped when the user agrees; without a
     // way to ask, the answer is no.
     if (target->busy()) {
-        const int answer =
-            m_platform.ask ? m_platform.ask(tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
-                                            tr_("En esa terminal hay una IA o un programa activo. Se detendrá; las "
-                                                "conversaciones guardadas se pueden reanudar después."),
-                                            {tr_("Cerrar e iniciar"), tr_("Cancelar")})
-                           : -1;
+        const int answer = m_platform.ask ? m_platform.ask(tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
+                               tr_("En esa terminal hay una IA o un programa activo. Se detendrá; las "
+                                   "conversaciones guardadas se pueden reanudar después."),
+                               { tr_("Cerrar e iniciar"), tr_("Cancelar") })
+                                          : -1;
         if (answer != 0)
             return;
     }
@@ -306,8 +308,8 @@ void Store::resumeExternal(const SessionInfo& session)
         (void)Backup::restore(session);
     // 3. The script runs in the user's login shell, the one the embedded
     // terminals start.
-    const QString shell =
-        TerminalSession::launchFor(Paths::home(), std::nullopt, TerminalSession::toolEnvironment()).shell;
+    const QString shell
+        = TerminalSession::launchFor(Paths::home(), std::nullopt, TerminalSession::toolEnvironment()).shell;
     const QString message = QStringLiteral("▶ ") + tr_("Reanudando") + QLatin1String(": ") + sessionTitle(session);
     const QStringList lines = {
         QLatin1String("#!") + shell + QLatin1String(" -l"),
@@ -318,13 +320,13 @@ void Store::resumeExternal(const SessionInfo& session)
     // 4. Errors are not reported: the external terminal then says what it
     // could not open.
     const QString path = QDir::tempPath() + QLatin1String("/reanudar-")
-                         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".command");
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".command");
     FileIO::SaveOptions options;
     options.makeParents = false;
     (void)FileIO::saveAtomically(path, lines.join(QLatin1Char('\n')).toUtf8(), options);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                    | QFileDevice::ExeOther);
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     // 5.-6.
     ExternalTerminal::open(path);
     markActive(session);
