@@ -59,7 +59,7 @@ TEST(VaultCrypto, DeriveNormalisesAndRefusesCountsOutOfRange)
     EXPECT_FALSE(VaultStorage::derive(QStringLiteral("x"), salt, 10000001).has_value());
 }
 
-// AES-256-GCM vectors of the GCM specification (test cases 13, 14 and 16),
+// Published AES-256-GCM test vectors (McGrew and Viega, test cases 13, 14, 16),
 // given in the combined form nonce + ciphertext + tag.
 TEST(VaultCrypto, OpenReadsPublishedGcmVectors)
 {
