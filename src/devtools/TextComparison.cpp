@@ -24,13 +24,14 @@ QString TextComparison::language(const QString& left, const QString& right)
     return looksLikeJSON(left, right) ? QStringLiteral("json") : QStringLiteral("txt");
 }
 
-LineDiffResult TextComparison::compare(const QString& left, const QString& right, bool ignoreCase, bool ignoreSpace,
-                                       bool onlyChanges)
+DiffEngine::Result TextComparison::compare(
+    const QString& left, const QString& right, bool ignoreCase, bool ignoreSpace, bool onlyChanges)
 {
-    return LineDiff::compare(left, right, ignoreCase, ignoreSpace, onlyChanges ? std::optional<int>(3) : std::nullopt);
+    return DiffEngine::compare(
+        left, right, ignoreCase, ignoreSpace, onlyChanges ? std::optional<int>(changesContext) : std::nullopt);
 }
 
-DiffSummary TextComparison::summary(const LineDiffResult& result, const QString& left, const QString& right)
+DiffSummary TextComparison::summary(const DiffEngine::Result& result, const QString& left, const QString& right)
 {
     DiffSummary s;
     if (result.added > 0 || result.removed > 0) {
@@ -40,9 +41,9 @@ DiffSummary TextComparison::summary(const LineDiffResult& result, const QString&
         s.same = tr_("%1 iguales").arg(result.unchanged);
         return s;
     }
-    // Too many lines: the engine compared nothing, so the texts must not be
-    // announced as identical.
-    if (result.rows.size() == 1 && result.rows.first().kind == LineDiffRow::Kind::info) {
+    // Too many lines: the engine compared nothing and answered with its one
+    // information row, so the texts must not be announced as identical.
+    if (result.rows.size() == 1 && result.rows.first().kind == DiffRow::Kind::info) {
         s.kind = DiffSummary::Kind::tooLarge;
         s.message = result.rows.first().text;
         return s;
