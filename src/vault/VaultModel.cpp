@@ -108,7 +108,13 @@ void VaultModel::run(bool biometric, Operation operation)
         .onThreadPool(*QThreadPool::globalInstance())
         .withPriority(kUserInitiatedPriority)
         .spawn()
-        .then(this, [this, biometric](Outcome outcome) { finish(biometric, std::move(*outcome)); });
+        .then(this, [this, biometric](Outcome outcome) {
+            // The continuation runs at once, inside this call, when the
+            // operation ended before it was attached; the outcome always
+            // arrives later, from the event loop.
+            QMetaObject::invokeMethod(
+                this, [this, biometric, outcome] { finish(biometric, std::move(*outcome)); }, Qt::QueuedConnection);
+        });
 }
 
 void VaultModel::finish(bool biometric, VaultResult<OpenedVault> outcome)

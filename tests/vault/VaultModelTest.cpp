@@ -311,6 +311,21 @@ TEST(VaultModel, OneOperationAtATime)
     EXPECT_TRUE(f.model->unlocked());
 }
 
+TEST(VaultModel, OutcomesAlwaysArriveFromTheEventLoop)
+{
+    // An operation that ends before its outcome is awaited still reports
+    // later, never inside the call that started it.
+    Fixture f;
+    f.quick = [](const VaultStorage&, const QString&) -> VaultResult<OpenedVault> { return VaultError::damaged; };
+    for (int i = 0; i < 200; ++i) {
+        f.model->unlockWithBiometrics();
+        ASSERT_TRUE(f.model->working()) << i;
+        EXPECT_FALSE(f.model->message().has_value());
+        f.settle();
+        EXPECT_TRUE(f.model->message().has_value());
+    }
+}
+
 TEST(VaultModel, LockingDuringAnOperationDoesNotStopIt)
 {
     ASSERT_TRUE(testStorage().create(kPassword, {}));
