@@ -135,3 +135,10 @@ std::optional<FileText::Content> FileText::read(const QString& path, qint64 limi
         data.truncate(limit);
     return decode(data, truncated);
 }
+
+std::optional<FileText::Content> FileText::read(const QUrl& url, qint64 limit)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    return read(url.toLocalFile(), limit);
+}

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 // The one bounded reader behind every preview that shows text. It reads at
 // most a given number of bytes of a regular file, whatever the file's size,
@@ -31,6 +32,8 @@ struct Content
 // part of the text. A read error after a successful open gives empty text,
 // not truncated.
 std::optional<Content> read(const QString& path, qint64 limit);
+// The same for a URL: anything but a local file URL gives no value.
+std::optional<Content> read(const QUrl& url, qint64 limit);
 
 // The decoding step of read(), on bytes already in memory: `head` holds at
 // most `limit` bytes and `truncated` says whether the file held more.

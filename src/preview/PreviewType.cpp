@@ -85,6 +85,16 @@ PreviewType::Kind PreviewType::of(const QString& path)
     return FileText::read(path, kSniffBytes) ? text : unsupported;
 }
 
+PreviewType::Kind PreviewType::of(const QUrl& url)
+{
+    return url.isLocalFile() ? of(url.toLocalFile()) : unsupported;
+}
+
+bool PreviewType::canOpenOutside(const QUrl& url)
+{
+    return url.isLocalFile() && canOpenOutside(url.toLocalFile());
+}
+
 bool PreviewType::canOpenOutside(const QString& path)
 {
     const QString ext = extension(path);

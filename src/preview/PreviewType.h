@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 // What kind of preview a local path gets. Every place that shows a file (the
 // preview window, the code workspace, file links clicked in a terminal) asks
@@ -26,6 +27,8 @@ struct PreviewType
     // The kind of the file at `path` (symbolic links followed). Safe to call
     // from any thread.
     static Kind of(const QString& path);
+    // The same for a URL: anything but a local file URL is unsupported.
+    static Kind of(const QUrl& url);
 
     // Whether a preview may offer to open the file with its default
     // application. An allow-list on the extension only: anything that could
@@ -33,6 +36,8 @@ struct PreviewType
     // SVG, files without an extension) is never offered. Neither checks that
     // the file exists nor reads it.
     static bool canOpenOutside(const QString& path);
+    // False for anything but a local file URL.
+    static bool canOpenOutside(const QUrl& url);
 
     // The lower-cased text after the last dot of the last path component;
     // empty when there is none.

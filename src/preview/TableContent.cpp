@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "preview/CSV.h"
 #include "preview/FileText.h"
+#include "preview/PreviewPool.h"
 #include "preview/PreviewType.h"
 
 namespace {
@@ -79,4 +82,9 @@ PreviewMessage TableContent::message(const QString& path)
 QString TableContent::notice()
 {
     return tr_("Archivo grande: se muestra solo el principio.");
+}
+
+QFuture<TableContent> TableContent::loadInBackground(const QString& path)
+{
+    return QtConcurrent::run(&PreviewPool::shared(), [path] { return load(path); });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ struct TableContent
     // (in any case), else with the delimiter guessed from the first line.
     // A file that cannot be read or holds binary data gives no rows.
     static TableContent load(const QString& path);
+    // load() on the preview threads. The view attaches its continuation
+    // with QFuture::then(view, ...), so the value arrives on the GUI thread
+    // and is dropped when the view is gone first.
+    static QFuture<TableContent> loadInBackground(const QString& path);
 
     // The number of columns of the grid: the length of the longest row;
     // shorter rows are filled up with empty cells.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/TextContent.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "base/L10n.h"
 #include "base/Text.h"
+#include "preview/PreviewPool.h"
 
 TextContent TextContent::load(const QString& path, bool markdown)
 {
@@ -61,4 +64,9 @@ QString TextContent::renderedLabel()
 QString TextContent::sourceLabel()
 {
     return tr_("Texto");
+}
+
+QFuture<TextContent> TextContent::loadInBackground(const QString& path, bool markdown)
+{
+    return QtConcurrent::run(&PreviewPool::shared(), [path, markdown] { return load(path, markdown); });
 }

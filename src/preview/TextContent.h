@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include <QFuture>
 #include <QString>
 
 #include "preview/FileText.h"
@@ -40,6 +41,10 @@ struct TextContent
     friend bool operator==(const TextContent&, const TextContent&) = default;
 
     static TextContent load(const QString& path, bool markdown);
+    // load() on the preview threads. The view attaches its continuation
+    // with QFuture::then(view, ...), so the value arrives on the GUI thread
+    // and is dropped when the view is gone first.
+    static QFuture<TextContent> loadInBackground(const QString& path, bool markdown);
 
     Display display() const;
     // The text the current display shows: the whole loaded text for the

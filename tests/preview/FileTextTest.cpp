@@ -131,12 +131,13 @@ TEST(FileText, WhatCannotBeOpenedOrIsNotARegularFileGivesNoValue)
 
 TEST(FileText, UnreadableFileGivesNoValue)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not stop the superuser";
-    PreviewFolder dir;
+    PreviewFolder dir(true);
     const QString p = dir.write(QStringLiteral("secret.txt"), "x");
     ASSERT_TRUE(QFile::setPermissions(p, {}));
-    EXPECT_FALSE(FileText::read(p, 4096));
+    const auto refused = withPermissionsApplied([&] { return !FileText::read(p, 4096); });
+    if (!refused)
+        GTEST_SKIP() << "no unprivileged account to test with";
+    EXPECT_TRUE(*refused);
 }
 
 // A file of several gigabytes (sparse, so the test costs no disk) is read

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -9,7 +12,9 @@
 class PreviewFolder
 {
 public:
-    PreviewFolder();
+    // In the test's sandbox; `open` makes a folder under /tmp that every
+    // account may enter, for files an unprivileged child must reach.
+    explicit PreviewFolder(bool open = false);
     QString path(const QString& name) const;
     // Writes `data` to `name` in the folder and returns its path.
     QString write(const QString& name, const QByteArray& data) const;
@@ -21,4 +26,8 @@ private:
 };
 
 QString fixture(const char* name);
-bool runningAsRoot();
+
+// Runs `check` where file permissions apply: in place for a normal account,
+// and for the superuser (whom permissions do not stop) in a child process
+// under the "nobody" account. No value when no such child could be made.
+std::optional<bool> withPermissionsApplied(const std::function<bool()>& check);

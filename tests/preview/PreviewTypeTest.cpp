@@ -132,9 +132,7 @@ TEST(PreviewType, NonRegularFilesAreUnsupportedWithoutBeingOpened)
 // kind; the preview's own loading shows the failure later.
 TEST(PreviewType, UnreadableFile)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not stop the superuser";
-    PreviewFolder dir;
+    PreviewFolder dir(true);
     const struct
     {
         const char* name;
@@ -145,7 +143,10 @@ TEST(PreviewType, UnreadableFile)
     for (const auto& c : cases) {
         const QString p = dir.write(QString::fromUtf8(c.name), "contenido");
         ASSERT_TRUE(QFile::setPermissions(p, {}));
-        EXPECT_EQ(kindName(PreviewType::of(p)), kindName(c.kind)) << c.name;
+        const auto same = withPermissionsApplied([&] { return PreviewType::of(p) == c.kind; });
+        if (!same)
+            GTEST_SKIP() << "no unprivileged account to test with";
+        EXPECT_TRUE(*same) << c.name << " is not " << kindName(c.kind);
     }
 }
 

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include "PreviewFixture.h"
 #include "preview/TableContent.h"
@@ -144,4 +148,36 @@ TEST(TableContent, Bands)
     EXPECT_EQ(TableContent::band(2), TableContent::Band::shaded);
     EXPECT_EQ(TableContent::band(3), TableContent::Band::clear);
     EXPECT_EQ(TableContent::band(4), TableContent::Band::shaded);
+}
+
+// The view's continuation runs on its own thread, and not at all once the
+// view is gone.
+TEST(TableContent, LoadsInTheBackgroundAndHandsTheResultBack)
+{
+    PreviewFolder dir;
+    const QString p = dir.write(QStringLiteral("a.csv"), "a,b\n1,2\n");
+    QObject view;
+    QEventLoop loop;
+    std::optional<TableContent> got;
+    Qt::HANDLE thread = nullptr;
+    TableContent::loadInBackground(p).then(&view, [&](const TableContent& t) {
+        got = t;
+        thread = QThread::currentThreadId();
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(thread, QThread::currentThreadId());
+    EXPECT_EQ(*got, TableContent::load(p));
+
+    bool ran = false;
+    auto* gone = new QObject;
+    QFuture<TableContent> pending = TableContent::loadInBackground(p);
+    auto after = pending.then(gone, [&](const TableContent&) { ran = true; });
+    delete gone;
+    pending.waitForFinished();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }

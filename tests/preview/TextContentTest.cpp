@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "PreviewFixture.h"
 #include "preview/PreviewType.h"
 #include "preview/TextContent.h"
@@ -105,4 +108,22 @@ TEST(TextContent, Texts)
     EXPECT_EQ(TextContent::notice(), QStringLiteral("Archivo grande: se muestra solo el principio."));
     EXPECT_EQ(TextContent::renderedLabel(), QStringLiteral("Formato"));
     EXPECT_EQ(TextContent::sourceLabel(), QStringLiteral("Texto"));
+}
+
+TEST(TextContent, LoadsInTheBackground)
+{
+    PreviewFolder dir;
+    const QString p = dir.write(QStringLiteral("n.md"), "# Hola\n");
+    QObject view;
+    QEventLoop loop;
+    std::optional<TextContent> got;
+    TextContent::loadInBackground(p, true).then(&view, [&](const TextContent& t) {
+        got = t;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, TextContent::load(p, true));
+    EXPECT_EQ(got->display(), TextContent::Display::rendered);
 }
