@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,7 +110,7 @@ std::optional<FileText::Content> FileText::decode(const QByteArray& head, bool t
 
 std::optional<FileText::Content> FileText::read(const QString& path, qint64 limit)
 {
-    limit = std::max<qint64>(limit, 0);
+    limit = std::clamp<qint64>(limit, 0, std::numeric_limits<qint64>::max() - 1);
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty())
         return std::nullopt;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QUrl>
 
 #include "PreviewFixture.h"
 #include "preview/FileText.h"
@@ -142,6 +145,26 @@ TEST(FileText, UnreadableFileGivesNoValue)
 
 // A file of several gigabytes (sparse, so the test costs no disk) is read
 // only up to the limit.
+// /proc/self/mem is a regular file whose first page cannot be read.
+TEST(FileText, ReadErrorAfterTheOpenGivesEmptyText)
+{
+    const auto read = FileText::read(QStringLiteral("/proc/self/mem"), 100);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, QString());
+    EXPECT_FALSE(read->truncated);
+}
+
+TEST(FileText, ZeroAndOutlandishLimits)
+{
+    PreviewFolder dir;
+    const QString p = dir.write(QStringLiteral("abc.txt"), "abc");
+    EXPECT_EQ(FileText::read(p, 0), (FileText::Content{QString(), true}));
+    EXPECT_EQ(FileText::read(p, -5), (FileText::Content{QString(), true}));
+    EXPECT_EQ(FileText::read(p, std::numeric_limits<qint64>::max()), (FileText::Content{QStringLiteral("abc"), false}));
+    EXPECT_EQ(FileText::read(QUrl::fromLocalFile(p), 2), (FileText::Content{QStringLiteral("ab"), true}));
+    EXPECT_FALSE(FileText::read(QUrl(QStringLiteral("https://example.com/abc.txt")), 100));
+}
+
 TEST(FileText, HugeFileIsReadOnlyUpToTheLimit)
 {
     PreviewFolder dir;

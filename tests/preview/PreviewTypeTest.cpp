@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "PreviewFixture.h"
 #include "preview/ImageFile.h"
@@ -182,4 +183,16 @@ TEST(PreviewType, ExtensionSets)
                  {"a.tar.GZ", "gz"},         {"/x/Doc.rtfd/", "rtfd"}, {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(PreviewType::extension(QString::fromUtf8(c.path)), QString::fromUtf8(c.ext)) << c.path;
+}
+
+TEST(PreviewType, FileUrls)
+{
+    PreviewFolder dir;
+    const QString p = dir.write(QStringLiteral("notas de reunión.md"), "# Acta");
+    EXPECT_EQ(PreviewType::of(QUrl::fromLocalFile(p)), PreviewType::markdown);
+    EXPECT_TRUE(PreviewType::canOpenOutside(QUrl::fromLocalFile(p)));
+    const QUrl remote(QStringLiteral("https://example.com/informe.pdf"));
+    EXPECT_EQ(PreviewType::of(remote), PreviewType::unsupported);
+    EXPECT_FALSE(PreviewType::canOpenOutside(remote));
+    EXPECT_EQ(PreviewType::of(QUrl()), PreviewType::unsupported);
 }
