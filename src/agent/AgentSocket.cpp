@@ -65,6 +65,25 @@ std::optional<int> AgentSocket::listen(const QString& path)
     return fd;
 }
 
+std::optional<int> AgentSocket::accept(int listenFd)
+{
+    for (;;) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Interrupted, or a connection that went away before it was
+            // taken: wait for the next one.
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return std::nullopt;
+        }
+        if (!peerIsSameUser(fd) || !setReceiveTimeout(fd, serverReceiveTimeout)) {
+            closeFd(fd);
+            continue;
+        }
+        return fd;
+    }
+}
+
 std::optional<int> AgentSocket::connect(const QString& path, int receiveTimeout)
 {
     const std::optional<sockaddr_un> addr = address(path);

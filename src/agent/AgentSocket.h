@@ -34,6 +34,15 @@ QString path();
 // for a path over 103 bytes (or empty, or holding a NUL) and on any failure.
 std::optional<int> listen(const QString& path);
 
+// The server side of one connection: waits for the next connection on the
+// listening socket and gives it with the 5-second receive time-out set.
+// Connections whose peer is not of our own user (or whose credentials cannot
+// be read) are closed at once, without a reply, and the wait goes on.
+// Nothing once accepting fails for good, as it does after the listening
+// socket was shut down (shutdown wakes a waiting accept; a bare close would
+// not). The descriptor is close-on-exec.
+std::optional<int> accept(int listenFd);
+
 // The client side: socket, connect, the peer checked to run under our own
 // user id, receive time-out of `receiveTimeout` seconds. Nothing on any
 // failure (the socket is closed then).

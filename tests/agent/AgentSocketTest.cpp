@@ -141,6 +141,36 @@ TEST(AgentSocket, ListenMakesAPrivateSocketAndASecondListenReplacesIt)
     EXPECT_FALSE(AgentSocket::listen(dir.path + QLatin1String("/no-existe/agentes.sock")));
 }
 
+TEST(AgentSocket, AcceptSetsTheReceiveTimeOutAndEndsAfterShutdown)
+{
+    ShortDir dir;
+    const QString path = dir.path + QLatin1String("/agentes.sock");
+    const std::optional<int> server = AgentSocket::listen(path);
+    ASSERT_TRUE(server);
+    const std::optional<int> client = AgentSocket::connect(path);
+    ASSERT_TRUE(client);
+    const std::optional<int> conn = AgentSocket::accept(*server);
+    ASSERT_TRUE(conn);
+    timeval tv{};
+    socklen_t len = sizeof tv;
+    ASSERT_EQ(::getsockopt(*conn, SOL_SOCKET, SO_RCVTIMEO, &tv, &len), 0);
+    EXPECT_EQ(tv.tv_sec, AgentSocket::serverReceiveTimeout);
+    EXPECT_EQ(tv.tv_usec, 0);
+    EXPECT_GT(::fcntl(*conn, F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(::getsockopt(*client, SOL_SOCKET, SO_RCVTIMEO, &tv, &len), 0);
+    EXPECT_EQ(tv.tv_sec, AgentSocket::clientReceiveTimeout);
+    ::close(*conn);
+    ::close(*client);
+
+    std::optional<int> late = 0;
+    std::thread waiting([&] { late = AgentSocket::accept(*server); });
+    ::usleep(50000);
+    ::shutdown(*server, SHUT_RDWR);
+    waiting.join();
+    EXPECT_FALSE(late.has_value());
+    ::close(*server);
+}
+
 TEST(AgentSocket, ConnectFailsWithoutAServer)
 {
     ShortDir dir;
@@ -318,13 +348,19 @@ TEST(AgentSocket, ConnectionsOfAnotherUserAreRefusedOnBothSides)
         // The server closes at once: end of input.
         ::_exit(::read(fd, &c, 1) == 0 ? 0 : 12);
     }
-    const int conn = ::accept4(*server, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(conn, 0);
-    EXPECT_FALSE(AgentSocket::peerIsSameUser(conn));
-    ::close(conn);
     int status = 0;
+    std::optional<int> accepted;
+    std::thread serving([&] { accepted = AgentSocket::accept(*server); });
+    // The other user's connection is closed unanswered; the wait goes on.
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::optional<int> own = AgentSocket::connect(path);
+    ASSERT_TRUE(own);
+    serving.join();
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(AgentSocket::peerIsSameUser(*accepted));
+    ::close(*accepted);
+    ::close(*own);
     ::close(*server);
 
     // Client side: a socket offered by another user is not talked to.
