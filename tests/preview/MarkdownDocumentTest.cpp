@@ -81,7 +81,7 @@ TEST(MarkdownDocument, BlocksBecomeRowsInOrder)
 {
     const QList<MarkdownBlock> blocks{
         prose(QStringLiteral("# Guía\n\nTexto")),
-        MarkdownBlock{true, QStringLiteral("swift"), QStringLiteral("let a = 1\nlet b = 2")},
+        MarkdownBlock{true, QStringLiteral("python"), QStringLiteral("let a = 1\nlet b = 2")},
         prose(QStringLiteral("- fin\r\n---")),
     };
     const QList<MarkdownRow> rows = MarkdownDocument::rows(blocks);
@@ -90,7 +90,7 @@ TEST(MarkdownDocument, BlocksBecomeRowsInOrder)
     EXPECT_EQ(rows[1].kind, Kind::paragraph);
     EXPECT_EQ(rows[1].text, QStringLiteral("Texto"));
     EXPECT_EQ(rows[2].kind, Kind::code);
-    EXPECT_EQ(rows[2].language, QStringLiteral("swift"));
+    EXPECT_EQ(rows[2].language, QStringLiteral("python"));
     EXPECT_EQ(rows[2].text, QStringLiteral("let a = 1\nlet b = 2"));
     EXPECT_EQ(rows[2].maxLines, 600);
     EXPECT_EQ(rows[3].kind, Kind::bullet);
