@@ -20,6 +20,10 @@ constexpr qsizetype kStreamCap = 2000000;
 // would otherwise show its first part unmasked.
 constexpr qsizetype kCappedTail = 4096;
 constexpr qsizetype kShownCharacters = 60000;
+// UTF-16 units kept per stream: at most 6 bytes each in the reply's JSON
+// (a control character as \uXXXX), so both streams stay well inside the
+// command's 2,000,000-byte reply limit. Ordinary text never reaches it.
+constexpr qsizetype kShownUnits = 150000;
 constexpr int kTimedOutStatus = 124;
 constexpr int kLaunchFailedStatus = 1;
 // How long the output of a descendant that keeps a pipe open is waited for.
@@ -176,8 +180,24 @@ QString streamText(const QByteArray& data, const QString& secret)
     const bool full = data.size() > kStreamCap;
     const QByteArrayView shown = full ? QByteArrayView(data).chopped(kCappedTail) : QByteArrayView(data);
     QString text = AgentRules::redact(shown, secret);
-    if (full || Text::longerThan(text, kShownCharacters))
-        text = Text::graphemePrefix(text, kShownCharacters) + u'\n' + tr_("[salida recortada]");
+    bool cut = full;
+    if (Text::longerThan(text, kShownCharacters)) {
+        text = Text::graphemePrefix(text, kShownCharacters);
+        cut = true;
+    }
+    // A character may hold any number of combining marks, so the character
+    // limit alone does not bound the reply: without this a program could
+    // make it larger than the command accepts, and the agent would get no
+    // answer at all.
+    if (text.size() > kShownUnits) {
+        qsizetype end = kShownUnits;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;
+        text.truncate(end);
+        cut = true;
+    }
+    if (cut)
+        text += u'\n' + tr_("[salida recortada]");
     return text;
 }
 
@@ -207,7 +227,10 @@ AgentReply AgentRules::run(const AgentRequest& request, const QString& executabl
     options.arguments = request.argv.mid(1);
     options.environment = CleanEnv::entries(env);
     options.workingDirectory = request.cwd;
-    options.timeoutMs = std::max(1, int(std::min(std::ceil(timeout * 1000.0), 2147483647.0)));
+    // At least 1 ms (also for a limit that is not a number), at most what an
+    // int holds.
+    const double ms = std::ceil(timeout * 1000.0);
+    options.timeoutMs = ms >= 1.0 ? int(std::min(ms, 2147483647.0)) : 1;
     options.output = Spawn::Output::Separate;
     if (request.stdin)
         options.input = secret.toUtf8() + '\n';

@@ -196,6 +196,14 @@ TEST(AgentRun, LongOutputIsCappedCutAndMarked)
     EXPECT_EQ(reply.out.size(), 60000 + kCut.size());
     EXPECT_TRUE(reply.out.endsWith(QStringLiteral("é\n") + kCut));
 
+    // One character with a great many combining marks: the reply still fits.
+    reply = runShell(shell(QStringLiteral("printf a; yes \"$(printf '\\314\\201')\" | head -n 200000 | tr -d '\\n'")),
+                     secret);
+    EXPECT_EQ(reply.out.size(), 150000 + kCut.size());
+    EXPECT_TRUE(reply.out.startsWith(QStringLiteral("a\u0301\u0301")));
+    EXPECT_TRUE(reply.out.endsWith(kCut));
+    EXPECT_LT(AgentReplies::encode(reply).size(), 1000000);
+
     // Masked before it is cut.
     reply = runShell(shell(QStringLiteral("yes \"$TOK\" | head -n 100000")), secret);
     EXPECT_TRUE(reply.out.endsWith(kCut));
