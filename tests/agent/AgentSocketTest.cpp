@@ -392,3 +392,93 @@ TEST(AgentSocket, ConnectionsOfAnotherUserAreRefusedOnBothSides)
     ASSERT_EQ(::waitpid(owner, &status, 0), owner);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+namespace {
+
+// A client in another process (node is one of the project's test tools): it
+// connects to the socket, sends `line` as it is, optionally keeps its side
+// open, and prints whatever comes back until the server closes.
+const char* const kNodeClient = R"JS(
+const net = require('net');
+const [path, line, keepOpen] = process.argv.slice(1);
+const c = net.createConnection(path, () => {
+  c.write(Buffer.from(line, 'base64'));
+  if (keepOpen !== '1') c.end();
+});
+const got = [];
+c.on('data', d => got.push(d));
+c.on('close', () => { process.stdout.write(Buffer.concat(got)); process.exit(0); });
+// A server that closes with request bytes unread resets the connection:
+// for the client that is the same as an end without a reply.
+c.on('error', e => { if (e.code !== 'ECONNRESET') { process.stderr.write(String(e)); process.exit(3); } });
+)JS";
+
+} // namespace
+
+TEST(AgentSocket, ServesOneRequestFromAnotherProcess)
+{
+    ShortDir dir;
+    const QString path = dir.path + QLatin1String("/agentes.sock");
+    const std::optional<int> server = AgentSocket::listen(path);
+    ASSERT_TRUE(server);
+
+    AgentRequest request;
+    request.command = QStringLiteral("run");
+    request.item = QStringLiteral("GitHub");
+    request.envName = QStringLiteral("GH_TOKEN");
+    request.argv = {QStringLiteral("gh"), QStringLiteral("línea\nuno")};
+    request.cwd = dir.path;
+
+    const struct
+    {
+        QByteArray sent;
+        bool keepOpen;
+        bool answered;
+    } cases[] = {
+        {AgentRequests::encode(request) + '\n', true, true},
+        // Truncated, then the client's side ends: no reply.
+        {AgentRequests::encode(request).chopped(5), false, false},
+        // Over the limit: dropped whole, no reply, even with the client
+        // still waiting.
+        {QByteArray(70000, ' ') + AgentRequests::encode(request) + '\n', true, false},
+        // Not a request.
+        {QByteArray("{\"command\":\"list\"}\n"), true, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<AgentRequest> received;
+        std::thread serving([&] {
+            const std::optional<int> conn = AgentSocket::accept(*server);
+            if (!conn)
+                return;
+            const std::optional<QByteArray> line = AgentSocket::readLine(*conn, AgentSocket::requestLimit);
+            if (line)
+                received = AgentRequests::decode(*line);
+            if (received) {
+                AgentReply reply;
+                reply.status = 7;
+                reply.out = received->argv.value(1);
+                AgentSocket::write(*conn, AgentReplies::encode(reply));
+            }
+            ::close(*conn);
+        });
+        const ProcessRun client = runProcess(QStringLiteral("node"),
+                                             {QStringLiteral("-e"), QString::fromLatin1(kNodeClient), path,
+                                              QString::fromLatin1(c.sent.toBase64()),
+                                              c.keepOpen ? QStringLiteral("1") : QStringLiteral("0")},
+                                             {}, 30000);
+        serving.join();
+        EXPECT_EQ(client.exitCode, 0) << client.err.toStdString();
+        if (c.answered) {
+            EXPECT_EQ(received, request);
+            ASSERT_TRUE(client.out.endsWith('\n'));
+            const std::optional<AgentReply> reply = AgentReplies::decode(client.out);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 7);
+            EXPECT_EQ(reply->out, QStringLiteral("línea\nuno"));
+        } else {
+            EXPECT_FALSE(received.has_value());
+            EXPECT_TRUE(client.out.isEmpty()) << client.out.toStdString();
+        }
+    }
+    ::close(*server);
+}
