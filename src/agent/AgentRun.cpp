@@ -120,11 +120,20 @@ std::optional<QString> percentEncoded(const QString& s)
         const QChar::Category cat = QChar::category(c);
         const bool keep = QChar::isLetterOrNumber(c) || cat == QChar::Mark_NonSpacing
             || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
+        // Not QString::fromUcs4: it takes a U+FEFF for a byte-order mark and
+        // drops it.
+        QString one;
+        if (QChar::requiresSurrogates(c)) {
+            one.append(QChar(QChar::highSurrogate(c)));
+            one.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            one.append(QChar(char16_t(c)));
+        }
         if (keep) {
-            out.append(QString::fromUcs4(&c, 1));
+            out.append(one);
             continue;
         }
-        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
+        const QByteArray bytes = one.toUtf8();
         for (const char b : bytes)
             out.append(u'%' + QString::asprintf("%02X", unsigned(static_cast<unsigned char>(b))));
     }

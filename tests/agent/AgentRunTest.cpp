@@ -57,6 +57,7 @@ TEST(AgentRun, RedactMasksTheSecretInItsCommonForms)
         {QStringLiteral("p@ss w\"rd!"), QStringLiteral("u=p%40ss%20w%22rd%21&p@ss w\"rd!"),
          QStringLiteral("u=") + kMask + u'&' + kMask},
         {QStringLiteral("clave ñ"), QStringLiteral("clave%20ñ"), kMask},
+        {QStringLiteral("x\uFEFFy-😀-é"), QStringLiteral("<x%EF%BB%BFy%2D%F0%9F%98%80%2Dé>"), u'<' + kMask + u'>'},
         {QStringLiteral("primera-linea\nsegunda"), QStringLiteral("[primera-linea] [segunda]"),
          u'[' + kMask + QStringLiteral("] [") + kMask + u']'},
         {QStringLiteral("corta\r\nlínea-larga"), QStringLiteral("corta línea-larga"), QStringLiteral("corta ") + kMask},
