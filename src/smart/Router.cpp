@@ -241,8 +241,9 @@ const QStringList Router::commandStems = {
 
 std::pair<Route, QString> Router::classify(const QString& request, std::optional<Route> previous)
 {
-    static const QRegularExpression url(QStringLiteral("https?://\\S+"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
+    // One per thread: callers may classify on any thread.
+    thread_local const QRegularExpression url(QStringLiteral("https?://\\S+"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
     const QString t = request.trimmed();
     const bool hasURL = t.contains(url);
     QString c = t;

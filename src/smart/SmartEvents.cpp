@@ -123,6 +123,10 @@ void codexRules(SmartSession& session, SmartTurn& turn, const QJsonObject& event
         if (item.isObject())
             codexItem(turn, item.toObject());
     } else if (type == QLatin1String("turn.completed")) {
+        // The tool reports a dropped connection it is about to retry as an
+        // "error" event; a turn that then completes has not failed (its
+        // notices stay in the text). A real failure ends in "turn.failed".
+        turn.failed = false;
         const QJsonValue usage = event.value(QLatin1String("usage"));
         if (usage.isObject())
             codexTokens(session, turn, usage.toObject());

@@ -142,6 +142,18 @@ TEST(SmartEvents, CodexFailuresMarkTheTurn)
     EXPECT_EQ(s.turns.at(1).output, line + line + line + line + line);
 }
 
+TEST(SmartEvents, CodexTurnThatCompletesAfterReconnectingHasNotFailed)
+{
+    SmartSession s = sessionWith({Source::codex});
+    fold(s, "codex-reconnected.jsonl", Source::codex, 0);
+    const SmartTurn& t = s.turns.at(0);
+    EXPECT_FALSE(t.failed);
+    EXPECT_TRUE(t.output.startsWith(QStringLiteral("\nReconnecting... 1/3 ")));
+    EXPECT_TRUE(t.output.endsWith(QStringLiteral("3/3 (stream disconnected before completion: error sending request)\n\n"
+                                                 "Respuesta de prueba del modelo.")));
+    EXPECT_EQ(t.tokens, 960);
+}
+
 // ---- Claude rules -------------------------------------------------------------
 
 TEST(SmartEvents, ClaudeUsageSumsModelsElseUsage)
