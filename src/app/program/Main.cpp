@@ -10,6 +10,7 @@
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "base/L10n.h"
+#include "selftest/SelfTest.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ int usage(QTextStream& err)
         << "  --backup                    " << tr_("copia los archivos nuevos o cambiados al archivo") << '\n'
         << "  --import-chatgpt <archivo>  " << tr_("importa una exportación de ChatGPT") << '\n'
         << "  --list                      " << tr_("lista todas las sesiones encontradas") << '\n'
+        << "  --selftest                  " << tr_("ejecuta las comprobaciones internas en una carpeta desechable")
+        << '\n'
         << "  --l10n                      " << tr_("comprueba la tabla de textos") << '\n';
     err.flush();
     return 2;
@@ -84,10 +87,15 @@ int Main::main(int argc, char** argv)
             return CliModes::l10n(out);
         }
     }
-    case CommandLine::Mode::SelfTest:
+    case CommandLine::Mode::SelfTest: {
         // Fixed before anything reads a support path.
         CliModes::prepareSelfTestSupport();
-        [[fallthrough]];
+        useOffscreenWithoutDisplay();
+        QApplication app(argc, argv);
+        // The lines are the result; the exit status never depends on them.
+        SelfTest::run();
+        return 0;
+    }
     case CommandLine::Mode::RenderUI:
     case CommandLine::Mode::RenderIDE:
     case CommandLine::Mode::SmartBench:

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "selftest/SelfTestRun.h"
+
+// The built-in self-test of the "--selftest" mode: a fixed sequence of named
+// checks over the other subsystems, run on fixtures in throw-away folders of
+// the temporary directory, one line per check. The run keeps no count and
+// decides no exit status; its result is the sequence of marks. The caller
+// points the support folder at a throw-away folder first; the run never
+// removes that one, and removes every working folder of its own.
+//
+// Runs on the calling thread from start to end (processes it starts are
+// waited for) and returns after the last check.
+namespace SelfTest {
+// Writes every line to standard output as it is made.
+void run();
+// Hands every line, line feed included, to `sink`.
+void run(const SelfTestRun::Sink& sink);
+} // namespace SelfTest
