@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ahora mismo, renombra esto", none, Route::simple, "pide «renombra»"},
         // Apostrophes stand for a word break.
         Case{"It doesn't work", none, Route::complex, "pide «doesn't work»"},
+        Case{"It doesn’t work", none, Route::complex, "pide «doesn't work»"},
         Case{"What's this file?", none, Route::simple, "pide «what's»"},
         // Short phrases match whole words only; long ones inside words too.
         Case{"Quitar el whyle", none, Route::simple, "pide «quitar»"},
