@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "Sandbox.h"
+#include "selftest/GitChecks.h"
+#include "selftest/SelfTestRun.h"
+#include "selftest/ShellChecks.h"
+#include "workspace/Git.h"
+
+namespace {
+
+QStringList lines;
+
+SelfTestRun collecting()
+{
+    lines.clear();
+    SelfTestRun run;
+    run.sink = [](const QString& text) { lines.append(text); };
+    return run;
+}
+
+} // namespace
+
+// A marker that already exists is what a command run by the shell would
+// leave: the checks that look for it fail, the others are unaffected.
+TEST(FailingChecks, AnExistingMarkerFailsTheQuotingChecks)
+{
+    SelfTestRun run = collecting();
+    run.ownMarker = Sandbox::current().root() + QStringLiteral("/quorvantel-own-marcador");
+    ASSERT_TRUE(writeFile(run.ownMarker, "x"));
+    ShellChecks::quoting(run);
+    EXPECT_EQ(lines,
+        (QStringList {
+            QStringLiteral("❌ seguridad: shellQuote devuelve el texto tal cual y no ejecuta nada \n"),
+            QStringLiteral("✅ seguridad: ids de sesión peligrosos se rechazan \n"),
+            QStringLiteral("❌ seguridad: el modelo va entre comillas \n"),
+        }));
+
+    ASSERT_TRUE(QFile::remove(run.ownMarker));
+    run = collecting();
+    run.ownMarker = Sandbox::current().root() + QStringLiteral("/quorvantel-own-marcador");
+    ShellChecks::quoting(run);
+    EXPECT_EQ(lines.filter(QStringLiteral("✅")).size(), 3);
+    EXPECT_FALSE(SelfTestRun::exists(run.ownMarker));
+}
+
+// Without git every git check that needs a repository fails with its line,
+// and the run goes on to the next one.
+TEST(FailingChecks, WithoutGitTheGitChecksFailAndEveryLineIsStillPrinted)
+{
+    Git::setExecutableForTesting(std::optional<std::optional<QString>>(std::optional<QString>()));
+    SelfTestRun run = collecting();
+    GitChecks::safety(run);
+    GitChecks::versions(run);
+    Git::setExecutableForTesting(std::nullopt);
+
+    ASSERT_EQ(lines.size(), 10) << lines.join(QString()).toStdString();
+    const QStringList mustFail = {
+        QStringLiteral("git: ver cambios no modifica el índice del repositorio"),
+        QStringLiteral("git init + versión inicial"),
+        QStringLiteral("detecta cambios"),
+        QStringLiteral("diff de cambios sin guardar"),
+        QStringLiteral("guardar iteración"),
+        QStringLiteral("historial con 2 versiones"),
+        QStringLiteral("diff de una versión"),
+    };
+    for (const QString& name : mustFail) {
+        EXPECT_EQ(lines.filter(QStringLiteral("❌ ") + name + QLatin1Char(' ')).size(), 1) << name.toStdString();
+    }
+    // Nothing ran, so no program of the prepared repositories ran either.
+    EXPECT_EQ(lines.first(),
+        QStringLiteral("✅ seguridad git: no ejecuta fsmonitor ni hooks del repositorio "
+                       "fsmonitor:false hook:false\n"));
+
+    for (const QString& folder : { run.evil, run.evil2, run.own, run.versions }) {
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QLatin1Char('/'))) << folder.toStdString();
+        SelfTestRun::removeFolder(folder);
+    }
+}
