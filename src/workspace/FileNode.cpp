@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/FileNode.h"
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QHashFunctions>
+#include <QLocale>
+
+namespace {
+
+struct Entry
+{
+    QString name;
+    QString path;
+};
+
+// The order of the desktop's file browser: case ignored, digit runs by value,
+// by the user's locale; ties keep the listing's order (stable sort). The C
+// locale has no collation of its own (its collator compares code units and
+// ignores both options), so there the neutral English rules stand in.
+void sortByName(QList<Entry>& entries)
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator{locale};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; });
+}
+
+// Whether the entry itself (a link is not followed) is a folder; an entry
+// whose status cannot be read counts as a file.
+bool isFolder(const QString& path)
+{
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+const QSet<QString>& FileNode::ignored()
+{
+    static const QSet<QString> names{
+        QStringLiteral(".git"),    QStringLiteral("node_modules"), QStringLiteral(".build"),
+        QStringLiteral("DerivedData"), QStringLiteral(".venv"),    QStringLiteral("venv"),
+        QStringLiteral("__pycache__"), QStringLiteral(".next"),    QStringLiteral(".nuxt"),
+        QStringLiteral("Pods"),    QStringLiteral(".gradle"),      QStringLiteral(".idea"),
+        QStringLiteral(".DS_Store"), QStringLiteral(".swiftpm"),
+    };
+    return names;
+}
+
+QList<FileNode> FileNode::load(const QString& folder, int depth, int& budget)
+{
+    if (depth > maxDepth || budget < 1)
+        return {};
+
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return {};
+    // Hidden entries are listed; "." and ".." are not entries.
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::NoSort);
+    QList<Entry> entries;
+    entries.reserve(names.size());
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString& name : names)
+        entries.append({name, prefix + name});
+    sortByName(entries);
+
+    QList<FileNode> folders;
+    QList<FileNode> files;
+    for (const Entry& entry : std::as_const(entries)) {
+        if (ignored().contains(entry.name))
+            continue;
+        if (budget <= 0)
+            break;
+        --budget;
+        FileNode node;
+        node.id = entry.path;
+        node.name = entry.name;
+        node.isDir = isFolder(entry.path);
+        if (node.isDir) {
+            node.children = load(entry.path, depth + 1, budget);
+            folders.append(std::move(node));
+        } else {
+            files.append(std::move(node));
+        }
+    }
+    folders.append(files);
+    return folders;
+}
+
+QString FileNode::icon() const
+{
+    if (isDir)
+        return QStringLiteral("folder");
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    static const QSet<QString> code{
+        QStringLiteral("js"), QStringLiteral("ts"),   QStringLiteral("jsx"), QStringLiteral("tsx"),
+        QStringLiteral("py"), QStringLiteral("rb"),   QStringLiteral("go"),  QStringLiteral("rs"),
+        QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("c"),   QStringLiteral("cpp"),
+        QStringLiteral("h"),  QStringLiteral("m"),    QStringLiteral("php"), QStringLiteral("sh"),
+    };
+    static const QSet<QString> data{QStringLiteral("json"), QStringLiteral("yml"), QStringLiteral("yaml"),
+                                    QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("plist")};
+    static const QSet<QString> text{QStringLiteral("md"), QStringLiteral("txt")};
+    static const QSet<QString> web{QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("scss")};
+    static const QSet<QString> image{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                     QStringLiteral("gif"), QStringLiteral("svg"),  QStringLiteral("webp"),
+                                     QStringLiteral("ico")};
+    if (ext == QLatin1String("swift"))
+        return QStringLiteral("swift");
+    if (code.contains(ext))
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    if (data.contains(ext))
+        return QStringLiteral("curlybraces");
+    if (text.contains(ext))
+        return QStringLiteral("doc.text");
+    if (web.contains(ext))
+        return QStringLiteral("globe");
+    if (image.contains(ext))
+        return QStringLiteral("photo");
+    return QStringLiteral("doc");
+}
+
+size_t qHash(const FileNode& node, size_t seed)
+{
+    seed = qHashMulti(seed, node.id, node.name, node.isDir, node.children.has_value());
+    if (node.children)
+        for (const FileNode& child : *node.children)
+            seed = qHashMulti(seed, qHash(child, 0));
+    return seed;
+}
