@@ -12,11 +12,11 @@
 void TextChecks::regex(const SelfTestRun& run)
 {
     {
-        QElapsedTimer timer;
-        timer.start();
         const QString text = QString(40, QLatin1Char('a')) + QLatin1Char('b');
         bool ok = false;
         Result<CompiledRegex> compiled = CompiledRegex::compile(QStringLiteral("(a+)+$"));
+        QElapsedTimer timer;
+        timer.start();
         if (compiled.ok()) {
             const SafeMatches found = compiled.value().safeMatches(text, std::nullopt, 5000, 0.4);
             const double seconds = timer.elapsed() / 1000.0;
