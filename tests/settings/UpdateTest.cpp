@@ -13,6 +13,7 @@
 #include "LoopbackHttp.h"
 #include "Sandbox.h"
 #include "settings/AppUpdater.h"
+#include "settings/BuildSettings.h"
 #include "settings/UpdateFeed.h"
 
 namespace {
@@ -119,6 +120,8 @@ protected:
 
 TEST(AppUpdater, TheBuildWithoutAFeedIsNotConfigured)
 {
+    if (!BuildSettings::updateFeedUrl().isEmpty())
+        GTEST_SKIP() << "this build is configured with an update feed";
     AppUpdater& u = AppUpdater::shared();
     EXPECT_FALSE(u.configured());
     QSignalSpy canCheck(&u, &AppUpdater::canCheckChanged);
