@@ -28,18 +28,20 @@ void sortByName(QList<Entry>& entries)
     QLocale locale;
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator{locale};
+    QCollator collator { locale };
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; });
+        [&](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; });
 }
 
 // Whether the entry itself (a link is not followed) is a folder; an entry
 // whose status cannot be read counts as a file.
 bool isFolder(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode);
@@ -49,12 +51,21 @@ bool isFolder(const QString& path)
 
 const QSet<QString>& FileNode::ignored()
 {
-    static const QSet<QString> names{
-        QStringLiteral(".git"),    QStringLiteral("node_modules"), QStringLiteral(".build"),
-        QStringLiteral("DerivedData"), QStringLiteral(".venv"),    QStringLiteral("venv"),
-        QStringLiteral("__pycache__"), QStringLiteral(".next"),    QStringLiteral(".nuxt"),
-        QStringLiteral("Pods"),    QStringLiteral(".gradle"),      QStringLiteral(".idea"),
-        QStringLiteral(".DS_Store"), QStringLiteral(".swiftpm"),
+    static const QSet<QString> names {
+        QStringLiteral(".git"),
+        QStringLiteral("node_modules"),
+        QStringLiteral(".build"),
+        QStringLiteral("DerivedData"),
+        QStringLiteral(".venv"),
+        QStringLiteral("venv"),
+        QStringLiteral("__pycache__"),
+        QStringLiteral(".next"),
+        QStringLiteral(".nuxt"),
+        QStringLiteral("Pods"),
+        QStringLiteral(".gradle"),
+        QStringLiteral(".idea"),
+        QStringLiteral(".DS_Store"),
+        QStringLiteral(".swiftpm"),
     };
     return names;
 }
@@ -68,13 +79,13 @@ QList<FileNode> FileNode::load(const QString& folder, int depth, int& budget)
     if (!dir.exists() || !dir.isReadable())
         return {};
     // Hidden entries are listed; "." and ".." are not entries.
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::NoSort);
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QList<Entry> entries;
     entries.reserve(names.size());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const QString& name : names)
-        entries.append({name, prefix + name});
+        entries.append({ name, prefix + name });
     sortByName(entries);
 
     QList<FileNode> folders;
@@ -106,19 +117,30 @@ QString FileNode::icon() const
         return QStringLiteral("folder");
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    static const QSet<QString> code{
-        QStringLiteral("js"), QStringLiteral("ts"),   QStringLiteral("jsx"), QStringLiteral("tsx"),
-        QStringLiteral("py"), QStringLiteral("rb"),   QStringLiteral("go"),  QStringLiteral("rs"),
-        QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("c"),   QStringLiteral("cpp"),
-        QStringLiteral("h"),  QStringLiteral("m"),    QStringLiteral("php"), QStringLiteral("sh"),
+    static const QSet<QString> code {
+        QStringLiteral("js"),
+        QStringLiteral("ts"),
+        QStringLiteral("jsx"),
+        QStringLiteral("tsx"),
+        QStringLiteral("py"),
+        QStringLiteral("rb"),
+        QStringLiteral("go"),
+        QStringLiteral("rs"),
+        QStringLiteral("java"),
+        QStringLiteral("kt"),
+        QStringLiteral("c"),
+        QStringLiteral("cpp"),
+        QStringLiteral("h"),
+        QStringLiteral("m"),
+        QStringLiteral("php"),
+        QStringLiteral("sh"),
     };
-    static const QSet<QString> data{QStringLiteral("json"), QStringLiteral("yml"), QStringLiteral("yaml"),
-                                    QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("plist")};
-    static const QSet<QString> text{QStringLiteral("md"), QStringLiteral("txt")};
-    static const QSet<QString> web{QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("scss")};
-    static const QSet<QString> image{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                     QStringLiteral("gif"), QStringLiteral("svg"),  QStringLiteral("webp"),
-                                     QStringLiteral("ico")};
+    static const QSet<QString> data { QStringLiteral("json"), QStringLiteral("yml"), QStringLiteral("yaml"),
+        QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("plist") };
+    static const QSet<QString> text { QStringLiteral("md"), QStringLiteral("txt") };
+    static const QSet<QString> web { QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("scss") };
+    static const QSet<QString> image { QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("gif"), QStringLiteral("svg"), QStringLiteral("webp"), QStringLiteral("ico") };
     if (ext == QLatin1String("swift"))
         return QStringLiteral("swift");
     if (code.contains(ext))

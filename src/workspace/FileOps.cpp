@@ -79,7 +79,9 @@ QString FileOps::extension(const QString& name)
 
 bool FileOps::exists(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -139,8 +141,8 @@ bool FileOps::staysInside(const QString& path, const QString& root)
 std::optional<QString> FileOps::target(const QString& name, const QString& folder, const QString& root)
 {
     const QString text = trimBlanks(name);
-    if (text.isEmpty() || text.startsWith(QLatin1Char('/')) || text.contains(QLatin1String("..")) ||
-        text.contains(QChar(0)))
+    if (text.isEmpty() || text.startsWith(QLatin1Char('/')) || text.contains(QLatin1String(".."))
+        || text.contains(QChar(0)))
         return std::nullopt;
     const QString candidate = withSlash(folder) + text;
     if (!QDir::cleanPath(candidate).startsWith(withSlash(QDir::cleanPath(root))))

@@ -9,8 +9,7 @@ QString TreeMarks::bullet()
     return QString(QChar(0x2022));
 }
 
-std::optional<QString> TreeMarks::mark(const FileNode& node, const QString& root,
-                                       const QMap<QString, QString>& changed)
+std::optional<QString> TreeMarks::mark(const FileNode& node, const QString& root, const QMap<QString, QString>& changed)
 {
     const QString prefix = root + QLatin1Char('/');
     const QString rel = node.id.startsWith(prefix) ? node.id.mid(prefix.size()) : node.id;

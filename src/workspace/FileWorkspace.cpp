@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/FileWorkspace.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "base/L10n.h"
+#include "workspace/FileOps.h"
+#include "workspace/Trash.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path fsPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString folderOf(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+QString nameOf(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+}
+
+// Moves an item within one file system, refusing to replace anything that
+// stands at the destination, even if it appeared a moment ago.
+bool moveNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system cannot refuse by itself: check, then rename.
+    if (FileOps::exists(to))
+        return false;
+    return ::rename(src.constData(), dst.constData()) == 0;
+}
+
+// Copies an item (a folder with everything below it) to a free destination.
+// Links are copied as links, never followed, so nothing from outside the
+// project is pulled in and a link pointing up the tree cannot loop. A copy
+// that fails half-way is removed again.
+bool copyItem(const QString& from, const QString& to)
+{
+    if (FileOps::exists(to))
+        return false;
+    std::error_code ec;
+    fs::copy(fsPath(from), fsPath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec)
+        return true;
+    std::error_code ignored;
+    fs::remove_all(fsPath(to), ignored);
+    return false;
+}
+
+// Makes a folder and what is missing above it; an existing folder is fine,
+// a file standing in the way is not.
+bool makeFolders(const QString& path)
+{
+    std::error_code ec;
+    fs::create_directories(fsPath(path), ec);
+    return fs::is_directory(fsPath(path), ec);
+}
+
+// Creates an empty file where nothing stands; never opens an existing one
+// or follows a link at the last step.
+bool makeEmptyFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+bool FileWorkspace::hasUnsavedEdits() const
+{
+    return text != original;
+}
+
+void FileWorkspace::reloadTree()
+{
+    int budget = FileNode::defaultBudget;
+    tree = FileNode::load(root, 0, budget);
+}
+
+bool FileWorkspace::createItem(const QString& name, const QString& folder, bool isFolder)
+{
+    const std::optional<QString> target = FileOps::target(name, folder, root);
+    if (!target) {
+        message = tr_("Nombre no válido");
+        return false;
+    }
+    if (isFolder) {
+        if (!makeFolders(*target)) {
+            message = tr_("No se pudo crear el archivo");
+            return false;
+        }
+        message = tr_("Carpeta creada");
+    } else {
+        if (!makeFolders(folderOf(*target))) {
+            message = tr_("No se pudo crear el archivo");
+            return false;
+        }
+        if (!FileOps::exists(*target)) {
+            if (!makeEmptyFile(*target)) {
+                message = tr_("No se pudo crear el archivo");
+                return false;
+            }
+            message = tr_("Archivo creado");
+        }
+    }
+    reloadTree();
+    if (hooks.reloadVersions)
+        hooks.reloadVersions();
+    if (!isFolder) {
+        if (hooks.open)
+            hooks.open(*target);
+        else
+            selectedFile = *target;
+    }
+    return true;
+}
+
+void FileWorkspace::confirmPrompt()
+{
+    const std::optional<Prompt> open = prompt;
+    prompt.reset();
+    if (!open)
+        return;
+    const QString typed = FileOps::trimBlanks(promptText);
+    switch (open->kind) {
+    case Prompt::Kind::NewFile:
+        createItem(typed, open->url, false);
+        return;
+    case Prompt::Kind::NewFolder:
+        createItem(typed, open->url, true);
+        return;
+    case Prompt::Kind::Rename:
+        break;
+    }
+
+    const QString item = open->url;
+    if (typed.isEmpty() || typed.contains(QLatin1Char('/')) || typed.contains(QChar(0)) || typed == nameOf(item))
+        return;
+    const QString destination = joined(folderOf(item), typed);
+    // Also catches "." and "..", which always exist.
+    if (FileOps::exists(destination)) {
+        message = tr_("Ya existe uno con ese nombre");
+        return;
+    }
+    if (hasUnsavedEdits() && hooks.save)
+        hooks.save();
+    if (!moveNoReplace(item, destination)) {
+        message = tr_("No se pudo renombrar");
+        return;
+    }
+    remap(item, destination);
+    message = tr_("Renombrado");
+    reloadTree();
+    if (hooks.reloadVersions)
+        hooks.reloadVersions();
+}
+
+void FileWorkspace::paste(const QString& folder)
+{
+    if (!clipboardItem)
+        return;
+    const FileClip clip = *clipboardItem;
+    if (folder == clip.url || folder.startsWith(clip.url + QLatin1Char('/'))) {
+        message = tr_("No se puede pegar una carpeta dentro de sí misma");
+        return;
+    }
+    if (clip.cut && QDir::cleanPath(folderOf(clip.url)) == QDir::cleanPath(folder)) {
+        clipboardItem.reset();
+        return;
+    }
+    const QString destination = FileOps::uniqueURL(joined(folder, nameOf(clip.url)));
+    // The item must land inside the project, also when a folder on the way
+    // is a link to somewhere else.
+    const bool inside = FileOps::staysInside(destination, root);
+
+    if (clip.cut) {
+        if (hasUnsavedEdits() && hooks.save)
+            hooks.save();
+        if (inside && moveNoReplace(clip.url, destination)) {
+            remap(clip.url, destination);
+            clipboardItem.reset();
+            message = tr_("Movido");
+        } else {
+            message = tr_("No se pudo pegar");
+        }
+    } else {
+        if (inside && copyItem(clip.url, destination))
+            message = tr_("Copiado");
+        else
+            message = tr_("No se pudo pegar");
+    }
+    reloadTree();
+    if (hooks.reloadVersions)
+        hooks.reloadVersions();
+}
+
+void FileWorkspace::trash(const QString& item)
+{
+    const QStringList tabs = openTabs;
+    const QString below = item + QLatin1Char('/');
+    for (const QString& tab : tabs) {
+        if (tab != item && !tab.startsWith(below))
+            continue;
+        if (hooks.closeTab) {
+            hooks.closeTab(tab, false);
+        } else {
+            openTabs.removeAll(tab);
+            if (selectedFile == tab)
+                selectedFile.reset();
+        }
+    }
+    const bool moved = hooks.moveToTrash ? hooks.moveToTrash(item) : Trash::move(item);
+    message = moved ? tr_("Movido a la papelera") : tr_("No se pudo eliminar");
+    reloadTree();
+    if (hooks.reloadVersions)
+        hooks.reloadVersions();
+}
+
+void FileWorkspace::putOnPasteboard(const QString& item)
+{
+    if (hooks.putFileOnPasteboard)
+        hooks.putFileOnPasteboard(item);
+}
+
+void FileWorkspace::addToChat(const QString& item, bool isDir)
+{
+    QString reference = QLatin1Char('@') + FileOps::relative(item, root);
+    if (isDir)
+        reference += QLatin1Char('/');
+    if (hooks.insertInChat && hooks.insertInChat(root, reference + QLatin1Char(' '))) {
+        message = tr_("Agregado al chat");
+        return;
+    }
+    if (hooks.putTextOnPasteboard)
+        hooks.putTextOnPasteboard(reference);
+    message = tr_("Copiado: pégalo en el chat");
+}
+
+void FileWorkspace::remap(const QString& from, const QString& to)
+{
+    const QString below = from + QLatin1Char('/');
+    auto mapped = [&](const QString& path) -> QString {
+        if (path == from)
+            return to;
+        if (path.startsWith(below))
+            return to + path.mid(from.size());
+        return path;
+    };
+    for (QString& tab : openTabs)
+        tab = mapped(tab);
+    if (selectedFile)
+        selectedFile = mapped(*selectedFile);
+    QHash<QString, QString> overrides;
+    for (auto it = languageOverride.cbegin(); it != languageOverride.cend(); ++it)
+        overrides.insert(mapped(it.key()), it.value());
+    languageOverride = overrides;
+}
