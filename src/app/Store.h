@@ -327,4 +327,45 @@ private:
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;
     // ---- end of deleting sessions, new-session requests and the import ----
+
+    // ---- launching sessions (StoreLaunch.cpp) ----
+public:
+    // A new interactive session in the active window: refused with the
+    // warning notice while that window holds four terminals; otherwise the
+    // project folder (`folder`, else one named after the session under the
+    // base folder) is made and, with `versioning`, put under git, the tool
+    // starts in a new tab of the window, the launch waits at the front of
+    // the pending list (lanzadas.json rewritten) and is selected.
+    void createSession(const QString& name, const std::optional<QString>& folder, Source source, const QString& model,
+                       bool versioning);
+    // Opens the launch's tool again in a new terminal, in place of its old
+    // one when it still has one (no free slot needed then), else in the
+    // active window: a saved Claude conversation is resumed; otherwise a new
+    // conversation (a Claude launch under a new id, which lanzadas.json then
+    // records) gets the request that rebuilds the project's context.
+    void reopenPending(PendingSession* pending);
+    // Closes the launch's terminal and drops it from the list and from
+    // lanzadas.json; its folder stays as it is.
+    void forgetPending(PendingSession* pending);
+    // Another model for a listed session: a running Claude tool gets
+    // "/model <id>" typed for the user to confirm with Return; a running
+    // Codex tool is restarted with the model once the user agrees; anything
+    // else is (re)opened with it. The choice is kept only when it reached a
+    // terminal.
+    void chooseModel(const SessionInfo& session, const QString& model);
+    // Duplicates the conversation with the tool's fork command and runs the
+    // copy beside the session's own terminal in the active window (opening
+    // that one first when needed), as a pending launch.
+    void openParallel(const SessionInfo& session, const QString& model);
+    // Starts the other tool in the session's folder, handed the session's
+    // summary, as a pending launch beside the focused pane.
+    void openWithOtherAI(const SessionInfo& session, Source target);
+
+private:
+    // The ids of the listed sessions of `tool` in `cwd`, in list order.
+    QStringList launchExclusions(Source tool, const QString& cwd) const;
+    // Puts `now` where `old` was (its window, tab and pane, and every holder
+    // of the store), stops `old` and lets it go.
+    void replaceTerminal(TerminalSession* old, TerminalSession* now);
+    // ---- end of launching sessions ----
 };

@@ -36,8 +36,8 @@ QString ProjectContext::prompt(const QString& folder)
             + QLatin1Char('\n') + versions.join(QLatin1Char('\n'));
 
     // Every kind of entry counts, a link that leads nowhere too.
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::NoSort);
+    QStringList names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     names.removeIf([](const QString& n) { return n.startsWith(u'.') || n == QLatin1String("node_modules"); });
     std::sort(names.begin(), names.end(), codePointLess);
     if (names.size() > kNames)
