@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -313,4 +314,29 @@ TEST_F(FeedbackSend, AnExistingInstallIdIsReused)
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(server.requests().first().body).object().value(QLatin1String("install")),
         QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+}
+
+TEST_F(FeedbackSend, SendsAtOnceAreAllRecorded)
+{
+    EndpointVariable v(server.url(QStringLiteral("/v1/feedback")));
+    server.setReply(200, {});
+    QList<QFuture<std::optional<QString>>> sends;
+    for (int i = 0; i < 3; ++i)
+        sends.append(Feedback::send(FeedbackKind::idea, QStringLiteral("A la vez %1").arg(i), QString()));
+    ASSERT_TRUE(waitFor(
+        [&sends] { return std::all_of(sends.begin(), sends.end(), [](const auto& f) { return f.isFinished(); }); },
+        30000));
+    for (const auto& f : sends)
+        EXPECT_EQ(f.result(), std::nullopt);
+    EXPECT_EQ(Feedback::history().size(), 3);
+}
+
+TEST_F(FeedbackSend, AnEndpointThatNeverAnswersTimesOut)
+{
+    EndpointVariable v(server.url(QStringLiteral("/v1/feedback")));
+    server.setMode(LoopbackHttp::Mode::neverAnswer);
+    QFuture<std::optional<QString>> f = Feedback::send(FeedbackKind::bug, QStringLiteral("Sin respuesta"), QString());
+    ASSERT_TRUE(waitFor([&f] { return f.isFinished(); }, Feedback::requestTimeoutMs + 30000));
+    EXPECT_EQ(f.result(), kConnection);
+    EXPECT_TRUE(Feedback::history().isEmpty());
 }
