@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -172,14 +174,47 @@ TEST(FileTree, UnlistableFoldersAreEmpty)
     EXPECT_TRUE(FileNode::load(touch(dir.path() + "/plain.txt"), 0, budget).isEmpty());
     EXPECT_EQ(budget, 5);
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "an administrator reads every folder";
-    touch(dir.path() + "/locked/secret.txt");
-    ASSERT_TRUE(QFile::setPermissions(dir.path() + "/locked", QFile::WriteOwner));
-    const QList<FileNode> tree = loadFresh(dir.path());
-    QFile::setPermissions(dir.path() + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_EQ(names(tree), (QStringList { "locked", "plain.txt" }));
-    EXPECT_TRUE(tree[0].children->isEmpty());
+    // A folder its reader may not list. An administrator reads every folder,
+    // so then the listing runs in a child under an unprivileged account, in
+    // a folder that account can reach.
+    QTemporaryDir reachable(QStringLiteral("/tmp/qv-tree-XXXXXX"));
+    ASSERT_TRUE(reachable.isValid());
+    const QString root = reachable.path();
+    touch(root + "/locked/secret.txt");
+    touch(root + "/open/visible.txt");
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto others = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root, all | others));
+    ASSERT_TRUE(QFile::setPermissions(root + "/open", all | others));
+    ASSERT_TRUE(QFile::setPermissions(root + "/open/visible.txt", QFile::ReadOwner | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(root + "/locked", QFile::WriteOwner));
+
+    auto check = [&] {
+        const QList<FileNode> tree = loadFresh(root);
+        return names(tree) == QStringList { "locked", "open" } && tree[0].children && tree[0].children->isEmpty()
+            && tree[1].children && names(*tree[1].children) == QStringList { "visible.txt" };
+    };
+    bool ok = false;
+    if (::geteuid() != 0) {
+        ok = check();
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(2);
+            ::_exit(check() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "no unprivileged account to test with";
+        ok = WEXITSTATUS(status) == 0;
+    }
+    QFile::setPermissions(root + "/locked", all);
+    EXPECT_TRUE(ok);
 }
 
 TEST(FileTree, Icons)
