@@ -95,8 +95,11 @@ void Store::reopenPending(PendingSession* pending)
     // A launch that left the list meanwhile has nothing left to reopen.
     if (!pending || !m_pending.contains(pending))
         return;
+    // The new terminal takes the old one's tab and pane in the window that
+    // shows it, so it needs a free slot only when no window shows one.
     TerminalSession* old = pending->terminal();
-    if (!old && !canOpenTerminal())
+    WindowModel* w = old ? owner(old) : nullptr;
+    if (!w && !canOpenTerminal())
         return;
     const PendingReopen::Plan plan
         = PendingReopen::plan(pending->record(), hasSavedCodexSession(pending->record().cwd));
@@ -110,9 +113,6 @@ void Store::reopenPending(PendingSession* pending)
     now->setName(record.name);
     now->start(record.cwd, plan.command);
     if (old) {
-        // The new terminal takes the old one's tab and pane in the window
-        // that shows it, so it never needs a slot of another window.
-        WindowModel* w = owner(old);
         replaceTerminal(old, now);
         if (w && w != active() && m_platform.raiseWindow)
             m_platform.raiseWindow(w);

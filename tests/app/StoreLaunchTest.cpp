@@ -342,6 +342,26 @@ TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
     EXPECT_EQ(closed->terminal(), nullptr);
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_TRUE(raised.isEmpty());
+
+    // Nor does an old terminal that no window shows give up a slot.
+    QPointer<TerminalSession> hidden = new TerminalSession(QStringLiteral("oculta"));
+    hidden->start(folder, std::nullopt);
+    store->track(record(QStringLiteral("Oculta"), folder, Source::codex), hidden);
+    PendingSession* unseen = first();
+    store->dismissNotice();
+    store->reopenPending(unseen);
+    EXPECT_EQ(store->notice(), kLimit);
+    EXPECT_EQ(unseen->terminal(), hidden.data());
+    EXPECT_TRUE(hidden->running());
+    EXPECT_EQ(ws()->tabs().size(), 4);
+    store->close(ws()->tabs().last());
+    store->reopenPending(unseen);
+    ASSERT_NE(unseen->terminal(), hidden.data());
+    EXPECT_EQ(ws()->tabs().last(), unseen->terminal());
+    EXPECT_EQ(ws()->tabs().size(), 4);
+    EXPECT_FALSE(hidden->running());
+    flushDeletes();
+    EXPECT_TRUE(hidden.isNull());
 }
 
 TEST_F(StoreLaunch, ReopenInTheWindowThatShowsTheLaunch)
