@@ -21,6 +21,8 @@ namespace {
 
 // How much of a session's summary the other tool is handed, in characters.
 constexpr qsizetype kHandOffLength = 12000;
+// ...and at most in UTF-8 bytes, once quoted for the shell.
+constexpr qsizetype kHandOffBytes = 96 * 1024;
 
 QString newConversationId()
 {
@@ -263,10 +265,16 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
     }
     // 4. Cut at a character boundary; a NUL would end the shell's command
     // line inside the quotes.
-    QString handOff = Text::graphemePrefix(contextSummary(session), kHandOffLength) + QLatin1String("\n\n")
+    QString summary = Text::graphemePrefix(contextSummary(session), kHandOffLength);
+    summary.remove(QChar(0));
+    // The whole command line is one argument of the shell, which the kernel
+    // refuses beyond 128 KiB: characters of many bytes each (long emoji
+    // sequences) are cut further, so the tool still starts.
+    while (ShellCommands::quote(summary).toUtf8().size() > kHandOffBytes)
+        summary = Text::graphemePrefix(summary, Text::graphemeCount(summary) * 9 / 10);
+    const QString handOff = summary + QLatin1String("\n\n")
         + tr_("Este es el contexto de una conversación anterior con otra IA. Léelo, no cambies nada todavía y "
               "espera mis instrucciones.");
-    handOff.remove(QChar(0));
     command += QLatin1Char(' ') + ShellCommands::quote(handOff);
     // 5.
     const QString folder = workDir(session);

@@ -719,3 +719,24 @@ TEST_F(StoreLaunch, AClaudeSessionContinuesWithCodexHandedTheFirst12000Character
     EXPECT_EQ(store->pending().size(), 1);
     EXPECT_EQ(ws()->tabs().size(), 4);
 }
+
+TEST_F(StoreLaunch, AHandOffOfLongCharactersIsCutSoTheToolStillStarts)
+{
+    // A family emoji is one character of 25 bytes: 12,000 of them would be
+    // more than the kernel takes as one argument.
+    SessionInfo s = session(QStringLiteral("c-emoji"), Source::claude, folder);
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+    ASSERT_EQ(Text::graphemeCount(family), 1);
+    s.prompts = { family.repeated(12000) };
+    list({ s });
+
+    store->openWithOtherAI(s, Source::codex);
+    ASSERT_EQ(store->pending().size(), 1);
+    TerminalSession* t = first()->terminal();
+    const QString command = *t->command();
+    EXPECT_LT(command.toUtf8().size(), 100 * 1024);
+    EXPECT_TRUE(command.startsWith(QStringLiteral("codex '# Contexto de la sesión anterior: ")));
+    EXPECT_TRUE(command.endsWith(kHandOff + QLatin1Char('\'')));
+    EXPECT_TRUE(command.contains(family.repeated(1000) + QStringLiteral("\n\n") + kHandOff));
+    EXPECT_TRUE(shows(*t, QStringLiteral("LISTO"), 30000)) << qPrintable(screenText(*t));
+}
