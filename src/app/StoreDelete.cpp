@@ -3,18 +3,17 @@
 // keeps of it.
 #include "app/Store.h"
 
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "app/Rescan.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
+#include "workspace/Trash.h"
 
 namespace {
 
@@ -87,39 +86,6 @@ Locations locations(const SessionInfo& session)
     return out;
 }
 
-// Qt moves a file into "files" under the working folder when it cannot
-// set up the home trash, and calls that a success. So the home trash is
-// made here first, private like the Trash of the desktop's file managers,
-// and nothing is moved when it cannot be had.
-bool homeTrashReady()
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data))
-        return false;
-    const QString trash = data + QLatin1String("/Trash");
-    for (const QString& folder : QStringList{trash, trash + QLatin1String("/files"), trash + QLatin1String("/info")}) {
-        const QByteArray native = QFile::encodeName(folder);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        struct stat st{};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return false;
-    }
-    return true;
-}
-
-bool moveToTrash(const QString& path)
-{
-    QString where;
-    if (!QFile::moveToTrash(path, &where))
-        return false;
-    if (QDir::isAbsolutePath(where))
-        return true;
-    // Not in a trash after all: put it back where it was.
-    (void)QDir().rename(where, path);
-    return false;
-}
-
 } // namespace
 
 void Store::deleteSession(const SessionInfo& session)
@@ -134,13 +100,8 @@ void Store::deleteSession(const SessionInfo& session)
     bool failed = !where.complete;
     (void)Backup::withArchiveLock(
         [&] {
-            std::optional<bool> trashReady;
             for (const QString& path : where.paths) {
-                if (!QFileInfo::exists(path))
-                    continue;
-                if (!trashReady)
-                    trashReady = homeTrashReady();
-                if (!*trashReady || !moveToTrash(path))
+                if (QFileInfo::exists(path) && !Trash::move(path))
                     failed = true;
             }
         },

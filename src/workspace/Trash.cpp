@@ -54,9 +54,12 @@ bool Trash::move(const QString& path, QString* inTrash)
         return false;
     const QFileInfo landedInfo(landed);
     const QDir filesDir = landedInfo.dir();
-    if (filesDir.dirName() != QLatin1String("files")
-        || !QFileInfo(filesDir.absolutePath() + QStringLiteral("/../info")).isDir())
+    if (!QDir::isAbsolutePath(landed) || filesDir.dirName() != QLatin1String("files")
+        || !QFileInfo(filesDir.absolutePath() + QStringLiteral("/../info")).isDir()) {
+        // Not in a Trash after all: put it back where it was.
+        (void)QDir().rename(landed, path);
         return false;
+    }
     if (inTrash)
         *inTrash = landed;
     return true;
