@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CliModes.h"
 
-#include "base/L10n.h"
+#include <csignal>
+
+#include "agent/VaultCLI.h"
 
 int CliModes::vault(const QStringList& words, QTextStream& out, QTextStream& err)
 {
-    Q_UNUSED(words);
-    Q_UNUSED(out);
-    err << tr_("La bóveda aún no está disponible en esta versión.") << '\n';
+    // The command writes its texts straight to the descriptors, whole and in
+    // order; nothing may be left in the streams before it.
+    out.flush();
     err.flush();
-    return 1;
+    // A reader that went away (an agent piping the output into head) must
+    // not kill the command before it returns the program's status.
+    std::signal(SIGPIPE, SIG_IGN);
+    return VaultCLI::main(words);
 }

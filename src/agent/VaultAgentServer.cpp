@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "agent/VaultAgentServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include "agent/AgentRules.h"
+#include "agent/AgentSocket.h"
+#include "base/L10n.h"
+#include "catalogue/Paths.h"
+#include "settings/Settings.h"
+#include "vault/VaultPlatform.h"
+
+namespace {
+
+// Connections open at once across the process (read, waiting or being
+// answered); more are closed at once, so a flood of a local process can
+// neither exhaust descriptors nor queue work without end.
+constexpr int kMaxOpenConnections = 32;
+// Threads that read requests and write replies; a reader may wait up to the
+// 5-second receive time-out per read, so the application's shared pool is
+// left alone.
+constexpr int kPoolThreads = 8;
+constexpr double kRunTimeout = 90.0;
+
+std::atomic<int> g_openConnections{0};
+
+QThreadPool* agentPool()
+{
+    // Never destroyed: the process may end while a reader still waits.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(kPoolThreads);
+        return p;
+    }();
+    return pool;
+}
+
+// One accepted connection; closed when the last holder lets it go (after
+// its reply was written, or without a reply on any failure).
+struct Connection
+{
+    int fd;
+    explicit Connection(int fd)
+        : fd(fd)
+    {
+        ++g_openConnections;
+    }
+    ~Connection()
+    {
+        ::close(fd);
+        --g_openConnections;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Runs `f` on the main thread (the application object's) later. False when
+// there is no application object; `f` is then dropped.
+template <typename F> bool onMain(F f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    return QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+void sendReply(const ConnectionPtr& connection, const AgentReply& reply)
+{
+    agentPool()->start([connection, reply] { AgentSocket::write(connection->fd, AgentReplies::encode(reply)); });
+}
+
+// The asking command still waits while its end is open and has sent
+// nothing more: a peek finds no byte yet (would block) or one.
+bool clientWaiting(int fd)
+{
+    char byte = 0;
+    ssize_t n;
+    do {
+        n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0)
+        return true;
+    if (n == 0)
+        return false;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+// The user's one answer to one question. Delivered on the main thread, at
+// most once; an answer function dropped unanswered delivers a no.
+class Answer
+{
+public:
+    explicit Answer(std::function<void(bool)> deliver)
+        : m_deliver(std::move(deliver))
+    {
+    }
+    ~Answer()
+    {
+        if (!m_done)
+            onMain([deliver = m_deliver] { deliver(false); });
+    }
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+
+    void give(bool allowed)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        onMain([deliver = m_deliver, allowed] { deliver(allowed); });
+    }
+
+private:
+    std::function<void(bool)> m_deliver;
+    std::atomic<bool> m_done{false};
+};
+
+QString cancelledText()
+{
+    return tr_("La petición se canceló.");
+}
+
+} // namespace
+
+struct VaultAgentServer::Core : std::enable_shared_from_this<Core>
+{
+    QString path;
+    AgentApprover approver;
+    Unlock unlock;
+    std::function<void()> writeShims;
+    int fd = -1;
+    bool busy = false;
+
+    using Reply = std::function<void(const AgentReply&)>;
+
+    void handle(const AgentRequest& request, const ConnectionPtr& connection, const Reply& reply);
+    void approved(const AgentRequest& request, const std::optional<QString>& executable,
+                  const ConnectionPtr& connection, const AgentApprover& asked, const Reply& reply);
+    void unlocked(const AgentRequest& request, const std::optional<QString>& executable,
+                  const ConnectionPtr& connection, const AgentApprover& asked, const Reply& reply,
+                  const UnlockResult& result);
+};
+
+namespace {
+
+void readRequest(const ConnectionPtr& connection, const std::weak_ptr<VaultAgentServer::Core>& weak)
+{
+    const std::optional<QByteArray> line = AgentSocket::readLine(connection->fd, AgentSocket::requestLimit);
+    if (!line)
+        return;
+    const std::optional<AgentRequest> request = AgentRequests::decode(*line);
+    if (!request)
+        return;
+    onMain([connection, weak, request = *request] {
+        const std::shared_ptr<VaultAgentServer::Core> core = weak.lock();
+        if (!core) {
+            sendReply(connection, AgentReply::refusal(tr_("La app se está cerrando.")));
+            return;
+        }
+        core->handle(request, connection, [connection](const AgentReply& reply) { sendReply(connection, reply); });
+    });
+}
+
+void acceptLoop(int listenFd, std::weak_ptr<VaultAgentServer::Core> weak)
+{
+    // Ends once the listening socket is shut down.
+    while (const std::optional<int> fd = AgentSocket::accept(listenFd)) {
+        if (g_openConnections.load() >= kMaxOpenConnections) {
+            ::close(*fd);
+            continue;
+        }
+        auto connection = std::make_shared<Connection>(*fd);
+        agentPool()->start([connection, weak] { readRequest(connection, weak); });
+    }
+    ::close(listenFd);
+}
+
+} // namespace
+
+void VaultAgentServer::Core::handle(const AgentRequest& request, const ConnectionPtr& connection, const Reply& reply)
+{
+    if (const std::optional<QString> problem = AgentRules::problem(request)) {
+        reply(AgentReply::refusal(*problem));
+        return;
+    }
+    std::optional<QString> executable;
+    if (request.command == QLatin1String("run")) {
+        executable = AgentRules::executable(request.argv.constFirst(), request.cwd, AgentRules::defaultSearchPath());
+        if (!executable) {
+            reply(AgentReply::refusal(tr_("No se encontró el programa.")));
+            return;
+        }
+    }
+    if (busy) {
+        reply(AgentReply::refusal(tr_("Hay otra petición esperando respuesta. Inténtalo después.")));
+        return;
+    }
+    busy = true;
+    // The hooks of this request stay the same to its end.
+    const AgentApprover asked = approver;
+    const std::shared_ptr<Core> self = shared_from_this();
+    auto answer = std::make_shared<Answer>([self, request, executable, connection, asked, reply](bool allowed) {
+        if (!allowed) {
+            self->busy = false;
+            reply(AgentReply::refusal(tr_("El usuario rechazó la petición. No la repitas sin que te lo pida.")));
+            return;
+        }
+        self->approved(request, executable, connection, asked, reply);
+    });
+    if (!asked.ask) {
+        answer->give(false);
+        return;
+    }
+    asked.ask(request, executable, [answer](bool allowed) { answer->give(allowed); });
+}
+
+void VaultAgentServer::Core::approved(const AgentRequest& request, const std::optional<QString>& executable,
+                                      const ConnectionPtr& connection, const AgentApprover& asked, const Reply& reply)
+{
+    const std::shared_ptr<Core> self = shared_from_this();
+    if (!clientWaiting(connection->fd)) {
+        busy = false;
+        if (asked.end)
+            asked.end();
+        reply(AgentReply::refusal(cancelledText()));
+        return;
+    }
+    const QString reason = executable
+        ? tr_("usar «%1» con %2").arg(request.item, QFileInfo(*executable).fileName())
+        : tr_("ver los nombres disponibles para agentes");
+    const Unlock open = unlock;
+    std::thread([self, request, executable, connection, asked, reply, open, reason] {
+        UnlockResult result = VaultFailure::platform(QStringLiteral("no unlock"));
+        try {
+            if (open)
+                result = open(reason);
+        } catch (...) {
+            result = VaultFailure::platform(QStringLiteral("unlock failed"));
+        }
+        const bool posted = onMain([self, request, executable, connection, asked, reply, result] {
+            self->unlocked(request, executable, connection, asked, reply, result);
+        });
+        Q_UNUSED(posted);
+    }).detach();
+}
+
+void VaultAgentServer::Core::unlocked(const AgentRequest& request, const std::optional<QString>& executable,
+                                      const ConnectionPtr& connection, const AgentApprover& asked,
+                                      const Reply& reply, const UnlockResult& result)
+{
+    const std::shared_ptr<Core> self = shared_from_this();
+    const auto finish = [self, asked, reply](const AgentReply& answer) {
+        self->busy = false;
+        if (asked.end)
+            asked.end();
+        reply(answer);
+    };
+    if (asked.withdrawn && asked.withdrawn()) {
+        finish(AgentReply::refusal(cancelledText()));
+        return;
+    }
+    if (const auto* problem = std::get_if<AgentProblem>(&result)) {
+        finish(AgentReply::refusal(problem->message));
+        return;
+    }
+    if (std::holds_alternative<VaultFailure>(result)) {
+        finish(AgentReply::refusal(tr_("No se confirmó con Touch ID.")));
+        return;
+    }
+    const QList<VaultItem>& items = std::get<QList<VaultItem>>(result);
+    if (!executable) {
+        QStringList titles;
+        for (const VaultItem& item : items) {
+            if (item.availableToAgents())
+                titles.append(item.title);
+        }
+        AgentReply list;
+        list.items = VaultAgentServer::sortedTitles(titles);
+        finish(list);
+        return;
+    }
+    if (!clientWaiting(connection->fd)) {
+        finish(AgentReply::refusal(cancelledText()));
+        return;
+    }
+    const std::variant<QString, AgentProblem> secret = AgentRules::secret(request, items);
+    if (const auto* problem = std::get_if<AgentProblem>(&secret)) {
+        finish(AgentReply::refusal(problem->message));
+        return;
+    }
+    std::thread([finish, request, program = *executable, value = std::get<QString>(secret)] {
+        const AgentReply answer = AgentRules::run(request, program, value, kRunTimeout);
+        const bool posted = onMain([finish, answer] { finish(answer); });
+        Q_UNUSED(posted);
+    }).detach();
+}
+
+AgentApprover AgentApprover::refusing()
+{
+    AgentApprover a;
+    a.ask = [](const AgentRequest&, const std::optional<QString>&, std::function<void(bool)> answer) {
+        answer(false);
+    };
+    a.withdrawn = [] { return false; };
+    a.end = [] {};
+    return a;
+}
+
+VaultAgentServer::VaultAgentServer(QString path, std::optional<AgentApprover> approver, Unlock unlock)
+    : m_core(std::make_shared<Core>())
+{
+    m_core->path = std::move(path);
+    m_core->approver = approver ? std::move(*approver) : AgentApprover::refusing();
+    m_core->unlock = unlock ? std::move(unlock)
+                            : vaultUnlock(VaultStorage(Paths::support() + QLatin1String("/vault"), 2000000, 600000),
+                                          VaultPlatform::withDefaults().unlockWithBiometrics);
+}
+
+VaultAgentServer::~VaultAgentServer()
+{
+    stop();
+}
+
+VaultAgentServer& VaultAgentServer::shared()
+{
+    // Kept for the life of the process.
+    static VaultAgentServer* server = new VaultAgentServer(AgentSocket::path());
+    return *server;
+}
+
+VaultAgentServer::Unlock VaultAgentServer::vaultUnlock(VaultStorage storage, QuickUnlock quick)
+{
+    return [storage = std::move(storage), quick = std::move(quick)](const QString& reason) -> UnlockResult {
+        if (!storage.biometricsEnabled())
+            return AgentProblem{tr_("Activa Touch ID en la bóveda para usar esta función.")};
+        if (!quick)
+            return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
+        VaultResult<OpenedVault> opened = quick(storage, reason);
+        if (!opened)
+            return opened.failure();
+        // The session (the vault key) is dropped here; only the elements go on.
+        return std::move(opened).value().items;
+    };
+}
+
+void VaultAgentServer::setApprover(AgentApprover approver)
+{
+    m_core->approver = std::move(approver);
+}
+
+void VaultAgentServer::setUnlock(Unlock unlock)
+{
+    if (unlock)
+        m_core->unlock = std::move(unlock);
+}
+
+void VaultAgentServer::setShimWriter(std::function<void()> writeShims)
+{
+    m_core->writeShims = std::move(writeShims);
+}
+
+void VaultAgentServer::sync(const Settings& settings)
+{
+    if (settings.vaultAgentAccess()) {
+        if (m_core->fd < 0)
+            start();
+        if (m_core->writeShims)
+            m_core->writeShims();
+    } else if (m_core->fd >= 0) {
+        stop();
+    }
+}
+
+void VaultAgentServer::start()
+{
+    if (m_core->fd >= 0)
+        return;
+    // The socket file lives in the private (0700) support folder.
+    Paths::ensure();
+    const std::optional<int> fd = AgentSocket::listen(m_core->path);
+    if (!fd)
+        return;
+    // The accept loop gets a descriptor of its own for the same socket: it
+    // closes it when the loop ends, so its number is never reused under it
+    // while stop() closes the server's.
+    const int loopFd = ::fcntl(*fd, F_DUPFD_CLOEXEC, 0);
+    if (loopFd < 0) {
+        ::close(*fd);
+        ::unlink(QFile::encodeName(m_core->path).constData());
+        return;
+    }
+    m_core->fd = *fd;
+    std::thread(acceptLoop, loopFd, std::weak_ptr<Core>(m_core)).detach();
+}
+
+void VaultAgentServer::stop()
+{
+    if (m_core->fd < 0)
+        return;
+    // Shutting down wakes the accept loop, which then ends.
+    ::shutdown(m_core->fd, SHUT_RDWR);
+    ::close(m_core->fd);
+    m_core->fd = -1;
+    ::unlink(QFile::encodeName(m_core->path).constData());
+}
+
+QString VaultAgentServer::path() const
+{
+    return m_core->path;
+}
+
+bool VaultAgentServer::listening() const
+{
+    return m_core->fd >= 0;
+}
+
+bool VaultAgentServer::busy() const
+{
+    return m_core->busy;
+}
+
+QStringList VaultAgentServer::sortedTitles(QStringList titles)
+{
+    QList<std::pair<QList<uint>, QString>> keyed;
+    keyed.reserve(titles.size());
+    for (QString& title : titles)
+        keyed.append({title.normalized(QString::NormalizationForm_C).toUcs4(), std::move(title)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList sorted;
+    sorted.reserve(keyed.size());
+    for (auto& entry : keyed)
+        sorted.append(std::move(entry.second));
+    return sorted;
+}
