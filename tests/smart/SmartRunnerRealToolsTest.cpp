@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "Sandbox.h"
+#include "catalogue/Paths.h"
+#include "smart/SmartRunner.h"
+
+// The runner with the real `claude` and `codex`, found where the tool lookup
+// looks and run in the tools' environment, offline against the loopback
+// stand-in of their model APIs.
+
+namespace {
+
+QString toolsDir()
+{
+    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
+}
+
+class StandIn
+{
+public:
+    StandIn()
+    {
+        m_process.setProgram(QStringLiteral("node"));
+        m_process.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
+        m_process.start();
+        QByteArray out;
+        while (m_process.waitForReadyRead(10000)) {
+            out += m_process.readAllStandardOutput();
+            if (out.contains('\n'))
+                break;
+        }
+        if (out.startsWith("listening "))
+            m_port = out.mid(10).trimmed().toInt();
+    }
+    ~StandIn()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+    bool reachable() const
+    {
+        if (m_port <= 0)
+            return false;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(m_port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+bool idle(const SmartRunner& r, qsizetype turns)
+{
+    return r.session().turns.size() == turns && r.session().turns.constLast().finished && !r.running();
+}
+
+// Installs the tools where the lookup finds them and points them at the
+// stand-in; skips when this machine cannot run them.
+class SmartRunnerRealTools : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(toolsDir() + QStringLiteral("/claude")) || !QFile::exists(toolsDir() + QStringLiteral("/codex")))
+            GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
+        ASSERT_GT(m_api.port(), 0);
+        if (!m_api.reachable())
+            GTEST_SKIP() << "the loopback interface does not answer";
+        const QString bin = Paths::home() + QStringLiteral("/.local/bin");
+        QDir().mkpath(bin);
+        for (const QString& tool : {QStringLiteral("claude"), QStringLiteral("codex")})
+            ASSERT_TRUE(QFile::link(QFileInfo(toolsDir() + u'/' + tool).absoluteFilePath(), bin + u'/' + tool));
+        writeFile(Paths::home() + QStringLiteral("/.codex/config.toml"),
+                  QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
+                                 "name = \"standin\"\nbase_url = \"http://127.0.0.1:%1/v1\"\nwire_api = \"responses\"\n"
+                                 "env_key = \"OPENAI_API_KEY\"\n")
+                      .arg(m_api.port())
+                      .toUtf8());
+        // The runner hands the tools this process's environment.
+        qputenv("ANTHROPIC_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(m_api.port()).toUtf8());
+        qputenv("ANTHROPIC_API_KEY", "sk-test");
+        qputenv("OPENAI_API_KEY", "sk-test");
+        qputenv("DISABLE_AUTOUPDATER", "1");
+        m_project = Paths::home() + QStringLiteral("/proyecto");
+        QDir().mkpath(m_project);
+        writeFile(m_project + QStringLiteral("/leeme.txt"), "hola\n");
+    }
+
+    StandIn m_api;
+    QString m_project;
+};
+
+} // namespace
+
+TEST_F(SmartRunnerRealTools, MixedSessionRunsResumesAndVersions)
+{
+    SmartSession s;
+    s.cwd = m_project;
+    s.mode = SmartMode::mixto;
+    s.complex = Engine{Source::claude, QStringLiteral("claude-sonnet-4-5")};
+    s.simple = Engine{Source::codex, QString()};
+    SmartRunner r(s);
+    QList<bool> versions;
+    QObject::connect(&r, &SmartRunner::versionFinished, [&](bool made) { versions << made; });
+    const QString answer = QStringLiteral("Respuesta de prueba del modelo.");
+
+    r.send(QStringLiteral("Hola"), Route::complex);
+    ASSERT_TRUE(waitFor([&] { return idle(r, 1); }, 120000));
+    const SmartTurn first = r.session().turns.at(0);
+    EXPECT_FALSE(first.failed) << first.output.toStdString();
+    EXPECT_EQ(first.output, answer);
+    EXPECT_TRUE(first.cost);
+    ASSERT_EQ(r.session().claudeSessionIds.size(), 1);
+
+    // Codex takes over with what Claude did, then resumes its own thread.
+    r.send(QStringLiteral("Sigue tú"), Route::simple);
+    ASSERT_TRUE(waitFor([&] { return idle(r, 2); }, 120000));
+    EXPECT_TRUE(r.session().turns.at(1).sharedContext);
+    EXPECT_EQ(r.session().turns.at(1).prompt, QStringLiteral("Sigue tú"));
+    EXPECT_EQ(r.session().turns.at(1).output, answer) << r.session().turns.at(1).output.toStdString();
+    ASSERT_TRUE(r.session().codexThreadId);
+    const QString thread = *r.session().codexThreadId;
+
+    r.send(QStringLiteral("Y ahora"), Route::simple);
+    ASSERT_TRUE(waitFor([&] { return idle(r, 3); }, 120000));
+    EXPECT_FALSE(r.session().turns.at(2).sharedContext);
+    EXPECT_EQ(r.session().turns.at(2).output, answer);
+    EXPECT_EQ(r.session().codexThreadId, thread);
+
+    // Back on Claude: the conversation it started, told what Codex did.
+    r.send(QStringLiteral("Revisa todo"), Route::complex);
+    ASSERT_TRUE(waitFor([&] { return idle(r, 4); }, 120000));
+    EXPECT_TRUE(r.session().turns.at(3).sharedContext);
+    EXPECT_EQ(r.session().turns.at(3).output, answer);
+    EXPECT_EQ(r.session().claudeSessionIds.size(), 1);
+
+    const std::optional<SmartSession> saved =
+        decodeSmartSession(readFile(SmartRunner::folder() + u'/' + s.id + QLatin1String(".json")));
+    EXPECT_EQ(saved, r.session());
+    ASSERT_TRUE(waitFor([&] { return versions.size() == 4; }, 60000));
+    EXPECT_TRUE(QFile::exists(m_project + QStringLiteral("/.git")));
+}
+
+TEST_F(SmartRunnerRealTools, StopEndsTheToolAndWhatItRuns)
+{
+    SmartSession s;
+    s.cwd = m_project;
+    s.autoVersion = false;
+    s.complex = Engine{Source::codex, QString()};
+    s.simple = s.complex;
+    SmartRunner r(s);
+    const QString marker = m_project + QStringLiteral("/despues.txt");
+    r.send(QStringLiteral("[[tool:sleep 60; touch despues.txt]]"), Route::simple);
+    ASSERT_TRUE(waitFor([&] { return r.running(); }, 60000));
+    // Give the tool time to start its command.
+    waitFor([] { return false; }, 4000);
+    r.stop();
+    // Well before the command would have ended.
+    ASSERT_TRUE(waitFor([&] { return idle(r, 1); }, 30000));
+    EXPECT_TRUE(r.session().turns.at(0).finished);
+    waitFor([] { return false; }, 1000);
+    EXPECT_FALSE(QFile::exists(marker));
+}
