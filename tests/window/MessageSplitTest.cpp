@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "preview/MarkdownDocument.h"
 #include "window/MessageSplit.h"
 #include "window/PreviewBlocks.h"
 
@@ -95,4 +96,20 @@ TEST(MessageSplit, PreviewTakesTheBlocksAsMarkdownBlocks)
     EXPECT_EQ(PreviewBlocks::split(mixedMessage), expected);
     EXPECT_EQ(PreviewBlocks::from(MessageSplit::blocks(mixedMessage)), expected);
     EXPECT_TRUE(PreviewBlocks::split(QString()).isEmpty());
+}
+
+TEST(MessageSplit, PreviewRowsOfASplitDocument)
+{
+    const QString text = QStringLiteral("## Título\n\n- uno\n```c++\nint a;\n```\nfin");
+    const QList<MarkdownRow> rows = MarkdownDocument::rows(PreviewBlocks::split(text));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].kind, MarkdownRow::Kind::heading);
+    EXPECT_EQ(rows[0].level, 2);
+    EXPECT_EQ(rows[1].kind, MarkdownRow::Kind::bullet);
+    EXPECT_EQ(rows[2].kind, MarkdownRow::Kind::code);
+    EXPECT_EQ(rows[2].language, QStringLiteral("c++"));
+    EXPECT_EQ(rows[2].text, QStringLiteral("int a;"));
+    EXPECT_EQ(rows[2].maxLines, 600);
+    EXPECT_EQ(rows[3].kind, MarkdownRow::Kind::paragraph);
+    EXPECT_EQ(rows[3].text, QStringLiteral("fin"));
 }
