@@ -164,21 +164,26 @@ TEST_F(SmartRunnerRealTools, MixedSessionRunsResumesAndVersions)
 
 TEST_F(SmartRunnerRealTools, StopEndsTheToolAndWhatItRuns)
 {
+    // Claude runs commands without asking only in an autonomous session; as
+    // the administrator it wants to be told it runs in a sandbox.
+    qputenv("IS_SANDBOX", "1");
     SmartSession s;
     s.cwd = m_project;
     s.autoVersion = false;
-    s.complex = Engine{Source::codex, QString()};
+    s.autonomous = true;
+    s.complex = Engine{Source::claude, QString()};
     s.simple = s.complex;
     SmartRunner r(s);
-    const QString marker = m_project + QStringLiteral("/despues.txt");
-    r.send(QStringLiteral("[[tool:sleep 60; touch despues.txt]]"), Route::simple);
-    ASSERT_TRUE(waitFor([&] { return r.running(); }, 60000));
-    // Give the tool time to start its command.
-    waitFor([] { return false; }, 4000);
+    const QString pidFile = m_project + QStringLiteral("/orden.pid");
+    r.send(QStringLiteral("[[tool:echo $$ > orden.pid; sleep 60; touch despues.txt]]"), Route::simple);
+    ASSERT_TRUE(waitFor([&] { return !readFile(pidFile).trimmed().isEmpty(); }, 60000));
+    EXPECT_TRUE(r.running());
+    EXPECT_EQ(r.session().turns.at(0).tools.size(), 1);
+    const qint64 command = readFile(pidFile).trimmed().toLongLong();
+    ASSERT_GT(command, 0);
     r.stop();
     // Well before the command would have ended.
     ASSERT_TRUE(waitFor([&] { return idle(r, 1); }, 30000));
-    EXPECT_TRUE(r.session().turns.at(0).finished);
-    waitFor([] { return false; }, 1000);
-    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(command)); }, 10000));
+    EXPECT_FALSE(QFile::exists(m_project + QStringLiteral("/despues.txt")));
 }
