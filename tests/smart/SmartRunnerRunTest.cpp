@@ -11,6 +11,7 @@
 
 #include "Sandbox.h"
 #include "catalogue/Paths.h"
+#include "catalogue/ToolCheck.h"
 #include "smart/SmartRunner.h"
 
 // The runner with stand-in tools: small shell scripts installed where the
@@ -130,6 +131,8 @@ TEST(SmartRunnerSend, BlankTextDoesNothing)
 
 TEST(SmartRunnerSend, MissingToolClosesTheTurnAtOnce)
 {
+    if (ToolCheck::findBinary(QStringLiteral("codex")))
+        GTEST_SKIP() << "codex is installed where the lookup finds it";
     SmartRunner r(session(Source::codex, Source::chatgpt));
     bool everRunning = false;
     QObject::connect(&r, &SmartRunner::runningChanged, [&] { everRunning = everRunning || r.running(); });
