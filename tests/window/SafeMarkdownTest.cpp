@@ -262,3 +262,31 @@ TEST(SafeMarkdown, RunsAreOrderedAndDoNotOverlap)
     EXPECT_EQ(result.links().size(), 3);
     EXPECT_EQ(SafeMarkdown::attributed(QStringLiteral("[g](file:///y)")).links().size(), 0);
 }
+
+TEST(SafeMarkdown, ReaderFollowsTheUsualInlineRules)
+{
+    // Familiar inline cases, read with every link kept.
+    const struct
+    {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("*foo`*`"), QStringLiteral("*foo[c:*]")},
+        {QStringLiteral("*foo [bar](/url)*"), QStringLiteral("[e:foo ][e→/url:bar]")},
+        {QStringLiteral("_foo_bar_baz_"), QStringLiteral("[e:foo_bar_baz]")},
+        {QStringLiteral("*foo**bar**baz*"), QStringLiteral("[e:foo][es:bar][e:baz]")},
+        {QStringLiteral("foo***bar***baz"), QStringLiteral("foo[es:bar]baz")},
+        {QStringLiteral("**foo \"*bar*\" foo**"), QStringLiteral("[s:foo \"][es:bar][s:\" foo]")},
+        {QStringLiteral("__init__.py"), QStringLiteral("[s:init].py")},
+        {QStringLiteral("[link](foo(and(bar)))"), QStringLiteral("[→foo(and(bar)):link]")},
+        {QStringLiteral("[a](<b)c>)"), QStringLiteral("[→b)c:a]")},
+        {QStringLiteral("[a](b)c)"), QStringLiteral("[→b:a]c)")},
+        {QStringLiteral("`foo`bar`"), QStringLiteral("[c:foo]bar`")},
+        {QStringLiteral("*a `*` b*"), QStringLiteral("[e:a ][ec:*][e: b]")},
+        {QStringLiteral("[*a](/u)*"), QStringLiteral("[→/u:*a]*")},
+        {QStringLiteral("**a [b**](/u)"), QStringLiteral("**a [→/u:b**]")},
+        {QStringLiteral("<a href=\"x\">"), QStringLiteral("<a href=\"x\">")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(described(InlineMarkdown::read(c.text)), c.shown) << c.text.toStdString();
+}
