@@ -10,7 +10,9 @@
 // inline code (backtick strings), inline links and images
 // ("[text](address "title")"), autolinks ("<scheme:...>", "<name@host>"),
 // backslash escapes of ASCII punctuation and character references ("&amp;",
-// "&#233;", "&#xE9;"). Block syntax (headings, lists, quotes, indented code,
+// "&#233;", "&#xE9;"; named ones from a table of the common names, any other
+// name staying as written). A backslash before a line break is kept: the
+// break itself already stays, so it marks nothing. Block syntax (headings, lists, quotes, indented code,
 // tables) is not read: those characters stay as they are, as do every space
 // and line break, and raw HTML, which is shown as text. An image shows its
 // description; its address is dropped. Reference links need definitions,
