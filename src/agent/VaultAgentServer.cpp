@@ -80,7 +80,12 @@ template <typename F> bool onMain(F f)
 
 void sendReply(const ConnectionPtr& connection, const AgentReply& reply)
 {
-    agentPool()->start([connection, reply] { AgentSocket::write(connection->fd, AgentReplies::encode(reply)); });
+    agentPool()->start([connection, reply] {
+        AgentSocket::write(connection->fd, AgentReplies::encode(reply));
+        // The command sees the end at once, even while a hook still holds
+        // the connection.
+        ::shutdown(connection->fd, SHUT_RDWR);
+    });
 }
 
 // The asking command still waits while its end is open and has sent
@@ -110,18 +115,19 @@ public:
     }
     ~Answer()
     {
-        if (!m_done)
-            onMain([deliver = m_deliver] { deliver(false); });
+        if (!m_done.exchange(true))
+            onMain([deliver = std::move(m_deliver)] { deliver(false); });
     }
     Answer(const Answer&) = delete;
     Answer& operator=(const Answer&) = delete;
 
     void give(bool allowed)
     {
-        if (m_done)
+        if (m_done.exchange(true))
             return;
-        m_done = true;
-        onMain([deliver = m_deliver, allowed] { deliver(allowed); });
+        // Moved out, so what the request holds (its connection) is let go
+        // with the answer even while the asker keeps its function.
+        onMain([deliver = std::move(m_deliver), allowed] { deliver(allowed); });
     }
 
 private:
