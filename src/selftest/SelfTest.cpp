@@ -4,16 +4,27 @@
 #include <cstdio>
 
 #include <QByteArray>
+#include <QUuid>
 
+#include "base/FileIO.h"
+
+#include "selftest/AgentChecks.h"
+#include "selftest/AgentSocketChecks.h"
 #include "selftest/DataChecks.h"
 #include "selftest/DevToolChecks.h"
 #include "selftest/DiffChecks.h"
+#include "selftest/DropChecks.h"
+#include "selftest/FeedbackChecks.h"
 #include "selftest/GitChecks.h"
+#include "selftest/ImageChecks.h"
 #include "selftest/PaneChecks.h"
+#include "selftest/PreviewChecks.h"
 #include "selftest/ShellChecks.h"
+#include "selftest/SmartChecks.h"
 #include "selftest/TextChecks.h"
 #include "selftest/ToolChecks.h"
 #include "selftest/UsageChecks.h"
+#include "selftest/VaultChecks.h"
 
 void SelfTest::run()
 {
@@ -33,6 +44,8 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     ShellChecks::quoting(run);
     GitChecks::safety(run);
     TextChecks::regex(run);
+    SelfTest::previewAndVault(run);
+    SelfTest::agentAccess(run);
     TextChecks::hugeComparison(run);
     ToolChecks::signInAndAdvice(run);
     DataChecks::dataFolderAndExamples(run);
@@ -40,12 +53,17 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     ToolChecks::machine(run);
     UsageChecks::parsing(run);
     ShellChecks::parallelCopies(run);
+    FeedbackChecks::limits(run);
+    DropChecks::droppedFiles(run);
     UsageChecks::rateLimitCapture(run);
     UsageChecks::realUsageReport(run);
     TextChecks::folderName(run);
     ShellChecks::newSessionCommands(run);
     GitChecks::versions(run);
+    SmartChecks::routing(run);
+    SmartChecks::savings(run);
     PaneChecks::layouts(run);
+    ImageChecks::extensions(run);
     DiffChecks::comparison(run);
     DevToolChecks::conversions(run);
 
@@ -54,4 +72,24 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     SelfTestRun::removeFolder(run.own);
     SelfTestRun::removeFolder(run.evil2);
     SelfTestRun::removeFolder(run.evil);
+}
+
+void SelfTest::previewAndVault(const SelfTestRun& run)
+{
+    const QString folder = SelfTestRun::tempPath(QStringLiteral("quorvantel-boveda-"));
+    SelfTestRun::makeFolder(folder);
+    PreviewChecks::filesAndPaths(run, folder);
+    VaultChecks::vault(run, folder);
+    SelfTestRun::removeFolder(folder);
+}
+
+void SelfTest::agentAccess(const SelfTestRun& run)
+{
+    const QString folder
+        = QStringLiteral("/tmp/sb-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    (void)FileIO::makeFolder(folder, 0700);
+    AgentChecks::rules(run);
+    AgentSocketChecks::socket(run, folder);
+    AgentChecks::programs(run, folder);
+    SelfTestRun::removeFolder(folder);
 }

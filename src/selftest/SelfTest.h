@@ -17,4 +17,12 @@ namespace SelfTest {
 void run();
 // Hands every line, line feed included, to `sink`.
 void run(const SelfTestRun::Sink& sink);
+
+// The file-preview and terminal-path checks, then the vault checks, in a
+// "quorvantel-boveda-" folder of their own that they remove at the end.
+void previewAndVault(const SelfTestRun& run);
+// The agent-access checks with the private socket checks in their middle,
+// in a short private folder "/tmp/sb-" + 8 characters that they remove at
+// the end (a socket path may hold at most 103 bytes).
+void agentAccess(const SelfTestRun& run);
 } // namespace SelfTest

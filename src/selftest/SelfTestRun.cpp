@@ -62,6 +62,28 @@ void SelfTestRun::write(const QString& text, const QString& path, bool exec)
         ::chmod(QFile::encodeName(path).constData(), 0755);
 }
 
+void SelfTestRun::writeBytes(const QByteArray& data, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    (void)FileIO::saveAtomically(path, data);
+}
+
+QByteArray SelfTestRun::readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+int SelfTestRun::permissions(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return int(st.st_mode & 07777);
+}
+
 void SelfTestRun::append(const QString& text, const QString& path)
 {
     if (!QFileInfo(path).isFile())

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QString>
 
 // The state one self-test run carries from check to check, and the small
@@ -48,6 +49,14 @@ struct SelfTestRun
     // Writes `text` as UTF-8, whole and atomically, creating the parent
     // folders; with `exec` the file gets mode 0755.
     static void write(const QString& text, const QString& path, bool exec = false);
+    // Writes `data` as it stands, whole and atomically, creating the parent
+    // folders.
+    static void writeBytes(const QByteArray& data, const QString& path);
+    // The whole file as it stands; empty when it cannot be read.
+    static QByteArray readBytes(const QString& path);
+    // The permission bits of a file or folder (symbolic links followed), or
+    // 0 when they cannot be read.
+    static int permissions(const QString& path);
     // Adds `text` at the end of an existing file; a missing file stays missing.
     static void append(const QString& text, const QString& path);
     // Removes a folder with everything in it.

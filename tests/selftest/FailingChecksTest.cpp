@@ -4,9 +4,11 @@
 #include <QDir>
 
 #include "Sandbox.h"
+#include "selftest/AgentSocketChecks.h"
 #include "selftest/GitChecks.h"
 #include "selftest/SelfTestRun.h"
 #include "selftest/ShellChecks.h"
+#include "selftest/VaultChecks.h"
 #include "workspace/Git.h"
 
 namespace {
@@ -78,4 +80,40 @@ TEST(FailingChecks, WithoutGitTheGitChecksFailAndEveryLineIsStillPrinted)
         EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QLatin1Char('/'))) << folder.toStdString();
         SelfTestRun::removeFolder(folder);
     }
+}
+
+// A vault that cannot be made ends the vault block with one line carrying
+// the error; the checks after the block still print theirs.
+TEST(FailingChecks, AVaultThatCannotBeMadeEndsTheBlockWithOneErrorLine)
+{
+    // The vault folder would have to be made inside a regular file.
+    const QString folder = Sandbox::current().root() + QStringLiteral("/archivo-normal");
+    ASSERT_TRUE(writeFile(folder, "x"));
+    const SelfTestRun run = collecting();
+    VaultChecks::vault(run, folder);
+    ASSERT_EQ(lines.size(), 6) << lines.join(QString()).toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("❌ bóveda cannotWrite\n"));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("✅ bóveda: PBKDF2-SHA256 da el valor de referencia ")));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("✅ bóveda: probar cada contraseña cuesta")));
+    EXPECT_EQ(lines.mid(3),
+        (QStringList {
+            QStringLiteral("✅ bóveda: contraseña maestra floja se rechaza \n"),
+            QStringLiteral("✅ bóveda: el generador da contraseñas de 20 y distintas \n"),
+            QStringLiteral("✅ bóveda: la búsqueda no mira los campos secretos \n"),
+        }));
+}
+
+// A socket path longer than a socket address takes cannot be listened on:
+// the permission check fails with "0", and nobody answers afterwards.
+TEST(FailingChecks, ASocketThatCannotListenFailsItsPermissionCheck)
+{
+    const QString folder = Sandbox::current().root() + QLatin1Char('/') + QString(120, QLatin1Char('s'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const SelfTestRun run = collecting();
+    AgentSocketChecks::socket(run, folder);
+    EXPECT_EQ(lines,
+        (QStringList {
+            QStringLiteral("❌ agentes: el socket es solo de tu usuario 0\n"),
+            QStringLiteral("✅ agentes: apagado, no hay quien responda \n"),
+        }));
 }

@@ -19,6 +19,37 @@ const char* const checkNames[] = {
     "git: ver cambios no modifica el índice del repositorio",
     "regex: un patrón catastrófico se corta a tiempo",
     "regex: una búsqueda normal sigue funcionando",
+    "vista previa: tipos por extensión y contenido",
+    "vista previa: un tubo no se lee (no congela la app)",
+    "vista previa: HTML y SVG se ven como texto, sin ejecutar",
+    "vista previa: nunca ofrece abrir fuera algo ejecutable",
+    "ruta de la terminal: absoluta, file://, relativa, ~ y con puntuación o línea",
+    "ruta de la terminal: web, correo, inexistentes, otro equipo y control se ignoran",
+    "CSV: comillas, separadores dentro del campo y punto y coma",
+    "ruta de la terminal: se sabe en qué carpeta está la shell",
+    "texto grande: se corta sin romper letras",
+    "bóveda: en disco no queda nada legible",
+    "bóveda: solo tu usuario puede leer los archivos",
+    "bóveda: abre con la contraseña correcta",
+    "bóveda: contraseña equivocada no abre",
+    "bóveda: no se puede crear encima de otra",
+    "bóveda: si alguien cambia el archivo, no abre",
+    "bóveda: cada guardado cifra distinto",
+    "bóveda: al cambiar la contraseña, la anterior deja de servir (también copia y Touch ID)",
+    "bóveda: PBKDF2-SHA256 da el valor de referencia",
+    "bóveda: probar cada contraseña cuesta (2 millones de vueltas)",
+    "bóveda: contraseña maestra floja se rechaza",
+    "bóveda: el generador da contraseñas de 20 y distintas",
+    "bóveda: la búsqueda no mira los campos secretos",
+    "agentes: variables peligrosas y caracteres ocultos se rechazan",
+    "agentes: solo lo marcado; tarjetas nunca",
+    "agentes: el secreto se tapa en la salida (texto, base64, hex)",
+    "agentes: avisa con programas que pueden revelar lo que reciben",
+    "agentes: el socket es solo de tu usuario",
+    "agentes: apagado, no hay quien responda",
+    "agentes: un programa colgado se detiene",
+    "agentes: un proceso hijo que sigue abierto no cuelga ni cierra la app",
+    "agentes: el programa se busca con el PATH de la app, no en la carpeta del agente",
     "comparar: los textos enormes se rechazan con un aviso",
     "herramientas: claude con sesión",
     "herramientas: claude sin sesión",
@@ -51,6 +82,10 @@ const char* const checkNames[] = {
     "en paralelo: la copia de Claude tiene su propio id",
     "en paralelo: la copia de Codex con otro modelo",
     "en paralelo: ids peligrosos se rechazan",
+    "comentarios: un minuto entre mensajes y tres al día",
+    "comentarios: el correo no admite saltos de línea",
+    "arrastrar: la shell recibe las rutas exactas, sin ejecutar nada",
+    "arrastrar: un nombre con salto de línea no se escribe",
     "límites de Claude: el ajuste va entre «claude» y sus opciones",
     "límites de Claude: se guardan y se leen (el periodo vencido se descarta)",
     "límites de Claude: se respeta tu línea de estado",
@@ -64,6 +99,12 @@ const char* const checkNames[] = {
     "historial con 2 versiones",
     "diff de una versión",
     "sin cambios → no guarda",
+    "clasificador: 23 mensajes de ejemplo van a la ruta correcta",
+    "clasificador: ante la duda usa el modelo potente",
+    "clasificador: un enlace no cuenta como palabra",
+    "ahorro: cada mensaje muestra lo suyo, no el acumulado",
+    "ahorro: si el total baja (conversación nueva) se toma completo",
+    "ahorro: suma los tokens de todos los modelos",
     "terminal: con una vista, la pestaña nueva reemplaza a la visible",
     "terminal: al dividir en 2 aparece otra pestaña abierta al lado",
     "terminal: en 4 vistas las sobrantes quedan libres",
@@ -92,6 +133,7 @@ const char* const checkNames[] = {
     "ventanas: una por pantalla conectada",
     "ventanas: se reutiliza el número libre más bajo",
     "terminal: sin pestañas queda la vista libre",
+    "imágenes: extensiones",
     "diff: detecta un cambio de una letra",
     "diff: marca el carácter que cambió",
     "diff: números de línea",
@@ -174,19 +216,26 @@ SelfTestRunResult runSelfTest(const QStringList& extraEnv = {}, bool keepSupport
                 QStringLiteral("--selftest") },
             env);
     }
-    // A detail may hold line feeds; only the real-usage report lines start
-    // with three spaces, and the details of this run hold none.
+    // Only the real-usage report lines start with three spaces. A detail may
+    // hold line feeds: a row of neither form right after a check line
+    // continues that line's detail.
     const QStringList rows = QString::fromUtf8(r.process.out).split(QLatin1Char('\n'));
+    bool continues = false;
     for (int i = 0; i < rows.size(); ++i) {
         const QString& row = rows.at(i);
         if (i == rows.size() - 1 && row.isEmpty())
             break;
-        if (row.startsWith(QStringLiteral("   ")))
+        if (row.startsWith(QStringLiteral("   "))) {
             r.reports.append(row);
-        else if (std::optional<Line> line = parseCheck(row))
+            continues = false;
+        } else if (std::optional<Line> line = parseCheck(row)) {
             r.checks.append(*line);
-        else
+            continues = true;
+        } else if (continues) {
+            r.checks.last().detail += QLatin1Char('\n') + row;
+        } else {
             r.unexpected.append(row);
+        }
     }
     r.leftovers = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     return r;
@@ -250,6 +299,34 @@ TEST(SelfTestMode, EveryCheckPrintsOneLineInOrderAndTheExitStatusIsZero)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d s$"))
                     .match(find(r, QStringLiteral("regex: un patrón catastrófico se corta a tiempo"))->detail)
                     .hasMatch());
+    EXPECT_EQ(find(r, QStringLiteral("bóveda: PBKDF2-SHA256 da el valor de referencia"))->detail,
+        QStringLiteral("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d s$"))
+            .match(find(r, QStringLiteral("bóveda: probar cada contraseña cuesta (2 millones de vueltas)"))->detail)
+            .hasMatch());
+    EXPECT_EQ(find(r, QStringLiteral("agentes: el socket es solo de tu usuario"))->detail, QStringLiteral("600"));
+    EXPECT_EQ(find(r, QStringLiteral("agentes: un proceso hijo que sigue abierto no cuelga ni cierra la app"))->detail,
+        QStringLiteral("listo\n"));
+    {
+        // The masked output keeps the text around the secret's three forms.
+        const QString masked
+            = find(r, QStringLiteral("agentes: el secreto se tapa en la salida (texto, base64, hex)"))->detail;
+        EXPECT_TRUE(masked.startsWith(QStringLiteral("a •••••• b "))) << masked.toStdString();
+        EXPECT_FALSE(masked.contains(QStringLiteral("caracolas"))) << masked.toStdString();
+    }
+    {
+        // The dropped paths were typed as shell words: the detail is the
+        // typed text, with the quote, dollar sign and blanks escaped.
+        const QString typed
+            = find(r, QStringLiteral("arrastrar: la shell recibe las rutas exactas, sin ejecutar nada"))->detail;
+        EXPECT_TRUE(
+            typed.contains(QStringLiteral("/Captura\\ de\\ pantalla\\ \\(1\\)\\ \\'final\\'\\ \\$HOME\\ ñ.png ")))
+            << typed.toStdString();
+        EXPECT_TRUE(typed.endsWith(QLatin1Char(' '))) << typed.toStdString();
+    }
+    EXPECT_EQ(
+        find(r, QStringLiteral("clasificador: 23 mensajes de ejemplo van a la ruta correcta"))->detail, QString());
     // A line with an empty detail ends with the space after the name.
     EXPECT_TRUE(QString::fromUtf8(r.process.out).contains(QStringLiteral("✅ detecta cambios \n")));
 
