@@ -4,6 +4,8 @@
 #include <chrono>
 #include <future>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -430,4 +432,35 @@ TEST(VaultAgentServer, StopKeepsAcceptedConnectionsAndEndsListening)
     const std::optional<AgentReply> got = reply.get();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->status, 0);
+}
+
+TEST(VaultAgentServer, ARequestReadAfterTheServerIsGoneGetsTheClosingReply)
+{
+    FakeUser user;
+    FakeVault vault;
+    auto server = std::make_unique<VaultAgentServer>(socketPath(), user.approver(), vault.unlock());
+    server->start();
+    ASSERT_TRUE(server->listening());
+    const std::optional<int> fd = AgentSocket::connect(server->path());
+    ASSERT_TRUE(fd);
+    AgentSocket::write(*fd, AgentRequests::encode(listRequest()));
+    // Without running the event loop, wait until the server has read the
+    // line (nothing of it is left queued on our side), then let it go.
+    const auto consumed = [&] {
+        int queued = -1;
+        return ::ioctl(*fd, SIOCOUTQ, &queued) == 0 && queued == 0;
+    };
+    for (int i = 0; i < 5000 && !consumed(); ++i)
+        ::usleep(2000);
+    ASSERT_TRUE(consumed());
+    server.reset();
+    std::future<std::optional<QByteArray>> line = std::async(std::launch::async, [&] {
+        return AgentSocket::readLine(*fd, AgentSocket::replyLimit);
+    });
+    ASSERT_TRUE(waitFor([&] { return line.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const std::optional<QByteArray> got = line.get();
+    ::close(*fd);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(AgentReplies::decode(*got), refused("La app se está cerrando."));
+    EXPECT_EQ(user.asked, 0);
 }
