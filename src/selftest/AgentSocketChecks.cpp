@@ -1,19 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AgentSocketChecks.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "agent/AgentReply.h"
 #include "agent/AgentRequest.h"
 #include "agent/AgentSocket.h"
+#include "agent/VaultAgentServer.h"
+#include "selftest/AgentChecks.h"
 #include "selftest/SelfTestRun.h"
 
 namespace {
+
+// What the approval double answers, and how often each double was called.
+struct Answer
+{
+    std::atomic<bool> allow { true };
+    std::atomic<int> asked { 0 };
+    std::atomic<int> unlocked { 0 };
+};
 
 // One request sent the way the vault command sends it: connect, one line
 // out, one line back. Nothing when nobody answers.
@@ -30,28 +45,131 @@ std::optional<AgentReply> send(const AgentRequest& request, const QString& path)
     return AgentReplies::decode(*line);
 }
 
+// send() on a thread of its own while this (the main) thread keeps its
+// event loop turning in steps of 20 ms, for at most 20 seconds: the server
+// answers on the main thread.
+std::optional<AgentReply> call(const AgentRequest& request, const QString& path)
+{
+    struct Box
+    {
+        std::optional<AgentReply> reply;
+        std::atomic<bool> done { false };
+    };
+    const auto box = std::make_shared<Box>();
+    std::thread([box, request, path] {
+        box->reply = send(request, path);
+        box->done = true;
+    }).detach();
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!box->done && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!box->done)
+        return std::nullopt;
+    return box->reply;
+}
+
+QString describe(const std::optional<AgentReply>& reply)
+{
+    return reply ? QString::fromUtf8(AgentReplies::encode(*reply)) : QStringLiteral("nil");
+}
+
+AgentRequest useRequest(const QString& folder)
+{
+    AgentRequest request;
+    request.command = QStringLiteral("run");
+    request.item = QStringLiteral("demo-db");
+    request.cwd = folder;
+    return request;
+}
+
+AgentRequest envRequest(const QString& folder, const QString& name, const QStringList& argv)
+{
+    AgentRequest request = useRequest(folder);
+    request.envName = name;
+    request.argv = argv;
+    return request;
+}
+
+AgentRequest stdinRequest(const QString& folder, const QStringList& argv)
+{
+    AgentRequest request = useRequest(folder);
+    request.stdin = true;
+    request.argv = argv;
+    return request;
+}
+
 } // namespace
 
 void AgentSocketChecks::socket(const SelfTestRun& run, const QString& folder)
 {
     const QString path = folder + QStringLiteral("/a.sock");
-    int listening = AgentSocket::listen(path).value_or(-1);
+    const auto answer = std::make_shared<Answer>();
+
+    AgentApprover approver;
+    approver.ask = [answer](const AgentRequest&, const std::optional<QString>&, std::function<void(bool)> reply) {
+        ++answer->asked;
+        reply(answer->allow.load());
+    };
+    approver.withdrawn = [] { return false; };
+    approver.end = [] {};
+    const QList<VaultItem> items = AgentChecks::items();
+    VaultAgentServer server(path, approver, [answer, items](const QString&) -> VaultAgentServer::UnlockResult {
+        ++answer->unlocked;
+        return items;
+    });
+    server.start();
+
     {
         const int bits = SelfTestRun::permissions(path);
         run.check(QStringLiteral("agentes: el socket es solo de tu usuario"), bits == 0600, QString::number(bits, 8));
     }
-
-    // Stopped the way the server stops: the listening socket shut down and
-    // closed, its file removed.
-    if (listening >= 0) {
-        ::shutdown(listening, SHUT_RDWR);
-        ::close(listening);
-        listening = -1;
-        QFile::remove(path);
+    {
+        // The program sees the secret (it prints its length); the reply
+        // shows only the mask.
+        const std::optional<AgentReply> reply = call(
+            envRequest(folder, QStringLiteral("CLAVE"),
+                { QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo ${#CLAVE}; echo $CLAVE") }),
+            path);
+        run.check(QStringLiteral("agentes: el programa recibe el secreto y la respuesta no lo contiene"),
+            reply && reply->status == 0
+                && reply->out == QString::number(AgentChecks::secret().size()) + QStringLiteral("\n••••••\n"),
+            describe(reply));
+    }
+    {
+        const std::optional<AgentReply> reply = call(stdinRequest(folder, { QStringLiteral("cat") }), path);
+        run.check(QStringLiteral("agentes: también por la entrada estándar"),
+            reply && reply->out == QStringLiteral("••••••\n"), describe(reply));
     }
     {
         AgentRequest list;
         list.command = QStringLiteral("list");
+        list.cwd = folder;
+        const std::optional<AgentReply> reply = call(list, path);
+        run.check(QStringLiteral("agentes: la lista da solo los nombres marcados"),
+            reply && reply->items == QStringList { QStringLiteral("demo-db") });
+    }
+    {
+        answer->allow = false;
+        const int unlockedBefore = answer->unlocked;
+        const std::optional<AgentReply> reply = call(stdinRequest(folder, { QStringLiteral("cat") }), path);
+        run.check(QStringLiteral("agentes: si rechazas, no se abre la bóveda ni se ejecuta"),
+            reply && reply->error && reply->out.isEmpty() && answer->unlocked == unlockedBefore);
+    }
+    {
+        const int askedBefore = answer->asked;
+        (void)call(envRequest(folder, QStringLiteral("PATH"), { QStringLiteral("cat") }), path);
+        run.check(
+            QStringLiteral("agentes: una petición no válida ni siquiera te pregunta"), answer->asked == askedBefore);
+    }
+
+    server.stop();
+    {
+        AgentRequest list;
+        list.command = QStringLiteral("list");
+        list.cwd = folder;
         const std::optional<AgentReply> reply = send(list, path);
         run.check(QStringLiteral("agentes: apagado, no hay quien responda"),
             !reply.has_value() && !SelfTestRun::exists(path));

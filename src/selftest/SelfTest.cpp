@@ -17,6 +17,7 @@
 #include "selftest/FeedbackChecks.h"
 #include "selftest/GitChecks.h"
 #include "selftest/ImageChecks.h"
+#include "selftest/MessageChecks.h"
 #include "selftest/PaneChecks.h"
 #include "selftest/PreviewChecks.h"
 #include "selftest/ShellChecks.h"
@@ -63,6 +64,7 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     SmartChecks::routing(run);
     SmartChecks::savings(run);
     PaneChecks::layouts(run);
+    MessageChecks::blocks(run);
     ImageChecks::extensions(run);
     DiffChecks::comparison(run);
     DevToolChecks::conversions(run);

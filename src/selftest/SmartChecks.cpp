@@ -8,8 +8,10 @@
 
 #include "selftest/SelfTestRun.h"
 #include "smart/Router.h"
-#include "smart/SmartEvents.h"
+#include "smart/SmartDefaults.h"
 #include "smart/SmartRecords.h"
+#include "smart/SmartRunner.h"
+#include "smart/SmartSession.h"
 
 namespace {
 
@@ -82,6 +84,22 @@ void SmartChecks::routing(const SelfTestRun& run)
 
 void SmartChecks::savings(const SelfTestRun& run)
 {
+    // A saving session kept in memory only; its runner is never started.
+    SmartSession session;
+    session.name = QStringLiteral("x");
+    session.cwd = QStringLiteral("/tmp");
+    session.mode = SmartMode::ahorro;
+    session.complex = Engine { Source::claude, QString() };
+    session.simple = Engine { Source::claude, SmartDefaults::simpleModel(Source::claude) };
+    const SmartRunner runner(session);
+
+    run.check(QStringLiteral("ahorro: lo complejo usa el modelo actual de la persona (sin --model)"),
+        !runner.arguments(QStringLiteral("x"), runner.engine(Route::complex)).contains(QStringLiteral("--model")));
+    run.check(QStringLiteral("ahorro: lo simple usa un modelo pequeño"),
+        runner.arguments(QStringLiteral("x"), runner.engine(Route::simple))
+            .contains(QStringLiteral("claude-haiku-5-5")));
+    run.check(QStringLiteral("ahorro: la herramienta Codex tampoco fuerza modelo en lo complejo"),
+        !runner.arguments(QStringLiteral("x"), Engine { Source::codex, QString() }).contains(QStringLiteral("-m")));
     // A tool reports running totals over its conversation; a turn shows its
     // own part of them.
     run.check(QStringLiteral("ahorro: cada mensaje muestra lo suyo, no el acumulado"),
@@ -103,7 +121,7 @@ void SmartChecks::savings(const SelfTestRun& run)
                 { QStringLiteral("b"),
                     QJsonObject { { QStringLiteral("inputTokens"), 1 }, { QStringLiteral("outputTokens"), 2 } } },
             } } };
-        const TurnUsage usage = SmartEvents::claudeUsage(event);
+        const TurnUsage usage = SmartRunner::claudeUsage(event);
         run.check(QStringLiteral("ahorro: suma los tokens de todos los modelos"),
             usage.input == 4 && usage.output == 7 && usage.cacheRead == 7 && usage.cacheWrite == 11);
     }

@@ -9,7 +9,8 @@ struct SelfTestRun;
 namespace SmartChecks {
 // The classifier on 23 sample requests, a vague request and a link.
 void routing(const SelfTestRun& run);
-// The saving mode: what each turn shows of the tools' running totals, and
-// the token counts summed over every model of a result.
+// The saving mode: the model options each route puts on the tool's command
+// line, what each turn shows of the tools' running totals, and the token
+// counts summed over every model of a result.
 void savings(const SelfTestRun& run);
 } // namespace SmartChecks

@@ -104,8 +104,9 @@ TEST(FailingChecks, AVaultThatCannotBeMadeEndsTheBlockWithOneErrorLine)
 }
 
 // A socket path longer than a socket address takes cannot be listened on:
-// the permission check fails with "0", and nobody answers afterwards.
-TEST(FailingChecks, ASocketThatCannotListenFailsItsPermissionCheck)
+// the permission check fails with "0", every request that needs a reply
+// fails, and nothing was ever put to the user.
+TEST(FailingChecks, AServerThatCannotListenFailsEveryCheckThatNeedsAReply)
 {
     const QString folder = Sandbox::current().root() + QLatin1Char('/') + QString(120, QLatin1Char('s'));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -114,6 +115,11 @@ TEST(FailingChecks, ASocketThatCannotListenFailsItsPermissionCheck)
     EXPECT_EQ(lines,
         (QStringList {
             QStringLiteral("❌ agentes: el socket es solo de tu usuario 0\n"),
+            QStringLiteral("❌ agentes: el programa recibe el secreto y la respuesta no lo contiene nil\n"),
+            QStringLiteral("❌ agentes: también por la entrada estándar nil\n"),
+            QStringLiteral("❌ agentes: la lista da solo los nombres marcados \n"),
+            QStringLiteral("❌ agentes: si rechazas, no se abre la bóveda ni se ejecuta \n"),
+            QStringLiteral("✅ agentes: una petición no válida ni siquiera te pregunta \n"),
             QStringLiteral("✅ agentes: apagado, no hay quien responda \n"),
         }));
 }

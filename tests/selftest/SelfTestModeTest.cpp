@@ -46,6 +46,11 @@ const char* const checkNames[] = {
     "agentes: el secreto se tapa en la salida (texto, base64, hex)",
     "agentes: avisa con programas que pueden revelar lo que reciben",
     "agentes: el socket es solo de tu usuario",
+    "agentes: el programa recibe el secreto y la respuesta no lo contiene",
+    "agentes: también por la entrada estándar",
+    "agentes: la lista da solo los nombres marcados",
+    "agentes: si rechazas, no se abre la bóveda ni se ejecuta",
+    "agentes: una petición no válida ni siquiera te pregunta",
     "agentes: apagado, no hay quien responda",
     "agentes: un programa colgado se detiene",
     "agentes: un proceso hijo que sigue abierto no cuelga ni cierra la app",
@@ -102,6 +107,9 @@ const char* const checkNames[] = {
     "clasificador: 23 mensajes de ejemplo van a la ruta correcta",
     "clasificador: ante la duda usa el modelo potente",
     "clasificador: un enlace no cuenta como palabra",
+    "ahorro: lo complejo usa el modelo actual de la persona (sin --model)",
+    "ahorro: lo simple usa un modelo pequeño",
+    "ahorro: la herramienta Codex tampoco fuerza modelo en lo complejo",
     "ahorro: cada mensaje muestra lo suyo, no el acumulado",
     "ahorro: si el total baja (conversación nueva) se toma completo",
     "ahorro: suma los tokens de todos los modelos",
@@ -133,6 +141,7 @@ const char* const checkNames[] = {
     "ventanas: una por pantalla conectada",
     "ventanas: se reutiliza el número libre más bajo",
     "terminal: sin pestañas queda la vista libre",
+    "mensajes: separa texto y bloques de código",
     "imágenes: extensiones",
     "diff: detecta un cambio de una letra",
     "diff: marca el carácter que cambió",
@@ -324,6 +333,15 @@ TEST(SelfTestMode, EveryCheckPrintsOneLineInOrderAndTheExitStatusIsZero)
             typed.contains(QStringLiteral("/Captura\\ de\\ pantalla\\ \\(1\\)\\ \\'final\\'\\ \\$HOME\\ ñ.png ")))
             << typed.toStdString();
         EXPECT_TRUE(typed.endsWith(QLatin1Char(' '))) << typed.toStdString();
+    }
+    EXPECT_EQ(find(r, QStringLiteral("mensajes: separa texto y bloques de código"))->detail,
+        QStringLiteral("texto código(swift,2) texto código(json,1)"));
+    {
+        // The reply shows the secret's length and the mask, never the secret.
+        const QString reply
+            = find(r, QStringLiteral("agentes: el programa recibe el secreto y la respuesta no lo contiene"))->detail;
+        EXPECT_TRUE(reply.contains(QStringLiteral("\"out\":\"17\\n••••••\\n\""))) << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("caracolas"))) << reply.toStdString();
     }
     EXPECT_EQ(
         find(r, QStringLiteral("clasificador: 23 mensajes de ejemplo van a la ruta correcta"))->detail, QString());
