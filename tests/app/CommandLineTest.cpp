@@ -75,13 +75,12 @@ TEST(Program, L10nPrintsTheCheckLine)
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("Pendiente | Último respaldo: 12:00 | Leyendo 1/5…\n"));
 }
 
-TEST(Program, ModesThatHaveNotLandedNeverReportSuccess)
+TEST(Program, VaultCommandWithoutTheApplicationNeverReportsSuccess)
 {
-    for (const QStringList& args : {QStringList{QStringLiteral("boveda")}, QStringList{QStringLiteral("boveda"), QStringLiteral("lista")}}) {
-        const ProcessRun r = runProgram(args);
-        EXPECT_NE(r.exitCode, 0) << qPrintable(args.join(u' '));
-        EXPECT_NE(r.exitCode, -1) << "crashed";
-    }
+    // No application is listening: the command has no answer to give.
+    const ProcessRun r = runProgram({QStringLiteral("boveda"), QStringLiteral("lista")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, -1) << "crashed";
 }
 
 TEST(Program, ImportWithoutFileFallsThroughToTheUsageText)
@@ -90,7 +89,7 @@ TEST(Program, ImportWithoutFileFallsThroughToTheUsageText)
     EXPECT_EQ(r.exitCode, 2);
     const QString usage = QString::fromUtf8(r.err);
     EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: QuorvantelAI"))) << qPrintable(usage);
-    for (const char* mode : {"--backup", "--import-chatgpt", "--list", "--l10n"})
+    for (const char* mode : {"boveda", "--backup", "--import-chatgpt", "--list", "--selftest", "--l10n"})
         EXPECT_TRUE(usage.contains(QLatin1String(mode))) << mode;
     EXPECT_TRUE(r.out.isEmpty());
 }

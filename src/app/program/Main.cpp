@@ -33,6 +33,7 @@ int usage(QTextStream& err)
 {
     err << tr_("Uso: QuorvantelAI [modo]") << '\n'
         << tr_("Modos disponibles:") << '\n'
+        << "  boveda …                    " << tr_("cliente de la bóveda para agentes") << '\n'
         << "  --backup                    " << tr_("copia los archivos nuevos o cambiados al archivo") << '\n'
         << "  --import-chatgpt <archivo>  " << tr_("importa una exportación de ChatGPT") << '\n'
         << "  --list                      " << tr_("lista todas las sesiones encontradas") << '\n'
