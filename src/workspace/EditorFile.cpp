@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/EditorFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "base/FileIO.h"
+
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+std::optional<qint64> EditorFile::size(const QString& path)
+{
+    struct stat st {};
+    if (::stat(encoded(path).constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_size);
+}
+
+std::optional<QString> EditorFile::decodeUtf8(const QByteArray& bytes)
+{
+    // Keep a leading byte-order mark as a character: dropping it here would
+    // make the next save write a different file.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+EditorFile::Read EditorFile::read(const QString& path, qint64 maxBytes)
+{
+    Read result;
+    const QByteArray name = encoded(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return result;
+    if (!S_ISREG(st.st_mode)) {
+        result.failure = Failure::notRegular;
+        return result;
+    }
+    if (st.st_size > maxBytes) {
+        result.failure = Failure::tooLarge;
+        return result;
+    }
+    // Non-blocking, and checked again once open: something else may have
+    // been put in the file's place since the look above.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        result.failure = S_ISREG(opened.st_mode) ? Failure::unreadable : Failure::notRegular;
+        return result;
+    }
+    QByteArray bytes;
+    bool failed = false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+        // A file that grew while being read is refused like a large one.
+        if (bytes.size() > maxBytes)
+            break;
+    }
+    ::close(fd);
+    if (failed)
+        return result;
+    if (bytes.size() > maxBytes) {
+        result.failure = Failure::tooLarge;
+        return result;
+    }
+    result.text = decodeUtf8(bytes);
+    if (!result.text)
+        result.failure = Failure::notText;
+    return result;
+}
+
+bool EditorFile::save(const QString& path, const QString& text)
+{
+    const QByteArray name = encoded(path);
+    std::optional<mode_t> mode;
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        // A write-protected file is not replaced behind its protection,
+        // although the folder would allow a rename over it.
+        if (::access(name.constData(), W_OK) != 0)
+            return false;
+        mode = st.st_mode & 07777;
+    }
+    FileIO::SaveOptions options;
+    // A folder removed since the file was opened is not made again.
+    options.makeParents = false;
+    if (!QFileInfo(path).absoluteDir().exists())
+        return false;
+    if (!FileIO::saveAtomically(path, text.toUtf8(), options).ok())
+        return false;
+    if (mode)
+        (void)::chmod(name.constData(), *mode);
+    return true;
+}

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "Sandbox.h"
+#include "settings/Settings.h"
+#include "workspace/CodeView.h"
+
+namespace {
+
+// A project folder (no repository) and a workspace over it with a settings
+// store of its own.
+class CodeViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = dir.path() + QStringLiteral("/proj");
+        ASSERT_TRUE(QDir().mkpath(root));
+        settings = std::make_unique<Settings>(dir.path() + QStringLiteral("/settings.json"));
+        view = make();
+    }
+    void TearDown() override
+    {
+        // Let the background git work of the test end before the next.
+        waitFor([&] { return !view->gitBusy(); }, 30000);
+    }
+
+    std::unique_ptr<CodeView> make(bool startWithVersions = false, const std::optional<QString>& start = {})
+    {
+        return std::make_unique<CodeView>(root, true, startWithVersions, start, *settings, CodeView::GitOps::real());
+    }
+    QString file(const QString& rel, const QByteArray& data)
+    {
+        EXPECT_TRUE(writeFile(root + QLatin1Char('/') + rel, data));
+        return root + QLatin1Char('/') + rel;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<CodeView> view;
+};
+
+} // namespace
+
+TEST_F(CodeViewTest, StartsWithTheInitialState)
+{
+    EXPECT_EQ(view->root(), root);
+    EXPECT_EQ(view->side(), CodeView::Side::files);
+    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_TRUE(view->tree().isEmpty());
+    EXPECT_FALSE(view->selectedFile());
+    EXPECT_EQ(view->kind(), FileKind::text());
+    EXPECT_FALSE(view->readOnly());
+    EXPECT_EQ(view->cursorLine(), 1);
+    EXPECT_EQ(view->gitGeneration(), 0);
+    EXPECT_TRUE(view->showMinimap());
+    EXPECT_EQ(view->sideWidth(), 230);
+    EXPECT_EQ(view->sideTitle(), QStringLiteral("Archivos"));
+    EXPECT_EQ(view->sideSwitchHelp(), QStringLiteral("Ver las versiones y los cambios de cada iteración"));
+
+    auto versions = make(true);
+    EXPECT_EQ(versions->side(), CodeView::Side::versions);
+    EXPECT_EQ(versions->sideTitle(), QStringLiteral("Versiones"));
+    EXPECT_EQ(versions->sideSwitchHelp(), QStringLiteral("Volver a los archivos"));
+    versions->flipSide();
+    EXPECT_EQ(versions->side(), CodeView::Side::files);
+}
+
+TEST_F(CodeViewTest, TabsKeepTheirOrderAndClosingOpensTheNeighbour)
+{
+    const QString a = file("a.txt", "A"), b = file("b.txt", "B"), c = file("c.txt", "C");
+    for (const QString& f : {a, b, c})
+        view->open(f);
+    view->open(b);
+    EXPECT_EQ(view->openTabs(), QStringList({a, b, c}));
+    EXPECT_EQ(view->selectedFile(), b);
+    EXPECT_EQ(view->text(), QStringLiteral("B"));
+
+    view->closeTab(b, true);
+    EXPECT_EQ(view->selectedFile(), c);
+    EXPECT_EQ(view->openTabs(), QStringList({a, c}));
+
+    view->open(b); // appended again, at the end
+    EXPECT_EQ(view->openTabs(), QStringList({a, c, b}));
+    view->closeTab(b, true);
+    EXPECT_EQ(view->selectedFile(), c); // the closed tab was the last one
+
+    view->setText(QStringLiteral("C editado"));
+    view->closeTab(a, true); // not the selected tab: nothing else changes
+    EXPECT_EQ(view->openTabs(), QStringList({c}));
+    EXPECT_EQ(view->selectedFile(), c);
+    EXPECT_EQ(view->text(), QStringLiteral("C editado"));
+    EXPECT_EQ(readFile(c), QByteArray("C"));
+
+    view->closeTab(c, true); // the last tab: its edits are saved first
+    EXPECT_EQ(readFile(c), QByteArray("C editado"));
+    EXPECT_TRUE(view->openTabs().isEmpty());
+    EXPECT_FALSE(view->selectedFile());
+    EXPECT_FALSE(view->positionText());
+    EXPECT_FALSE(view->showsFileControls());
+    EXPECT_FALSE(view->canSave());
+    EXPECT_EQ(view->message(), QStringLiteral("Guardado"));
+
+    view->closeTab(c, true); // no longer open
+    EXPECT_TRUE(view->openTabs().isEmpty());
+}
+
+TEST_F(CodeViewTest, SavingWritesTheBufferAndKeepsTheMode)
+{
+    const QString script = file("run.sh", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    view->open(script);
+    EXPECT_FALSE(view->canSave());
+    EXPECT_TRUE(view->save()); // clean: nothing written, nothing said
+    EXPECT_FALSE(view->message());
+
+    view->setText(QStringLiteral("#!/bin/sh\necho hola\n"));
+    EXPECT_TRUE(view->isTabDirty(script));
+    EXPECT_TRUE(view->canSave());
+    EXPECT_TRUE(view->save());
+    EXPECT_EQ(view->message(), QStringLiteral("Guardado"));
+    EXPECT_FALSE(view->isTabDirty(script));
+    EXPECT_EQ(readFile(script), QByteArray("#!/bin/sh\necho hola\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0755));
+}
+
+TEST_F(CodeViewTest, OpeningAnotherFileSavesTheEditsFirst)
+{
+    const QString a = file("a.txt", "A"), b = file("b.txt", "B");
+    view->open(a);
+    view->setText(QStringLiteral("A2"));
+    view->open(b);
+    EXPECT_EQ(readFile(a), QByteArray("A2"));
+    EXPECT_FALSE(view->message()); // "Guardado" is cleared by the opening
+    EXPECT_EQ(view->text(), QStringLiteral("B"));
+    EXPECT_EQ(view->original(), QStringLiteral("B"));
+}
+
+TEST_F(CodeViewTest, EditsThatCannotBeWrittenAreNotDroppedUnasked)
+{
+    QDir().mkpath(root + QStringLiteral("/sub"));
+    const QString a = file("sub/a.txt", "A"), b = file("b.txt", "B");
+    view->open(b);
+    view->open(a);
+    view->setText(QStringLiteral("A2"));
+    ASSERT_TRUE(QDir(root + QStringLiteral("/sub")).removeRecursively());
+
+    EXPECT_FALSE(view->save());
+    EXPECT_EQ(view->message(), QStringLiteral("No se pudo guardar"));
+    EXPECT_TRUE(view->isTabDirty(a));
+
+    // Leaving and closing keep the file and its edits while nobody agrees
+    // to drop them.
+    view->open(b);
+    EXPECT_EQ(view->selectedFile(), a);
+    view->closeTab(a, true);
+    EXPECT_EQ(view->selectedFile(), a);
+    EXPECT_EQ(view->text(), QStringLiteral("A2"));
+    EXPECT_EQ(view->message(), QStringLiteral("No se pudo guardar"));
+
+    QStringList asked;
+    view->hooks().confirmDiscard = [&](const QString& path) {
+        asked.append(path);
+        return true;
+    };
+    view->closeTab(a, true);
+    EXPECT_EQ(asked, QStringList({a}));
+    EXPECT_EQ(view->selectedFile(), b);
+    EXPECT_EQ(view->openTabs(), QStringList({b}));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/sub")));
+}
+
+TEST_F(CodeViewTest, TheKindOfAFileDecidesHowItIsShown)
+{
+    const QString bin = QStringLiteral("Archivo binario: no se puede mostrar como texto");
+    const QString large = QStringLiteral("Archivo demasiado grande para mostrarlo aquí");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/tubo")).constData(), 0600), 0);
+    const struct
+    {
+        QString path;
+        FileKind kind;
+        QString text;
+    } cases[] = {
+        {file("vacio.txt", ""), FileKind::text(), QString()},
+        {file("justo.txt", QByteArray(2'000'000, 'x')), FileKind::text(), QString(2'000'000, QLatin1Char('x'))},
+        {file("grande.txt", QByteArray(2'000'001, 'x')), FileKind::unsupported(large), QString()},
+        {file("latin1.txt", "ca\xf1\xf3n"), FileKind::unsupported(bin), QString()},
+        {file("ascii.txt", "canon"), FileKind::text(), QStringLiteral("canon")},
+        {root + QStringLiteral("/no-existe.txt"), FileKind::unsupported(bin), QString()},
+        {root + QStringLiteral("/tubo"), FileKind::unsupported(QStringLiteral("No es un archivo normal: no se puede mostrar aquí")), QString()},
+        {file("foto.png", QByteArray(3'000'000, 'p')), FileKind::image(), QString()},
+        {file("doc.pdf", "%PDF-1.4"), FileKind::preview(), QString()},
+    };
+    view->hooks().viewerKind = [](const QString& path) -> std::optional<FileKind> {
+        if (path.endsWith(QLatin1String(".png")))
+            return FileKind::image();
+        if (path.endsWith(QLatin1String(".pdf")))
+            return FileKind::preview();
+        return std::nullopt;
+    };
+    for (const auto& c : cases) {
+        view->open(c.path);
+        EXPECT_EQ(view->selectedFile(), c.path);
+        EXPECT_EQ(view->kind(), c.kind) << c.path.toStdString();
+        EXPECT_EQ(view->text(), c.text) << c.path.toStdString();
+        EXPECT_EQ(view->original(), view->text());
+        EXPECT_EQ(view->readOnly(), c.kind != FileKind::text());
+        EXPECT_EQ(view->showsFileControls(), c.kind == FileKind::text());
+        view->setText(QStringLiteral("escrito"));
+        EXPECT_EQ(view->canSave(), c.kind == FileKind::text()) << c.path.toStdString();
+        view->setText(c.text);
+    }
+    EXPECT_EQ(view->openTabs().size(), qsizetype(std::size(cases)));
+}
+
+TEST_F(CodeViewTest, TheCheckFollowsTheFolderButNeverTheEdits)
+{
+    // An empty folder, and a missing one, have no fingerprint.
+    view->autoRefresh();
+    EXPECT_TRUE(view->signature().isEmpty());
+    const QString a = file("a.txt", "uno");
+    view->appeared();
+    ASSERT_EQ(view->tree().size(), 1);
+    EXPECT_TRUE(view->signature().isEmpty()); // set by the first check only
+    view->open(a);
+
+    view->autoRefresh();
+    const QString first = view->signature();
+    EXPECT_TRUE(first.contains(a + QLatin1Char('|')));
+    view->autoRefresh();
+    EXPECT_EQ(view->signature(), first);
+
+    // A clean buffer takes what another program wrote.
+    file("a.txt", "dos, más largo");
+    file("b.txt", "nuevo");
+    view->autoRefresh();
+    EXPECT_EQ(view->text(), QStringLiteral("dos, más largo"));
+    EXPECT_EQ(view->original(), view->text());
+    EXPECT_EQ(view->tree().size(), 2);
+
+    // Edits are kept; the disk version is neither loaded nor merged.
+    view->setText(QStringLiteral("mío"));
+    file("a.txt", "tres, otra vez");
+    view->autoRefresh();
+    EXPECT_EQ(view->text(), QStringLiteral("mío"));
+    EXPECT_EQ(view->original(), QStringLiteral("dos, más largo"));
+
+    // Ignored folders take no part.
+    const QString sig = view->signature();
+    file("node_modules/x/y.js", "1");
+    view->autoRefresh();
+    EXPECT_EQ(view->signature(), sig);
+
+    // "Recargar" lists the tree but leaves the fingerprint and the buffer.
+    file("c.txt", "3");
+    view->reload();
+    EXPECT_EQ(view->signature(), sig);
+    EXPECT_EQ(view->tree().size(), 3);
+    EXPECT_EQ(view->text(), QStringLiteral("mío"));
+}
+
+TEST_F(CodeViewTest, TheFirstTickRefreshesOnce)
+{
+    const QString a = file("a.txt", "uno");
+    auto started = make(false, a);
+    started->appeared();
+    EXPECT_EQ(started->selectedFile(), a);
+    EXPECT_EQ(started->text(), QStringLiteral("uno"));
+    EXPECT_TRUE(waitFor([&] { return !started->signature().isEmpty(); }, 8000));
+    started->disappeared();
+    waitFor([&] { return !started->gitBusy(); }, 30000);
+}
+
+TEST_F(CodeViewTest, LanguageAndIndentation)
+{
+    const QString py = file("a.py", "def f():\n  return 1\n");
+    const QString tabs = file("b.c", "int f() {\n\treturn 1;\n}\n");
+    EXPECT_EQ(view->language(), QStringLiteral("txt"));
+    view->setLanguage(QStringLiteral("py")); // no file selected: nothing to set
+    EXPECT_TRUE(view->languageOverride().isEmpty());
+
+    view->open(py);
+    EXPECT_EQ(view->language(), QStringLiteral("py"));
+    EXPECT_EQ(view->indentLabel(), QStringLiteral("Espacios: 2"));
+    EXPECT_EQ(view->indentStep(), 2);
+    view->setLanguage(QStringLiteral("md"));
+    view->setLanguage(QStringLiteral("no-such-language"));
+    EXPECT_EQ(view->language(), QStringLiteral("md"));
+
+    view->open(tabs);
+    EXPECT_EQ(view->language(), QStringLiteral("c")); // the other file keeps its own
+    EXPECT_EQ(view->indentLabel(), QStringLiteral("Tabulaciones"));
+    EXPECT_EQ(view->indentStep(), 4);
+    view->setIndentChoice(8);
+    EXPECT_EQ(view->indentLabel(), QStringLiteral("Espacios: 8"));
+    EXPECT_EQ(view->indentStep(), 8);
+    view->setIndentChoice(3); // not offered
+    EXPECT_EQ(view->indentChoice(), 8);
+    view->setIndentChoice(-1);
+    EXPECT_EQ(view->indentLabel(), QStringLiteral("Tabulaciones"));
+    EXPECT_EQ(view->indentStep(), 4);
+    view->open(py);
+    EXPECT_EQ(view->indentStep(), 4); // one choice for every file
+    view->setIndentChoice(std::nullopt);
+    EXPECT_EQ(view->indentLabel(), QStringLiteral("Espacios: 2"));
+    EXPECT_EQ(view->language(), QStringLiteral("md"));
+}
+
+TEST_F(CodeViewTest, StatusBarAndTabMarksFollowTheState)
+{
+    const QString a = file("a.txt", "x");
+    view->open(a);
+    EXPECT_EQ(view->positionText(), QStringLiteral("Línea 1, Columna 1"));
+    view->setCursor(12, 7);
+    EXPECT_EQ(view->positionText(), QStringLiteral("Línea 12, Columna 7"));
+    EXPECT_TRUE(view->isTabActive(a));
+    EXPECT_FALSE(view->headerTitle());
+
+    view->setText(QStringLiteral("xy"));
+    view->select(CodeView::Showing::changes());
+    EXPECT_FALSE(view->isTabActive(a));
+    EXPECT_TRUE(view->isTabDirty(a));
+    EXPECT_FALSE(view->positionText());
+    EXPECT_TRUE(view->showsFileControls());
+    EXPECT_EQ(view->headerTitle(), QStringLiteral("Cambios todavía sin guardar como versión"));
+
+    // The tab's click brings the file back without reading it again.
+    view->open(a);
+    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_EQ(view->text(), QStringLiteral("xy"));
+    view->select(CodeView::Showing::commit(QStringLiteral("abc123")));
+    EXPECT_EQ(view->headerTitle(), QStringLiteral("abc123"));
+    view->showFile();
+    EXPECT_TRUE(view->isTabActive(a));
+
+    view->beginNewFile();
+    EXPECT_TRUE(view->showNewFile());
+    EXPECT_TRUE(view->newFileName().isEmpty());
+}
+
+TEST_F(CodeViewTest, MinimapAndSideWidthAreSharedAndKept)
+{
+    auto other = make();
+    EXPECT_EQ(view->minimapHelp(), QStringLiteral("Ocultar la vista previa del código"));
+    view->toggleMinimap();
+    EXPECT_FALSE(other->showMinimap());
+    EXPECT_EQ(other->minimapHelp(), QStringLiteral("Mostrar la vista previa del código"));
+
+    view->dragChanged(-500);
+    EXPECT_EQ(view->dragStart(), 230);
+    EXPECT_EQ(view->sideWidth(), 150);
+    view->dragChanged(100);
+    EXPECT_EQ(view->sideWidth(), 330);
+    view->dragChanged(900);
+    EXPECT_EQ(view->sideWidth(), 460);
+    view->dragEnded();
+    EXPECT_FALSE(view->dragStart());
+    EXPECT_EQ(other->sideWidth(), 460);
+
+    Settings restarted(settings->filePath());
+    EXPECT_FALSE(restarted.ideMinimap());
+    EXPECT_EQ(restarted.ideSidebarWidth(), 460);
+    waitFor([&] { return !other->gitBusy(); }, 30000);
+}
+
+TEST_F(CodeViewTest, FileOperationsGoThroughTheWorkspace)
+{
+    view->appeared();
+    view->withFiles([](FileWorkspace& files) { files.createItem(QStringLiteral("src/nuevo.cpp"), files.root, false); });
+    const QString created = root + QStringLiteral("/src/nuevo.cpp");
+    EXPECT_EQ(view->selectedFile(), created);
+    EXPECT_EQ(view->openTabs(), QStringList({created}));
+    EXPECT_EQ(view->kind(), FileKind::text());
+    EXPECT_EQ(view->language(), QStringLiteral("cpp"));
+
+    // Moving to the Trash closes the tab and drops its edits unsaved.
+    view->setText(QStringLiteral("int main() {}"));
+    bool trashed = false;
+    view->withFiles([&](FileWorkspace& files) {
+        files.hooks.moveToTrash = [&](const QString&) { return trashed = true; };
+        files.trash(created);
+    });
+    EXPECT_TRUE(trashed);
+    EXPECT_TRUE(view->openTabs().isEmpty());
+    EXPECT_FALSE(view->selectedFile());
+    EXPECT_EQ(readFile(created), QByteArray());
+}
