@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "agent/AgentInstall.h"
 #include "agent/AgentRequest.h"
 #include "agent/AgentRules.h"
+#include "agent/VaultCLI.h"
 #include "selftest/SelfTestRun.h"
 
 namespace {
@@ -32,15 +34,16 @@ AgentRequest runRequest(const QString& item)
     return request;
 }
 
-// The request of a call that gives the secret on standard input, as the
-// vault command makes it from its words.
-AgentRequest stdinRequest(const QStringList& argv, const QString& folder)
+// The reply of the approved program that the vault command's `words` ask
+// for in `folder`; nothing runs, and nothing comes back, when they do not
+// parse.
+std::optional<AgentReply> ran(
+    const QStringList& words, const QString& folder, const QString& executable, double timeout)
 {
-    AgentRequest request = runRequest(QStringLiteral("demo-db"));
-    request.stdin = true;
-    request.argv = argv;
-    request.cwd = folder;
-    return request;
+    const std::optional<AgentRequest> request = VaultCLI::parse(words, folder);
+    if (!request)
+        return std::nullopt;
+    return AgentRules::run(*request, executable, AgentChecks::secret(), timeout);
 }
 
 bool yieldsSecret(const QString& item, const QList<VaultItem>& items)
@@ -64,8 +67,38 @@ QList<VaultItem> AgentChecks::items()
     };
 }
 
-void AgentChecks::rules(const SelfTestRun& run)
+void AgentChecks::rules(const SelfTestRun& run, const QString& folder)
 {
+    {
+        const auto parse = [&folder](const QStringList& words) { return VaultCLI::parse(words, folder); };
+        // Only the first "--" ends the options; a later one belongs to the
+        // program's words.
+        const std::optional<AgentRequest> env = parse(
+            { QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"), QStringLiteral("PGPASSWORD"),
+                QStringLiteral("--"), QStringLiteral("psql"), QStringLiteral("-c"), QStringLiteral("x -- y") });
+        bool ok = env
+            && env->argv == QStringList { QStringLiteral("psql"), QStringLiteral("-c"), QStringLiteral("x -- y") };
+        if (ok) {
+            const std::optional<AgentRequest> list = parse({ QStringLiteral("lista") });
+            ok = list && list->command == QStringLiteral("list");
+        }
+        ok = ok && !parse({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("psql") })
+            && !parse({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--otra"),
+                QStringLiteral("--"), QStringLiteral("x") });
+        if (ok) {
+            // No way of delivering the secret, then both ways at once.
+            const std::optional<AgentRequest> none = parse(
+                { QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--"), QStringLiteral("true") });
+            ok = none && AgentRules::problem(*none).has_value();
+        }
+        if (ok) {
+            const std::optional<AgentRequest> both
+                = parse({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
+                    QStringLiteral("--env"), QStringLiteral("A"), QStringLiteral("--"), QStringLiteral("true") });
+            ok = both && AgentRules::problem(*both).has_value();
+        }
+        run.check(QStringLiteral("agentes: la orden se entiende y exige -- y una forma de entrega"), ok);
+    }
     {
         bool ok = true;
         for (const QString& name : { QStringLiteral("PATH"), QStringLiteral("DYLD_INSERT_LIBRARIES"),
@@ -107,18 +140,22 @@ void AgentChecks::rules(const SelfTestRun& run)
 void AgentChecks::programs(const SelfTestRun& run, const QString& folder)
 {
     {
-        const AgentReply reply
-            = AgentRules::run(stdinRequest({ QStringLiteral("/bin/sleep"), QStringLiteral("5") }, folder),
-                QStringLiteral("/bin/sleep"), secret(), 0.3);
-        run.check(QStringLiteral("agentes: un programa colgado se detiene"), reply.status == 124);
+        const std::optional<AgentReply> reply
+            = ran({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"), QStringLiteral("--"),
+                      QStringLiteral("/bin/sleep"), QStringLiteral("5") },
+                folder, QStringLiteral("/bin/sleep"), 0.3);
+        run.check(QStringLiteral("agentes: un programa colgado se detiene"), reply && reply->status == 124);
     }
     {
-        const AgentReply reply = AgentRules::run(
-            stdinRequest(
-                { QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 3 & echo listo") }, folder),
-            QStringLiteral("/bin/sh"), secret(), 90);
+        // The background child keeps the output open for three more
+        // seconds; the reply does not wait for it.
+        const std::optional<AgentReply> reply
+            = ran({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"), QStringLiteral("--"),
+                      QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 3 & echo listo") },
+                folder, QStringLiteral("/bin/sh"), 90);
+        const QString out = reply ? reply->out : QString();
         run.check(QStringLiteral("agentes: un proceso hijo que sigue abierto no cuelga ni cierra la app"),
-            reply.status == 0 && reply.out == QStringLiteral("listo\n"), reply.out);
+            reply && reply->status == 0 && out == QStringLiteral("listo\n"), out);
     }
     {
         const QString script = folder + QStringLiteral("/ls");
@@ -138,5 +175,60 @@ void AgentChecks::programs(const SelfTestRun& run, const QString& folder)
         ok = ok && AgentRules::isRisky(script);
         run.check(
             QStringLiteral("agentes: el programa se busca con el PATH de la app, no en la carpeta del agente"), ok);
+    }
+}
+
+void AgentChecks::installation(const SelfTestRun& run, const QString& folder)
+{
+    const QString claude = folder + QStringLiteral("/claude");
+    const QString codex = folder + QStringLiteral("/codex");
+    // A skill file of the user's own, without the marker line.
+    const QString own = codex + QStringLiteral("/skills/boveda/SKILL.md");
+    SelfTestRun::makeFolder(claude);
+    SelfTestRun::write(QStringLiteral("mi propia skill"), own);
+
+    const QList<AgentInstall::Target> spanish = AgentInstall::targets(claude, codex, false);
+    const QStringList installed = AgentInstall::install(spanish, folder + QStringLiteral("/con espacio/boveda"), false);
+    const QString spanishSkill
+        = QString::fromUtf8(SelfTestRun::readBytes(claude + QStringLiteral("/skills/boveda/SKILL.md")));
+    const QList<AgentInstall::Target> english = AgentInstall::targets(claude, codex, true);
+    (void)AgentInstall::install(english, QStringLiteral("/x/vault"), true);
+    const QString englishSkill
+        = QString::fromUtf8(SelfTestRun::readBytes(claude + QStringLiteral("/skills/vault/SKILL.md")));
+    {
+        bool ok = spanishSkill.contains(QStringLiteral("name: boveda"))
+            && spanishSkill.contains(QStringLiteral("usar \"NOMBRE\""))
+            && englishSkill.contains(QStringLiteral("name: vault"))
+            && englishSkill.contains(QStringLiteral("/x/vault' use \"NAME\""))
+            && !SelfTestRun::exists(claude + QStringLiteral("/skills/boveda"))
+            && AgentInstall::installed(english) == QStringList { QStringLiteral("Claude"), QStringLiteral("Codex") };
+        if (ok) {
+            const std::optional<AgentRequest> request = VaultCLI::parse(
+                { QStringLiteral("use"), QStringLiteral("x"), QStringLiteral("--field"), QStringLiteral("F"),
+                    QStringLiteral("--stdin"), QStringLiteral("--"), QStringLiteral("cat") },
+                folder);
+            ok = request && request->field == QStringLiteral("F");
+        }
+        run.check(QStringLiteral(
+                      "agentes: el comando sigue el idioma (/boveda en español, /vault en inglés) y no quedan los dos"),
+            ok);
+    }
+    AgentInstall::uninstall(spanish);
+    {
+        QStringList quoted;
+        for (const QString& name : installed)
+            quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+        run.check(QStringLiteral("agentes: instala el comando sin pisar archivos tuyos y se puede quitar"),
+            installed == QStringList { QStringLiteral("Claude") }
+                && SelfTestRun::readBytes(own) == QByteArrayLiteral("mi propia skill")
+                && !SelfTestRun::exists(claude + QStringLiteral("/skills/boveda")),
+            QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    }
+    {
+        const QString shim = folder + QStringLiteral("/bin/boveda");
+        AgentInstall::writeShim(QStringLiteral("/Apps/Mi App/x"), shim);
+        run.check(QStringLiteral("agentes: el atajo es solo tuyo"),
+            QString::fromUtf8(SelfTestRun::readBytes(shim)).contains(QStringLiteral("'/Apps/Mi App/x' boveda"))
+                && SelfTestRun::permissions(shim) == 0700);
     }
 }

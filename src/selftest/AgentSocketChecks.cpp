@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AgentSocketChecks.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -15,8 +13,8 @@
 
 #include "agent/AgentReply.h"
 #include "agent/AgentRequest.h"
-#include "agent/AgentSocket.h"
 #include "agent/VaultAgentServer.h"
+#include "agent/VaultCLI.h"
 #include "selftest/AgentChecks.h"
 #include "selftest/SelfTestRun.h"
 
@@ -30,26 +28,15 @@ struct Answer
     std::atomic<int> unlocked { 0 };
 };
 
-// One request sent the way the vault command sends it: connect, one line
-// out, one line back. Nothing when nobody answers.
-std::optional<AgentReply> send(const AgentRequest& request, const QString& path)
-{
-    const std::optional<int> fd = AgentSocket::connect(path, 20);
-    if (!fd)
-        return std::nullopt;
-    AgentSocket::write(*fd, AgentRequests::encode(request));
-    const std::optional<QByteArray> line = AgentSocket::readLine(*fd, AgentSocket::replyLimit);
-    ::close(*fd);
-    if (!line)
-        return std::nullopt;
-    return AgentReplies::decode(*line);
-}
-
-// send() on a thread of its own while this (the main) thread keeps its
+// VaultCLI::send() on a thread of its own while this (the main) thread keeps its
 // event loop turning in steps of 20 ms, for at most 20 seconds: the server
 // answers on the main thread.
-std::optional<AgentReply> call(const AgentRequest& request, const QString& path)
+std::optional<AgentReply> call(const std::optional<AgentRequest>& parsedRequest, const QString& path)
 {
+    // Words that do not parse make no request, and no reply comes.
+    if (!parsedRequest)
+        return std::nullopt;
+    const AgentRequest request = *parsedRequest;
     struct Box
     {
         std::optional<AgentReply> reply;
@@ -57,7 +44,7 @@ std::optional<AgentReply> call(const AgentRequest& request, const QString& path)
     };
     const auto box = std::make_shared<Box>();
     std::thread([box, request, path] {
-        box->reply = send(request, path);
+        box->reply = VaultCLI::send(request, path);
         box->done = true;
     }).detach();
     const QDeadlineTimer deadline(std::chrono::seconds(20));
@@ -76,29 +63,10 @@ QString describe(const std::optional<AgentReply>& reply)
     return reply ? QString::fromUtf8(AgentReplies::encode(*reply)) : QStringLiteral("nil");
 }
 
-AgentRequest useRequest(const QString& folder)
+// The request the vault command makes of its words in `folder`.
+std::optional<AgentRequest> parsed(const QStringList& words, const QString& folder)
 {
-    AgentRequest request;
-    request.command = QStringLiteral("run");
-    request.item = QStringLiteral("demo-db");
-    request.cwd = folder;
-    return request;
-}
-
-AgentRequest envRequest(const QString& folder, const QString& name, const QStringList& argv)
-{
-    AgentRequest request = useRequest(folder);
-    request.envName = name;
-    request.argv = argv;
-    return request;
-}
-
-AgentRequest stdinRequest(const QString& folder, const QStringList& argv)
-{
-    AgentRequest request = useRequest(folder);
-    request.stdin = true;
-    request.argv = argv;
-    return request;
+    return VaultCLI::parse(words, folder);
 }
 
 } // namespace
@@ -129,49 +97,58 @@ void AgentSocketChecks::socket(const SelfTestRun& run, const QString& folder)
     {
         // The program sees the secret (it prints its length); the reply
         // shows only the mask.
-        const std::optional<AgentReply> reply = call(
-            envRequest(folder, QStringLiteral("CLAVE"),
-                { QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo ${#CLAVE}; echo $CLAVE") }),
-            path);
+        const std::optional<AgentReply> reply
+            = call(parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"),
+                              QStringLiteral("CLAVE"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                              QStringLiteral("-c"), QStringLiteral("echo ${#CLAVE}; echo $CLAVE") },
+                       folder),
+                path);
         run.check(QStringLiteral("agentes: el programa recibe el secreto y la respuesta no lo contiene"),
             reply && reply->status == 0
                 && reply->out == QString::number(AgentChecks::secret().size()) + QStringLiteral("\n••••••\n"),
             describe(reply));
     }
     {
-        const std::optional<AgentReply> reply = call(stdinRequest(folder, { QStringLiteral("cat") }), path);
+        const std::optional<AgentReply> reply
+            = call(parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
+                              QStringLiteral("--"), QStringLiteral("cat") },
+                       folder),
+                path);
         run.check(QStringLiteral("agentes: también por la entrada estándar"),
             reply && reply->out == QStringLiteral("••••••\n"), describe(reply));
     }
     {
-        AgentRequest list;
-        list.command = QStringLiteral("list");
-        list.cwd = folder;
-        const std::optional<AgentReply> reply = call(list, path);
+        const std::optional<AgentReply> reply = call(parsed({ QStringLiteral("lista") }, folder), path);
         run.check(QStringLiteral("agentes: la lista da solo los nombres marcados"),
             reply && reply->items == QStringList { QStringLiteral("demo-db") });
     }
     {
         answer->allow = false;
         const int unlockedBefore = answer->unlocked;
-        const std::optional<AgentReply> reply = call(stdinRequest(folder, { QStringLiteral("cat") }), path);
+        const std::optional<AgentReply> reply
+            = call(parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
+                              QStringLiteral("--"), QStringLiteral("cat") },
+                       folder),
+                path);
         run.check(QStringLiteral("agentes: si rechazas, no se abre la bóveda ni se ejecuta"),
             reply && reply->error && reply->out.isEmpty() && answer->unlocked == unlockedBefore);
     }
     {
+        // A blocked variable: the reply itself is not examined.
+        const std::optional<AgentRequest> request
+            = parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"),
+                         QStringLiteral("PATH"), QStringLiteral("--"), QStringLiteral("cat") },
+                folder);
         const int askedBefore = answer->asked;
-        (void)call(envRequest(folder, QStringLiteral("PATH"), { QStringLiteral("cat") }), path);
-        run.check(
-            QStringLiteral("agentes: una petición no válida ni siquiera te pregunta"), answer->asked == askedBefore);
+        (void)call(request, path);
+        run.check(QStringLiteral("agentes: una petición no válida ni siquiera te pregunta"),
+            request.has_value() && answer->asked == askedBefore);
     }
 
     server.stop();
     {
-        AgentRequest list;
-        list.command = QStringLiteral("list");
-        list.cwd = folder;
-        const std::optional<AgentReply> reply = send(list, path);
+        const std::optional<AgentRequest> request = parsed({ QStringLiteral("lista") }, folder);
         run.check(QStringLiteral("agentes: apagado, no hay quien responda"),
-            !reply.has_value() && !SelfTestRun::exists(path));
+            request && !VaultCLI::send(*request, path).has_value() && !SelfTestRun::exists(path));
     }
 }

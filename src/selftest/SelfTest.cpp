@@ -90,8 +90,9 @@ void SelfTest::agentAccess(const SelfTestRun& run)
     const QString folder
         = QStringLiteral("/tmp/sb-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
     (void)FileIO::makeFolder(folder, 0700);
-    AgentChecks::rules(run);
+    AgentChecks::rules(run, folder);
     AgentSocketChecks::socket(run, folder);
     AgentChecks::programs(run, folder);
+    AgentChecks::installation(run, folder);
     SelfTestRun::removeFolder(folder);
 }

@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUuid>
 
 #include "selftest/SelfTestRun.h"
+#include "settings/Settings.h"
+#include "vault/VaultConsent.h"
 #include "vault/VaultItem.h"
 #include "vault/VaultPassword.h"
 #include "vault/VaultStorage.h"
@@ -222,5 +225,20 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
             login.fields.size() > 1
                 && login.matches(QStringLiteral("correo ") + address.left(address.lastIndexOf(QLatin1Char('.'))))
                 && !login.matches(secret));
+    }
+    {
+        // A settings store of its own, so the user's real settings are never
+        // touched; it is removed afterwards.
+        const QString file = f + QStringLiteral("/quorvantel.selftest.consent.")
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
+        bool ok = false;
+        {
+            Settings settings(file);
+            const int before = settings.vaultConsentVersion();
+            (void)VaultConsent::accept(settings);
+            ok = before < 1 && settings.vaultConsentVersion() > 0 && VaultConsent::date(settings).has_value();
+        }
+        QFile::remove(file);
+        run.check(QStringLiteral("bóveda: pide consentimiento antes de usarse y lo recuerda"), ok);
     }
 }

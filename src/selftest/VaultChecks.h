@@ -6,7 +6,8 @@
 struct SelfTestRun;
 
 // How the vault protects its file, opens, refuses and re-keys, derives its
-// keys, judges and generates master passwords and searches its elements. A
+// keys, judges and generates master passwords, searches its elements and records the
+// user's consent. A
 // test vault with a cheap key derivation is made in the folder "vault" of
 // `folder`, which the caller made and removes.
 //

@@ -41,6 +41,8 @@ const char* const checkNames[] = {
     "bóveda: contraseña maestra floja se rechaza",
     "bóveda: el generador da contraseñas de 20 y distintas",
     "bóveda: la búsqueda no mira los campos secretos",
+    "bóveda: pide consentimiento antes de usarse y lo recuerda",
+    "agentes: la orden se entiende y exige -- y una forma de entrega",
     "agentes: variables peligrosas y caracteres ocultos se rechazan",
     "agentes: solo lo marcado; tarjetas nunca",
     "agentes: el secreto se tapa en la salida (texto, base64, hex)",
@@ -55,6 +57,9 @@ const char* const checkNames[] = {
     "agentes: un programa colgado se detiene",
     "agentes: un proceso hijo que sigue abierto no cuelga ni cierra la app",
     "agentes: el programa se busca con el PATH de la app, no en la carpeta del agente",
+    "agentes: el comando sigue el idioma (/boveda en español, /vault en inglés) y no quedan los dos",
+    "agentes: instala el comando sin pisar archivos tuyos y se puede quitar",
+    "agentes: el atajo es solo tuyo",
     "comparar: los textos enormes se rechazan con un aviso",
     "herramientas: claude con sesión",
     "herramientas: claude sin sesión",
@@ -334,6 +339,8 @@ TEST(SelfTestMode, EveryCheckPrintsOneLineInOrderAndTheExitStatusIsZero)
             << typed.toStdString();
         EXPECT_TRUE(typed.endsWith(QLatin1Char(' '))) << typed.toStdString();
     }
+    EXPECT_EQ(find(r, QStringLiteral("agentes: instala el comando sin pisar archivos tuyos y se puede quitar"))->detail,
+        QStringLiteral("[\"Claude\"]"));
     EXPECT_EQ(find(r, QStringLiteral("mensajes: separa texto y bloques de código"))->detail,
         QStringLiteral("texto código(swift,2) texto código(json,1)"));
     {
