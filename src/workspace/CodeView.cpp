@@ -88,7 +88,7 @@ CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, co
         // Both settings are shared by every workspace: a change made in
         // another one shows here too.
         if (key == SettingKey::ideMinimap || key == SettingKey::ideSidebarWidth)
-            Q_EMIT changed();
+            Q_EMIT updated();
     });
 }
 
@@ -128,7 +128,7 @@ void CodeView::inBackground(Work work, Done done)
 void CodeView::withFiles(const std::function<void(FileWorkspace&)>& operation)
 {
     operation(m_files);
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setText(const QString& text)
@@ -136,7 +136,7 @@ void CodeView::setText(const QString& text)
     if (!m_files.selectedFile || m_readOnly || m_files.text == text)
         return;
     m_files.text = text;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setCursor(int line, int column)
@@ -145,7 +145,7 @@ void CodeView::setCursor(int line, int column)
         return;
     m_cursorLine = line;
     m_cursorColumn = column;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::appeared()
@@ -155,7 +155,7 @@ void CodeView::appeared()
     if (m_startFile)
         open(m_startFile);
     m_ticker->start();
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::disappeared()
@@ -177,15 +177,15 @@ void CodeView::open(const std::optional<QString>& path)
         return;
     m_showing = Showing::file();
     if (path == m_files.selectedFile) {
-        Q_EMIT changed();
+        Q_EMIT updated();
         return;
     }
     if (m_files.text != m_files.original && !leaveSelected()) {
-        Q_EMIT changed();
+        Q_EMIT updated();
         return;
     }
     openChecked(*path);
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::openChecked(const QString& path)
@@ -233,29 +233,29 @@ bool CodeView::save()
         return true;
     if (!EditorFile::save(*m_files.selectedFile, m_files.text)) {
         m_files.message = tr_("No se pudo guardar");
-        Q_EMIT changed();
+        Q_EMIT updated();
         return false;
     }
     m_files.original = m_files.text;
     m_files.message = tr_("Guardado");
-    Q_EMIT changed();
+    Q_EMIT updated();
     return true;
 }
 
 void CodeView::closeTab(const QString& tab, bool saving)
 {
     if (saving && tab == m_files.selectedFile && m_files.text != m_files.original && !leaveSelected()) {
-        Q_EMIT changed();
+        Q_EMIT updated();
         return;
     }
     const qsizetype index = m_files.openTabs.indexOf(tab);
     if (index < 0) {
-        Q_EMIT changed();
+        Q_EMIT updated();
         return;
     }
     m_files.openTabs.removeAt(index);
     if (tab != m_files.selectedFile) {
-        Q_EMIT changed();
+        Q_EMIT updated();
         return;
     }
     m_files.selectedFile.reset();
@@ -265,14 +265,14 @@ void CodeView::closeTab(const QString& tab, bool saving)
     m_readOnly = false;
     if (!m_files.openTabs.isEmpty())
         open(m_files.openTabs.at(std::min(index, m_files.openTabs.size() - 1)));
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::reload()
 {
     m_files.reloadTree();
     reloadVersions();
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::autoRefresh()
@@ -293,7 +293,7 @@ void CodeView::autoRefresh()
     }
     if (m_showing == Showing::changes())
         loadDiff(std::nullopt);
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 QString CodeView::language() const
@@ -314,7 +314,7 @@ void CodeView::setLanguage(const QString& id)
     if (std::none_of(all.cbegin(), all.cend(), [&](const Lang& lang) { return lang.id == id; }))
         return;
     m_files.languageOverride.insert(*m_files.selectedFile, id);
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setIndentChoice(const std::optional<int>& choice)
@@ -322,7 +322,7 @@ void CodeView::setIndentChoice(const std::optional<int>& choice)
     if (choice && *choice != -1 && *choice != 2 && *choice != 4 && *choice != 8)
         return;
     m_indentChoice = choice;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 QString CodeView::indentLabel() const
@@ -378,7 +378,7 @@ bool CodeView::showMinimap() const
 void CodeView::toggleMinimap()
 {
     m_settings.setBool(SettingKey::ideMinimap, !showMinimap());
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 QString CodeView::minimapHelp() const
@@ -408,31 +408,31 @@ void CodeView::beginNewFile()
 {
     m_newFileName.clear();
     m_showNewFile = true;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setShowNewFile(bool shown)
 {
     m_showNewFile = shown;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setNewFileName(const QString& name)
 {
     m_newFileName = name;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setPendingDelete(const std::optional<QString>& item)
 {
     m_pendingDelete = item;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setSide(Side side)
 {
     m_side = side;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::flipSide()
@@ -462,7 +462,7 @@ void CodeView::dragChanged(double translation)
         m_dragStart = sideWidth();
     const double width = std::clamp(*m_dragStart + translation, minSideWidth, maxSideWidth);
     m_settings.setNumber(SettingKey::ideSidebarWidth, width);
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::dragEnded()
@@ -473,7 +473,7 @@ void CodeView::dragEnded()
 void CodeView::showFile()
 {
     m_showing = Showing::file();
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 CodeView::VersionsPane CodeView::versionsPane() const
@@ -486,7 +486,7 @@ CodeView::VersionsPane CodeView::versionsPane() const
 void CodeView::setVersionNote(const QString& note)
 {
     m_versionNote = note;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::reloadVersions()
@@ -515,7 +515,7 @@ void CodeView::reloadVersions()
             m_branch = v.branch;
             m_changed = v.changed;
             Q_EMIT versionsReloaded();
-            Q_EMIT changed();
+            Q_EMIT updated();
         });
 }
 
@@ -540,7 +540,7 @@ void CodeView::saveVersion()
                            }
                            reloadVersions();
                            Q_EMIT versionSaved(made);
-                           Q_EMIT changed();
+                           Q_EMIT updated();
                        });
 }
 
@@ -550,7 +550,7 @@ void CodeView::loadDiff(const std::optional<QString>& commit)
     const int generation = ++m_gitGeneration;
     m_latestDiff = generation;
     m_diffText = tr_("Cargando…");
-    Q_EMIT changed();
+    Q_EMIT updated();
     const GitOps git = m_git;
     const QString root = m_files.root;
     inBackground<QString>([git, root, commit, filter] { return git.diff(root, commit, filter); },
@@ -562,7 +562,7 @@ void CodeView::loadDiff(const std::optional<QString>& commit)
                               else
                                   m_diffText = text;
                               Q_EMIT diffLoaded();
-                              Q_EMIT changed();
+                              Q_EMIT updated();
                           });
 }
 
@@ -583,7 +583,7 @@ void CodeView::activateVersions()
 void CodeView::select(const std::optional<Showing>& choice)
 {
     m_showing = choice.value_or(Showing::file());
-    Q_EMIT changed();
+    Q_EMIT updated();
     if (m_showing.what == Showing::Case::changes)
         loadDiff(std::nullopt);
     else if (m_showing.what == Showing::Case::commit)
@@ -596,7 +596,7 @@ void CodeView::showHistory(const QString& file)
     m_side = Side::versions;
     m_showing = Showing::file();
     reloadVersions();
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::clearHistoryFilter()
@@ -604,13 +604,13 @@ void CodeView::clearHistoryFilter()
     m_historyFilter.reset();
     reloadVersions();
     m_showing = Showing::file();
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::setCompareLeft(const std::optional<QString>& file)
 {
     m_compareLeft = file;
-    Q_EMIT changed();
+    Q_EMIT updated();
 }
 
 void CodeView::compare(const QString& left, const QString& right)
@@ -621,7 +621,7 @@ void CodeView::compare(const QString& left, const QString& right)
     const EditorFile::Read rightText = leftText.text ? EditorFile::read(right, compareLimit - 1) : EditorFile::Read{};
     if (!leftText.text || !rightText.text) {
         m_files.message = tr_("Solo se pueden comparar archivos de texto");
-        Q_EMIT changed();
+        Q_EMIT updated();
         return;
     }
     const DiffEngine::Result result = DiffEngine::compare(*leftText.text, *rightText.text, false, false, 3);
@@ -635,5 +635,5 @@ void CodeView::compare(const QString& left, const QString& right)
     else
         m_compareTitle = leftName + QStringLiteral(" ↔ ") + rightName;
     m_showing = Showing::compare();
-    Q_EMIT changed();
+    Q_EMIT updated();
 }

@@ -247,7 +247,7 @@ public:
 
 Q_SIGNALS:
     // Any field changed.
-    void changed();
+    void updated();
     // A list reload's result was applied.
     void versionsReloaded();
     // A diff's text was applied.
