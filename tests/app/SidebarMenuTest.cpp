@@ -196,3 +196,37 @@ TEST_F(SidebarMenu, DeleteAsksAndEmptiesOnlyItsOwnSelection)
     EXPECT_FALSE(Sidebar::confirmDelete(*store, state, chat));
     EXPECT_TRUE(findSession(*store, chat.id));
 }
+
+TEST_F(SidebarMenu, ResumeEntriesSelectTheSessionExceptTheExternalOne)
+{
+    // A session the store refuses to resume or duplicate (its id could not
+    // be handed to a command line), so no tool is started here.
+    SessionInfo odd = session(QStringLiteral("no es un id; rm"), Source::claude, QStringLiteral("/w/Alfa"),
+                              QStringLiteral("hola"));
+    list({odd});
+    const struct
+    {
+        const char* title;
+        bool selects;
+    } cases[] = {
+        {"Reanudar aquí", true},
+        {"Abrir en terminal dividida", true},
+        {"Reanudar en ventana de Terminal", false},
+        {"Abrir otra en paralelo (mismo contexto)", true},
+    };
+    for (const auto& c : cases) {
+        state.selection = QStringLiteral("otra");
+        store->dismissNotice();
+        click(Sidebar::rowMenu(*store, state, odd), QString::fromUtf8(c.title));
+        EXPECT_EQ(state.selection, c.selects ? odd.id : QStringLiteral("otra")) << c.title;
+        EXPECT_TRUE(store->notice()) << c.title; // the store said why it did nothing
+        EXPECT_TRUE(store->terminals().isEmpty()) << c.title;
+    }
+
+    // The parallel copy from the header of "Nuevas" leaves the selection.
+    state.selection = odd.id;
+    store->dismissNotice();
+    Sidebar::openParallelFromHeader(*store, Sidebar::headerMenu(*store, state));
+    EXPECT_EQ(state.selection, odd.id);
+    EXPECT_TRUE(store->notice());
+}

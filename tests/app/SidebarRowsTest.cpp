@@ -3,6 +3,7 @@
 
 #include "SidebarSupport.h"
 #include "app/SidebarRows.h"
+#include "terminals/TerminalSession.h"
 
 using namespace SidebarRows;
 
@@ -249,4 +250,55 @@ TEST_F(SidebarStore, SmartAndPendingRows)
     EXPECT_EQ(pr.symbol, QStringLiteral("sparkles"));
     EXPECT_EQ(pr.source, sourceBadge(Source::codex, true));
     EXPECT_EQ(pr.status, QStringLiteral("Archivos en la carpeta · terminal cerrada"));
+}
+
+namespace {
+
+// Waits until the terminal's shell has ended.
+bool waitForEnd(TerminalSession* terminal)
+{
+    if (!terminal->running())
+        return true;
+    QSignalSpy spy(terminal, &TerminalSession::runningChanged);
+    for (int i = 0; i < 60 && terminal->running(); ++i)
+        spy.wait(1000);
+    return !terminal->running();
+}
+
+} // namespace
+
+TEST_F(SidebarStore, RowsFollowTheirTerminalsAsTheShellEnds)
+{
+    // A launch whose terminal runs a login shell told to leave at once.
+    LaunchRecord record;
+    record.name = QStringLiteral("Web");
+    record.cwd = Sandbox::current().root();
+    auto* p = new PendingSession(record);
+    auto* forLaunch = new TerminalSession(record.id);
+    p->setTerminal(forLaunch);
+    store->addPending(p);
+    forLaunch->start(Sandbox::current().root(), QStringLiteral("exit"));
+    ASSERT_TRUE(forLaunch->running());
+    EXPECT_EQ(pendingStatus(*p), QStringLiteral("Esperando el primer mensaje…"));
+
+    // A listed session with a terminal of its own.
+    SessionInfo s = session(QStringLiteral("s"), Source::claude, Sandbox::current().root(), QStringLiteral("hola"));
+    list({s});
+    auto* own = new TerminalSession(s.id);
+    store->setTerminal(s.id, own);
+    own->start(Sandbox::current().root(), QStringLiteral("exit"));
+    SessionRow r = sessionRow(*store, s, false, false);
+    ASSERT_TRUE(r.hasTerminal);
+    EXPECT_TRUE(r.terminalRunning);
+    EXPECT_EQ(r.terminalColour, QStringLiteral("green"));
+    EXPECT_EQ(r.terminalTooltip, QStringLiteral("Claude abierto en la app"));
+
+    ASSERT_TRUE(waitForEnd(forLaunch));
+    ASSERT_TRUE(waitForEnd(own));
+    EXPECT_EQ(pendingStatus(*p), QStringLiteral("Terminal cerrada"));
+    r = sessionRow(*store, s, false, false);
+    EXPECT_TRUE(r.hasTerminal);
+    EXPECT_FALSE(r.terminalRunning);
+    EXPECT_EQ(r.terminalColour, QStringLiteral("secondary"));
+    EXPECT_EQ(r.terminalTooltip, QStringLiteral("Terminal cerrada"));
 }
