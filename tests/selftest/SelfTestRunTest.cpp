@@ -91,6 +91,23 @@ TEST(SelfTestRun, FilesAreWrittenAppendedAndTested)
     EXPECT_FALSE(SelfTestRun::exists(root));
 }
 
+TEST(SelfTestRun, BytesAreWrittenAndReadAsTheyStandAndPermissionsRead)
+{
+    const QString root = Sandbox::current().root() + QStringLiteral("/b");
+    const QString file = root + QStringLiteral("/c/datos.bin");
+    const QByteArray bytes("\x50\x4B\x00\xFF", 4);
+    SelfTestRun::writeBytes(bytes, file);
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_EQ(SelfTestRun::readBytes(file), bytes);
+    EXPECT_EQ(SelfTestRun::readBytes(root + QStringLiteral("/nada")), QByteArray());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    EXPECT_EQ(SelfTestRun::permissions(file), 0640);
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0700), 0);
+    EXPECT_EQ(SelfTestRun::permissions(root), 0700);
+    EXPECT_EQ(SelfTestRun::permissions(root + QStringLiteral("/nada")), 0);
+}
+
 TEST(SelfTestRun, WorkingFolderPathsAreFreshAndNotCreated)
 {
     const QString a = SelfTestRun::tempPath(QStringLiteral("quorvantel-own-"));
