@@ -116,6 +116,17 @@ TEST_F(CodeViewVersions, SavingAVersionTakesTheTrimmedNote)
     EXPECT_EQ(readFile(repo + QStringLiteral("/a.txt")), QByteArray("editado\n"));
     EXPECT_EQ(view->commits().value(0).subject, QStringLiteral("nada"));
     EXPECT_EQ(gitOut(repo, {QStringLiteral("show"), QStringLiteral("HEAD:a.txt")}), QStringLiteral("editado"));
+
+    // Edits that cannot be written make no version that would leave them out.
+    ASSERT_TRUE(writeFile(repo + QStringLiteral("/sub/c.txt"), "c\n"));
+    view->open(repo + QStringLiteral("/sub/c.txt"));
+    view->setText(QStringLiteral("c2\n"));
+    ASSERT_TRUE(QDir(repo + QStringLiteral("/sub")).removeRecursively());
+    view->saveVersion();
+    ASSERT_TRUE(settled(*view));
+    EXPECT_EQ(view->message(), QStringLiteral("No se pudo guardar"));
+    EXPECT_EQ(view->commits().size(), 5);
+    EXPECT_EQ(view->text(), QStringLiteral("c2\n"));
 }
 
 TEST_F(CodeViewVersions, ChangesVersionsAndMarks)
