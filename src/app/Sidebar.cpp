@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include "app/SessionList.h"
 #include "app/Store.h"
 #include "base/L10n.h"
 #include "launch/PendingSession.h"
@@ -188,15 +189,60 @@ int Sidebar::count(Store& store, const Filter& filter)
     return static_cast<int>(store.filtered(filter, QString()).size());
 }
 
+QHash<Filter, int> Sidebar::counts(const Store& store, const QDateTime& now)
+{
+    QHash<Filter, int> out;
+    const QSet<QString> owned = store.smartOwned();
+    const OrgMap& orgs = store.org();
+    QList<Filter> fixed{Filter::all(), Filter::pinnedOnly(), Filter::onlyArchive()};
+    for (Status s : allStatuses())
+        fixed << Filter::ofStatus(s);
+    for (Family f : allFamilies())
+        fixed << Filter::ofFamily(f);
+    for (const Filter& f : fixed)
+        out.insert(f, 0);
+    const Org none;
+    for (const SessionInfo& s : store.sessions()) {
+        if (owned.contains(s.id))
+            continue;
+        const auto it = orgs.constFind(s.id);
+        const Org& org = it == orgs.cend() ? none : *it;
+        // The fixed filters by the list's own rule; projects and tags by
+        // their value, each value a filter of its own.
+        for (const Filter& f : fixed)
+            if (SessionList::keeps(f, s, org, now))
+                ++out[f];
+        const Filter project = Filter::ofProject(s.projectName());
+        if (SessionList::keeps(project, s, org, now))
+            ++out[project];
+        QSet<QString> seen;
+        for (const QString& tag : org.tags) {
+            if (seen.contains(tag))
+                continue;
+            seen.insert(tag);
+            const Filter tagged = Filter::ofTag(tag);
+            if (SessionList::keeps(tagged, s, org, now))
+                ++out[tagged];
+        }
+    }
+    return out;
+}
+
 Sidebar::FilterRow Sidebar::row(Store& store, const SidebarState& state, const QString& title, const QString& symbol,
                                 const Filter& filter, const QString& tint)
+{
+    return row(QHash<Filter, int>{{filter, count(store, filter)}}, state, title, symbol, filter, tint);
+}
+
+Sidebar::FilterRow Sidebar::row(const QHash<Filter, int>& counts, const SidebarState& state, const QString& title,
+                                const QString& symbol, const Filter& filter, const QString& tint)
 {
     FilterRow r;
     r.title = title;
     r.symbol = symbol;
     r.tint = tint;
     r.filter = filter;
-    r.count = count(store, filter);
+    r.count = counts.value(filter, 0);
     r.selected = filterRowSelected(state.filter, filter);
     return r;
 }
@@ -218,12 +264,13 @@ Sidebar::Footer Sidebar::footer(qsizetype sessions, const std::optional<QDateTim
 Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
 {
     const QString accent = QStringLiteral("accent");
+    const QHash<Filter, int> n = counts(store);
     Layout out;
 
     Section sessions{Section::Kind::sessions, tr_("Sesiones"), {}};
-    sessions.rows << row(store, state, tr_("Todas"), QStringLiteral("tray.full"), Filter::all(), accent);
-    sessions.rows << row(store, state, tr_("Fijadas"), QStringLiteral("pin.fill"), Filter::pinnedOnly(), accent);
-    FilterRow only = row(store, state, tr_("Solo en el archivo"), QStringLiteral("externaldrive.badge.checkmark"),
+    sessions.rows << row(n, state, tr_("Todas"), QStringLiteral("tray.full"), Filter::all(), accent);
+    sessions.rows << row(n, state, tr_("Fijadas"), QStringLiteral("pin.fill"), Filter::pinnedOnly(), accent);
+    FilterRow only = row(n, state, tr_("Solo en el archivo"), QStringLiteral("externaldrive.badge.checkmark"),
                          Filter::onlyArchive(), accent);
     only.tooltip = tr_("Sesiones que la herramienta ya borró pero que esta app guardó");
     sessions.rows << only;
@@ -248,7 +295,7 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
 
     Section origin{Section::Kind::origin, tr_("Origen"), {}};
     for (Family family : allFamilies()) {
-        FilterRow r = row(store, state, QString(), QString(), Filter::ofFamily(family), QString());
+        FilterRow r = row(n, state, QString(), QString(), Filter::ofFamily(family), QString());
         r.family = family;
         origin.rows << r;
     }
@@ -257,20 +304,20 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
     Section status{Section::Kind::status, tr_("Estado"), {}};
     for (Status s : allStatuses()) {
         const StatusLook look = statusLook(s);
-        status.rows << row(store, state, look.title, look.symbol, Filter::ofStatus(s), look.colour);
+        status.rows << row(n, state, look.title, look.symbol, Filter::ofStatus(s), look.colour);
     }
     out.sections << status;
 
     Section projects{Section::Kind::projects, tr_("Proyectos"), {}};
     for (const QString& name : store.allProjects())
-        projects.rows << row(store, state, name, QStringLiteral("folder"), Filter::ofProject(name), accent);
+        projects.rows << row(n, state, name, QStringLiteral("folder"), Filter::ofProject(name), accent);
     out.sections << projects;
 
     const QStringList tags = store.allTags();
     if (!tags.isEmpty()) {
         Section tagSection{Section::Kind::tags, tr_("Etiquetas"), {}};
         for (const QString& tag : tags)
-            tagSection.rows << row(store, state, tag, QStringLiteral("tag"), Filter::ofTag(tag), accent);
+            tagSection.rows << row(n, state, tag, QStringLiteral("tag"), Filter::ofTag(tag), accent);
         out.sections << tagSection;
     }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -165,9 +166,21 @@ struct StatusLook
 };
 StatusLook statusLook(Status status);
 
+// The number of sessions Store::filtered lists for the filter and an empty
+// search.
 int count(Store& store, const Filter& filter);
+
+// The same numbers for every filter a row of the sidebar can carry (all,
+// pinned, onlyArchive, each status, family, project and tag), found in one
+// pass over the sessions instead of one filtering per row; a filter that is
+// not in it counts 0.
+QHash<Filter, int> counts(const Store& store, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
 FilterRow row(Store& store, const SidebarState& state, const QString& title, const QString& symbol,
               const Filter& filter, const QString& tint);
+// A row whose count is taken from `counts`.
+FilterRow row(const QHash<Filter, int>& counts, const SidebarState& state, const QString& title,
+              const QString& symbol, const Filter& filter, const QString& tint);
 Footer footer(const Store& store);
 Footer footer(qsizetype sessions, const std::optional<QDateTime>& lastBackup);
 Layout layout(Store& store, const SidebarState& state);

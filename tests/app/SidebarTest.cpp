@@ -343,3 +343,43 @@ TEST(SidebarFooter, CountAndLastBackupTime)
     ASSERT_TRUE(f.lastBackup);
     EXPECT_EQ(*f.lastBackup, QStringLiteral("Último respaldo: ") + QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
 }
+
+TEST_F(SidebarStore, OnePassCountsEqualTheFilteredLists)
+{
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    QList<SessionInfo> sessions;
+    for (int i = 0; i < 24; ++i) {
+        const Source source = allSources()[i % 3];
+        SessionInfo s = session(QStringLiteral("s%1").arg(i), source,
+                                source == Source::chatgpt ? QString() : QStringLiteral("/w/P%1").arg(i % 4),
+                                QStringLiteral("p%1").arg(i), i % 2 ? std::optional(at.addSecs(-i * 3600)) : std::nullopt);
+        s.inOrigin = i % 5 != 0;
+        sessions << s;
+    }
+    list(sessions);
+    for (int i = 0; i < 24; i += 3) {
+        setOrg(QStringLiteral("s%1").arg(i), [i](Org& o) {
+            o.pinned = i % 2 == 0;
+            o.tags = {QStringLiteral("Cliente"), i % 4 ? QStringLiteral("cliente") : QStringLiteral("Cliente")};
+            o.status = allStatuses()[(i / 3) % 5];
+            o.statusSet = i % 6 == 0;
+        });
+    }
+    // A session a smart run owns is in no list and no count.
+    SmartSession owner;
+    owner.name = QStringLiteral("Dueño");
+    owner.claudeSessionIds = {QStringLiteral("s3")};
+    store->addSmart(new SmartRunner(owner));
+
+    SidebarState state;
+    const Sidebar::Layout layout = Sidebar::layout(*store, state);
+    int rows = 0;
+    for (const Sidebar::Section& s : layout.sections) {
+        for (const Sidebar::FilterRow& r : s.rows) {
+            EXPECT_EQ(r.count, Sidebar::count(*store, r.filter)) << s.header.toStdString() << " " << r.title.toStdString();
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 3 + 2 + 5 + store->allProjects().size() + store->allTags().size());
+    EXPECT_EQ(Sidebar::counts(*store).value(Filter::ofTag(QStringLiteral("nadie")), 0), 0);
+}
