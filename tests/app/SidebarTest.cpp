@@ -383,3 +383,28 @@ TEST_F(SidebarStore, OnePassCountsEqualTheFilteredLists)
     EXPECT_EQ(rows, 3 + 2 + 5 + store->allProjects().size() + store->allTags().size());
     EXPECT_EQ(Sidebar::counts(*store).value(Filter::ofTag(QStringLiteral("nadie")), 0), 0);
 }
+
+TEST_F(SidebarStore, NoChosenFilterListsAsAllButHighlightsNoRow)
+{
+    SessionInfo a = session(QStringLiteral("a"), Source::claude, QStringLiteral("/w/Alfa"), QStringLiteral("login"));
+    SessionInfo b = session(QStringLiteral("b"), Source::codex, QStringLiteral("/w/Beta"), QStringLiteral("tests"));
+    list({a, b});
+    setOrg(QStringLiteral("b"), [](Org& o) { o.tags = {QStringLiteral("x")}; });
+    smart(QStringLiteral("Motor"));
+    pending(QStringLiteral("Web"), QStringLiteral("/w/Web"));
+
+    SidebarState none;
+    SidebarState all;
+    all.filter = Filter::all();
+    const Sidebar::Layout unchosen = Sidebar::layout(*store, none);
+    const Sidebar::Layout chosen = Sidebar::layout(*store, all);
+    EXPECT_EQ(unchosen.live.ids, chosen.live.ids);
+    EXPECT_EQ(unchosen.live.ids.size(), 4);
+    EXPECT_EQ(unchosen.live.filter, Filter::all());
+    int highlighted = 0;
+    for (const Sidebar::Section& s : unchosen.sections)
+        for (const Sidebar::FilterRow& r : s.rows)
+            highlighted += r.selected ? 1 : 0;
+    EXPECT_EQ(highlighted, 0);
+    EXPECT_TRUE(section(chosen, Sidebar::Section::Kind::sessions)->rows[0].selected);
+}
