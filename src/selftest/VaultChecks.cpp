@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VaultChecks.h"
 
+#include <memory>
 #include <optional>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include "selftest/SelfTestRun.h"
 #include "settings/Settings.h"
+#include "vault/SecretClipboard.h"
 #include "vault/VaultConsent.h"
 #include "vault/VaultItem.h"
 #include "vault/VaultPassword.h"
@@ -240,5 +245,39 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
         }
         QFile::remove(file);
         run.check(QStringLiteral("bóveda: pide consentimiento antes de usarse y lo recuerda"), ok);
+    }
+    {
+        // A private clipboard of its own, never the desktop's: its text, its
+        // types and a count that moves with every change.
+        struct Board
+        {
+            QString text;
+            QStringList types;
+            qint64 count = 0;
+        };
+        const auto board = std::make_shared<Board>();
+        SecretPasteboard pasteboard;
+        pasteboard.writeConcealed = [board](const QString& text) {
+            board->text = text;
+            board->types = { QStringLiteral("text/plain"), QString::fromLatin1(SecretClipboard::kConcealedType) };
+            ++board->count;
+        };
+        pasteboard.changeCount = [board] { return board->count; };
+        pasteboard.clear = [board] {
+            board->text.clear();
+            board->types.clear();
+            ++board->count;
+        };
+        SecretClipboard::copy(secret, pasteboard, 0.2);
+        const bool copied
+            = board->text == secret && board->types.contains(QString::fromLatin1(SecretClipboard::kConcealedType));
+        {
+            // The clearing is due on the event loop after 0.2 seconds.
+            QEventLoop loop;
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        run.check(QStringLiteral("bóveda: lo copiado va marcado como secreto y se borra solo"),
+            copied && board->text.isEmpty() && !board->types.contains(QStringLiteral("text/plain")));
     }
 }

@@ -91,7 +91,7 @@ TEST(FailingChecks, AVaultThatCannotBeMadeEndsTheBlockWithOneErrorLine)
     ASSERT_TRUE(writeFile(folder, "x"));
     const SelfTestRun run = collecting();
     VaultChecks::vault(run, folder);
-    ASSERT_EQ(lines.size(), 7) << lines.join(QString()).toStdString();
+    ASSERT_EQ(lines.size(), 8) << lines.join(QString()).toStdString();
     EXPECT_EQ(lines.first(), QStringLiteral("❌ bóveda cannotWrite\n"));
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("✅ bóveda: PBKDF2-SHA256 da el valor de referencia ")));
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("✅ bóveda: probar cada contraseña cuesta")));
@@ -101,6 +101,7 @@ TEST(FailingChecks, AVaultThatCannotBeMadeEndsTheBlockWithOneErrorLine)
             QStringLiteral("✅ bóveda: el generador da contraseñas de 20 y distintas \n"),
             QStringLiteral("✅ bóveda: la búsqueda no mira los campos secretos \n"),
             QStringLiteral("✅ bóveda: pide consentimiento antes de usarse y lo recuerda \n"),
+            QStringLiteral("✅ bóveda: lo copiado va marcado como secreto y se borra solo \n"),
         }));
 }
 

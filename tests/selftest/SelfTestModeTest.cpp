@@ -42,6 +42,7 @@ const char* const checkNames[] = {
     "bóveda: el generador da contraseñas de 20 y distintas",
     "bóveda: la búsqueda no mira los campos secretos",
     "bóveda: pide consentimiento antes de usarse y lo recuerda",
+    "bóveda: lo copiado va marcado como secreto y se borra solo",
     "agentes: la orden se entiende y exige -- y una forma de entrega",
     "agentes: variables peligrosas y caracteres ocultos se rechazan",
     "agentes: solo lo marcado; tarjetas nunca",
