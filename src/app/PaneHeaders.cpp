@@ -135,6 +135,36 @@ std::optional<PaneHeaders::Header> PaneHeaders::header(const Store& store, const
     return h;
 }
 
+void PaneHeaders::HeaderDrag::changed(QPointF point)
+{
+    pressing = true;
+    if (focus)
+        focus();
+    if (drag)
+        drag(point);
+}
+
+void PaneHeaders::HeaderDrag::ended(QPointF point)
+{
+    if (drop)
+        drop(point);
+    release();
+}
+
+void PaneHeaders::HeaderDrag::interrupted()
+{
+    release();
+}
+
+void PaneHeaders::HeaderDrag::release()
+{
+    if (!pressing)
+        return;
+    pressing = false;
+    if (cancel)
+        cancel();
+}
+
 std::optional<PaneHeaders::EndedBar> PaneHeaders::endedBar(const TerminalSession& term)
 {
     if (term.running())

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include "catalogue/SessionInfo.h"
@@ -117,6 +119,30 @@ struct Header
 // The header bar of the pane `pane` showing `term`; none unless the grid is split.
 std::optional<Header> header(const Store& store, const TerminalWorkspace& workspace, const TerminalSession& term,
                              int pane, bool split, bool focused);
+
+// The drag of a header bar, from the press on (it starts at zero distance):
+// every change, the press included, focuses the pane and reports the
+// pointer; a normal end reports the drop; and whenever the press ends, in
+// any way, the drag is cancelled. A plain click thus focuses the pane and
+// drops it on its own place, which moves nothing. Points are in the grid's
+// coordinate space.
+struct HeaderDrag
+{
+    std::function<void()> focus;
+    std::function<void(QPointF)> drag;
+    std::function<void(QPointF)> drop;
+    std::function<void()> cancel;
+    bool pressing = false;
+
+    void changed(QPointF point);
+    void ended(QPointF point);
+    // The gesture was taken away (another view took the pointer, the
+    // window lost it): no drop.
+    void interrupted();
+
+private:
+    void release();
+};
 
 // ---- the ended bar ----
 

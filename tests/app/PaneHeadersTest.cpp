@@ -270,3 +270,35 @@ TEST_F(Panes, EndedBarReopensOrRemoves)
     ASSERT_EQ(ws().tabs().size(), 1);
     EXPECT_FALSE(ws().tabs().first()->command().has_value());
 }
+
+TEST(HeaderDrag, ClickDragAndInterruption)
+{
+    QStringList events;
+    PaneHeaders::HeaderDrag d;
+    d.focus = [&] { events << QStringLiteral("focus"); };
+    d.drag = [&](QPointF p) { events << QStringLiteral("drag %1,%2").arg(p.x()).arg(p.y()); };
+    d.drop = [&](QPointF p) { events << QStringLiteral("drop %1,%2").arg(p.x()).arg(p.y()); };
+    d.cancel = [&] { events << QStringLiteral("cancel"); };
+
+    // A plain click: the press reports a drag at the click point, the release drops there.
+    d.changed(QPointF(5, 6));
+    EXPECT_TRUE(d.pressing);
+    d.ended(QPointF(5, 6));
+    EXPECT_FALSE(d.pressing);
+    EXPECT_EQ(events, (QStringList{"focus", "drag 5,6", "drop 5,6", "cancel"}));
+
+    // A drag that moves, then is interrupted: no drop, one cancel.
+    events.clear();
+    d.changed(QPointF(1, 1));
+    d.changed(QPointF(30, 40));
+    d.interrupted();
+    d.interrupted();
+    EXPECT_EQ(events, (QStringList{"focus", "drag 1,1", "focus", "drag 30,40", "cancel"}));
+    EXPECT_FALSE(d.pressing);
+
+    // Without callbacks nothing breaks.
+    PaneHeaders::HeaderDrag bare;
+    bare.changed(QPointF());
+    bare.ended(QPointF());
+    EXPECT_FALSE(bare.pressing);
+}
