@@ -7,6 +7,7 @@
 
 namespace {
 
+// The item points into `menu`: keep the list alive while it is used.
 const SidebarMenuItem* find(const QList<SidebarMenuItem>& menu, const QString& title)
 {
     for (const SidebarMenuItem& item : menu)
@@ -78,7 +79,8 @@ TEST_F(SidebarMenu, EntriesOfAToolSessionAndOfAChatGPTSession)
                            QStringLiteral("Eliminar…")}));
     for (const SidebarMenuItem& item : Sidebar::rowMenu(*store, state, claude))
         EXPECT_TRUE(item.enabled);
-    const SidebarMenuItem* statuses = find(Sidebar::rowMenu(*store, state, claude), QStringLiteral("Estado"));
+    const QList<SidebarMenuItem> menu = Sidebar::rowMenu(*store, state, claude);
+    const SidebarMenuItem* statuses = find(menu, QStringLiteral("Estado"));
     ASSERT_TRUE(statuses);
     EXPECT_EQ(Sidebar::titles(statuses->children),
               (QStringList{QStringLiteral("Pendiente"), QStringLiteral("En curso"), QStringLiteral("Bloqueada"),
@@ -93,15 +95,15 @@ TEST_F(SidebarMenu, ModelSubmenuListsTheMainOptionsByName)
             expected << o.name;
     ASSERT_FALSE(expected.isEmpty());
     ASSERT_LT(expected.size(), Models::claude().size());
-    const SidebarMenuItem* models =
-        find(Sidebar::rowMenu(*store, state, claude), QStringLiteral("En paralelo con otro modelo"));
+    const QList<SidebarMenuItem> claudeMenu = Sidebar::rowMenu(*store, state, claude);
+    const SidebarMenuItem* models = find(claudeMenu, QStringLiteral("En paralelo con otro modelo"));
     ASSERT_TRUE(models);
     EXPECT_EQ(models->kind, SidebarMenuItem::Kind::submenu);
     EXPECT_EQ(Sidebar::titles(models->children), expected);
 
     // Codex without a model catalogue: the entry stays, its submenu is empty.
-    const SidebarMenuItem* codexModels =
-        find(Sidebar::rowMenu(*store, state, codex), QStringLiteral("En paralelo con otro modelo"));
+    const QList<SidebarMenuItem> codexMenu = Sidebar::rowMenu(*store, state, codex);
+    const SidebarMenuItem* codexModels = find(codexMenu, QStringLiteral("En paralelo con otro modelo"));
     ASSERT_TRUE(codexModels);
     EXPECT_TRUE(codexModels->children.isEmpty());
 }
