@@ -253,7 +253,7 @@ void installStandInTools()
     const QString bin = Sandbox::current().root() + QLatin1String("/bin");
     for (const char* tool : {"claude", "codex"}) {
         const QString path = bin + QLatin1Char('/') + QLatin1String(tool);
-        writeFile(path, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf 'ARG<%s>\\n' \"$a\"; done\nexec sleep 600\n"));
+        writeFile(path, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf 'ARG<%s>\\n' \"$a\"; done\nstty raw -echo\nexec cat > /dev/null\n"));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     writeFile(Paths::home() + QLatin1String("/.bash_profile"),
