@@ -67,7 +67,11 @@ void ModelMenuLoader::apply(const std::optional<QString>& used)
     m_used = used;
     if (changed)
         emit usedChanged();
-    if (m_dropRequest && ModelMenuModel::fulfils(ModelMenuModel::requested(m_store, m_session.id), used))
-        m_dropRequest(m_session.id);
+    if (ModelMenuModel::fulfils(ModelMenuModel::requested(m_store, m_session.id), used)) {
+        if (m_dropRequest)
+            m_dropRequest(m_session.id);
+        else
+            m_store.clearChosenModel(m_session.id);
+    }
     emit loaded();
 }

@@ -20,7 +20,7 @@ class UsageStore;
 // of the usage store. The file is read on the thread pool; the result is
 // applied on the GUI thread, the later finisher of two overlapping loads
 // winning. A load that confirms the model the user asked for hands the
-// session id to `dropRequest`, which takes the request out of the store.
+// session id to `dropRequest`; without one the store forgets the request.
 class ModelMenuLoader final : public QObject
 {
     Q_OBJECT

@@ -120,6 +120,12 @@ void Store::setChosenModel(const QString& sessionId, const QString& model)
     announce(&Store::chosenModelChanged);
 }
 
+void Store::clearChosenModel(const QString& sessionId)
+{
+    if (m_chosenModel.remove(sessionId) > 0)
+        announce(&Store::chosenModelChanged);
+}
+
 void Store::setNeedsAccess(bool value)
 {
     if (m_needsAccess == value)

@@ -67,6 +67,8 @@ public:
     const QHash<QString, TerminalSession*>& terminals() const { return m_terminals; }
     const QHash<QString, QString>& chosenModel() const { return m_chosenModel; }
     void setChosenModel(const QString& sessionId, const QString& model);
+    // Forgets the model asked for a session (once its log shows it in use).
+    void clearChosenModel(const QString& sessionId);
     bool needsAccess() const { return m_needsAccess; }
     void setNeedsAccess(bool value);
     const std::optional<QString>& notice() const { return m_notice; }
