@@ -5,45 +5,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include "ModelStandIn.h"
+#include "RealTools.h"
 #include "Sandbox.h"
 
 namespace {
-
-QString toolsDir()
-{
-    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
-}
-
-// The loopback stand-in of the model APIs (tests/tools/model-api/server.js).
-class ModelStandIn
-{
-public:
-    ModelStandIn()
-    {
-        m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
-        m_process.start();
-        QByteArray out;
-        while (m_process.waitForReadyRead(10000)) {
-            out += m_process.readAllStandardOutput();
-            if (out.contains('\n'))
-                break;
-        }
-        if (out.startsWith("listening "))
-            m_port = out.mid(10).trimmed().toInt();
-    }
-    ~ModelStandIn()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // The printed lines, sorted (the listing has no defined order), one text.
 std::string listLines(const QStringList& extraEnv = {})
@@ -60,25 +26,18 @@ std::string listLines(const QStringList& extraEnv = {})
 
 TEST(ListTest, HomeWrittenByTheRealTools)
 {
-    const QString claude = toolsDir() + QStringLiteral("/claude");
-    const QString codex = toolsDir() + QStringLiteral("/codex");
+    const QString claude = RealTools::dir() + QStringLiteral("/claude");
+    const QString codex = RealTools::dir() + QStringLiteral("/codex");
     if (!QFile::exists(claude) || !QFile::exists(codex))
-        GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
+        GTEST_SKIP() << "the AI command-line tools are not installed in " << RealTools::dir().toStdString();
     ModelStandIn api;
     ASSERT_GT(api.port(), 0);
 
     const QString home = Sandbox::current().home();
     const QString project = home + QStringLiteral("/dev/app");
     ASSERT_TRUE(QDir().mkpath(project));
-    writeFile(home + QStringLiteral("/.codex/config.toml"),
-              QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
-                             "name = \"standin\"\nbase_url = \"http://127.0.0.1:%1/v1\"\nwire_api = \"responses\"\n"
-                             "env_key = \"OPENAI_API_KEY\"\n")
-                  .arg(api.port())
-                  .toUtf8());
-    const QStringList env = {QStringLiteral("ANTHROPIC_BASE_URL=http://127.0.0.1:%1").arg(api.port()),
-                             QStringLiteral("ANTHROPIC_API_KEY=sk-test"), QStringLiteral("OPENAI_API_KEY=sk-test"),
-                             QStringLiteral("DISABLE_AUTOUPDATER=1")};
+    RealTools::writeCodexConfig(home + QStringLiteral("/.codex"), api.port());
+    const QStringList env = RealTools::environment(api.port());
     ProcessRun r = runProcess(claude, {QStringLiteral("-p"), QStringLiteral("Revisa el analizador\ny los tests, por favor, con calma")},
                               env, 120000, project);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();

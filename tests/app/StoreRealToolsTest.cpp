@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QUuid>
 
+#include "ModelStandIn.h"
+#include "RealTools.h"
 #include "StoreSupport.h"
 #include "base/Spawn.h"
 #include "launch/LaunchFile.h"
@@ -20,59 +17,6 @@
 // offline against the loopback stand-in of their model APIs.
 
 namespace {
-
-QString toolsDir()
-{
-    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
-}
-
-class ModelStandIn
-{
-public:
-    ModelStandIn()
-    {
-        m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
-        m_process.start();
-        QByteArray out;
-        while (m_process.waitForReadyRead(10000)) {
-            out += m_process.readAllStandardOutput();
-            if (out.contains('\n'))
-                break;
-        }
-        if (out.startsWith("listening "))
-            m_port = out.mid(10).trimmed().toInt();
-    }
-    ~ModelStandIn()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    int port() const { return m_port; }
-
-    // Whether the stand-in answers on the loopback interface (a network
-    // namespace of its own may have none).
-    bool reachable() const
-    {
-        if (m_port <= 0)
-            return false;
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(quint16(m_port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 QString git(const QString& folder, const QStringList& args)
 {
@@ -109,10 +53,10 @@ LaunchRecord launch(const QString& name, const QString& cwd, Source source, cons
 
 TEST(StoreRealTools, LaunchesAreMatchedAndVersioned)
 {
-    const QString claude = toolsDir() + QStringLiteral("/claude");
-    const QString codex = toolsDir() + QStringLiteral("/codex");
+    const QString claude = RealTools::dir() + QStringLiteral("/claude");
+    const QString codex = RealTools::dir() + QStringLiteral("/codex");
     if (!QFile::exists(claude) || !QFile::exists(codex))
-        GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
+        GTEST_SKIP() << "the AI command-line tools are not installed in " << RealTools::dir().toStdString();
     ModelStandIn api;
     ASSERT_GT(api.port(), 0);
     if (!api.reachable())
@@ -123,15 +67,8 @@ TEST(StoreRealTools, LaunchesAreMatchedAndVersioned)
     const QString api2 = home + QStringLiteral("/dev/api");
     makeRepoWithChanges(project);
     QDir().mkpath(api2);
-    writeFile(home + QStringLiteral("/.codex/config.toml"),
-              QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
-                             "name = \"standin\"\nbase_url = \"http://127.0.0.1:%1/v1\"\nwire_api = \"responses\"\n"
-                             "env_key = \"OPENAI_API_KEY\"\n")
-                  .arg(api.port())
-                  .toUtf8());
-    const QStringList env = {QStringLiteral("ANTHROPIC_BASE_URL=http://127.0.0.1:%1").arg(api.port()),
-                             QStringLiteral("ANTHROPIC_API_KEY=sk-test"), QStringLiteral("OPENAI_API_KEY=sk-test"),
-                             QStringLiteral("DISABLE_AUTOUPDATER=1")};
+    RealTools::writeCodexConfig(home + QStringLiteral("/.codex"), api.port());
+    const QStringList env = RealTools::environment(api.port());
 
     // What the new-session sheet records: a Claude launch known by the id it
     // handed to the tool, a Codex launch known by its folder, and a Claude

@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +11,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "ModelStandIn.h"
+#include "RealTools.h"
 #include "StoreSupport.h"
 #include "launch/PendingSession.h"
 #include "smart/SmartRunner.h"
@@ -688,67 +685,13 @@ TEST_F(StoreResume, TheLocationOfASessionsFile)
 
 // ---- the real tools, offline against the loopback stand-in of their APIs ----
 
-namespace {
-
-QString toolsDir()
-{
-    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
-}
-
-class ModelApi
-{
-public:
-    ModelApi()
-    {
-        m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({ QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js") });
-        m_process.start();
-        QByteArray out;
-        while (m_process.waitForReadyRead(10000)) {
-            out += m_process.readAllStandardOutput();
-            if (out.contains('\n'))
-                break;
-        }
-        if (out.startsWith("listening "))
-            m_port = out.mid(10).trimmed().toInt();
-    }
-    ~ModelApi()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    int port() const { return m_port; }
-    bool reachable() const
-    {
-        if (m_port <= 0)
-            return false;
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(quint16(m_port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
-
-} // namespace
-
 TEST_F(StoreResume, TheRealToolsResumeTheirConversationsInTheTerminal)
 {
-    const QString claude = toolsDir() + QStringLiteral("/claude");
-    const QString codex = toolsDir() + QStringLiteral("/codex");
+    const QString claude = RealTools::dir() + QStringLiteral("/claude");
+    const QString codex = RealTools::dir() + QStringLiteral("/codex");
     if (!QFile::exists(claude) || !QFile::exists(codex))
-        GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
-    ModelApi api;
+        GTEST_SKIP() << "the AI command-line tools are not installed in " << RealTools::dir().toStdString();
+    ModelStandIn api;
     ASSERT_GT(api.port(), 0);
     if (!api.reachable())
         GTEST_SKIP() << "the loopback interface does not answer";
@@ -756,22 +699,12 @@ TEST_F(StoreResume, TheRealToolsResumeTheirConversationsInTheTerminal)
     // The login shell finds the real tools (and node) first.
     const QString home = Paths::home();
     writeFile(home + QLatin1String("/.bash_profile"),
-        ("export PATH='" + toolsDir() + "':'" + QFileInfo(QStringLiteral("/usr/bin/node")).absolutePath()
+        ("export PATH='" + RealTools::dir() + "':'" + QFileInfo(QStringLiteral("/usr/bin/node")).absolutePath()
             + "':\"$PATH\"\nexport PS1='$ '\n")
             .toUtf8());
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(api.port());
-    qputenv("ANTHROPIC_BASE_URL", base.toUtf8());
-    qputenv("ANTHROPIC_API_KEY", "sk-test");
-    qputenv("OPENAI_API_KEY", "sk-test");
-    qputenv("DISABLE_AUTOUPDATER", "1");
-    const QStringList env = { QLatin1String("ANTHROPIC_BASE_URL=") + base, QStringLiteral("ANTHROPIC_API_KEY=sk-test"),
-        QStringLiteral("OPENAI_API_KEY=sk-test"), QStringLiteral("DISABLE_AUTOUPDATER=1") };
-    writeFile(home + QStringLiteral("/.codex/config.toml"),
-        QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
-                       "name = \"standin\"\nbase_url = \"%1/v1\"\nwire_api = \"responses\"\n"
-                       "env_key = \"OPENAI_API_KEY\"\n")
-            .arg(base)
-            .toUtf8());
+    const QStringList env = RealTools::environment(api.port());
+    RealTools::exportEnvironment(env);
+    RealTools::writeCodexConfig(home + QStringLiteral("/.codex"), api.port());
     // A status line of the user's own, so the terminal does not add the
     // program's capture (in a test that would be the test executable).
     writeFile(

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "RealTools.h"
 #include "Sandbox.h"
 #include "base/Spawn.h"
 #include "catalogue/Access.h"
@@ -394,9 +395,7 @@ TEST(ToolCheckParsers, CodexLogin)
 TEST_F(ToolCheckTest, RealToolsSignedOutAndWithKeys)
 {
     writeProfiles("");
-    QString tools = qEnvironmentVariable("QV_TOOLS_DIR");
-    if (tools.isEmpty())
-        tools = QLatin1String(QV_SOURCE_DIR "/tests/tools/node_modules/.bin");
+    const QString tools = RealTools::dir();
     if (!QFileInfo(tools + QLatin1String("/claude")).isExecutable())
         GTEST_SKIP() << "the claude and codex tools are not installed in " << tools.toStdString();
     const QString bin = home() + QLatin1String("/.local/bin");

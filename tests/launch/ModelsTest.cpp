@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include "ModelStandIn.h"
+#include "RealTools.h"
 #include "Sandbox.h"
 #include "catalogue/Paths.h"
 #include "launch/Models.h"
@@ -42,12 +44,6 @@ void writeLog(const QString& path, const QByteArray& data, qint64 secs)
     ASSERT_TRUE(writeFile(path, data));
     utimbuf t{static_cast<time_t>(secs), static_cast<time_t>(secs)};
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &t), 0);
-}
-
-QString toolsDir()
-{
-    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
 }
 
 } // namespace
@@ -142,7 +138,7 @@ TEST(Models, CodexCatalogueOfTheRealTool)
 // The real tool renders its catalogue; the reader takes it as the cache.
 TEST(Models, CatalogueRenderedByTheRealCodex)
 {
-    const QString codex = toolsDir() + QStringLiteral("/codex");
+    const QString codex = RealTools::dir() + QStringLiteral("/codex");
     if (!QFile::exists(codex))
         GTEST_SKIP() << "codex is not installed in the test tools";
     const ProcessRun run = runProcess(codex, {QStringLiteral("debug"), QStringLiteral("models")}, {}, 60000);
@@ -291,40 +287,26 @@ TEST(Models, CodexCurrentFromLogsAndTheDefaultOption)
 
 TEST(Models, CurrentModelsOfTheRealTools)
 {
-    const QString claude = toolsDir() + QStringLiteral("/claude");
-    const QString codex = toolsDir() + QStringLiteral("/codex");
+    const QString claude = RealTools::dir() + QStringLiteral("/claude");
+    const QString codex = RealTools::dir() + QStringLiteral("/codex");
     if (!QFile::exists(claude) || !QFile::exists(codex))
         GTEST_SKIP() << "the AI tools are not installed in the test tools";
-    QProcess api;
-    api.setProgram(QStringLiteral("node"));
-    api.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
-    api.start();
-    QByteArray out;
-    while (!out.contains('\n') && api.waitForReadyRead(10000))
-        out += api.readAllStandardOutput();
-    ASSERT_TRUE(out.startsWith("listening ")) << out.constData();
-    const int port = out.mid(10).trimmed().toInt();
+    ModelStandIn api;
+    ASSERT_GT(api.port(), 0);
+    const int port = api.port();
 
     const QString project = Sandbox::current().home() + QStringLiteral("/proyecto");
     ASSERT_TRUE(QDir().mkpath(project));
     // No top-level model: Codex runs with the one asked for and the log tells.
-    ASSERT_TRUE(writeFile(codexDir() + QStringLiteral("/config.toml"),
-                          QStringLiteral("model_provider = \"standin\"\n[model_providers.standin]\nname = \"standin\"\n"
-                                         "base_url = \"http://127.0.0.1:%1/v1\"\nwire_api = \"responses\"\n"
-                                         "env_key = \"OPENAI_API_KEY\"\n")
-                              .arg(port)
-                              .toUtf8()));
-    const QStringList env{QStringLiteral("ANTHROPIC_BASE_URL=http://127.0.0.1:%1").arg(port),
-                          QStringLiteral("ANTHROPIC_API_KEY=sk-test"), QStringLiteral("OPENAI_API_KEY=sk-test"),
-                          QStringLiteral("DISABLE_AUTOUPDATER=1")};
+    ASSERT_TRUE(RealTools::writeCodexConfig(codexDir(), port, QString()));
+    const QStringList env = RealTools::environment(port);
     const ProcessRun c1 = runProcess(claude, {QStringLiteral("-p"), QStringLiteral("--model"),
                                               QStringLiteral("claude-sonnet-5-5"), QStringLiteral("Hola")},
                                      env, 120000, project);
     const ProcessRun c2 = runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
                                              QStringLiteral("-m"), QStringLiteral("gpt-6-luna"), QStringLiteral("Hola")},
                                      env, 120000, project);
-    api.kill();
-    api.waitForFinished();
+    api.stop();
     if (c1.exitCode != 0 || c2.exitCode != 0)
         GTEST_SKIP() << "the tools could not reach the loopback stand-in: " << c1.err.constData() << c2.err.constData();
 

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include "ModelStandIn.h"
+#include "RealTools.h"
 #include "Sandbox.h"
 #include "catalogue/Paths.h"
 #include "smart/SmartRunner.h"
@@ -19,56 +16,6 @@
 // stand-in of their model APIs.
 
 namespace {
-
-QString toolsDir()
-{
-    const QString fromEnv = qEnvironmentVariable("QV_TOOLS_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/tests/tools/node_modules/.bin") : fromEnv;
-}
-
-class StandIn
-{
-public:
-    StandIn()
-    {
-        m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({QStringLiteral(QV_SOURCE_DIR "/tests/tools/model-api/server.js")});
-        m_process.start();
-        QByteArray out;
-        while (m_process.waitForReadyRead(10000)) {
-            out += m_process.readAllStandardOutput();
-            if (out.contains('\n'))
-                break;
-        }
-        if (out.startsWith("listening "))
-            m_port = out.mid(10).trimmed().toInt();
-    }
-    ~StandIn()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    int port() const { return m_port; }
-    bool reachable() const
-    {
-        if (m_port <= 0)
-            return false;
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(quint16(m_port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 bool idle(const SmartRunner& r, qsizetype turns)
 {
@@ -82,32 +29,25 @@ class SmartRunnerRealTools : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(toolsDir() + QStringLiteral("/claude")) || !QFile::exists(toolsDir() + QStringLiteral("/codex")))
-            GTEST_SKIP() << "the AI command-line tools are not installed in " << toolsDir().toStdString();
+        const QString tools = RealTools::dir();
+        if (!QFile::exists(tools + QStringLiteral("/claude")) || !QFile::exists(tools + QStringLiteral("/codex")))
+            GTEST_SKIP() << "the AI command-line tools are not installed in " << tools.toStdString();
         ASSERT_GT(m_api.port(), 0);
         if (!m_api.reachable())
             GTEST_SKIP() << "the loopback interface does not answer";
         const QString bin = Paths::home() + QStringLiteral("/.local/bin");
         QDir().mkpath(bin);
         for (const QString& tool : {QStringLiteral("claude"), QStringLiteral("codex")})
-            ASSERT_TRUE(QFile::link(QFileInfo(toolsDir() + u'/' + tool).absoluteFilePath(), bin + u'/' + tool));
-        writeFile(Paths::home() + QStringLiteral("/.codex/config.toml"),
-                  QStringLiteral("model = \"gpt-5-codex\"\nmodel_provider = \"standin\"\n[model_providers.standin]\n"
-                                 "name = \"standin\"\nbase_url = \"http://127.0.0.1:%1/v1\"\nwire_api = \"responses\"\n"
-                                 "env_key = \"OPENAI_API_KEY\"\n")
-                      .arg(m_api.port())
-                      .toUtf8());
+            ASSERT_TRUE(QFile::link(QFileInfo(tools + u'/' + tool).absoluteFilePath(), bin + u'/' + tool));
+        RealTools::writeCodexConfig(Paths::home() + QStringLiteral("/.codex"), m_api.port());
         // The runner hands the tools this process's environment.
-        qputenv("ANTHROPIC_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(m_api.port()).toUtf8());
-        qputenv("ANTHROPIC_API_KEY", "sk-test");
-        qputenv("OPENAI_API_KEY", "sk-test");
-        qputenv("DISABLE_AUTOUPDATER", "1");
+        RealTools::exportEnvironment(RealTools::environment(m_api.port()));
         m_project = Paths::home() + QStringLiteral("/proyecto");
         QDir().mkpath(m_project);
         writeFile(m_project + QStringLiteral("/leeme.txt"), "hola\n");
     }
 
-    StandIn m_api;
+    ModelStandIn m_api;
     QString m_project;
 };
 
