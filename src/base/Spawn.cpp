@@ -18,45 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/ChildSetup.h"
 #include "base/ExecStrings.h"
 #include "base/L10n.h"
+#include "base/UniqueFd.h"
 
 extern char** environ;
 
 namespace {
-
-qint64 nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-struct Fd
-{
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    void reset()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
-bool makePipe(Fd& readEnd, Fd& writeEnd)
-{
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0)
-        return false;
-    readEnd.fd = p[0];
-    writeEnd.fd = p[1];
-    return true;
-}
 
 QString pathOf(const std::optional<QStringList>& env)
 {
@@ -117,24 +86,6 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size)
     return n;
 }
 
-// Closes every descriptor from `first` on except `keep`; async-signal-safe.
-void closeFrom(int first, int keep, long maxFd)
-{
-    // With `keep` right at `first` there is no range below it (an empty
-    // range would fail and send us down the slow loop).
-    if (keep < first) {
-        if (::syscall(SYS_close_range, unsigned(first), ~0U, 0) == 0)
-            return;
-    } else if ((keep == first || ::syscall(SYS_close_range, unsigned(first), unsigned(keep - 1), 0) == 0)
-               && ::syscall(SYS_close_range, unsigned(keep + 1), ~0U, 0) == 0) {
-        return;
-    }
-    for (long fd = first; fd < maxFd; ++fd) {
-        if (fd != keep)
-            ::close(int(fd));
-    }
-}
-
 } // namespace
 
 QString Spawn::findExecutable(const QString& name, const QString& path)
@@ -184,7 +135,7 @@ Spawn::Outcome Spawn::run(const Options& options)
     const QByteArray exe = QFile::encodeName(program);
     const QByteArray cwd = QFile::encodeName(options.workingDirectory);
 
-    Fd outR, outW, errR, errW, inR, inW;
+    UniqueFd outR, outW, errR, errW, inR, inW;
     const bool wantOut = options.output != Output::Discard;
     const bool wantErr = options.output == Output::Separate;
     if ((wantOut && !makePipe(outR, outW)) || (wantErr && !makePipe(errR, errW))
@@ -193,7 +144,7 @@ Spawn::Outcome Spawn::run(const Options& options)
         return out;
     }
     // An exec failure is reported through this pipe; it closes on exec.
-    Fd execR, execW;
+    UniqueFd execR, execW;
     if (!makePipe(execR, execW)) {
         out.error = QString::fromLocal8Bit(std::strerror(errno));
         return out;
@@ -210,34 +161,17 @@ Spawn::Outcome Spawn::run(const Options& options)
     }
     if (pid == 0) {
         // Child: only async-signal-safe calls from here on.
-        ::setpgid(0, 0);
-        struct sigaction dfl{};
-        dfl.sa_handler = SIG_DFL;
-        for (int s = 1; s < NSIG; ++s)
-            ::sigaction(s, &dfl, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
-        const int in = options.input ? inR.fd : nullFd;
-        const int o = wantOut ? outW.fd : nullFd;
-        const int e = wantErr ? errW.fd : (options.output == Output::Merged ? outW.fd : nullFd);
-        if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
-            ::_exit(127);
-        // Nothing else of ours reaches the program: another thread may have
-        // opened a descriptor without close-on-exec (a pty, say) just now.
-        // The exec-failure pipe stays; it closes on exec by itself.
-        closeFrom(3, execW.fd, maxFd);
-        // execW is close-on-exec and stays open until exec succeeds.
-        if (!cwd.isEmpty() && ::chdir(cwd.constData()) != 0) {
-            const int err = errno;
-            (void)!::write(execW.fd, &err, sizeof err);
-            ::_exit(127);
-        }
-        ::execve(exe.constData(), cargv, cenv);
-        const int err = errno;
-        (void)!::write(execW.fd, &err, sizeof err);
-        ::_exit(127);
+        ChildSetup::Exec exec;
+        exec.stdinFd = options.input ? inR.fd : nullFd;
+        exec.stdoutFd = wantOut ? outW.fd : nullFd;
+        exec.stderrFd = wantErr ? errW.fd : (options.output == Output::Merged ? outW.fd : nullFd);
+        exec.reportFd = execW.fd;
+        exec.workingDirectory = cwd.constData();
+        exec.program = exe.constData();
+        exec.argv = cargv;
+        exec.envp = cenv;
+        exec.maxFd = maxFd;
+        ChildSetup::execChild(exec);
     }
 
     // Parent. Also set the group from here, so a kill right after fork
@@ -250,11 +184,11 @@ Spawn::Outcome Spawn::run(const Options& options)
     inR.reset();
     execW.reset();
 
-    int execErr = 0;
-    if (::read(execR.fd, &execErr, sizeof execErr) == ssize_t(sizeof execErr)) {
+    ChildSetup::Report report;
+    if (::read(execR.fd, &report, sizeof report) == ssize_t(sizeof report)) {
         int status = 0;
         ::waitpid(pid, &status, 0);
-        out.error = tr_("No se pudo iniciar %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(execErr)));
+        out.error = tr_("No se pudo iniciar %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(report.error)));
         return out;
     }
     out.started = true;
@@ -264,7 +198,7 @@ Spawn::Outcome Spawn::run(const Options& options)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
 
-    const qint64 start = nowMs();
+    const qint64 start = monotonicMs();
     const qint64 deadline = options.timeoutMs > 0 ? start + options.timeoutMs : -1;
     bool outOpen = outR.fd >= 0, errOpen = errR.fd >= 0;
     qsizetype written = 0;
@@ -277,7 +211,7 @@ Spawn::Outcome Spawn::run(const Options& options)
     // A pidfd turns readable when the program ends, so its exit wakes the
     // poll below at once; without one (old kernels) the loop notices it at
     // the next 50 ms slice.
-    Fd exitFd(int(::syscall(SYS_pidfd_open, pid, 0)));
+    UniqueFd exitFd(int(::syscall(SYS_pidfd_open, pid, 0)));
 
     for (;;) {
         if (!exited) {
@@ -286,12 +220,12 @@ Spawn::Outcome Spawn::run(const Options& options)
             siginfo_t info{};
             if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
                 exited = true;
-                exitedAt = nowMs();
+                exitedAt = monotonicMs();
             }
         }
         if (exited && !outOpen && !errOpen)
             break;
-        const qint64 now = nowMs();
+        const qint64 now = monotonicMs();
         if (deadline >= 0 && now >= deadline) {
             out.timedOut = !exited;
             break;

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,8 +16,10 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "base/ChildSetup.h"
 #include "base/ExecStrings.h"
 #include "base/L10n.h"
+#include "base/UniqueFd.h"
 #include "catalogue/ToolCheck.h"
 #include "smart/SmartEventLines.h"
 
@@ -27,39 +28,6 @@ namespace {
 // The end of the error output kept: far more than the turn ever shows, so a
 // tool that writes endlessly to its error stream cannot fill the memory.
 constexpr qsizetype errorKept = 1 << 20;
-
-qint64 nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-struct Fd
-{
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    void reset()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
-bool makePipe(Fd& readEnd, Fd& writeEnd)
-{
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0)
-        return false;
-    readEnd.fd = p[0];
-    writeEnd.fd = p[1];
-    return true;
-}
 
 QString systemError(int err)
 {
@@ -86,18 +54,6 @@ bool readSome(int fd, QByteArray& chunk)
     }
 }
 
-// Marks every descriptor from 3 on close-on-exec; async-signal-safe.
-void closeOnExecFrom3(long maxFd)
-{
-    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
-        return;
-    for (long fd = 3; fd < maxFd; ++fd) {
-        const int flags = ::fcntl(int(fd), F_GETFD);
-        if (flags >= 0)
-            ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
-    }
-}
-
 } // namespace
 
 std::shared_ptr<SmartProcess> SmartProcess::start(Launch launch, Callbacks callbacks, Timing timing)
@@ -117,7 +73,7 @@ void SmartProcess::terminate()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_terminateAt < 0)
-        m_terminateAt = nowMs();
+        m_terminateAt = monotonicMs();
     if (m_pid > 0)
         ::kill(-m_pid, SIGTERM);
 }
@@ -164,12 +120,12 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks, Timing 
     char** cenv = envp.data();
     const QByteArray cwd = QFile::encodeName(launch.workingDirectory);
 
-    Fd outR, outW, errR, errW, execR, execW;
+    UniqueFd outR, outW, errR, errW, execR, execW;
     if (!makePipe(outR, outW) || !makePipe(errR, errW) || !makePipe(execR, execW)) {
         callbacks.failed(tr_("No se pudo iniciar %1: %2").arg(*program, systemError(errno)));
         return;
     }
-    Fd nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    UniqueFd nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (nullFd.fd < 0) {
         callbacks.failed(tr_("No se pudo iniciar %1: %2").arg(*program, systemError(errno)));
         return;
@@ -182,35 +138,18 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks, Timing 
         return;
     }
     if (pid == 0) {
-        // Child: only async-signal-safe calls from here on. The first word
-        // of the exec-failure pipe says which step failed.
-        ::setpgid(0, 0);
-        struct sigaction dfl{};
-        dfl.sa_handler = SIG_DFL;
-        for (int s = 1; s < NSIG; ++s)
-            ::sigaction(s, &dfl, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        int report[2] = {0, 0};
-        if (::dup2(nullFd.fd, 0) < 0 || ::dup2(outW.fd, 1) < 0 || ::dup2(errW.fd, 2) < 0) {
-            report[1] = errno;
-            (void)!::write(execW.fd, report, sizeof report);
-            ::_exit(127);
-        }
-        // Nothing else of ours reaches the tool, also what another thread
-        // opened just now without close-on-exec.
-        closeOnExecFrom3(maxFd);
-        if (!cwd.isEmpty() && ::chdir(cwd.constData()) != 0) {
-            report[0] = 1;
-            report[1] = errno;
-            (void)!::write(execW.fd, report, sizeof report);
-            ::_exit(127);
-        }
-        ::execve(exe.constData(), cargv, cenv);
-        report[1] = errno;
-        (void)!::write(execW.fd, report, sizeof report);
-        ::_exit(127);
+        // Child: only async-signal-safe calls from here on.
+        ChildSetup::Exec exec;
+        exec.stdinFd = nullFd.fd;
+        exec.stdoutFd = outW.fd;
+        exec.stderrFd = errW.fd;
+        exec.reportFd = execW.fd;
+        exec.workingDirectory = cwd.constData();
+        exec.program = exe.constData();
+        exec.argv = cargv;
+        exec.envp = cenv;
+        exec.maxFd = maxFd;
+        ChildSetup::execChild(exec);
     }
 
     // Parent. The group is set from here as well, so a terminate right
@@ -221,19 +160,19 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks, Timing 
     execW.reset();
     nullFd.reset();
 
-    int report[2] = {0, 0};
+    ChildSetup::Report report;
     ssize_t got = 0;
     do
-        got = ::read(execR.fd, report, sizeof report);
+        got = ::read(execR.fd, &report, sizeof report);
     while (got < 0 && errno == EINTR);
     execR.reset();
     if (got == ssize_t(sizeof report)) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        callbacks.failed(report[0] == 1
-                             ? tr_("No se pudo abrir la carpeta del proyecto %1: %2").arg(launch.workingDirectory, systemError(report[1]))
-                             : tr_("No se pudo iniciar %1: %2").arg(*program, systemError(report[1])));
+        callbacks.failed(report.step == int(ChildSetup::Step::WorkingDirectory)
+                             ? tr_("No se pudo abrir la carpeta del proyecto %1: %2").arg(launch.workingDirectory, systemError(report.error))
+                             : tr_("No se pudo iniciar %1: %2").arg(*program, systemError(report.error)));
         return;
     }
 
@@ -243,7 +182,7 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks, Timing 
     for (int fd : {outR.fd, errR.fd})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     // Readable when the tool ends, so its exit wakes the poll at once.
-    Fd exitFd(int(::syscall(SYS_pidfd_open, pid, 0)));
+    UniqueFd exitFd(int(::syscall(SYS_pidfd_open, pid, 0)));
 
     SmartEventLines lines;
     QByteArray errText;
@@ -256,12 +195,12 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks, Timing 
             siginfo_t info{};
             if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
                 exited = true;
-                exitedAt = nowMs();
+                exitedAt = monotonicMs();
             }
         }
         if (exited && !outOpen && !errOpen)
             break;
-        const qint64 now = nowMs();
+        const qint64 now = monotonicMs();
         if (exited && now - exitedAt >= timing.lingerMs)
             break; // something the tool left behind holds the pipes: stop reading
         const qint64 asked = terminatedAt();
