@@ -4,10 +4,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QTimer>
 
 #include "PreviewFixture.h"
+#include "preview/PreviewPool.h"
 #include "preview/TableContent.h"
 
 namespace {
@@ -171,11 +175,19 @@ TEST(TableContent, LoadsInTheBackgroundAndHandsTheResultBack)
     EXPECT_EQ(thread, QThread::currentThreadId());
     EXPECT_EQ(*got, TableContent::load(p));
 
+    // The view goes before the load ends: its result is dropped. The pool's
+    // threads are held busy meanwhile, so the load cannot end first.
     bool ran = false;
+    QSemaphore release;
+    QThreadPool& pool = PreviewPool::shared();
+    QList<QFuture<void>> holders;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        holders << QtConcurrent::run(&pool, [&release] { release.acquire(); });
     auto* gone = new QObject;
     QFuture<TableContent> pending = TableContent::loadInBackground(p);
     auto after = pending.then(gone, [&](const TableContent&) { ran = true; });
     delete gone;
+    release.release(int(holders.size()));
     pending.waitForFinished();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
