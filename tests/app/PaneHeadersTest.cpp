@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "SidebarSupport.h"
+#include "TerminalSupport.h"
 #include "app/PaneHeaders.h"
 #include "launch/Models.h"
 #include "terminals/PaneLayout.h"
@@ -16,12 +17,6 @@
 // exist: the shell stays after the command fails).
 
 namespace {
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 class Panes : public SidebarStore
 {

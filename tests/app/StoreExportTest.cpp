@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "StoreSupport.h"
+#include "TerminalSupport.h"
 #include "catalogue/Scanner.h"
 #include "launch/PendingSession.h"
 #include "terminals/TerminalScreen.h"
@@ -18,14 +19,6 @@
 // terminal.
 
 namespace {
-
-QString screenText(const TerminalSession& s)
-{
-    QStringList rows;
-    for (int r = 0; r < s.screen().rows(); ++r)
-        rows << s.screen().rowText(r);
-    return rows.join(QLatin1Char('\n'));
-}
 
 class StoreExport : public ::testing::Test
 {

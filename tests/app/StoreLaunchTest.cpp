@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "StoreSupport.h"
+#include "TerminalSupport.h"
 #include "base/Text.h"
 #include "catalogue/ShellCommands.h"
 #include "launch/LaunchFile.h"
@@ -39,25 +40,6 @@ const QString kHandOff = QStringLiteral(
     "Este es el contexto de una conversación anterior con otra IA. Léelo, no cambies nada todavía y espera mis "
     "instrucciones.");
 const QRegularExpression kLowerUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-
-QString screenText(const TerminalSession& s)
-{
-    QStringList rows;
-    for (int r = 0; r < s.screen().rows(); ++r)
-        rows << s.screen().rowText(r);
-    return rows.join(QLatin1Char('\n'));
-}
-
-bool shows(const TerminalSession& s, const QString& text, int ms = 15000)
-{
-    return waitFor([&] { return screenText(s).contains(text); }, ms);
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 QString received()
 {

@@ -14,6 +14,7 @@
 #include "ModelStandIn.h"
 #include "RealTools.h"
 #include "StoreSupport.h"
+#include "TerminalSupport.h"
 #include "launch/PendingSession.h"
 #include "smart/SmartRunner.h"
 #include "smart/SmartSession.h"
@@ -37,25 +38,6 @@ const QString kInvalid
 const QString kLimit = QStringLiteral(
     "Solo se permiten 4 terminales abiertas a la vez en cada ventana. Cierra una o abre otra ventana en otra "
     "pantalla.");
-
-QString screenText(const TerminalSession& s)
-{
-    QStringList rows;
-    for (int r = 0; r < s.screen().rows(); ++r)
-        rows << s.screen().rowText(r);
-    return rows.join(QLatin1Char('\n'));
-}
-
-bool shows(const TerminalSession& s, const QString& text, int ms = 15000)
-{
-    return waitFor([&] { return screenText(s).contains(text); }, ms);
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // The stand-in tools: each argument on a line of its own, then a wait for
 // a line of input, so the tool holds the terminal until it gets Return.

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "StoreSupport.h"
+#include "TerminalSupport.h"
 #include "launch/PendingSession.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/PaneLayout.h"
@@ -15,12 +16,6 @@ namespace {
 const QString kLimit = QStringLiteral(
     "Solo se permiten 4 terminales abiertas a la vez en cada ventana. Cierra una o abre otra ventana en otra "
     "pantalla.");
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 class StoreTerminals : public ::testing::Test
 {
