@@ -46,3 +46,7 @@ private:
 
 // Overwrites `size` bytes at `data` with zeros; the compiler may not drop it.
 void wipeMemory(void* data, std::size_t size);
+
+// Appends the UTF-8 form of one code point, so a secret text never passes
+// through an ordinary (unwiped) encoding buffer.
+void appendUtf8(SecretBytes& out, char32_t c);

@@ -69,25 +69,6 @@ QList<VaultField> startFields(VaultItem::Kind kind)
 // --- writer: compact JSON straight into the wiping buffer, so the plaintext
 // never passes through buffers that are freed unwiped.
 
-void appendUtf8(SecretBytes& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    }
-}
-
 void appendString(SecretBytes& out, const QString& text)
 {
     static const char hex[] = "0123456789abcdef";
