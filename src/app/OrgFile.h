@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/Org.h"
+#include "base/Result.h"
 
 // organizacion.json: one object, session id -> the seven keys of Org.
 namespace OrgFile {
@@ -27,8 +28,8 @@ std::optional<OrgMap> decode(const QByteArray& json);
 
 // Writes the whole map atomically. With `damaged` set, the file that is
 // there is first renamed aside ("organizacion.json.ilegible-<date>"); when
-// that fails nothing is written and `damaged` stays set. Other failures are
-// dropped silently.
-void save(const QString& path, const OrgMap& map, bool& damaged);
+// that fails nothing is written and `damaged` stays set. On any failure the
+// file that was there is left as it was and the error says why.
+Result<void> save(const QString& path, const OrgMap& map, bool& damaged);
 
 } // namespace OrgFile

@@ -20,6 +20,7 @@
 #include "smart/SmartRunner.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
+#include "usage/ClaudeLimits.h"
 #include "window/WindowModel.h"
 #include "window/WindowRules.h"
 
@@ -41,6 +42,9 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     // folder in from the product's earlier name, and everything below reads
     // from it (the smart sessions among the first).
     Paths::ensure();
+    // What saves cut short by a kill left beside the files of the support
+    // folder goes before anything reads there.
+    removeStaleTemporaries();
     // 1. Fields; the smart sessions are loaded with them.
     m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
     m_smart = SmartRunner::loadAll(this);
@@ -305,9 +309,19 @@ void Store::setOrg(const QString& sessionId, const Org& org)
     save();
 }
 
+void Store::removeStaleTemporaries()
+{
+    const auto nameOf = [](const QString& path) { return QFileInfo(path).fileName(); };
+    (void)FileIO::removeStaleTemporaries(Paths::support(),
+        {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
+         nameOf(ClaudeLimits::captureFile())});
+    (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
+}
+
 void Store::save()
 {
-    OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
+    if (const Result<void> saved = OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged); !saved)
+        postWarning(saved.error());
 }
 
 void Store::rename(const SessionInfo& session, const QString& typed)
@@ -354,13 +368,14 @@ void Store::markActive(const SessionInfo& session)
 
 // ---- pending launches ----
 
-void Store::savePending() const
+void Store::savePending()
 {
     QList<LaunchRecord> records;
     records.reserve(m_pending.size());
     for (const PendingSession* p : m_pending)
         records << p->record();
-    PendingSession::saveRecords(records);
+    if (const Result<void> saved = PendingSession::saveRecords(records); !saved)
+        postWarning(saved.error());
 }
 
 void Store::loadPending()

@@ -115,7 +115,7 @@ public:
     // ---- organisation ----
     Org orgFor(const QString& sessionId) const;
     void setOrg(const QString& sessionId, const Org& org); // then save()
-    void save();
+    void save(); // a failed write leaves the warning notice
     void rename(const SessionInfo& session, const QString& typed);
     static QString customName(const QString& typed, const QString& original);
     QStringList allTags() const;
@@ -175,7 +175,7 @@ public:
     // Inserts a launch without a terminal at the front (session creation).
     void addPending(PendingSession* pending);
     void removePending(const QString& id); // by id; writes lanzadas.json
-    void savePending() const;
+    void savePending(); // a failed write leaves the warning notice
     void matchPending();
     void recoverOrphanFolders();
     bool hasSavedCodexSession(const QString& folder) const;
@@ -245,6 +245,9 @@ Q_SIGNALS:
     void windowClosed(WindowModel* model);
 
 private:
+    // Removes the temporaries of interrupted writes of the support folder's
+    // own files (organisation, cache, launches, capture file, smart sessions).
+    static void removeStaleTemporaries();
     void publish(const ScanCacheMap& cache, const ToolCheck::Status& tools);
     void announce(void (Store::*signal)());
     void prepareSearch();

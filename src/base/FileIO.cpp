@@ -1,37 +1,203 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/FileIO.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include "base/L10n.h"
+#include "base/UniqueFd.h"
+
+namespace {
+
+std::atomic<qint64> g_freeForTesting{-1};
+
+// How much of `wanted` bytes the next write may put on disk: all of it,
+// unless a test set a free-space limit.
+size_t allowance(size_t wanted)
+{
+    qint64 free = g_freeForTesting.load();
+    for (;;) {
+        if (free < 0)
+            return wanted;
+        const qint64 take = std::min<qint64>(free, qint64(wanted));
+        if (take == 0)
+            return 0;
+        if (g_freeForTesting.compare_exchange_weak(free, free - take))
+            return size_t(take);
+    }
+}
+
+QString reason(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return tr_("no queda espacio en el disco");
+    return qt_error_string(error);
+}
+
+Error failure(const QString& path, int error)
+{
+    return Error{tr_("No se pudo escribir %1: %2").arg(path, reason(error))};
+}
+
+// The file a save replaces: `path`, or the end of the chain of links at it.
+QString finalPath(const QString& path)
+{
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            break;
+        target = next;
+    }
+    return target;
+}
+
+mode_t currentUmask()
+{
+    // Read, not set: umask() would change it for every thread meanwhile.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t mode = 0;
+    if (p & (QFileDevice::ReadOwner | QFileDevice::ReadUser))
+        mode |= S_IRUSR;
+    if (p & (QFileDevice::WriteOwner | QFileDevice::WriteUser))
+        mode |= S_IWUSR;
+    if (p & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
+        mode |= S_IXUSR;
+    if (p & QFileDevice::ReadGroup)
+        mode |= S_IRGRP;
+    if (p & QFileDevice::WriteGroup)
+        mode |= S_IWGRP;
+    if (p & QFileDevice::ExeGroup)
+        mode |= S_IXGRP;
+    if (p & QFileDevice::ReadOther)
+        mode |= S_IROTH;
+    if (p & QFileDevice::WriteOther)
+        mode |= S_IWOTH;
+    if (p & QFileDevice::ExeOther)
+        mode |= S_IXOTH;
+    return mode;
+}
+
+// Writes all of `data` to `fd`; 0 or the errno of the failure.
+int writeWhole(int fd, const QByteArray& data)
+{
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const size_t chunk = allowance(size_t(std::min<qint64>(left, qint64(1) << 30)));
+        if (chunk == 0)
+            return ENOSPC;
+        const ssize_t n = ::write(fd, at, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        at += n;
+        left -= n;
+    }
+    return 0;
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    // Makes the rename itself durable. The new file is in place by now
+    // whatever this returns, so a failure (some file systems refuse to sync
+    // a folder) changes nothing for the caller.
+    UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        (void)::fsync(dir.fd);
+}
+
+} // namespace
 
 Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data, const SaveOptions& options)
 {
-    const QString parent = QFileInfo(path).absolutePath();
+    const QString target = finalPath(path);
+    const QString parent = QFileInfo(target).absolutePath();
     if (options.makeParents && !QFileInfo::exists(parent)) {
         if (!makeFolder(parent, options.privateFolder ? 0700 : 0))
             return Error{tr_("No se pudo crear la carpeta %1").arg(parent)};
     }
-    QSaveFile file(path);
-    // QSaveFile falls back to writing in place where the folder forbids
-    // creating a temporary file; that would break atomicity, so refuse.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error{tr_("No se pudo escribir %1: %2").arg(path, file.errorString())};
+    const QByteArray finalName = QFile::encodeName(target);
+
+    mode_t mode = 0;
+    struct stat old{};
     if (options.permissions != QFileDevice::Permissions{})
-        file.setPermissions(options.permissions);
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return Error{tr_("No se pudo escribir %1: %2").arg(path, why)};
+        mode = modeOf(options.permissions);
+    else if (::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+    else
+        mode = 0666 & ~currentUmask();
+
+    QByteArray temporary = finalName + ".XXXXXX";
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.fd < 0)
+        return failure(path, errno);
+    // Held until the rename, so that the removal of stale temporaries at
+    // another start leaves this one alone.
+    (void)::flock(fd.fd, LOCK_EX | LOCK_NB);
+    const auto abandon = [&](int error) -> Result<void> {
+        fd.reset();
+        ::unlink(temporary.constData());
+        return failure(path, error);
+    };
+
+    if (::fchmod(fd.fd, mode) != 0)
+        return abandon(errno);
+    if (const int error = writeWhole(fd.fd, data))
+        return abandon(error);
+    if (::fsync(fd.fd) != 0)
+        return abandon(errno);
+    struct stat written{};
+    if (::fstat(fd.fd, &written) != 0)
+        return abandon(errno);
+    if (written.st_size != data.size())
+        return abandon(EIO);
+    if (::close(std::exchange(fd.fd, -1)) != 0 && errno != EINTR) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failure(path, error);
     }
-    if (!file.commit())
-        return Error{tr_("No se pudo escribir %1: %2").arg(path, file.errorString())};
+    if (::rename(temporary.constData(), finalName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failure(path, error);
+    }
+    syncFolder(QFile::encodeName(parent));
     return {};
 }
 
@@ -51,6 +217,39 @@ Result<QByteArray> FileIO::readAll(const QString& path, qint64 limit)
     return data;
 }
 
+int FileIO::removeStaleTemporaries(const QString& folder, const QStringList& ownNames)
+{
+    if (ownNames.isEmpty())
+        return 0;
+    QStringList shapes;
+    for (const QString& name : ownNames) {
+        QString own = QRegularExpression::wildcardToRegularExpression(name, QRegularExpression::UnanchoredWildcardConversion);
+        shapes << QStringLiteral("(?:%1)").arg(own);
+    }
+    const QRegularExpression shape(QStringLiteral("^(?:%1)\\.[A-Za-z0-9]{6}$").arg(shapes.join(QLatin1Char('|'))));
+
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!shape.match(name).hasMatch())
+            continue;
+        const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + name);
+        UniqueFd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened{};
+        if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        // A save in progress holds its temporary locked.
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat named{};
+        if (::lstat(file.constData(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
+            continue;
+        if (::unlink(file.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool FileIO::makeFolder(const QString& path, unsigned mode)
 {
     if (!QDir().mkpath(path))
@@ -58,4 +257,9 @@ bool FileIO::makeFolder(const QString& path, unsigned mode)
     if (mode != 0 && ::chmod(QFile::encodeName(path).constData(), mode) != 0)
         return false;
     return true;
+}
+
+void FileIO::setFreeSpaceForTesting(qint64 bytes)
+{
+    g_freeForTesting.store(bytes < 0 ? -1 : bytes);
 }

@@ -4,29 +4,49 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 #include "base/Result.h"
 
 // Whole-file reads and atomic writes. Every file of the system's own is
-// written whole: to a temporary file in the same folder, flushed to disk and
-// renamed over the target, so a crash or a second process never sees half a
-// file.
+// written whole: to a temporary file "<name>.XXXXXX" in the same folder,
+// flushed to disk and checked, then renamed over the target, so a crash, a
+// full disk or a second process never sees half a file.
 namespace FileIO {
 
 struct SaveOptions
 {
-    // Permissions of a newly written file; 0 keeps the default umask result.
+    // Permissions of the written file; 0 keeps those of the file it
+    // replaces, or gives a new file the default umask result.
     QFileDevice::Permissions permissions = {};
     // Create missing parent folders (with mode 0700 when privateFolder).
     bool makeParents = true;
     bool privateFolder = false;
 };
 
+// Either the whole of `data` is on disk under `path` (written, fsync'ed,
+// its size checked, renamed over the old file, the folder fsync'ed), or the
+// file that was there is untouched and the error says why (a full disk
+// among others). A link at `path` is written through: its target is
+// replaced.
 Result<void> saveAtomically(const QString& path, const QByteArray& data, const SaveOptions& options = {});
 Result<QByteArray> readAll(const QString& path, qint64 limit = -1);
+
+// Removes what interrupted saves left in `folder`: regular files named
+// "<own name>.XXXXXX" (six letters or digits, the shape of the temporaries
+// of saveAtomically and of QSaveFile) for every own name in `ownNames`, which
+// may hold wildcards ("*.json"). A temporary that a save in progress still
+// holds (in this or another process) is left alone. Returns how many went.
+int removeStaleTemporaries(const QString& folder, const QStringList& ownNames);
 
 // Creates a folder and its parents; when `mode` is non-zero the folder
 // itself (not its parents) gets that mode, also when it already existed.
 bool makeFolder(const QString& path, unsigned mode = 0);
+
+// For tests on machines where no small file system can be mounted: from
+// now on the writes of saveAtomically in this process behave as on a disk
+// with `bytes` free (shared by all of them, used up as they write); a
+// negative value lifts the limit.
+void setFreeSpaceForTesting(qint64 bytes);
 
 } // namespace FileIO

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "base/FileIO.h"
+#include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "base/SetAside.h"
 
@@ -20,15 +21,15 @@ QList<LaunchRecord> LaunchFile::load()
     return LaunchRecords::decode(*data).value_or(QList<LaunchRecord>());
 }
 
-void LaunchFile::save(const QList<LaunchRecord>& records)
+Result<void> LaunchFile::save(const QList<LaunchRecord>& records)
 {
     const QString file = path();
     if (QFile::exists(file)) {
         const Result<QByteArray> old = FileIO::readAll(file);
         if (!old || !LaunchRecords::decode(*old)) {
             if (SetAside::move(file).isEmpty())
-                return;
+                return Error{tr_("No se pudo apartar %1, que no se puede leer; no se ha escrito nada.").arg(file)};
         }
     }
-    (void)FileIO::saveAtomically(file, LaunchRecords::encode(records));
+    return FileIO::saveAtomically(file, LaunchRecords::encode(records));
 }

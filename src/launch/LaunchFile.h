@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include "base/Result.h"
 #include "launch/LaunchRecord.h"
 
 // lanzadas.json in the support folder, which keeps the pending launches
@@ -18,7 +19,8 @@ QList<LaunchRecord> load();
 // Writes the records whole and atomically. A file that is there but does not
 // decode is first renamed to "lanzadas.json.ilegible-<date>" beside it, so
 // a damaged file is never silently replaced; when that fails nothing is
-// written. Failures are not reported.
-void save(const QList<LaunchRecord>& records);
+// written. On any failure the file that was there is left as it was and the
+// error says why.
+Result<void> save(const QList<LaunchRecord>& records);
 
 } // namespace LaunchFile

@@ -23,7 +23,7 @@ void PendingSession::setTerminal(TerminalSession* terminal)
     Q_EMIT terminalChanged();
 }
 
-void PendingSession::saveRecords(const QList<LaunchRecord>& records)
+Result<void> PendingSession::saveRecords(const QList<LaunchRecord>& records)
 {
-    LaunchFile::save(records);
+    return LaunchFile::save(records);
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include "base/Result.h"
 #include "launch/LaunchRecord.h"
 
 class TerminalSession;
@@ -29,8 +30,9 @@ public:
     TerminalSession* terminal() const { return m_terminal; }
     void setTerminal(TerminalSession* terminal);
 
-    // Writes lanzadas.json with these records, in this order.
-    static void saveRecords(const QList<LaunchRecord>& records);
+    // Writes lanzadas.json with these records, in this order; on a failure
+    // the file stays as it was.
+    static Result<void> saveRecords(const QList<LaunchRecord>& records);
 
 Q_SIGNALS:
     void terminalChanged();

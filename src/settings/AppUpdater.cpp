@@ -44,6 +44,8 @@ AppUpdater::AppUpdater(Config config, QObject* parent)
     , m_config(std::move(config))
 {
     m_configured = feedAddressUsable(m_config.feedUrl) && m_config.publicKey.size() == 32;
+    const QFileInfo choices(m_config.choicesPath);
+    (void)FileIO::removeStaleTemporaries(choices.absolutePath(), {choices.fileName()});
     const auto stored = FileIO::readAll(m_config.choicesPath, 64 * 1024);
     if (stored.ok())
         m_automaticChecks = QJsonDocument::fromJson(stored.value()).object().value(kAutomaticChecks).toBool(false);

@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 
 #include "base/FileIO.h"
+#include "base/JsonNumbers.h"
 #include "base/SetAside.h"
 
 namespace {
@@ -138,7 +140,12 @@ QByteArray stampOf(const QString& path)
 
 } // namespace
 
-Settings::Settings(const QString& filePath, QObject* parent) : QObject(parent), m_path(filePath) {}
+Settings::Settings(const QString& filePath, QObject* parent) : QObject(parent), m_path(filePath)
+{
+    // What a save cut short by a kill left beside the file.
+    const QFileInfo file(m_path);
+    (void)FileIO::removeStaleTemporaries(file.absolutePath(), {file.fileName()});
+}
 
 Settings::~Settings() = default;
 
@@ -190,12 +197,20 @@ void Settings::reloadIfChangedLocked() const
     m_stamp = stamp;
     m_values.clear();
     m_unreadable = false;
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
-        return; // missing or unreadable: every key absent
-    const QByteArray bytes = f.readAll();
+    // Missing, unreadable or no regular file (a named pipe would block
+    // here until someone wrote to it): every key absent.
+    const Result<QByteArray> read = FileIO::readAll(m_path);
+    if (!read)
+        return;
+    const QByteArray& bytes = *read;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::IllegalNumber) {
+        // A number beyond a double's range costs only its own value, which
+        // becomes the nearest one a double holds, not the whole file.
+        error = {};
+        doc = QJsonDocument::fromJson(JsonNumbers::inRange(bytes), &error);
+    }
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         m_unreadable = !bytes.trimmed().isEmpty();
         return;

@@ -31,6 +31,7 @@ VaultModel::VaultModel(VaultStorage storage, VaultPlatform platform, QObject* pa
     , m_blockedUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
     , m_lastActivity(m_platform.now())
 {
+    m_storage.removeStaleTemporaries();
     // Quitting locks the vault, which also clears a secret it copied; so do
     // sleep, the session's lock and a switch to another user.
     if (QCoreApplication* app = QCoreApplication::instance())

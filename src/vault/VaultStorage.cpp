@@ -175,8 +175,13 @@ VaultResult<void> VaultStorage::save(const QList<VaultItem>& list, VaultSession&
         const Result<QByteArray> current = FileIO::readAll(vaultPath());
         if (!current.ok())
             return VaultFailure { VaultError::cannotWrite, current.error() };
-        if (auto copied = writePrivately(current.value(), backupPath()); !copied)
-            return copied;
+        // A vault file damaged since it was opened (emptied by an earlier
+        // failure outside this program, say) would replace the one good
+        // copy left; the backup is kept as it is then.
+        if (VaultFile::decode(current.value())) {
+            if (auto copied = writePrivately(current.value(), backupPath()); !copied)
+                return copied;
+        }
     }
     return writePrivately(session.header.encode(), vaultPath());
 }
@@ -242,4 +247,10 @@ bool VaultStorage::biometricsEnabled() const
 void VaultStorage::disableBiometrics() const
 {
     QFile::remove(biometricPath());
+}
+
+void VaultStorage::removeStaleTemporaries() const
+{
+    (void)FileIO::removeStaleTemporaries(directory,
+        {QFileInfo(vaultPath()).fileName(), QFileInfo(backupPath()).fileName(), QFileInfo(biometricPath()).fileName()});
 }

@@ -69,7 +69,10 @@ struct VaultStorage
     VaultResult<VaultSession> rekey(const QString& password, const QList<VaultItem>& items) const;
     // Seals `items` under the session's key into the session's header (in
     // place, also when the write then fails), copies the current vault file
-    // to the backup name and writes the vault file.
+    // to the backup name and writes the vault file. Either write fails
+    // without touching its file, and a vault file that no longer decodes is
+    // never copied over the backup: a failed save (or one after a damage)
+    // never leaves both files unusable.
     VaultResult<void> save(const QList<VaultItem>& items, VaultSession& session) const;
     // Opens the vault with the master password.
     VaultResult<OpenedVault> unlock(const QString& password) const;
@@ -83,6 +86,9 @@ struct VaultStorage
     bool biometricsEnabled() const;
     // Removes vault.touchid; never fails.
     void disableBiometrics() const;
+    // Removes the temporaries that writes cut short by a kill left beside
+    // the three files.
+    void removeStaleTemporaries() const;
 
     // Reads and vets the vault file: damaged when it is missing, unreadable
     // or undecodable; newerVersion above version 1; damaged for a salt that

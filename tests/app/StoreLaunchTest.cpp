@@ -226,7 +226,7 @@ TEST_F(StoreLaunch, ReopenResumesOrStartsAfreshAsTheSavedConversationsAllow)
         record(QStringLiteral("Codex con sesión"), withCodex, Source::codex),
         record(QStringLiteral("Codex sin sesión"), orphan, Source::codex),
     };
-    PendingSession::saveRecords(records);
+    ASSERT_TRUE(PendingSession::saveRecords(records).ok());
     store->loadPending();
     ASSERT_EQ(store->pending().size(), 5);
     // Written in another layout, so a rewrite shows.

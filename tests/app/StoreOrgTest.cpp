@@ -102,7 +102,7 @@ TEST(OrgRecords, DamagedFileIsSetAsideBeforeTheFirstSave)
     ASSERT_TRUE(loaded.damaged);
 
     const OrgMap map{{QStringLiteral("s9"), sample()}};
-    OrgFile::save(path, map, loaded.damaged);
+    ASSERT_TRUE(OrgFile::save(path, map, loaded.damaged).ok());
     EXPECT_FALSE(loaded.damaged);
     EXPECT_EQ(OrgFile::load(path).map, map);
     const QStringList aside = QDir(Sandbox::current().support())
@@ -110,7 +110,7 @@ TEST(OrgRecords, DamagedFileIsSetAsideBeforeTheFirstSave)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(Sandbox::current().support() + QLatin1Char('/') + aside.first()), damaged);
     // Later saves just replace the (now good) file.
-    OrgFile::save(path, {}, loaded.damaged);
+    ASSERT_TRUE(OrgFile::save(path, {}, loaded.damaged).ok());
     EXPECT_EQ(readFile(path), QByteArray("{}"));
     EXPECT_EQ(QDir(Sandbox::current().support()).entryList({QStringLiteral("organizacion.json*")}).size(), 2);
 }

@@ -43,7 +43,7 @@ TEST(StorePending, LoadedBeforeTheFirstRescanAndMatchedByClaudeId)
     LaunchRecord byId = record(QStringLiteral("Mi tarea"), QStringLiteral("/otra/carpeta"));
     byId.claudeSessionId = kA;
     LaunchRecord waiting = record(QStringLiteral("Espera"), QStringLiteral("/sin/sesion"));
-    PendingSession::saveRecords({byId, waiting});
+    ASSERT_TRUE(PendingSession::saveRecords({byId, waiting}).ok());
     claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("hola"));
 
     Store store;

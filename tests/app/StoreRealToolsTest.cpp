@@ -81,7 +81,7 @@ TEST(StoreRealTools, LaunchesAreMatchedAndVersioned)
     fork.forkOf = QStringLiteral("otra");
     fork.claudeSessionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     Paths::ensure();
-    PendingSession::saveRecords({byId, byFolder, fork});
+    ASSERT_TRUE(PendingSession::saveRecords({byId, byFolder, fork}).ok());
 
     ProcessRun r = runProcess(claude,
                               {QStringLiteral("--session-id"), *byId.claudeSessionId, QStringLiteral("-p"),

@@ -135,10 +135,10 @@ TEST_F(LaunchFileTest, SavesAndLoadsInListOrder)
     EXPECT_TRUE(LaunchFile::load().isEmpty()); // missing file
     LaunchRecord a = minimal(), b = minimal();
     b.id = LaunchRecord::newId();
-    PendingSession::saveRecords({b, a});
+    ASSERT_TRUE(PendingSession::saveRecords({b, a}).ok());
     EXPECT_EQ(readFile(LaunchFile::path()), LaunchRecords::encode({b, a}));
     EXPECT_EQ(LaunchFile::load(), (QList<LaunchRecord>{b, a}));
-    PendingSession::saveRecords({});
+    ASSERT_TRUE(PendingSession::saveRecords({}).ok());
     EXPECT_EQ(readFile(LaunchFile::path()), QByteArray("[]"));
 }
 
@@ -147,14 +147,14 @@ TEST_F(LaunchFileTest, DamagedFileIsSetAsideBeforeTheNextWrite)
     const QByteArray damaged = "[{\"id\":\"pending:X\",\"name\":\"n\"}]";
     ASSERT_TRUE(writeFile(LaunchFile::path(), damaged));
     EXPECT_TRUE(LaunchFile::load().isEmpty());
-    PendingSession::saveRecords({minimal()});
+    ASSERT_TRUE(PendingSession::saveRecords({minimal()}).ok());
     EXPECT_EQ(LaunchFile::load(), QList<LaunchRecord>{minimal()});
     const QStringList aside =
         QDir(Paths::support()).entryList({QStringLiteral("lanzadas.json.ilegible-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(Paths::support() + QLatin1Char('/') + aside.first()), damaged);
     // A readable file is simply replaced.
-    PendingSession::saveRecords({});
+    ASSERT_TRUE(PendingSession::saveRecords({}).ok());
     EXPECT_EQ(QDir(Paths::support()).entryList({QStringLiteral("lanzadas.json*")}, QDir::Files).size(), 2);
 }
 

@@ -1,5 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <limits>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -269,4 +276,60 @@ TEST(Settings, FileIsPrivateToTheUser)
     Settings s(settingsPath());
     s.setBool(SettingKey::onboarded, true);
     EXPECT_FALSE(QFile::permissions(settingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}
+
+TEST(Settings, ANamedPipeInTheFilesPlaceDoesNotBlock)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
+    const QByteArray fifo = QFile::encodeName(settingsPath());
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    auto read = std::async(std::launch::async, [] { return Settings(settingsPath()).appearance(); });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Release the blocked reader so the test ends.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        read.wait();
+        FAIL() << "reading a named pipe at settings.json blocked";
+    }
+    EXPECT_EQ(read.get(), QStringLiteral("system"));
+    // The first write puts a regular file in its place.
+    Settings s(settingsPath());
+    EXPECT_TRUE(s.setBool(SettingKey::onboarded, true));
+    EXPECT_TRUE(QFileInfo(settingsPath()).isFile());
+    EXPECT_TRUE(Settings(settingsPath()).onboarded());
+}
+
+TEST(Settings, ANumberBeyondADoubleCostsOnlyItsOwnValue)
+{
+    writeRaw(R"({"appearance":"dark", "ideSidebarWidth": 1e999, "vaultAutoLockMinutes": -1e999,
+                 "feedbackInstall": "1e999", "ideMinimap": false, "extra": [1e-999, 2]})");
+    Settings s(settingsPath());
+    EXPECT_EQ(s.appearance(), QStringLiteral("dark"));
+    EXPECT_FALSE(s.ideMinimap());
+    EXPECT_EQ(s.feedbackInstall(), QStringLiteral("1e999"));
+    EXPECT_EQ(s.stored(SettingKey::ideSidebarWidth), QVariant(std::numeric_limits<double>::max()));
+    EXPECT_EQ(s.stored(SettingKey::vaultAutoLockMinutes), QVariant(-std::numeric_limits<double>::max()));
+    // The file counts as readable: a write keeps the other keys and sets
+    // nothing aside.
+    EXPECT_TRUE(s.setBool(SettingKey::onboarded, true));
+    const Settings again(settingsPath());
+    EXPECT_EQ(again.appearance(), QStringLiteral("dark"));
+    EXPECT_TRUE(again.onboarded());
+    EXPECT_TRUE(QDir(QFileInfo(settingsPath()).absolutePath())
+                    .entryList({QStringLiteral("settings.json.ilegible-*")}, QDir::Files)
+                    .isEmpty());
+}
+
+TEST(Settings, TemporariesLeftByAKillGoAtTheNextStart)
+{
+    writeRaw(R"({"appearance":"dark"})");
+    const QDir dir(QFileInfo(settingsPath()).absolutePath());
+    for (const char* name : {"settings.json.Xq3mZa", "settings.json.ilegible-20260101-120000", "notas.json.Xq3mZa"})
+        ASSERT_TRUE(writeFile(dir.filePath(QLatin1String(name)), "{}"));
+    Settings s(settingsPath());
+    EXPECT_EQ(s.appearance(), QStringLiteral("dark"));
+    EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("notas.json.Xq3mZa"), QStringLiteral("settings.json"),
+                           QStringLiteral("settings.json.ilegible-20260101-120000")}));
 }

@@ -110,6 +110,23 @@ TEST(VaultModel, StartsLockedAndReadsTheQuickUnlockFile)
     EXPECT_TRUE(g.model->biometrics());
 }
 
+TEST(VaultModel, TemporariesLeftByAKillGoWhenTheControllerStarts)
+{
+    const VaultStorage storage = testStorage();
+    const QStringList stale = {storage.vaultPath() + QLatin1String(".Ab12Cd"),
+                               storage.backupPath() + QLatin1String(".QwErTy"),
+                               storage.biometricPath() + QLatin1String(".x1y2z3")};
+    const QStringList kept = {storage.vaultPath(), storage.vaultPath() + QLatin1String(".ilegible-20260101-120000"),
+                              storage.directory + QLatin1String("/otro.Ab12Cd")};
+    for (const QString& file : stale + kept)
+        ASSERT_TRUE(writeFile(file, "{}"));
+    Fixture f;
+    for (const QString& file : stale)
+        EXPECT_FALSE(QFile::exists(file)) << qPrintable(file);
+    for (const QString& file : kept)
+        EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+}
+
 TEST(VaultModel, SharedControllerUsesTheApplicationStore)
 {
     EXPECT_EQ(VaultModel::shared().storage(), VaultStorage::standard());

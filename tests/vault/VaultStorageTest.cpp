@@ -179,6 +179,25 @@ TEST(VaultStorage, BackupHoldsTheFileAsItWasBeforeTheLatestWrite)
     EXPECT_EQ(mode(s.backupPath()), 0600u);
 }
 
+TEST(VaultStorage, AVaultFileDamagedSinceItOpenedNeverReplacesTheBackup)
+{
+    const VaultStorage s = store();
+    auto session = s.create(kPassword, {});
+    ASSERT_TRUE(session);
+    const QList<VaultItem> items = sampleItems();
+    ASSERT_TRUE(s.save(items, session.value()));
+    const QByteArray goodBackup = readFile(s.backupPath());
+    // Emptied, or cut short, behind the open session's back.
+    for (const QByteArray& damaged : {QByteArray(), readFile(s.vaultPath()).left(20)}) {
+        ASSERT_TRUE(writeFile(s.vaultPath(), damaged));
+        ASSERT_TRUE(s.save(items, session.value()));
+        EXPECT_EQ(readFile(s.backupPath()), goodBackup);
+        const auto opened = s.unlock(kPassword);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened.value().items, items);
+    }
+}
+
 TEST(VaultStorage, FilesArePrivateAndHoldNoReadableSecrets)
 {
     const VaultStorage s = store();
