@@ -44,7 +44,10 @@ Q_DECLARE_METATYPE(SettingKey)
 // the readers can apply rules such as "a non-Boolean value counts as true".
 // Dates are stored as {"$date": "<ISO-8601>"}. A file that is no JSON
 // object reads as empty and, before the first write replaces it, is kept
-// beside it as "settings.json.ilegible-<yyyyMMdd-HHmmss>".
+// beside it as "settings.json.ilegible-<yyyyMMdd-HHmmss>". Only a regular
+// file is read (a named pipe in its place reads as empty, never blocks); a
+// number beyond a double's range reads as the nearest double. Making a
+// store removes what interrupted writes left beside its file.
 //
 // Safe to use from any thread; changed() is emitted on the writer's thread.
 class Settings final : public QObject
