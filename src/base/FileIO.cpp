@@ -163,13 +163,27 @@ Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data,
     else
         mode = 0666 & ~currentUmask();
 
-    QByteArray temporary = finalName + ".XXXXXX";
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    // The temporary is held locked until the rename, so that the removal of
+    // stale temporaries at another start leaves it alone. One that such a
+    // removal locked first (between its creation and the lock) is going:
+    // a fresh one is made.
+    QByteArray temporary;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 8 && fd.fd < 0; ++attempt) {
+        temporary = finalName + ".XXXXXX";
+        fd.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd.fd < 0)
+            return failure(path, errno);
+        if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            fd.reset();
+            ::unlink(temporary.constData());
+            if (error != EWOULDBLOCK)
+                return failure(path, error);
+        }
+    }
     if (fd.fd < 0)
-        return failure(path, errno);
-    // Held until the rename, so that the removal of stale temporaries at
-    // another start leaves this one alone.
-    (void)::flock(fd.fd, LOCK_EX | LOCK_NB);
+        return failure(path, EWOULDBLOCK);
     const auto abandon = [&](int error) -> Result<void> {
         fd.reset();
         ::unlink(temporary.constData());
