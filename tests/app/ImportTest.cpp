@@ -95,8 +95,8 @@ TEST(Program, ImportChatGPTFailuresGoToStandardErrorWithStatusOne)
         SCOPED_TRACE(c.file);
         const Import i = importChatGPT(root + u'/' + QLatin1String(c.file));
         EXPECT_EQ(i.run.exitCode, 1);
-        EXPECT_EQ(QString::fromUtf8(i.run.out), QString());
-        EXPECT_EQ(QString::fromUtf8(i.run.err), QString::fromUtf8(c.line));
+        EXPECT_EQ(i.run.out.toStdString(), "");
+        EXPECT_EQ(i.run.err.toStdString(), c.line);
         EXPECT_TRUE(i.leftovers.isEmpty()) << qPrintable(i.leftovers.join(u' '));
     }
 }
