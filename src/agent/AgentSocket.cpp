@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "agent/AgentSocket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -143,13 +146,29 @@ void AgentSocket::write(int fd, QByteArrayView data)
     }
 }
 
-std::optional<QByteArray> AgentSocket::readLine(int fd, qsizetype limit)
+std::optional<QByteArray> AgentSocket::readLine(int fd, qsizetype limit, std::optional<std::chrono::milliseconds> deadline)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + deadline.value_or(std::chrono::milliseconds(0));
     QByteArray line;
     char buf[4096];
     for (;;) {
         if (line.size() > limit)
             return std::nullopt;
+        if (deadline) {
+            // Waits for bytes at most until the deadline; a poll of zero
+            // still finds what has already arrived.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(std::max<qint64>(0, std::min<qint64>(left.count(), INT_MAX))));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                if (line.isEmpty())
+                    return std::nullopt;
+                return line;
+            }
+        }
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QByteArray>
@@ -22,6 +23,10 @@ inline constexpr qsizetype replyLimit = 2000000;
 // client's for the reply (which waits for the user's approval).
 inline constexpr int serverReceiveTimeout = 5;
 inline constexpr int clientReceiveTimeout = 240;
+// The server's bound of the whole request line, however its bytes trickle
+// in: a client that sends a byte every few seconds would otherwise hold a
+// reader thread for as long as it likes.
+inline constexpr std::chrono::milliseconds serverRequestDeadline{5000};
 inline constexpr int backlog = 4;
 // Longest socket path in UTF-8 bytes, the same on both sides.
 inline constexpr qsizetype maxPathBytes = 103;
@@ -63,7 +68,10 @@ void write(int fd, QByteArrayView data);
 // Reads one line in reads of up to 4096 bytes: the bytes up to and with the
 // newline that ends a read, or, at end of input, an error or a receive
 // time-out, what arrived so far (nothing when nothing did). Gives nothing
-// once more than `limit` bytes are held before a read.
-std::optional<QByteArray> readLine(int fd, qsizetype limit);
+// once more than `limit` bytes are held before a read. With a `deadline`,
+// counted from the call, the line also ends like a time-out once that time
+// has passed; bytes already waiting in the socket are still taken.
+std::optional<QByteArray> readLine(int fd, qsizetype limit,
+                                   std::optional<std::chrono::milliseconds> deadline = std::nullopt);
 
 } // namespace AgentSocket

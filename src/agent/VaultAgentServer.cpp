@@ -29,7 +29,7 @@ namespace {
 // neither exhaust descriptors nor queue work without end.
 constexpr int kMaxOpenConnections = 32;
 // Threads that read requests and write replies; a reader may wait up to the
-// 5-second receive time-out per read, so the application's shared pool is
+// 5-second deadline of its request, so the application's shared pool is
 // left alone.
 constexpr int kPoolThreads = 8;
 constexpr double kRunTimeout = 90.0;
@@ -165,7 +165,8 @@ namespace {
 
 void readRequest(const ConnectionPtr& connection, const std::weak_ptr<VaultAgentServer::Core>& weak)
 {
-    const std::optional<QByteArray> line = AgentSocket::readLine(connection->fd, AgentSocket::requestLimit);
+    const std::optional<QByteArray> line
+        = AgentSocket::readLine(connection->fd, AgentSocket::requestLimit, AgentSocket::serverRequestDeadline);
     if (!line)
         return;
     const std::optional<AgentRequest> request = AgentRequests::decode(*line);

@@ -18,18 +18,24 @@ QString sourceLabel(Source source)
     return {};
 }
 
-// Every line break as one space, so that a session stays on one line: a
-// CR LF pair counts as one break, and a lone CR (or a vertical tab, form
-// feed, NEL, line or paragraph separator) would otherwise move the
-// terminal's cursor off the line.
-QString oneLine(QString text)
+// One printed field as one line of plain text: every line break becomes one
+// space (a CR LF pair counts as one break; a lone CR, a vertical tab, form
+// feed, NEL, line or paragraph separator would otherwise move the terminal's
+// cursor off the line), a tab becomes a space too, and every other control
+// character (C0, DEL, C1) is dropped, so that a log cannot forge a line or
+// send the terminal an escape sequence, a bell or a NUL.
+QString printable(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= u'\n' && u <= u'\r') || u == 0x85 || u == 0x2028 || u == 0x2029)
-            c = u' ';
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if ((u >= u'\t' && u <= u'\r') || u == 0x85 || u == 0x2028 || u == 0x2029)
+            text[kept++] = u' ';
+        else if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F))
+            text[kept++] = text[i];
     }
+    text.truncate(kept);
     return text;
 }
 
@@ -48,12 +54,12 @@ int CliModes::list(QTextStream& out)
     for (const auto& s : sessions) {
         if (!s)
             continue;
-        // Line breaks become spaces before the cut; a title can hold them
-        // too (a first prompt of several lines).
-        const QString title = oneLine(s->displayTitle());
-        const QString prompt = oneLine(s->firstPrompt);
+        // Every field is made printable before it is cut, so a cut never
+        // counts characters that are not printed.
+        const QString title = printable(s->displayTitle());
+        const QString prompt = printable(s->firstPrompt);
         out << '[' << sourceLabel(s->source) << "] " << Text::graphemePrefix(title, 45) << " | "
-            << s->userCount << " msj | " << s->projectName() << " | origen:" << (s->inOrigin ? "true" : "false")
+            << s->userCount << " msj | " << printable(s->projectName()) << " | origen:" << (s->inOrigin ? "true" : "false")
             << " | " << Text::graphemePrefix(prompt, 40) << '\n';
     }
     out.flush();

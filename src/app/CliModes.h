@@ -11,7 +11,7 @@
 namespace CliModes {
 
 int backup(QTextStream& out);
-int importChatGPT(const QString& path, QTextStream& out);
+int importChatGPT(const QString& path, QTextStream& out, QTextStream& err);
 int list(QTextStream& out);
 int l10n(QTextStream& out);
 

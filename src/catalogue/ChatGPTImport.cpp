@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -121,9 +122,52 @@ bool validEscapes(const char* p)
     }
 }
 
+// A number of the export that is well formed but beyond the range of a
+// double (1e999): where it stands in the export's bytes, and its sign.
+struct Overflow
+{
+    const char* at;
+    size_t size;
+    bool negative;
+};
+
+// True when `token` is one JSON number, by the grammar of RFC 8259.
+bool wellFormedNumber(std::string_view token)
+{
+    size_t i = 0;
+    const size_t n = token.size();
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n && token[i] >= '0' && token[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < n && token[i] == '-')
+        ++i;
+    if (i < n && token[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < n && token[i] == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < n && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
 // Walks one value completely so that every token is checked: the on-demand
-// parser only validates what it is asked to read.
-bool validValue(ondemand::value value, int depth)
+// parser only validates what it is asked to read. Numbers beyond the range
+// of a double are noted in `overflows`, in document order, instead of
+// failing the export: one such field must not lose every conversation.
+bool validValue(ondemand::value value, int depth, std::vector<Overflow>& overflows)
 {
     if (depth > kMaxDepth)
         return false;
@@ -139,7 +183,7 @@ bool validValue(ondemand::value value, int depth)
             ondemand::field field;
             if (std::move(result).get(field) || !validEscapes(field.key().raw()))
                 return false;
-            if (!validValue(field.value(), depth + 1))
+            if (!validValue(field.value(), depth + 1, overflows))
                 return false;
         }
         return true;
@@ -150,7 +194,7 @@ bool validValue(ondemand::value value, int depth)
             return false;
         for (auto element : array) {
             ondemand::value inner;
-            if (element.get(inner) || !validValue(inner, depth + 1))
+            if (element.get(inner) || !validValue(inner, depth + 1, overflows))
                 return false;
         }
         return true;
@@ -160,9 +204,18 @@ bool validValue(ondemand::value value, int depth)
         return !value.get_raw_json_string().get(raw) && validEscapes(raw.raw());
     }
     case ondemand::json_type::number: {
-        // Any well-formed number counts, also integers beyond 64 bits.
+        // Any well-formed number counts, also integers beyond 64 bits and
+        // numbers beyond the range of a double.
         double d = 0;
-        return !value.get_double().get(d);
+        if (!value.get_double().get(d))
+            return true;
+        std::string_view token = value.raw_json_token();
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+            token.remove_suffix(1);
+        if (!wellFormedNumber(token))
+            return false;
+        overflows.push_back({token.data(), token.size(), token.front() == '-'});
+        return true;
     }
     case ondemand::json_type::boolean: {
         bool b = false;
@@ -178,7 +231,7 @@ bool validValue(ondemand::value value, int depth)
 
 // True when the whole document is valid JSON whose top level is an array of
 // objects.
-bool validExport(ondemand::parser& parser, simdjson::padded_string_view json)
+bool validExport(ondemand::parser& parser, simdjson::padded_string_view json, std::vector<Overflow>& overflows)
 {
     ondemand::document doc;
     if (parser.iterate(json).get(doc))
@@ -191,7 +244,7 @@ bool validExport(ondemand::parser& parser, simdjson::padded_string_view json)
         if (element.get(value))
             return false;
         ondemand::json_type type;
-        if (value.type().get(type) || type != ondemand::json_type::object || !validValue(value, 1))
+        if (value.type().get(type) || type != ondemand::json_type::object || !validValue(value, 1, overflows))
             return false;
     }
     // Nothing may follow the array.
@@ -422,8 +475,10 @@ void importFile(const QString& path, const QString& folder, bool extracted, Writ
     // Room beyond our own nesting limit, so the walk below refuses a deep
     // document before the parser's depth bookkeeping runs out.
     ondemand::parser parser;
-    if (parser.allocate(json.length(), kMaxDepth + 16) != simdjson::SUCCESS || !validExport(parser, json))
+    std::vector<Overflow> overflows;
+    if (parser.allocate(json.length(), kMaxDepth + 16) != simdjson::SUCCESS || !validExport(parser, json, overflows))
         return;
+    auto nextOverflow = overflows.cbegin();
 
     ondemand::document doc;
     ondemand::array array;
@@ -441,6 +496,21 @@ void importFile(const QString& path, const QString& folder, bool extracted, Writ
             continue;
         if (!c.id || !c.hasMapping)
             continue;
+        // A number beyond the range of a double is stored as the nearest
+        // one, so that the conversation reads back as JSON everywhere.
+        std::string patched;
+        while (nextOverflow != overflows.cend() && nextOverflow->at < raw.data())
+            ++nextOverflow;
+        if (nextOverflow != overflows.cend() && nextOverflow->at < raw.data() + raw.size()) {
+            const char* copied = raw.data();
+            for (; nextOverflow != overflows.cend() && nextOverflow->at < raw.data() + raw.size(); ++nextOverflow) {
+                patched.append(copied, nextOverflow->at);
+                patched.append(nextOverflow->negative ? "-1.7976931348623157e308" : "1.7976931348623157e308");
+                copied = nextOverflow->at + nextOverflow->size;
+            }
+            patched.append(copied, raw.data() + raw.size());
+            raw = patched;
+        }
         compact.resize(raw.size());
         size_t compactSize = 0;
         if (simdjson::minify(raw.data(), raw.size(), compact.data(), compactSize))

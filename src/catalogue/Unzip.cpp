@@ -36,6 +36,7 @@ constexpr quint64 kCentralSize = 46;
 constexpr quint64 kLocalSize = 30;
 constexpr quint64 kMaxEntries = 1'000'000;
 constexpr quint32 kMarker32 = 0xFFFFFFFF;
+constexpr quint32 kMarker16 = 0xFFFF;
 constexpr qsizetype kSlice = 65536;
 
 // The mapped (or, where mapping is refused, read) bytes of the ZIP file.
@@ -181,12 +182,27 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
     if (!zip.u16(end + 10, total) || !zip.u32(end + 16, cdOffset))
         return bad();
 
-    if (cdOffset == kMarker32 && end >= 20 && zip.sig(end - 20, kLocatorSig)) {
-        quint64 end64 = 0;
-        if (!zip.u64(end - 20 + 8, end64) || !zip.sig(end64, kEnd64Sig))
-            return bad();
-        if (!zip.u64(end64 + 32, total) || !zip.u64(end64 + 48, cdOffset))
-            return bad();
+    // The ZIP64 end record, found through the locator just before the end
+    // record. With the 32-bit offset at its marker it must be there and
+    // whole. Otherwise it is used whenever it agrees with the end record:
+    // Info-ZIP and Python add it to an archive of more than 65,535 entries
+    // under 4 GiB, with 0xFFFF as the 16-bit count but the real 32-bit
+    // offset, and the 16-bit count alone would lose every later entry. A
+    // record that disagrees (another offset, a 16-bit count that is neither
+    // the marker nor the low bits of the 64-bit one) is not this archive's,
+    // and the 32-bit values stay.
+    if (end >= 20 && zip.sig(end - 20, kLocatorSig)) {
+        quint64 end64 = 0, total64 = 0, offset64 = 0;
+        const bool whole = zip.u64(end - 20 + 8, end64) && zip.sig(end64, kEnd64Sig) && zip.u64(end64 + 32, total64)
+            && zip.u64(end64 + 48, offset64);
+        if (cdOffset == kMarker32) {
+            if (!whole)
+                return bad();
+            total = total64;
+            cdOffset = offset64;
+        } else if (whole && offset64 == cdOffset && (total == kMarker16 || total == (total64 & kMarker16))) {
+            total = total64;
+        }
     }
     if (total > kMaxEntries)
         return bad();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -250,6 +252,39 @@ TEST(AgentSocket, ReceiveTimeOutEndsTheReadLikeEndOfInput)
     EXPECT_EQ(AgentSocket::readLine(p.a, 64000), std::nullopt);
     writeAll(p.b, "medio");
     EXPECT_EQ(AgentSocket::readLine(p.a, 64000), QByteArray("medio"));
+}
+
+TEST(AgentSocket, DeadlineEndsATricklingLineAndStillTakesWaitingBytes)
+{
+    {
+        // A byte every 20 ms keeps every single read short of any receive
+        // time-out; the newline would come only after two seconds.
+        Pair p;
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (int i = 0; i < 100 && !stop; ++i) {
+                writeAll(p.b, "x");
+                ::usleep(20000);
+            }
+            writeAll(p.b, "\n");
+        });
+        const std::optional<QByteArray> line = AgentSocket::readLine(p.a, 64000, std::chrono::milliseconds(200));
+        stop = true;
+        writer.join();
+        ASSERT_TRUE(line);
+        EXPECT_FALSE(line->isEmpty());
+        EXPECT_FALSE(line->endsWith('\n')) << "the line was read past its deadline";
+    }
+    {
+        // Bytes already in the socket are read even with no time left.
+        Pair p;
+        writeAll(p.b, "listo\n");
+        EXPECT_EQ(AgentSocket::readLine(p.a, 64000, std::chrono::milliseconds(0)), QByteArray("listo\n"));
+    }
+    {
+        Pair p;
+        EXPECT_EQ(AgentSocket::readLine(p.a, 64000, std::chrono::milliseconds(50)), std::nullopt);
+    }
 }
 
 TEST(AgentSocket, WriteToAGonePeerRaisesNoSignal)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -463,4 +466,38 @@ TEST(VaultAgentServer, ARequestReadAfterTheServerIsGoneGetsTheClosingReply)
     ASSERT_TRUE(got);
     EXPECT_EQ(AgentReplies::decode(*got), refused("La app se está cerrando."));
     EXPECT_EQ(user.asked, 0);
+}
+
+TEST(VaultAgentServer, SlowClientsCannotHoldEveryReader)
+{
+    // Eight clients of our own user send their request a byte at a time,
+    // each byte well within the receive time-out of a single read, and
+    // never finish it. A ninth client's request is still answered, once
+    // the slow requests have used up their deadline.
+    Fixture f;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.emplace_back([&f, &stop] {
+            const std::optional<int> fd = AgentSocket::connect(f.server.path());
+            if (!fd)
+                return;
+            for (int n = 0; n < 600 && !stop; ++n) {
+                ::send(*fd, n == 0 ? "{" : " ", 1, MSG_NOSIGNAL);
+                ::usleep(50000);
+            }
+            ::close(*fd);
+        });
+    }
+    std::future<std::optional<AgentReply>> reply
+        = std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
+    const bool answered = waitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    stop = true;
+    for (std::thread& t : slow)
+        t.join();
+    EXPECT_TRUE(answered) << "the slow clients held every reader";
+    const std::optional<AgentReply> got = reply.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 0);
+    EXPECT_EQ(f.user.asked, 1);
 }

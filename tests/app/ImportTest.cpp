@@ -75,7 +75,7 @@ TEST(Program, ImportChatGPTPrintsTheCountAndRepeatsWithoutWriting)
               "Escribe un script de bash que copie ~/do");
 }
 
-TEST(Program, ImportChatGPTFailuresPrintTheirTextAndExitZero)
+TEST(Program, ImportChatGPTFailuresGoToStandardErrorWithStatusOne)
 {
     const QString root = Sandbox::current().root();
     ASSERT_TRUE(writeFile(root + QLatin1String("/damaged.zip"), readFile(fixture("export.zip")).left(1000)));
@@ -94,8 +94,9 @@ TEST(Program, ImportChatGPTFailuresPrintTheirTextAndExitZero)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Import i = importChatGPT(root + u'/' + QLatin1String(c.file));
-        EXPECT_EQ(i.run.exitCode, 0);
-        EXPECT_EQ(QString::fromUtf8(i.run.out), QString::fromUtf8(c.line));
+        EXPECT_EQ(i.run.exitCode, 1);
+        EXPECT_EQ(i.run.out.toStdString(), "");
+        EXPECT_EQ(i.run.err.toStdString(), c.line);
         EXPECT_TRUE(i.leftovers.isEmpty()) << qPrintable(i.leftovers.join(u' '));
     }
 }

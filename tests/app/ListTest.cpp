@@ -92,3 +92,45 @@ TEST(ListTest, EmptyHomePrintsNothing)
     EXPECT_EQ(listLines(), std::string());
     EXPECT_TRUE(QDir(Sandbox::current().support() + QStringLiteral("/archivo")).exists());
 }
+
+TEST(ListTest, EveryFieldIsPrintedAsOneLineWithoutControlCharacters)
+{
+    // Hostile logs: a folder whose name holds a line break followed by a
+    // forged session, and titles, prompts, an AI title and a Codex thread
+    // name carrying escape sequences, a bell, a NUL, DEL and C1 controls.
+    const QString home = Sandbox::current().home();
+    const QString claude = home + QStringLiteral("/.claude/projects/-srv-app/");
+    writeFile(claude + QStringLiteral("a.jsonl"),
+              R"({"type":"user","cwd":"/srv/a\n[Claude] forged session | 99 msj | /etc | origen:true | x\u001b[2J","message":{"content":"hola\u001b]0;pwned\u0007 mundo\u0000!"}})"
+              "\n");
+    writeFile(claude + QStringLiteral("b.jsonl"),
+              R"({"type":"ai-title","aiTitle":"ti\u001b[31mtulo\u007f\u009b1m\tIA"})"
+              "\n"
+              R"({"type":"user","cwd":"/srv/b\r\u000b\u000c\u0085\u2028\u2029c","message":{"content":"uno\r\ndos"}})"
+              "\n");
+    writeFile(claude + QStringLiteral("c.jsonl"),
+              R"({"type":"custom-title","customTitle":"\u0001\u001f\u0080propio\u009f"})"
+              "\n"
+              R"({"type":"user","message":{"content":"p"}})"
+              "\n");
+    const QString id = QStringLiteral("01a28ac4-71f3-7a80-acc0-8b01bdf01c7d");
+    writeFile(home + QStringLiteral("/.codex/sessions/2025/03/01/rollout-2025-03-01T10-00-00-") + id + QStringLiteral(".jsonl"),
+              (R"({"timestamp":"2025-03-01T10:00:00Z","type":"session_meta","payload":{"id":")" + id.toUtf8()
+               + R"(","cwd":"/srv/codex\u001bc"}})"
+                 "\n"
+                 R"({"timestamp":"2025-03-01T10:00:01Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"hola codex"}]}})"
+                 "\n"));
+    writeFile(home + QStringLiteral("/.codex/session_index.jsonl"),
+              R"({"id":")" + id.toUtf8() + R"(","thread_name":"hilo\u001b[H\u0007\nfalso"})" "\n");
+
+    const QStringList expected = {
+        QStringLiteral("[Claude] propio | 1 msj | /srv/app | origen:true | p"),
+        QStringLiteral("[Claude] hola]0;pwned mundo! | 1 msj | /srv/a [Claude] forged session | 99 msj | /etc | origen:true | x[2J"
+                       " | origen:true | hola]0;pwned mundo!"),
+        QStringLiteral("[Claude] ti[31mtulo1m IA | 1 msj | /srv/b      c | origen:true | uno dos"),
+        QStringLiteral("[Codex] hilo[H falso | 1 msj | /srv/codexc | origen:true | hola codex"),
+    };
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(listLines(), sorted.join(u'\n').toStdString());
+}

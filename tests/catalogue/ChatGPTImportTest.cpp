@@ -125,6 +125,12 @@ TEST(ChatGPTImport, JsonExports)
         {"written compact, keys and numbers as they stand", "export.txt",
          "[ {\n \"title\" : \"A\\u00f1o \\\"x\\\"\", \"id\":\"k\",\n \"mapping\" : { \"n\" : [ 1 , 2.50, -0, 1e3, 123456789012345678901234567890 , true, null ] } } ]\n",
          "1", {{"k.json", R"({"title":"A\u00f1o \"x\"","id":"k","mapping":{"n":[1,2.50,-0,1e3,123456789012345678901234567890,true,null]}})"}}},
+        {"a number beyond the range of a double is stored as the nearest one", "c.json",
+         R"([{"id":"lejos","mapping":{"n":1e999,"m":[-1E+400 ,2],"tiny":1e-999}},{"id":"cerca","mapping":{"n":1e308}}])", "2",
+         {{"lejos.json", R"({"id":"lejos","mapping":{"n":1.7976931348623157e308,"m":[-1.7976931348623157e308,2],"tiny":1e-999}})"},
+          {"cerca.json", R"({"id":"cerca","mapping":{"n":1e308}})"}}},
+        {"a malformed number still fails the export", "c.json", R"([{"id":"ok","mapping":{"n":1e}}])", kNoConversations.toStdString(),
+         {}},
         {"upper-case JSON extension is read as JSON", "conversations.JSON", R"([{"id":"u","mapping":{}}])", "1",
          {{"u.json", R"({"id":"u","mapping":{}})"}}},
         {"no extension is read as JSON", "conversations", R"([{"id":"n","mapping":{}}])", "1", {{"n.json", R"({"id":"n","mapping":{}})"}}},
@@ -278,4 +284,42 @@ TEST(ChatGPTImport, ZipEntriesThatHoldConversations)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(result(ChatGPTImport::run(pipe)), kZipFailure.toStdString());
     EXPECT_TRUE(importFolders(tmp).isEmpty());
+}
+
+TEST(ChatGPTImport, ZipsOfMoreThan65535Entries)
+{
+    // Written as Info-ZIP and Python write them under 4 GiB: 0xFFFF in the
+    // 16-bit count beside a ZIP64 end record and the real 32-bit offset.
+    useOwnTemporaryFolder();
+    using ZipBuilder::Entry;
+    ZipBuilder::Options zip64;
+    zip64.zip64End = true;
+    zip64.realOffset = true;
+
+    // An export whose images come before its conversations.
+    QList<Entry> images;
+    for (int i = 0; i < 70'000; ++i)
+        images.append(Entry{"file-" + QByteArray::number(i) + ".png", "\x89PNG"});
+    images.append(Entry{"conversations.json", R"([{"id":"uno","mapping":{}},{"id":"dos","mapping":{}}])"});
+    EXPECT_EQ(result(ChatGPTImport::run(write(QStringLiteral("images.zip"), ZipBuilder::build(images, zip64)))), "2");
+    EXPECT_EQ(archived().size(), 2u);
+
+    // 100,000 entries with conversations on both sides of the 65,535th:
+    // each is found. (The reader's own test shows every one of 100,000
+    // entries reaching the filter; extracting 100,000 conversation files
+    // here would only measure the disk.)
+    QDir(chatgptFolder()).removeRecursively();
+    QList<Entry> entries;
+    for (int i = 0; i < 100'000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i == 0 || i == 65'534 || i == 65'535 || i == 99'999)
+            entries.append(Entry{"conversations-" + n + ".json", R"([{"id":"c)" + n + R"(","mapping":{}}])"});
+        else
+            entries.append(Entry{"file-" + n + ".png", "\x89PNG"});
+    }
+    EXPECT_EQ(result(ChatGPTImport::run(write(QStringLiteral("mixed.zip"), ZipBuilder::build(entries, zip64)))), "4");
+    std::vector<std::string> names;
+    for (const auto& [name, content] : archived())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"c0.json", "c65534.json", "c65535.json", "c99999.json"}));
 }

@@ -155,12 +155,26 @@ TEST(Unzip, ArchivesAndTheirFaults)
         {"ZIP64 locator pointing outside the file",
          patched(build({kA}, Options{{}, true}), [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x07") + 8, ~0ULL, 8); }),
          Fault::Bad, {}},
-        {"ZIP64 records ignored while the 32-bit offset is real",
+        {"ZIP64 records beside a real 32-bit offset",
          patched(build({kA}, Options{{}, true}),
                  [](QByteArray& z) {
                      patch(z, endRecord(z) + 10, 1, 2);
                      patch(z, endRecord(z) + 16, quint64(ZipBuilder::centralDirectory(z)), 4);
                  }),
+         Fault::None, {{"a.txt", "alpha"}}},
+        {"ZIP64 count read beside a real 32-bit offset and a 16-bit count of 0xFFFF",
+         patched(build({kA, kB}, Options{{}, true, {}, {}, true}), [](QByteArray& z) { patch(z, endRecord(z) + 10, 0xFFFF, 2); }),
+         Fault::None, {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+        {"ZIP64 record naming another central directory is ignored beside a real offset",
+         patched(build({kA, kB}, Options{{}, true, {}, {}, true}),
+                 [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x06") + 48, 7, 8); }),
+         Fault::None, {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+        {"ZIP64 record whose count disagrees is ignored beside a real offset",
+         patched(build({kA, kB}, Options{{}, true, {}, {}, true}),
+                 [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x06") + 32, 900, 8); }),
+         Fault::None, {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+        {"damaged ZIP64 record is ignored beside a real offset",
+         patched(build({kA}, Options{{}, true, {}, {}, true}), [](QByteArray& z) { z[z.indexOf("PK\x06\x06") + 3] = 'X'; }),
          Fault::None, {{"a.txt", "alpha"}}},
         {"sizes and offset from the ZIP64 extra block",
          build({Entry{"a.txt", "alpha", 0, {}, true}, Entry{"dir/b.txt", "beta", 0, {}, true}}), Fault::None,
@@ -330,4 +344,33 @@ TEST(Unzip, ReadsArchivesMadeByInfoZip)
         EXPECT_EQ(files.at("export/big.txt").substr(0, 14), "line 0\nline 1\n");
         EXPECT_EQ(files.at("empty.txt"), "");
     }
+}
+
+TEST(Unzip, MoreThan65535EntriesAreAllRead)
+{
+    // As Info-ZIP and Python write such an archive under 4 GiB: 0xFFFF in the
+    // 16-bit count, a ZIP64 end record with the real count, and the real
+    // 32-bit offset. Every entry reaches the filter, in order; the last one
+    // is extracted.
+    constexpr int kEntries = 100'000;
+    QList<Entry> entries;
+    entries.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i)
+        entries.append(Entry{"f/" + QByteArray::number(i) + ".txt", QByteArray::number(i)});
+    const QByteArray zip = build(entries, Options{{}, true, {}, {}, true});
+    QByteArray realOffset;
+    ZipBuilder::put(realOffset, quint64(ZipBuilder::centralDirectory(zip)), 4);
+    ASSERT_EQ(zip.mid(endRecord(zip) + 10, 2), QByteArray("\xff\xff"));
+    ASSERT_EQ(zip.mid(endRecord(zip) + 16, 4), realOffset);
+    int seen = 0;
+    bool inOrder = true;
+    const Extraction r = extract(zip, [&](const QString& name) {
+        inOrder = inOrder && name == QStringLiteral("f/%1.txt").arg(seen);
+        ++seen;
+        return seen == kEntries;
+    });
+    EXPECT_TRUE(r.outcome.ok());
+    EXPECT_EQ(seen, kEntries);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(r.files, (Files{{"f/99999.txt", "99999"}}));
 }

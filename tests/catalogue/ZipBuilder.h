@@ -27,6 +27,10 @@ struct Options
     bool zip64End = false;                 // ZIP64 end record and locator, 0xFFFFFFFF offset in the end record
     std::optional<quint64> declaredCount;  // entry count to declare; the real one when absent
     QByteArray trailer;                    // bytes appended after the end record
+    // With zip64End: the end record keeps the real 32-bit size and offset and
+    // gives 0xFFFF as its count only above 65,535 entries, as Info-ZIP and
+    // Python write archives of many entries under 4 GiB.
+    bool realOffset = false;
 };
 
 inline void put(QByteArray& out, quint64 value, int bytes)
@@ -120,10 +124,12 @@ inline QByteArray build(const QList<Entry>& entries, const Options& options = {}
     put(out, 0x06054b50, 4);
     put(out, 0, 2);
     put(out, 0, 2);
-    put(out, options.zip64End ? 0xFFFF : count, 2);
-    put(out, options.zip64End ? 0xFFFF : count, 2);
-    put(out, options.zip64End ? 0xFFFFFFFF : cdSize, 4);
-    put(out, options.zip64End ? 0xFFFFFFFF : cdOffset, 4);
+    const bool markers = options.zip64End && !options.realOffset;
+    const quint64 count16 = markers || count > 0xFFFF ? 0xFFFF : count;
+    put(out, count16, 2);
+    put(out, count16, 2);
+    put(out, markers ? 0xFFFFFFFF : cdSize, 4);
+    put(out, markers ? 0xFFFFFFFF : cdOffset, 4);
     put(out, quint64(options.comment.size()), 2);
     out.append(options.comment);
     out.append(options.trailer);

@@ -81,7 +81,7 @@ int Main::main(int argc, char** argv)
         case CommandLine::Mode::Backup:
             return CliModes::backup(out);
         case CommandLine::Mode::ImportChatGPT:
-            return CliModes::importChatGPT(args.at(choice.index + 1), out);
+            return CliModes::importChatGPT(args.at(choice.index + 1), out, err);
         case CommandLine::Mode::List:
             return CliModes::list(out);
         default:
