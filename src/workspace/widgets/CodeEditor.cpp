@@ -45,6 +45,7 @@ CodeEditor::CodeEditor(const CodeEditorInputs& inputs, QWidget* parent)
 
     m_pending.setSingleShot(true);
     m_pending.setInterval(typingDelayMs);
+    m_pending.setTimerType(Qt::PreciseTimer);
     connect(&m_pending, &QTimer::timeout, this, &CodeEditor::highlight);
 
     GuideTextView* view = m_container->textView();
