@@ -103,7 +103,7 @@ DiffRowView::Look DiffRowView::look(const DiffRow& row, const QPalette& palette)
     return l;
 }
 
-qreal DiffRowView::height(DiffRow::Kind kind)
+qreal DiffRowView::rowHeight(DiffRow::Kind kind)
 {
     DiffRow row;
     row.kind = kind;
@@ -180,7 +180,7 @@ QPointF DiffRowView::textOrigin() const
 {
     const Look l = look(m_row, palette());
     const qreal lineHeight = m_layout.lineCount() ? m_layout.lineAt(0).height() : QFontMetricsF(l.font).height();
-    return {textX(m_row.kind), (QWidget::height() - lineHeight) / 2};
+    return {textX(m_row.kind), (height() - lineHeight) / 2};
 }
 
 void DiffRowView::paintEvent(QPaintEvent*)
@@ -210,7 +210,7 @@ void DiffRowView::paintEvent(QPaintEvent*)
             ip.fillRect(image.rect(), l.text);
         }
         image.setDevicePixelRatio(devicePixelRatioF());
-        p.drawImage(QPointF(10, (QWidget::height() - symbolSize) / 2), image);
+        p.drawImage(QPointF(10, (height() - symbolSize) / 2), image);
     }
     QList<QTextLayout::FormatRange> formats;
     QTextLayout::FormatRange all;

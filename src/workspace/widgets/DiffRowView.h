@@ -45,7 +45,7 @@ public:
 
     static Look look(const DiffRow& row, const QPalette& palette);
     // The height of a row of this kind.
-    static qreal height(DiffRow::Kind kind);
+    static qreal rowHeight(DiffRow::Kind kind);
     // The marks in UTF-16 units of the shown text; a mark reaching beyond
     // the text's characters is left out.
     static QList<TextRange> markRanges(const DiffRow& row);

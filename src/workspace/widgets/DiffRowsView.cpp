@@ -34,7 +34,7 @@ void DiffRowsView::setRows(QList<DiffRow> rows)
     // The heights depend only on the kind: one sum over the rows.
     qreal heights[6];
     for (int k = 0; k < 6; ++k)
-        heights[k] = DiffRowView::height(DiffRow::Kind(k));
+        heights[k] = DiffRowView::rowHeight(DiffRow::Kind(k));
     m_tops.resize(m_rows.size() + 1);
     qreal y = verticalInset;
     qsizetype longest = 0;
