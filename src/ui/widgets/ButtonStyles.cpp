@@ -228,7 +228,22 @@ void StyledButton::changeEvent(QEvent* event)
 
 void StyledButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    // The look is drawn whole first and then shown at the state's opacity,
+    // so a disabled button keeps its colours, only fainter.
+    const qreal dpr = devicePixelRatioF();
+    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    paintLook(layer);
+    QPainter out(this);
+    const ButtonState st = state();
+    out.setOpacity(st.enabled ? 1.0 : (m_style == ButtonStyle::IconButtonStyle ? 0.35 : 0.4));
+    out.drawImage(QPointF(0, 0), layer);
+}
+
+void StyledButton::paintLook(QImage& layer) const
+{
+    QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing);
     const ButtonState s = state();
     const QRectF box = frame();
@@ -237,7 +252,6 @@ void StyledButton::paintEvent(QPaintEvent*)
 
     switch (m_style) {
     case ButtonStyle::IconButtonStyle: {
-        p.setOpacity(s.enabled ? 1.0 : 0.35);
         const qreal level = s.pressed ? 0.16 : (s.hover || s.active) ? 0.09 : 0.0;
         if (level > 0) {
             p.setPen(Qt::NoPen);
@@ -254,7 +268,6 @@ void StyledButton::paintEvent(QPaintEvent*)
         break;
     }
     case ButtonStyle::BlueIconButtonStyle: {
-        p.setOpacity(s.enabled ? 1.0 : 0.4);
         if (s.pressed) {
             p.translate(box.center());
             p.scale(0.97, 0.97);
@@ -282,7 +295,6 @@ void StyledButton::paintEvent(QPaintEvent*)
         break;
     }
     case ButtonStyle::EditorButtonStyle: {
-        p.setOpacity(s.enabled ? 1.0 : 0.4);
         if (s.pressed) {
             p.translate(box.center());
             p.scale(0.97, 0.97);
@@ -320,7 +332,6 @@ void StyledButton::paintEvent(QPaintEvent*)
     }
     }
     if (hasFocus()) {
-        p.setOpacity(1);
         p.setPen(QPen(withAlpha(accent, 0.8), 1.5));
         p.setBrush(Qt::NoBrush);
         p.resetTransform();

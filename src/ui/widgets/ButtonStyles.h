@@ -63,6 +63,7 @@ protected:
 
 private:
     QSize frameSize() const;
+    void paintLook(QImage& layer) const;
 
     ButtonStyle m_style;
     bool m_active = false;
