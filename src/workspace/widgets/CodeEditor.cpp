@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/widgets/CodeEditor.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScrollBar>
@@ -48,6 +50,9 @@ CodeEditor::CodeEditor(const CodeEditorInputs& inputs, QWidget* parent)
     m_pending.setTimerType(Qt::PreciseTimer);
     connect(&m_pending, &QTimer::timeout, this, &CodeEditor::highlight);
 
+    // The layout inputs first: a change of tab stops or wrapping after the
+    // text is in would lay the whole text out a second time.
+    applyLayoutInputs(inputs);
     GuideTextView* view = m_container->textView();
     m_loading = true;
     view->index().rebuild(inputs.text);
@@ -58,7 +63,6 @@ CodeEditor::CodeEditor(const CodeEditorInputs& inputs, QWidget* parent)
     connect(view, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::selectionChanged);
     connect(view, &QPlainTextEdit::selectionChanged, this, &CodeEditor::selectionChanged);
 
-    applyLayoutInputs(inputs);
     m_language = inputs.language;
     m_file = inputs.file;
     m_matchKey = inputs.matchRegex ? std::optional(inputs.matchRegex->key()) : std::nullopt;
@@ -188,10 +192,30 @@ void CodeEditor::highlight()
     input.language = m_language;
     input.find = m_compiledMatch;
     input.minimapColumns = MinimapView::columnsFor(m_container->minimap()->width());
+    // A long text gets the lines in view coloured first, so colour shows
+    // while the whole text is still being done.
+    const DocumentIndex& index = textView()->index();
+    if (input.text.size() > EditorPass::previewFrom && input.text.size() < EditorPass::colourLimit) {
+        const int first = std::max(0, textView()->firstVisibleBlockPublic().blockNumber());
+        const int last = std::min(index.lineCount() - 1, first + EditorPass::previewLines);
+        input.previewStart = index.starts().value(first);
+        input.previewEnd = last + 1 < index.lineCount() ? index.starts().value(last + 1) : input.text.size();
+    }
     m_passRunning = true;
     QPointer<CodeEditor> self(this);
     std::stop_token stop = m_running.get_token();
     passPool().start([self, input = std::move(input), stop] {
+        if (input.previewEnd > input.previewStart) {
+            EditorPass::Result preview = EditorPass::preview(input, stop);
+            if (preview.stopped)
+                return;
+            QMetaObject::invokeMethod(
+                qApp, [self, preview = std::move(preview)]() mutable {
+                    if (self)
+                        self->previewFinished(std::move(preview));
+                },
+                Qt::QueuedConnection);
+        }
         EditorPass::Result result = EditorPass::run(input, stop);
         if (result.stopped)
             return;
@@ -202,6 +226,14 @@ void CodeEditor::highlight()
             },
             Qt::QueuedConnection);
     });
+}
+
+void CodeEditor::previewFinished(EditorPass::Result result)
+{
+    // Shown only while the whole text's runs have not arrived yet.
+    if (result.generation != m_generation || !m_passRunning)
+        return;
+    textView()->setColouring(std::move(result.spans), textView()->marks());
 }
 
 void CodeEditor::passFinished(EditorPass::Result result)

@@ -87,6 +87,7 @@ private:
     void selectionChanged();
     void compileMatch();
     void passFinished(EditorPass::Result result);
+    void previewFinished(EditorPass::Result result);
 
     CodeEditorInputs m_inputs;
     EditorContainer* m_container;

@@ -33,3 +33,15 @@ EditorPass::Result EditorPass::run(const Input& input, std::stop_token stop)
     result.stopped = stop.stop_requested();
     return result;
 }
+
+EditorPass::Result EditorPass::preview(const Input& input, std::stop_token stop)
+{
+    Result result;
+    result.generation = input.generation;
+    const QString slice = input.text.mid(input.previewStart, input.previewEnd - input.previewStart);
+    result.spans = SyntaxColouring::spans(slice, Syntax::rules(input.language), stop);
+    for (SyntaxColouring::Span& span : result.spans)
+        span.start += input.previewStart;
+    result.stopped = stop.stop_requested();
+    return result;
+}

@@ -23,6 +23,9 @@ inline constexpr qsizetype colourLimit = 400000;
 // Find marks: at most this many matches, within this many seconds.
 inline constexpr int findLimit = 3000;
 inline constexpr double findBudget = 0.6;
+// Texts longer than this get the lines in view coloured first, this many.
+inline constexpr qsizetype previewFrom = 50000;
+inline constexpr int previewLines = 300;
 
 struct Input
 {
@@ -31,6 +34,9 @@ struct Input
     QString language;
     std::shared_ptr<const CompiledRegex> find; // none: no marks
     int minimapColumns = 0;
+    // The units of the lines in view, coloured first when not empty.
+    qsizetype previewStart = 0;
+    qsizetype previewEnd = 0;
 };
 
 struct Result
@@ -44,5 +50,10 @@ struct Result
 };
 
 Result run(const Input& input, std::stop_token stop);
+
+// The colour runs of the lines in view only (a rule that spans more than
+// them, a block comment say, may colour them differently than the whole
+// text's run will).
+Result preview(const Input& input, std::stop_token stop);
 
 } // namespace EditorPass

@@ -77,10 +77,21 @@ GuideTextView::GuideTextView(QWidget* parent)
 
 QString GuideTextView::text() const
 {
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    raw.replace(carriageReturnStandIn(), QLatin1Char('\r'));
-    return raw;
+    if (m_fileTextStale) {
+        m_fileText = document()->toRawText();
+        // One walk puts back the line feeds and carriage returns.
+        QChar* data = m_fileText.data();
+        const qsizetype n = m_fileText.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = data[i].unicode();
+            if (c == QChar::ParagraphSeparator)
+                data[i] = QLatin1Char('\n');
+            else if (c == 0xE00D)
+                data[i] = QLatin1Char('\r');
+        }
+        m_fileTextStale = false;
+    }
+    return m_fileText;
 }
 
 void GuideTextView::replaceText(const QString& text, bool keepUndo)
@@ -188,6 +199,7 @@ void GuideTextView::applyTheme()
 
 void GuideTextView::shift(int position, int removed, int added)
 {
+    m_fileTextStale = true;
     auto spanStart = [](SyntaxColouring::Span& s) -> qsizetype& { return s.start; };
     auto spanLength = [](SyntaxColouring::Span& s) -> qsizetype& { return s.length; };
     shiftRanges(m_spans, position, removed, added, spanStart, spanLength);

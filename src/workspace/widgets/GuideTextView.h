@@ -79,6 +79,8 @@ private:
                    int selEnd) const;
 
     DocumentIndex m_index;
+    mutable QString m_fileText; // text(), kept until the next change
+    mutable bool m_fileTextStale = true;
     int m_guideStep = 2;
     bool m_guidesEnabled = true;
     QList<SyntaxColouring::Span> m_spans;
