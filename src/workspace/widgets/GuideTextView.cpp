@@ -18,41 +18,63 @@ namespace {
 
 constexpr qreal inset = 6;
 
-// Moves ranges for an edit at `position` that removed `removed` units and
-// added `added`: ranges after it shift, ranges it touches lose the edited
-// part; inserted text carries no range.
+// Moves ranges (in text order, not overlapping) for an edit at `position`
+// that removed `removed` units and added `added`: ranges after it shift,
+// ranges it touches lose the edited part; inserted text carries no range.
+// Only the ranges the edit touches are rebuilt; the rest move in place.
 template<typename Range, typename Start, typename Length>
 void shiftRanges(QList<Range>& ranges, qsizetype position, qsizetype removed, qsizetype added, Start start,
                  Length length)
 {
     const qsizetype delta = added - removed;
     const qsizetype editEnd = position + removed;
-    QList<Range> out;
-    out.reserve(ranges.size() + 1);
-    for (Range r : ranges) {
+    // The first range that ends after the edit's start.
+    const auto first = std::partition_point(ranges.begin(), ranges.end(), [&](Range& r) {
+        return start(r) + length(r) <= position;
+    });
+    const qsizetype from = first - ranges.begin();
+    qsizetype to = from;
+    QList<Range> kept;
+    while (to < ranges.size() && start(ranges[to]) < editEnd) {
+        Range r = ranges[to];
         const qsizetype s = start(r);
         const qsizetype e = s + length(r);
-        if (e <= position) {
-            out.append(r);
-        } else if (s >= editEnd) {
-            start(r) = s + delta;
-            out.append(r);
-        } else {
-            // The part before the edit stays; the part after it moves.
-            if (s < position) {
-                Range before = r;
-                length(before) = position - s;
-                out.append(before);
-            }
-            if (e > editEnd) {
-                Range after = r;
-                start(after) = position + added;
-                length(after) = e - editEnd;
-                out.append(after);
-            }
+        if (s < position) {
+            Range before = r;
+            length(before) = position - s;
+            kept.append(before);
         }
+        if (e > editEnd) {
+            Range after = r;
+            start(after) = position + added;
+            length(after) = e - editEnd;
+            kept.append(after);
+        }
+        ++to;
     }
-    ranges = std::move(out);
+    if (delta != 0) {
+        for (qsizetype i = to; i < ranges.size(); ++i)
+            start(ranges[i]) += delta;
+    }
+    if (to > from || !kept.isEmpty()) {
+        ranges.remove(from, to - from);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            ranges.insert(from + i, kept[i]);
+    }
+}
+
+// The document's characters as the file has them.
+void toFileText(QString& text)
+{
+    QChar* data = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c == QChar::ParagraphSeparator)
+            data[i] = QLatin1Char('\n');
+        else if (c == 0xE00D)
+            data[i] = QLatin1Char('\r');
+    }
 }
 
 } // namespace
@@ -79,16 +101,7 @@ QString GuideTextView::text() const
 {
     if (m_fileTextStale) {
         m_fileText = document()->toRawText();
-        // One walk puts back the line feeds and carriage returns.
-        QChar* data = m_fileText.data();
-        const qsizetype n = m_fileText.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = data[i].unicode();
-            if (c == QChar::ParagraphSeparator)
-                data[i] = QLatin1Char('\n');
-            else if (c == 0xE00D)
-                data[i] = QLatin1Char('\r');
-        }
+        toFileText(m_fileText);
         m_fileTextStale = false;
     }
     return m_fileText;
@@ -199,7 +212,20 @@ void GuideTextView::applyTheme()
 
 void GuideTextView::shift(int position, int removed, int added)
 {
-    m_fileTextStale = true;
+    // A small edit is carried into the kept text; anything else, or an edit
+    // whose counts do not add up, reads the document again when asked.
+    if (!m_fileTextStale && added <= 4096 && position + removed <= m_fileText.size()) {
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        QString inserted = cursor.selectedText();
+        toFileText(inserted);
+        m_fileText.replace(position, removed, inserted);
+        if (m_fileText.size() != document()->characterCount() - 1 || inserted.size() != added)
+            m_fileTextStale = true;
+    } else {
+        m_fileTextStale = true;
+    }
     auto spanStart = [](SyntaxColouring::Span& s) -> qsizetype& { return s.start; };
     auto spanLength = [](SyntaxColouring::Span& s) -> qsizetype& { return s.length; };
     shiftRanges(m_spans, position, removed, added, spanStart, spanLength);

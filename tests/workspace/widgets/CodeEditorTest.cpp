@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -279,6 +281,32 @@ TEST(CodeEditor, CarriageReturnsAndNoBreakSpacesSurviveEditing)
     editor.textView()->insertPlainText(QStringLiteral("d"));
     ASSERT_EQ(edits.size(), 1);
     EXPECT_EQ(edits.first().first().toString(), text + QStringLiteral("d"));
+
+    // Edits of every kind keep the text the host holds equal to the
+    // document's, read afresh.
+    auto fresh = [&] {
+        QString raw = editor.textView()->document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        raw.replace(QChar(0xE00D), QLatin1Char('\r'));
+        return raw;
+    };
+    GuideTextView* view = editor.textView();
+    const std::function<void()> steps[] = {
+        [&] { view->insertPlainText(QStringLiteral("\r\nuno\ndos")); },
+        [&] { view->moveCursor(QTextCursor::Start); view->insertPlainText(QStringLiteral("x")); },
+        [&] { QTest::keyClick(view, Qt::Key_Return); },
+        [&] { QTest::keyClick(view, Qt::Key_Backspace); QTest::keyClick(view, Qt::Key_Backspace); },
+        [&] { view->selectAll(); view->insertPlainText(QStringLiteral("todo\r\nnuevo")); },
+        [&] { view->undo(); },
+        [&] { view->moveCursor(QTextCursor::End); QTest::keyClick(view, Qt::Key_Backspace); },
+        [&] { view->redo(); },
+    };
+    for (const auto& step : steps) {
+        step();
+        EXPECT_EQ(editor.text(), fresh());
+        EXPECT_EQ(view->text(), fresh());
+    }
+    EXPECT_EQ(editor.text(), edits.last().first().toString());
     ASSERT_TRUE(settle(editor));
 }
 
