@@ -209,18 +209,22 @@ void CodeEditor::highlight()
             EditorPass::Result preview = EditorPass::preview(input, stop);
             if (preview.stopped)
                 return;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
             QMetaObject::invokeMethod(
-                qApp, [self, preview = std::move(preview)]() mutable {
+                app, [self, preview = std::move(preview)]() mutable {
                     if (self)
                         self->previewFinished(std::move(preview));
                 },
                 Qt::QueuedConnection);
         }
         EditorPass::Result result = EditorPass::run(input, stop);
-        if (result.stopped)
+        QCoreApplication* app = QCoreApplication::instance();
+        if (result.stopped || !app)
             return;
         QMetaObject::invokeMethod(
-            qApp, [self, result = std::move(result)]() mutable {
+            app, [self, result = std::move(result)]() mutable {
                 if (self)
                     self->passFinished(std::move(result));
             },

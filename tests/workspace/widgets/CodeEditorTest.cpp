@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Palettes.h"
+#include "ui/widgets/Theme.h"
+#include "workspace/widgets/CodeColours.h"
 #include "workspace/widgets/CodeEditor.h"
 #include "workspace/widgets/EditorContainer.h"
 #include "workspace/widgets/GuideTextView.h"
@@ -331,4 +334,49 @@ TEST(CodeEditor, DocumentIndexLines)
         EXPECT_EQ(index.starts(), c.starts);
         EXPECT_EQ(index.line(c.offset), c.line);
     }
+}
+
+TEST(CodeEditor, AppearanceChangeRepaintsInTheOtherValues)
+{
+    CodeEditor editor(inputsFor(QStringLiteral("var a = 1;\n")));
+    editor.setPalette(Palettes::light());
+    editor.resize(400, 200);
+    editor.show();
+    ASSERT_TRUE(settle(editor));
+    struct Case
+    {
+        QPalette palette;
+        bool dark;
+    };
+    for (const Case& c : {Case{Palettes::dark(), true}, Case{Palettes::light(), false}}) {
+        editor.setPalette(c.palette);
+        const QImage image = editor.grab().toImage();
+        const QColor editorBackground = image.pixelColor(image.width() / 2, image.height() - 3);
+        const QColor gutter = image.pixelColor(5, image.height() - 3);
+        const QColor minimap = image.pixelColor(image.width() - 5, image.height() - 3);
+        for (const auto& [got, expected] : {std::pair{editorBackground, &Theme::editorBackground()},
+                                            std::pair{gutter, &Theme::gutterBackground()},
+                                            std::pair{minimap, &Theme::minimapBackground()}}) {
+            const QColor want = c.dark ? expected->dark() : expected->light();
+            EXPECT_NEAR(got.red(), want.red(), 1);
+            EXPECT_NEAR(got.blue(), want.blue(), 1);
+        }
+    }
+}
+
+TEST(CodeColours, TreeMarksAndSyntaxColoursPerAppearance)
+{
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        const QColor green = CodeColours::colour(TreeMarks::colour(QStringLiteral("A")), palette);
+        const QColor red = CodeColours::colour(TreeMarks::colour(QStringLiteral("D")), palette);
+        const QColor orange = CodeColours::colour(TreeMarks::colour(QStringLiteral("M")), palette);
+        EXPECT_GT(green.green(), green.red());
+        EXPECT_GT(red.red(), red.green() + 80);
+        EXPECT_GT(orange.red(), orange.blue() + 80);
+        EXPECT_GT(orange.green(), red.green());
+        EXPECT_EQ(CodeColours::colour(Syntax::Colour::keyword, palette), Theme::keyword().in(palette));
+        EXPECT_EQ(CodeColours::colour(std::nullopt, palette), Theme::text().in(palette));
+    }
+    EXPECT_NE(CodeColours::colour(TreeMarks::Colour::Green, Palettes::light()),
+              CodeColours::colour(TreeMarks::Colour::Green, Palettes::dark()));
 }
