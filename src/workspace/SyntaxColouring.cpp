@@ -138,6 +138,12 @@ std::optional<QRegularExpression> SyntaxColouring::compile(const Syntax::Rule& r
 
 QList<SyntaxColouring::Span> SyntaxColouring::spans(const QString& text, const QList<Syntax::Rule>& rules)
 {
+    return spans(text, rules, std::stop_token());
+}
+
+QList<SyntaxColouring::Span> SyntaxColouring::spans(const QString& text, const QList<Syntax::Rule>& rules,
+                                                    std::stop_token stop)
+{
     QList<Span> out;
     if (text.isEmpty() || rules.isEmpty())
         return out;
@@ -146,12 +152,16 @@ QList<SyntaxColouring::Span> SyntaxColouring::spans(const QString& text, const Q
     // One colour per code unit; -1 is the base colour.
     std::vector<std::int8_t> colours(std::size_t(n), -1);
     for (const Syntax::Rule& rule : rules) {
+        if (stop.stop_requested())
+            return {};
         const std::optional<QRegularExpression> re = compile(rule);
         if (!re)
             continue;
         const auto value = std::int8_t(rule.colour);
         QRegularExpressionMatchIterator it = re->globalMatch(subject);
         while (it.hasNext()) {
+            if (stop.stop_requested())
+                return {};
             const QRegularExpressionMatch m = it.next();
             const qsizetype start = m.capturedStart();
             const qsizetype end = m.capturedEnd();

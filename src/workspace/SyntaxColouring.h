@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 
 #include <QList>
 #include <QRegularExpression>
@@ -47,5 +48,9 @@ std::optional<QRegularExpression> compile(const Syntax::Rule& rule);
 // order, without overlaps; adjacent runs of one colour are joined. Text
 // outside every run keeps the base colour.
 QList<Span> spans(const QString& text, const QList<Syntax::Rule>& rules);
+
+// The same, giving up as soon as `stop` is requested (tested before every
+// rule and after every match); a stopped run returns no runs.
+QList<Span> spans(const QString& text, const QList<Syntax::Rule>& rules, std::stop_token stop);
 
 } // namespace SyntaxColouring

@@ -343,3 +343,13 @@ TEST(Indentation, ReadsTheFirst600NonEmptyLinesOnly)
     EXPECT_EQ(Indentation::detect(text(Indentation::linesRead - 1)), 4); // 299 space lines, 1 tab line read
     EXPECT_EQ(Indentation::detect(text(2)), std::nullopt);
 }
+
+TEST(SyntaxColouring, AStoppedRunGivesNoRuns)
+{
+    const QString text = QStringLiteral("var a = \"x\"; // c\n").repeated(50);
+    const QList<Syntax::Rule> rules = Syntax::rules(QStringLiteral("js"));
+    std::stop_source source;
+    EXPECT_EQ(SyntaxColouring::spans(text, rules, source.get_token()), SyntaxColouring::spans(text, rules));
+    source.request_stop();
+    EXPECT_TRUE(SyntaxColouring::spans(text, rules, source.get_token()).isEmpty());
+}

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/widgets/ButtonStyles.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/widgets/BlueLook.h"
+#include "ui/widgets/Theme.h"
+
+namespace {
+
+constexpr int glyphSize = 16;
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+QPainterPath rounded(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A 1-unit border drawn inside the shape's edge.
+void strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush, qreal width)
+{
+    if (width <= 0)
+        return;
+    const qreal half = width / 2;
+    p.setPen(QPen(brush, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(rounded(rect.adjusted(half, half, -half, -half), std::max<qreal>(0, radius - half)));
+}
+
+// Box blur of an image's alpha-premultiplied pixels, horizontally and
+// vertically, `radius` pixels each side; three passes come close to a
+// Gaussian.
+void blur(QImage& image, int radius)
+{
+    if (radius < 1)
+        return;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<QRgb> line(std::size_t(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int n = horizontal ? w : h;
+        const int count = horizontal ? h : w;
+        for (int k = 0; k < count; ++k) {
+            auto at = [&](int i) -> QRgb& {
+                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(k))[i]
+                                  : reinterpret_cast<QRgb*>(image.scanLine(i))[k];
+            };
+            for (int i = 0; i < n; ++i)
+                line[std::size_t(i)] = at(i);
+            for (int i = 0; i < n; ++i) {
+                int a = 0, r = 0, g = 0, b = 0;
+                for (int j = i - radius; j <= i + radius; ++j) {
+                    if (j < 0 || j >= n)
+                        continue;
+                    const QRgb c = line[std::size_t(j)];
+                    a += qAlpha(c);
+                    r += qRed(c);
+                    g += qGreen(c);
+                    b += qBlue(c);
+                }
+                const int d = 2 * radius + 1;
+                at(i) = qRgba(r / d, g / d, b / d, a / d);
+            }
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+}
+
+// A soft shadow of the shape: `radius` of blur, moved down by `dy`.
+void shadow(QPainter& p, const QRectF& shape, qreal cornerRadius, const QColor& colour, qreal radius, qreal dy)
+{
+    if (colour.alpha() == 0)
+        return;
+    const QRect bounds = p.viewport();
+    const qreal dpr = p.device()->devicePixelRatioF();
+    QImage image(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        ip.setTransform(p.transform());
+        ip.setPen(Qt::NoPen);
+        ip.setBrush(colour);
+        ip.drawPath(rounded(shape.translated(0, dy), cornerRadius));
+    }
+    blur(image, std::max(1, int(radius * dpr / 2)));
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(0, 0), image);
+    p.restore();
+}
+
+// The icon painted in one colour, centred in the rectangle.
+void drawTintedIcon(QPainter& p, const QIcon& icon, const QRectF& rect, const QColor& colour)
+{
+    const qreal dpr = p.device()->devicePixelRatioF();
+    QPixmap pixmap = icon.pixmap(QSize(glyphSize, glyphSize), dpr);
+    if (pixmap.isNull())
+        return;
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter ip(&image);
+        ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        ip.fillRect(image.rect(), colour);
+    }
+    image.setDevicePixelRatio(dpr);
+    const QSizeF size = QSizeF(image.size()) / dpr;
+    p.drawImage(QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
+}
+
+} // namespace
+
+StyledButton::StyledButton(ButtonStyle style, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_style(style)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (style == ButtonStyle::BlueIconButtonStyle)
+        setFont(Theme::systemFont(14, QFont::DemiBold));
+    else if (style == ButtonStyle::EditorButtonStyle)
+        setFont(Theme::systemFont(12.5, QFont::DemiBold));
+}
+
+void StyledButton::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+ButtonState StyledButton::state() const
+{
+    return {m_active, isDown(), m_hover, isEnabled()};
+}
+
+QMargins StyledButton::shadowRoom(ButtonStyle style)
+{
+    switch (style) {
+    case ButtonStyle::IconButtonStyle:
+        return {};
+    case ButtonStyle::BlueIconButtonStyle:
+        return {4, 2, 4, 6};
+    case ButtonStyle::EditorButtonStyle:
+        return {3, 1, 3, 5};
+    }
+    return {};
+}
+
+QSize StyledButton::frameSize() const
+{
+    switch (m_style) {
+    case ButtonStyle::IconButtonStyle:
+        return {30, 26};
+    case ButtonStyle::BlueIconButtonStyle:
+        return {34, 28};
+    case ButtonStyle::EditorButtonStyle: {
+        // One line at its ideal size, 12 left and right, 6 above and below.
+        const QFontMetrics metrics(font());
+        int width = metrics.horizontalAdvance(text());
+        if (!icon().isNull())
+            width += glyphSize + (text().isEmpty() ? 0 : 6);
+        return {width + 24, std::max(metrics.height(), icon().isNull() ? 0 : glyphSize) + 12};
+    }
+    }
+    return {};
+}
+
+QRect StyledButton::frame() const
+{
+    return rect().marginsRemoved(shadowRoom(m_style));
+}
+
+QSize StyledButton::sizeHint() const
+{
+    return frameSize().grownBy(shadowRoom(m_style));
+}
+
+QSize StyledButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool StyledButton::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+void StyledButton::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void StyledButton::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void StyledButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+    QAbstractButton::changeEvent(event);
+}
+
+void StyledButton::paintEvent(QPaintEvent*)
+{
+    // The look is drawn whole first and then shown at the state's opacity,
+    // so a disabled button keeps its colours, only fainter.
+    const qreal dpr = devicePixelRatioF();
+    QImage layer(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    paintLook(layer);
+    QPainter out(this);
+    const ButtonState st = state();
+    out.setOpacity(st.enabled ? 1.0 : (m_style == ButtonStyle::IconButtonStyle ? 0.35 : 0.4));
+    out.drawImage(QPointF(0, 0), layer);
+}
+
+void StyledButton::paintLook(QImage& layer) const
+{
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ButtonState s = state();
+    const QRectF box = frame();
+    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor accent = palette().color(QPalette::Highlight);
+
+    switch (m_style) {
+    case ButtonStyle::IconButtonStyle: {
+        const qreal level = s.pressed ? 0.16 : (s.hover || s.active) ? 0.09 : 0.0;
+        if (level > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withAlpha(primary, level));
+            p.drawPath(rounded(box, 6));
+        }
+        const QColor foreground = s.active ? accent : withAlpha(primary, 0.55);
+        if (!icon().isNull()) {
+            drawTintedIcon(p, icon(), box, foreground);
+        } else {
+            p.setPen(foreground);
+            p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
+        }
+        break;
+    }
+    case ButtonStyle::BlueIconButtonStyle: {
+        if (s.pressed) {
+            p.translate(box.center());
+            p.scale(0.97, 0.97);
+            p.translate(-box.center());
+        }
+        if (s.active && !s.pressed)
+            shadow(p, box, 8, QColor::fromRgbF(0.0f, 0.48f, 1.0f, 0.4f), 4, 2);
+        p.setPen(Qt::NoPen);
+        if (s.active) {
+            p.setBrush(BlueLook::fill(s.pressed));
+            p.drawPath(rounded(box, 8));
+            strokeInside(p, box, 8, BlueLook::border(), 1);
+        } else {
+            p.setBrush(withAlpha(primary, s.pressed ? 0.18 : 0.08));
+            p.drawPath(rounded(box, 8));
+            strokeInside(p, box, 8, withAlpha(primary, 0.18), 1);
+        }
+        const QColor foreground = s.active ? QColor(Qt::white) : primary;
+        if (!icon().isNull()) {
+            drawTintedIcon(p, icon(), box, foreground);
+        } else {
+            p.setPen(foreground);
+            p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
+        }
+        break;
+    }
+    case ButtonStyle::EditorButtonStyle: {
+        if (s.pressed) {
+            p.translate(box.center());
+            p.scale(0.97, 0.97);
+            p.translate(-box.center());
+        }
+        if (s.pressed)
+            shadow(p, box, 8, QColor::fromRgbF(0, 0, 0, 0.1f), 1, 0);
+        else
+            shadow(p, box, 8, QColor::fromRgbF(0, 0, 0, 0.3f), 3, 2);
+        QLinearGradient fill(0, 0, 0, 1);
+        fill.setCoordinateMode(QGradient::ObjectMode);
+        const float top = s.pressed ? 0.22f : 0.34f;
+        const float bottom = s.pressed ? 0.17f : 0.22f;
+        fill.setColorAt(0, QColor::fromRgbF(top, top, top));
+        fill.setColorAt(1, QColor::fromRgbF(bottom, bottom, bottom));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPath(rounded(box, 8));
+        QLinearGradient edge(0, 0, 0, 1);
+        edge.setCoordinateMode(QGradient::ObjectMode);
+        edge.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.35f));
+        edge.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.2f));
+        strokeInside(p, box, 8, edge, 1);
+        if (s.active)
+            strokeInside(p, box, 8, QColor::fromRgbF(1.0f, 0.58f, 0.0f), 1.5);
+        QRectF content = box.adjusted(12, 6, -12, -6);
+        if (!icon().isNull()) {
+            const QRectF glyph(content.left(), content.center().y() - glyphSize / 2.0, glyphSize, glyphSize);
+            drawTintedIcon(p, icon(), glyph, Qt::white);
+            content.setLeft(glyph.right() + 6);
+        }
+        p.setPen(Qt::white);
+        p.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        break;
+    }
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(withAlpha(accent, 0.8), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.resetTransform();
+        p.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), m_style == ButtonStyle::IconButtonStyle ? 6 : 8));
+    }
+}

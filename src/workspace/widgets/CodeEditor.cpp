@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/widgets/CodeEditor.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "workspace/widgets/EditorContainer.h"
+#include "workspace/widgets/GuideTextView.h"
+#include "workspace/widgets/LineNumberRuler.h"
+#include "workspace/widgets/MinimapView.h"
+
+namespace {
+
+// The passes of every editor share a small pool of their own.
+QThreadPool& passPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(5000);
+        return p;
+    }();
+    return *pool;
+}
+
+bool sameFile(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a == b;
+}
+
+} // namespace
+
+CodeEditor::CodeEditor(const CodeEditorInputs& inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_inputs(inputs)
+    , m_container(new EditorContainer(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_container);
+    setFocusProxy(m_container->textView());
+
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(typingDelayMs);
+    m_pending.setTimerType(Qt::PreciseTimer);
+    connect(&m_pending, &QTimer::timeout, this, &CodeEditor::highlight);
+
+    // The layout inputs first: a change of tab stops or wrapping after the
+    // text is in would lay the whole text out a second time.
+    applyLayoutInputs(inputs);
+    GuideTextView* view = m_container->textView();
+    m_loading = true;
+    view->index().rebuild(inputs.text);
+    view->replaceText(inputs.text, false);
+    view->moveCursor(QTextCursor::Start);
+    m_loading = false;
+    connect(view, &QPlainTextEdit::textChanged, this, &CodeEditor::userEdited);
+    connect(view, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::selectionChanged);
+    connect(view, &QPlainTextEdit::selectionChanged, this, &CodeEditor::selectionChanged);
+
+    m_language = inputs.language;
+    m_file = inputs.file;
+    m_matchKey = inputs.matchRegex ? std::optional(inputs.matchRegex->key()) : std::nullopt;
+    compileMatch();
+    highlight();
+}
+
+CodeEditor::~CodeEditor()
+{
+    m_running.request_stop();
+}
+
+GuideTextView* CodeEditor::textView() const
+{
+    return m_container->textView();
+}
+
+void CodeEditor::applyLayoutInputs(const CodeEditorInputs& inputs)
+{
+    GuideTextView* view = textView();
+    view->setGuideStep(inputs.indentStep);
+    view->setReadOnly(!inputs.editable);
+    view->setTextInteractionFlags(inputs.editable ? Qt::TextEditorInteraction
+                                                  : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_container->setShowMinimap(inputs.showMinimap);
+    m_container->setWrap(inputs.wrap);
+}
+
+void CodeEditor::update(const CodeEditorInputs& inputs)
+{
+    const CodeEditorInputs previous = m_inputs;
+    m_inputs = inputs;
+    applyLayoutInputs(inputs);
+
+    const bool same = sameFile(m_file, inputs.file);
+    const std::optional<QString> key = inputs.matchRegex ? std::optional(inputs.matchRegex->key()) : std::nullopt;
+    const bool recolour = inputs.language != m_language || key != m_matchKey;
+    m_file = inputs.file;
+    m_language = inputs.language;
+    m_matchKey = key;
+    if (recolour)
+        compileMatch();
+
+    GuideTextView* view = textView();
+    if (view->text() != inputs.text) {
+        const int caret = view->textCursor().position();
+        m_loading = true;
+        view->index().rebuild(inputs.text);
+        view->replaceText(inputs.text, same);
+        if (!same)
+            view->document()->clearUndoRedoStacks();
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(same ? std::min<int>(caret, int(inputs.text.size())) : 0);
+        view->setTextCursor(cursor);
+        if (!same) {
+            view->verticalScrollBar()->setValue(0);
+            view->horizontalScrollBar()->setValue(0);
+        }
+        m_loading = false;
+        selectionChanged();
+        highlight();
+    } else if (recolour) {
+        highlight();
+    }
+    m_container->ruler()->updateThickness();
+    m_container->ruler()->update();
+}
+
+void CodeEditor::compileMatch()
+{
+    m_compiledMatch.reset();
+    if (!m_inputs.matchRegex)
+        return;
+    Result<CompiledRegex> compiled = CompiledRegex::compile(m_inputs.matchRegex->pattern, m_inputs.matchRegex->options);
+    if (compiled)
+        m_compiledMatch = std::make_shared<const CompiledRegex>(std::move(compiled).value());
+}
+
+void CodeEditor::userEdited()
+{
+    if (m_loading)
+        return;
+    GuideTextView* view = textView();
+    m_inputs.text = view->text();
+    view->index().rebuild(m_inputs.text);
+    m_container->ruler()->updateThickness();
+    m_container->ruler()->update();
+    // The text moved on: a pass started for the old text is of no use.
+    ++m_generation;
+    m_running.request_stop();
+    m_pending.start();
+    emit textEdited(m_inputs.text);
+}
+
+void CodeEditor::selectionChanged()
+{
+    GuideTextView* view = textView();
+    const int offset = view->textCursor().selectionStart();
+    const int l = view->index().line(offset);
+    const int c = int(offset - view->index().starts().value(l)) + 1;
+    m_container->ruler()->update();
+    QPointer<CodeEditor> self(this);
+    QTimer::singleShot(0, this, [self, l, c] {
+        if (!self)
+            return;
+        const bool changed = self->m_line != l + 1 || self->m_column != c;
+        self->m_line = l + 1;
+        self->m_column = c;
+        if (changed)
+            emit self->caretMoved(l + 1, c);
+    });
+}
+
+bool CodeEditor::passPending() const
+{
+    return m_pending.isActive() || m_passRunning;
+}
+
+void CodeEditor::highlight()
+{
+    m_pending.stop();
+    m_running.request_stop();
+    m_running = std::stop_source();
+    EditorPass::Input input;
+    input.generation = ++m_generation;
+    input.text = m_inputs.text;
+    input.language = m_language;
+    input.find = m_compiledMatch;
+    input.minimapColumns = MinimapView::columnsFor(m_container->minimap()->width());
+    // A long text gets the lines in view coloured first, so colour shows
+    // while the whole text is still being done.
+    const DocumentIndex& index = textView()->index();
+    if (input.text.size() > EditorPass::previewFrom && input.text.size() < EditorPass::colourLimit) {
+        const int first = std::max(0, textView()->firstVisibleBlockPublic().blockNumber());
+        const int last = std::min(index.lineCount() - 1, first + EditorPass::previewLines);
+        input.previewStart = index.starts().value(first);
+        input.previewEnd = last + 1 < index.lineCount() ? index.starts().value(last + 1) : input.text.size();
+    }
+    m_passRunning = true;
+    QPointer<CodeEditor> self(this);
+    std::stop_token stop = m_running.get_token();
+    passPool().start([self, input = std::move(input), stop] {
+        if (input.previewEnd > input.previewStart) {
+            EditorPass::Result preview = EditorPass::preview(input, stop);
+            if (preview.stopped)
+                return;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            QMetaObject::invokeMethod(
+                app, [self, preview = std::move(preview)]() mutable {
+                    if (self)
+                        self->previewFinished(std::move(preview));
+                },
+                Qt::QueuedConnection);
+        }
+        EditorPass::Result result = EditorPass::run(input, stop);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (result.stopped || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app, [self, result = std::move(result)]() mutable {
+                if (self)
+                    self->passFinished(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CodeEditor::previewFinished(EditorPass::Result result)
+{
+    // Shown only while the whole text's runs have not arrived yet.
+    if (result.generation != m_generation || !m_passRunning)
+        return;
+    textView()->setColouring(std::move(result.spans), textView()->marks());
+}
+
+void CodeEditor::passFinished(EditorPass::Result result)
+{
+    if (result.generation != m_generation)
+        return;
+    m_passRunning = false;
+    GuideTextView* view = textView();
+    view->setColouring(std::move(result.spans), std::move(result.marks));
+    MinimapView* minimap = m_container->minimap();
+    if (result.minimapColumns == MinimapView::columnsFor(minimap->width()))
+        minimap->setLines(std::move(result.minimap), result.minimapColumns);
+    else
+        minimap->rebuild();
+    m_container->ruler()->update();
+    emit coloured();
+}
