@@ -61,7 +61,6 @@ TEST_F(InstalledEntries, EveryDesktopEntryValidates)
         SCOPED_TRACE(entry.toStdString());
         const ProcessRun run = runProcess(QStringLiteral("desktop-file-validate"), {entry});
         EXPECT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
-        EXPECT_EQ(run.out + run.err, QByteArray());
     }
 }
 

@@ -212,7 +212,7 @@ protected:
         if (!waitFor([&] { return recorded().size() > before; }))
             return std::nullopt;
         const QByteArray address = recorded().last();
-        // What the handler gets is the address as the module wrote it.
+        // The program reads the address as it came: QUrl keeps every escape.
         EXPECT_EQ(QUrl(QString::fromUtf8(address)).toString(QUrl::FullyEncoded), QString::fromUtf8(address));
         return FinderLink::folder(QUrl(QString::fromUtf8(address)));
     }
