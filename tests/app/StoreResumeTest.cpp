@@ -93,9 +93,10 @@ protected:
             calls.opened << u;
             return calls.browserWorks;
         };
-        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons,
+                     const std::function<void(int)>& done) {
             calls.questions << message + QLatin1Char('|') + informative + QLatin1Char('|') + buttons.join(u'|');
-            return calls.answer;
+            done(calls.answer);
         };
         folder = Sandbox::current().root() + QLatin1String("/proyecto");
         QDir().mkpath(folder);
@@ -352,9 +353,10 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
     EXPECT_FALSE(store->hasTerminal(s.id));
     EXPECT_TRUE(free->running());
 
-    store->platform().ask = [this](const QString&, const QString&, const QStringList&) {
+    store->platform().ask = [this](const QString&, const QString&, const QStringList&,
+                                   const std::function<void(int)>& done) {
         calls.questions << QStringLiteral("otra");
-        return 0;
+        done(0);
     };
     store->resumeHere(s);
     TerminalSession* now = store->terminals().value(s.id);
