@@ -42,6 +42,14 @@ public:
     // instance that holds it (waiting up to `waitMs` for it to answer).
     Role start(const QStringList& addresses, const QString& token, int waitMs = 3000);
 
+    // The steps of start(), for a program that takes the lock before it
+    // has made its GUI application object: whether this process now holds
+    // the lock (false with error() set when the lock file cannot be
+    // opened); listening (needs the application object); handing over.
+    bool takeLock();
+    bool listen();
+    Role handOver(const QStringList& addresses, const QString& token, int waitMs = 3000);
+
     QString lockPath() const;
     QString socketPath() const;
     // Why start() failed, for the user.
@@ -56,9 +64,6 @@ Q_SIGNALS:
     void received(const QStringList& addresses, const QString& token);
 
 private:
-    bool takeLock();
-    bool listen();
-    Role handOver(const QStringList& addresses, const QString& token, int waitMs);
     void accept();
     void read(QLocalSocket* socket);
 
