@@ -69,11 +69,13 @@ public:
     }
 
 public Q_SLOTS:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+    void settingChanged(const QDBusMessage& message)
     {
-        if (group != appearanceNamespace || key != colorSchemeKey || state().setting != u"system"_s)
+        const QList<QVariant> args = message.arguments();
+        if (args.size() < 3 || args.at(0).toString() != appearanceNamespace || args.at(1).toString() != colorSchemeKey
+            || state().setting != u"system"_s)
             return;
-        const int scheme = unwrap(QVariant::fromValue(value)).toInt();
+        const int scheme = unwrap(args.at(2)).toInt();
         usePalette(scheme == 1, scheme == 0);
     }
 
@@ -82,7 +84,7 @@ private:
         : QObject(parent)
     {
         QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings, u"SettingChanged"_s, this,
-                                              SLOT(settingChanged(QString, QString, QDBusVariant)));
+                                              SLOT(settingChanged(QDBusMessage)));
     }
 };
 
