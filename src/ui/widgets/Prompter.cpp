@@ -2,6 +2,8 @@
 #include "ui/widgets/Prompter.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,6 +27,29 @@ QWidget* owner(QWidget* parent)
         return parent->window();
     return QApplication::activeWindow();
 }
+
+// A question that Escape or the window's close button dismisses as "none"
+// (a plain message box ignores both unless one button is the cancel one).
+class Question final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel) && buttons().size() > 1) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->accept();
+        reject();
+    }
+};
 
 // Runs `f` once the caller has returned, as a real panel answers.
 void later(std::function<void()> f)
@@ -91,7 +116,7 @@ void Prompter::ask(QWidget* parent, const QString& message, const QString& infor
         });
         return;
     }
-    auto* box = new QMessageBox(owner(parent));
+    auto* box = new Question(owner(parent));
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
     box->setTextFormat(Qt::PlainText);
