@@ -244,8 +244,8 @@ void Store::resumeHere(const SessionInfo& session)
         return;
     }
     // 3. A running program is only stopped when the user agrees; without a
-    // way to ask, the answer is no. The answer comes later: by then both
-    // terminals must still be there and the session's own unchanged.
+    // way to ask, the answer is no. The answer comes later: by then the
+    // target must still be in a window and the session's own unchanged.
     if (target->busy()) {
         if (!m_platform.ask)
             return;
@@ -257,7 +257,7 @@ void Store::resumeHere(const SessionInfo& session)
             tr_("En esa terminal hay una IA o un programa activo. Se detendrá; las conversaciones guardadas se "
                 "pueden reanudar después."),
             { tr_("Cerrar e iniciar"), tr_("Cancelar") }, [self, asked, ownThen, hadOwn, session](int answer) {
-                if (answer != 0 || !self || !asked || (hadOwn && !ownThen))
+                if (answer != 0 || !self || !asked || (hadOwn && !ownThen) || !self->owner(asked))
                     return;
                 if (self->m_terminals.value(session.id) != ownThen.data())
                     return;

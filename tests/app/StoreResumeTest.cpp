@@ -375,6 +375,32 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
     EXPECT_TRUE(calls.raised.isEmpty());
 }
 
+TEST_F(StoreResume, AnAnswerThatComesAfterTheTerminalClosedDoesNothing)
+{
+    const SessionInfo s = session(QStringLiteral("c-5"), Source::claude, folder);
+    list({ s });
+    store->newTerminal(TerminalKind::shell, folder);
+    TerminalSession* free = ws()->focused();
+    ASSERT_NE(free, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !screenText(*free).trimmed().isEmpty(); }));
+    free->sendText(QStringLiteral("sleep 60\r"));
+    ASSERT_TRUE(waitFor([&] { return free->busy(); }));
+
+    // The question stays open while the user closes that terminal.
+    std::function<void(int)> later;
+    store->platform().ask = [&](const QString&, const QString&, const QStringList&,
+                                const std::function<void(int)>& done) { later = done; };
+    store->resumeHere(s);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(store->hasTerminal(s.id));
+    store->close(free);
+    ASSERT_TRUE(waitFor([&] { return ws()->tabs().isEmpty(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    later(0); // "Cerrar e iniciar", too late
+    EXPECT_FALSE(store->hasTerminal(s.id));
+    EXPECT_TRUE(ws()->tabs().isEmpty());
+}
+
 TEST_F(StoreResume, ResumeHereTakesThePendingLaunchsTerminalAway)
 {
     const SessionInfo s = session(QStringLiteral("c-4"), Source::codex, folder);
