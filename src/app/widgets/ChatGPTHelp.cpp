@@ -36,6 +36,8 @@ ChatGPTHelp::ChatGPTHelp(Store& store, QWidget* parent)
     button->setAccessibleName(buttonText());
     connect(button, &QPushButton::clicked, &store, &Store::importChatGPT);
     layout->addWidget(button, 0, Qt::AlignLeft);
+    // Given more room, the block stays together at the top.
+    layout->addStretch(1);
 }
 
 QString ChatGPTHelp::headline()

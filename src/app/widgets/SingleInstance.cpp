@@ -82,10 +82,10 @@ QString SingleInstance::environmentToken()
 SingleInstance::Role SingleInstance::start(const QStringList& addresses, const QString& token, int waitMs)
 {
     if (takeLock()) {
-        if (listen())
-            return Role::First;
-        // This instance still holds the lock, so nothing else writes the
-        // folder's files; later starts are told it does not answer.
+        // Without a listener this instance still holds the lock, so nothing
+        // else writes the folder's files; later starts say it does not
+        // answer.
+        listen();
         return Role::First;
     }
     if (m_lockFd < 0 && !m_error.isEmpty())
