@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
 #include <QTest>
 
 #include "Sandbox.h"
@@ -82,6 +84,19 @@ TEST(WindowedProgram, OnARealDisplayItRunsOnceAndQuitsOnSigterm)
     // The first rescan writes the scan cache; the instance listens.
     ASSERT_TRUE(waitFor([&] { return QFile::exists(cache) && QFile::exists(socket); }, 60000))
         << first.readAllStandardError().constData();
+
+    // The main window is on the screen, at least 1000 × 600.
+    QSize shown;
+    ASSERT_TRUE(waitFor([&] {
+        const ProcessRun tree = runProcess(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }, { u"DISPLAY="_s + x.display() });
+        const QRegularExpression line(uR"re("Quorvantel AI Pro":.*\s(\d+)x(\d+)\+)re"_s);
+        for (const QString& l : QString::fromUtf8(tree.out).split(u'\n'))
+            if (const auto m = line.match(l); m.hasMatch() && m.captured(1).toInt() > shown.width())
+                shown = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        return shown.width() > 1; // Qt's own 1 × 1 helper window carries the title too
+    }, 30000));
+    EXPECT_GE(shown.width(), 1000);
+    EXPECT_GE(shown.height(), 600);
 
     // Later starts hand over and leave at once: plain, and with an address.
     for (const QStringList& args : { QStringList {}, QStringList { u"quorvantel://new?path=/tmp"_s } }) {
