@@ -56,7 +56,9 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     installPlatform();
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        // Windows go before the store they show.
+        // Windows go before the store they show; the store asks nothing of
+        // them afterwards.
+        m_store->platform() = StorePlatform {};
         m_tray.reset();
         m_scenes.reset();
     });
@@ -64,6 +66,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
 
 QuorvantelApp::~QuorvantelApp()
 {
+    m_store->platform() = StorePlatform {};
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();
