@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SidebarMenu.h"
 
+#include <QPointer>
+
 #include "app/Sidebar.h"
 #include "app/Store.h"
 #include "base/L10n.h"
@@ -138,14 +140,22 @@ QStringList Sidebar::deleteButtons()
     return {tr_("Mover a la papelera"), tr_("Cancelar")};
 }
 
-bool Sidebar::confirmDelete(Store& store, SidebarState& state, const SessionInfo& session)
+void Sidebar::confirmDelete(Store& store, SidebarState& state, const SessionInfo& session)
 {
     const auto& ask = store.platform().ask;
     // Without a way to ask, the answer is no: nothing is deleted unasked.
-    if (!ask || ask(deleteMessage(), deleteInformative(session.source), deleteButtons()) != 0)
-        return false;
-    if (state.selection && *state.selection == session.id)
-        state.selection.reset();
-    store.deleteSession(session);
-    return true;
+    if (!ask)
+        return;
+    // The answer comes later; the store and the state outlive the menu
+    // (the store is checked, the state belongs to the sidebar that the
+    // store's window holds).
+    QPointer<Store> self(&store);
+    SidebarState* st = &state;
+    ask(deleteMessage(), deleteInformative(session.source), deleteButtons(), [self, st, session](int answer) {
+        if (answer != 0 || !self)
+            return;
+        if (st->selection && *st->selection == session.id)
+            st->selection.reset();
+        self->deleteSession(session);
+    });
 }

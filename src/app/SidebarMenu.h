@@ -40,9 +40,9 @@ QList<SidebarMenuItem> rowMenu(Store& store, SidebarState& state, const SessionI
 QStringList titles(const QList<SidebarMenuItem>& menu);
 
 // The delete confirmation: asks through the store's platform and, on the
-// first button, empties the selection when it is this session and deletes
-// it. Whether it was deleted.
-bool confirmDelete(Store& store, SidebarState& state, const SessionInfo& session);
+// first button (whenever the answer comes), empties the selection when it is
+// this session and deletes it.
+void confirmDelete(Store& store, SidebarState& state, const SessionInfo& session);
 
 // The confirmation's texts.
 QString deleteMessage();

@@ -264,6 +264,8 @@ private:
     void openChatGPT(const SessionInfo& session);
     // The session's Org name when not empty, else its displayTitle.
     QString sessionTitle(const SessionInfo& session) const;
+    // Steps 4 and 5 of resumeHere, once the target may be replaced.
+    void resumeInto(const SessionInfo& session, TerminalSession* target, TerminalSession* own);
 
     QList<SessionInfo> m_sessions;
     OrgMap m_org;
@@ -326,6 +328,10 @@ private:
     void rescanPublished();
     void writeCache();
     void importFinished(bool ok, int count, const QString& failure);
+    // The import of a chosen file, once the panel has answered.
+    void startImport(const QString& file);
+    // The Markdown export into the chosen file, once the panel has answered.
+    void writeExport(const SessionInfo& session, const QString& path);
 
     QSet<QString> m_deletedDuringRescan; // session ids
     bool m_importing = false;
@@ -372,5 +378,8 @@ private:
     // Puts `now` where `old` was (its window, tab and pane, and every holder
     // of the store), stops `old` and lets it go.
     void replaceTerminal(TerminalSession* old, TerminalSession* now);
+    // Opens (or restarts, when `before` is its terminal) the session with
+    // `model` and keeps the choice when a new terminal runs it.
+    void switchModel(const SessionInfo& session, const QString& model, TerminalSession* before);
     // ---- end of launching sessions ----
 };

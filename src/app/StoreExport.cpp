@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Store.h"
 
+#include <QPointer>
+
 #include <QLocale>
 
 #include "base/FileIO.h"
@@ -86,10 +88,17 @@ void Store::exportMarkdown(const SessionInfo& session)
         return;
     QString suggested = sessionTitle(session);
     suggested.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const std::optional<QString> path
-        = m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"));
-    if (!path || path->isEmpty())
-        return;
+    // The answer comes later; the store may be gone by then.
+    QPointer<Store> self(this);
+    m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"),
+        [self, session](const std::optional<QString>& path) {
+            if (self && path && !path->isEmpty())
+                self->writeExport(session, *path);
+        });
+}
+
+void Store::writeExport(const SessionInfo& session, const QString& path)
+{
     // 3.-4.
     const QList<Entry> entries = Scanner::transcript(session, url(session));
     QString text = contextSummary(session);
@@ -111,13 +120,13 @@ void Store::exportMarkdown(const SessionInfo& session)
         }
     }
     // 5.-6. A file that could not be written is said, not shown as saved.
-    const Result<void> saved = FileIO::saveAtomically(*path, text.toUtf8());
+    const Result<void> saved = FileIO::saveAtomically(path, text.toUtf8());
     if (!saved) {
         postWarning(tr_("No se pudo guardar la exportación: %1").arg(saved.error()));
         return;
     }
     if (m_platform.revealFile)
-        m_platform.revealFile(*path);
+        m_platform.revealFile(path);
 }
 
 bool Store::insertInChat(const QString& cwd, const QString& text)

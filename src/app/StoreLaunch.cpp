@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Store.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include "base/L10n.h"
@@ -158,15 +159,27 @@ void Store::chooseModel(const SessionInfo& session, const QString& model)
             return;
         }
         // Codex only takes another model when it starts; without a way to
-        // ask, the answer is no.
-        const int answer = m_platform.ask ? m_platform.ask(tr_("¿Reiniciar la sesión con %1?").arg(name),
-                               tr_("Codex cambia de modelo al volver a abrirse. La conversación se conserva; lo que "
-                                   "esté haciendo ahora se detiene."),
-                               { tr_("Reiniciar"), tr_("Cancelar") })
-                                          : -1;
-        if (answer != 0)
+        // ask, the answer is no. The answer comes later: by then the
+        // terminal asked about must still be the session's own.
+        if (!m_platform.ask)
             return;
+        QPointer<Store> self(this);
+        QPointer<TerminalSession> asked(before);
+        m_platform.ask(tr_("¿Reiniciar la sesión con %1?").arg(name),
+            tr_("Codex cambia de modelo al volver a abrirse. La conversación se conserva; lo que esté haciendo ahora "
+                "se detiene."),
+            { tr_("Reiniciar"), tr_("Cancelar") }, [self, asked, session, model](int answer) {
+                if (answer != 0 || !self || !asked || self->m_terminals.value(session.id) != asked)
+                    return;
+                self->switchModel(session, model, asked);
+            });
+        return;
     }
+    switchModel(session, model, before);
+}
+
+void Store::switchModel(const SessionInfo& session, const QString& model, TerminalSession* before)
+{
     openTerminal(session, before != nullptr, false, model);
     // Kept only when a terminal now runs with it: a refused or failed
     // opening leaves the earlier choice.

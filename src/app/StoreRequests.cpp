@@ -5,6 +5,7 @@
 #include "app/Store.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -66,10 +67,16 @@ void Store::importChatGPT()
         postWarning(tr_("No se puede elegir un archivo aquí."));
         return;
     }
-    const std::optional<QString> file = m_platform.chooseExportFile();
-    if (!file || file->isEmpty())
-        return;
+    // The answer comes later: an import started meanwhile wins.
+    QPointer<Store> self(this);
+    m_platform.chooseExportFile([self](const std::optional<QString>& file) {
+        if (self && file && !file->isEmpty() && !self->m_importing)
+            self->startImport(*file);
+    });
+}
 
+void Store::startImport(const QString& file)
+{
     m_importing = true;
     // A rescan already running clears the loading flag when it publishes;
     // the flag is taken again then, and the import's own rescan waits for
@@ -79,7 +86,7 @@ void Store::importChatGPT()
     setLoading(true);
     setProgress(tr_("Importando ChatGPT…"));
 
-    QFuture<ImportOutcome> work = QtConcurrent::run([path = *file] {
+    QFuture<ImportOutcome> work = QtConcurrent::run([path = file] {
         const Result<int> result = ChatGPTImport::run(path);
         return result ? ImportOutcome{true, *result, {}} : ImportOutcome{false, 0, result.error()};
     });

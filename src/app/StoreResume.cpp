@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -243,16 +244,32 @@ void Store::resumeHere(const SessionInfo& session)
         return;
     }
     // 3. A running program is only stopped when the user agrees; without a
-    // way to ask, the answer is no.
+    // way to ask, the answer is no. The answer comes later: by then the
+    // target must still be in a window and the session's own unchanged.
     if (target->busy()) {
-        const int answer = m_platform.ask ? m_platform.ask(tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
-                               tr_("En esa terminal hay una IA o un programa activo. Se detendrá; las "
-                                   "conversaciones guardadas se pueden reanudar después."),
-                               { tr_("Cerrar e iniciar"), tr_("Cancelar") })
-                                          : -1;
-        if (answer != 0)
+        if (!m_platform.ask)
             return;
+        QPointer<Store> self(this);
+        QPointer<TerminalSession> asked(target);
+        QPointer<TerminalSession> ownThen(own);
+        const bool hadOwn = own != nullptr;
+        m_platform.ask(tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
+            tr_("En esa terminal hay una IA o un programa activo. Se detendrá; las conversaciones guardadas se "
+                "pueden reanudar después."),
+            { tr_("Cerrar e iniciar"), tr_("Cancelar") }, [self, asked, ownThen, hadOwn, session](int answer) {
+                if (answer != 0 || !self || !asked || (hadOwn && !ownThen) || !self->owner(asked))
+                    return;
+                if (self->m_terminals.value(session.id) != ownThen.data())
+                    return;
+                self->resumeInto(session, asked, ownThen);
+            });
+        return;
     }
+    resumeInto(session, target, own);
+}
+
+void Store::resumeInto(const SessionInfo& session, TerminalSession* target, TerminalSession* own)
+{
     // 4.
     if (target == own) {
         openTerminal(session, true, false, QString());

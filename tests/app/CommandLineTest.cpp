@@ -83,14 +83,14 @@ TEST(Program, VaultCommandWithoutTheApplicationNeverReportsSuccess)
     EXPECT_NE(r.exitCode, -1) << "crashed";
 }
 
-TEST(Program, ImportWithoutFileFallsThroughToTheUsageText)
+TEST(Program, ImportWithoutFileFallsThroughToTheWindowedApplication)
 {
+    // No mode matches, so the windowed application starts; without a
+    // display it says so and exits 1, and nothing was imported.
     const ProcessRun r = runProgram({QStringLiteral("--import-chatgpt")});
-    EXPECT_EQ(r.exitCode, 2);
-    const QString usage = QString::fromUtf8(r.err);
-    EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: QuorvantelAI"))) << qPrintable(usage);
-    for (const char* mode : {"boveda", "--backup", "--import-chatgpt", "--list", "--selftest", "--l10n"})
-        EXPECT_TRUE(usage.contains(QLatin1String(mode))) << mode;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("necesita un escritorio gráfico")))
+        << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty());
 }
 

@@ -44,9 +44,10 @@ protected:
             opened << url;
             return true;
         };
-        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons,
+                     const std::function<void(int)>& done) {
             asked << message + QLatin1Char('|') + informative + QLatin1Char('|') + buttons.join(u'|');
-            return answer;
+            done(answer);
         };
     }
 
@@ -179,23 +180,23 @@ TEST_F(SidebarMenu, DeleteAsksAndEmptiesOnlyItsOwnSelection)
 
     // Another session deleted: the selection stays.
     answer = 0;
-    EXPECT_TRUE(Sidebar::confirmDelete(*store, state, codex));
+    Sidebar::confirmDelete(*store, state, codex);
     EXPECT_EQ(state.selection, claude.id);
     EXPECT_FALSE(findSession(*store, codex.id));
 
     // The selected one: the selection empties.
-    EXPECT_TRUE(Sidebar::confirmDelete(*store, state, claude));
+    Sidebar::confirmDelete(*store, state, claude);
     EXPECT_FALSE(state.selection);
     EXPECT_FALSE(findSession(*store, claude.id));
 
     // A ChatGPT copy says what stays on the website; no way to ask means no.
     asked.clear();
     answer = 1;
-    EXPECT_FALSE(Sidebar::confirmDelete(*store, state, chat));
+    Sidebar::confirmDelete(*store, state, chat);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(QStringLiteral("la copia guardada en este equipo")));
     store->platform().ask = nullptr;
-    EXPECT_FALSE(Sidebar::confirmDelete(*store, state, chat));
+    Sidebar::confirmDelete(*store, state, chat);
     EXPECT_TRUE(findSession(*store, chat.id));
 }
 

@@ -31,9 +31,10 @@ protected:
         store = std::make_unique<Store>();
         ASSERT_TRUE(waitForRescan(*store));
         StorePlatform& p = store->platform();
-        p.chooseSaveFile = [this](const QString& name, const QString& extension) {
+        p.chooseSaveFile = [this](const QString& name, const QString& extension,
+                                  const std::function<void(const std::optional<QString>&)>& done) {
             suggested << name + QLatin1Char('|') + extension;
-            return chosen;
+            done(chosen);
         };
         p.revealFile = [this](const QString& path) { revealed << path; };
         folder = Sandbox::current().root() + QLatin1String("/proyecto");

@@ -97,9 +97,10 @@ protected:
         ASSERT_TRUE(waitForRescan(*store));
         StorePlatform& p = store->platform();
         p.raiseWindow = [this](WindowModel* w) { raised << w; };
-        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons,
+                     const std::function<void(int)>& done) {
             questions << message + QLatin1Char('|') + informative + QLatin1Char('|') + buttons.join(u'|');
-            return answer;
+            done(answer);
         };
         folder = Sandbox::current().root() + QLatin1String("/proyecto");
         QDir().mkpath(folder);
@@ -469,7 +470,9 @@ TEST_F(StoreLaunch, ARunningCodexIsRestartedOnlyWhenTheUserAgrees)
     store->chooseModel(s, QStringLiteral("gpt-6-luna"));
     EXPECT_EQ(store->terminals().value(s.id), t);
 
-    store->platform().ask = [](const QString&, const QString&, const QStringList&) { return 0; }; // "Reiniciar"
+    store->platform().ask = [](const QString&, const QString&, const QStringList&, const std::function<void(int)>& done) {
+        done(0); // "Reiniciar"
+    };
     store->chooseModel(s, QStringLiteral("gpt-6-luna"));
     TerminalSession* now = store->terminals().value(s.id);
     ASSERT_NE(now, t);

@@ -89,9 +89,9 @@ protected:
     // how often it was shown.
     void answerPanel(const std::optional<QString>& path)
     {
-        store.platform().chooseExportFile = [this, path] {
+        store.platform().chooseExportFile = [this, path](const std::function<void(const std::optional<QString>&)>& done) {
             ++panels;
-            return path;
+            done(path);
         };
     }
 

@@ -93,9 +93,10 @@ protected:
             calls.opened << u;
             return calls.browserWorks;
         };
-        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons) {
+        p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons,
+                     const std::function<void(int)>& done) {
             calls.questions << message + QLatin1Char('|') + informative + QLatin1Char('|') + buttons.join(u'|');
-            return calls.answer;
+            done(calls.answer);
         };
         folder = Sandbox::current().root() + QLatin1String("/proyecto");
         QDir().mkpath(folder);
@@ -352,9 +353,10 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
     EXPECT_FALSE(store->hasTerminal(s.id));
     EXPECT_TRUE(free->running());
 
-    store->platform().ask = [this](const QString&, const QString&, const QStringList&) {
+    store->platform().ask = [this](const QString&, const QString&, const QStringList&,
+                                   const std::function<void(int)>& done) {
         calls.questions << QStringLiteral("otra");
-        return 0;
+        done(0);
     };
     store->resumeHere(s);
     TerminalSession* now = store->terminals().value(s.id);
@@ -371,6 +373,32 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
     EXPECT_NE(store->terminals().value(s.id), now);
     EXPECT_EQ(ws()->tabs().size(), 1);
     EXPECT_TRUE(calls.raised.isEmpty());
+}
+
+TEST_F(StoreResume, AnAnswerThatComesAfterTheTerminalClosedDoesNothing)
+{
+    const SessionInfo s = session(QStringLiteral("c-5"), Source::claude, folder);
+    list({ s });
+    store->newTerminal(TerminalKind::shell, folder);
+    TerminalSession* free = ws()->focused();
+    ASSERT_NE(free, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !screenText(*free).trimmed().isEmpty(); }));
+    free->sendText(QStringLiteral("sleep 60\r"));
+    ASSERT_TRUE(waitFor([&] { return free->busy(); }));
+
+    // The question stays open while the user closes that terminal.
+    std::function<void(int)> later;
+    store->platform().ask = [&](const QString&, const QString&, const QStringList&,
+                                const std::function<void(int)>& done) { later = done; };
+    store->resumeHere(s);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(store->hasTerminal(s.id));
+    store->close(free);
+    ASSERT_TRUE(waitFor([&] { return ws()->tabs().isEmpty(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    later(0); // "Cerrar e iniciar", too late
+    EXPECT_FALSE(store->hasTerminal(s.id));
+    EXPECT_TRUE(ws()->tabs().isEmpty());
 }
 
 TEST_F(StoreResume, ResumeHereTakesThePendingLaunchsTerminalAway)

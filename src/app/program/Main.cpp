@@ -2,15 +2,29 @@
 #include "Main.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
+#include "app/LinkArgument.h"
 #include "base/L10n.h"
+#include "catalogue/Paths.h"
 #include "selftest/SelfTest.h"
+
+#if __has_include("app/widgets/QuorvantelApp.h")
+#define QV_WINDOWED 1
+#include "app/widgets/QuitSignals.h"
+#include "app/widgets/QuorvantelApp.h"
+#include "app/widgets/SingleInstance.h"
+#endif
 
 namespace {
 
@@ -28,27 +42,101 @@ void useOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// The modes that work in this build; each mode adds its line when it lands.
-int usage(QTextStream& err)
-{
-    err << tr_("Uso: QuorvantelAI [modo]") << '\n'
-        << tr_("Modos disponibles:") << '\n'
-        << "  boveda …                    " << tr_("cliente de la bóveda para agentes") << '\n'
-        << "  --backup                    " << tr_("copia los archivos nuevos o cambiados al archivo") << '\n'
-        << "  --import-chatgpt <archivo>  " << tr_("importa una exportación de ChatGPT") << '\n'
-        << "  --list                      " << tr_("lista todas las sesiones encontradas") << '\n'
-        << "  --selftest                  " << tr_("ejecuta las comprobaciones internas en una carpeta desechable")
-        << '\n'
-        << "  --l10n                      " << tr_("comprueba la tabla de textos") << '\n';
-    err.flush();
-    return 2;
-}
-
 int notYet(QTextStream& err, const QString& word)
 {
     err << tr_("El modo %1 aún no está disponible en esta versión.").arg(word) << '\n';
     err.flush();
     return 1;
+}
+
+QString noDisplayMessage()
+{
+    return tr_("Quorvantel AI Pro necesita un escritorio gráfico y no encontró ninguna pantalla (ni DISPLAY ni "
+               "WAYLAND_DISPLAY). Los modos de línea de órdenes (boveda, --backup, --list, --import-chatgpt) "
+               "funcionan sin ella.");
+}
+
+// Qt ends the process with a core dump when the display it was given
+// cannot be reached; the user gets the message and status 1 instead.
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    const QString platform = message.toLower();
+    if (platform.contains(QLatin1String("platform plugin")) || platform.contains(QLatin1String("display"))) {
+        fprintf(stderr, "%s\n", noDisplayMessage().toLocal8Bit().constData());
+        fflush(stderr);
+        _exit(1);
+    }
+    fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    fflush(stderr);
+}
+
+int windowed(int argc, char** argv, const QStringList& args, QTextStream& err)
+{
+    if (!hasDisplay()) {
+        err << noDisplayMessage() << '\n';
+        err.flush();
+        return 1;
+    }
+#ifdef QV_WINDOWED
+    // Every address of the program's scheme, and every folder a file manager
+    // hands over (a path or a file:// address, turned into the same address),
+    // goes to the store; other words start the application all the same.
+    QStringList addresses;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (const auto link = LinkArgument::toLink(args.at(i)))
+            addresses << link->toString(QUrl::FullyEncoded);
+    const QString token = SingleInstance::environmentToken();
+
+    // One windowed instance per support folder: a later start hands over
+    // what it was given and leaves, without ever opening a display.
+    Paths::ensure();
+    SingleInstance instance(Paths::support());
+    if (!instance.takeLock()) {
+        if (!instance.error().isEmpty()) {
+            err << instance.error() << '\n';
+            err.flush();
+            return 1;
+        }
+        QCoreApplication core(argc, argv);
+        if (instance.handOver(addresses, token) == SingleInstance::Role::HandedOver)
+            return 0;
+        err << instance.error() << '\n';
+        err.flush();
+        return 1;
+    }
+
+    qInstallMessageHandler(&onQtMessage);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.ostermallevinder.quorvantelai"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvantel AI Pro"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/com.ostermallevinder.quorvantelai.svg")));
+    // Qt's own texts (standard buttons, file panels) in Spanish.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+
+    QuitSignals quitSignals;
+    if (!instance.listen())
+        err << instance.error() << '\n';
+    QuorvantelApp application;
+    QObject::connect(&instance, &SingleInstance::received, &application, &QuorvantelApp::handle);
+    application.handle(addresses, token);
+    return app.exec();
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    Q_UNUSED(args);
+    err << tr_("Esta compilación no incluye la aplicación con ventanas.") << '\n';
+    err.flush();
+    return 1;
+#endif
 }
 
 } // namespace
@@ -109,6 +197,5 @@ int Main::main(int argc, char** argv)
     case CommandLine::Mode::Windowed:
         break;
     }
-    // The windowed application is not built yet.
-    return usage(err);
+    return windowed(argc, argv, args, err);
 }

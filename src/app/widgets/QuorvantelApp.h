@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Scenes;
+class Store;
+class TrayIcon;
+
+// The windowed application: the one Store (made after the application
+// object), the appearance applied before the first window, the scenes, the
+// tray icon and the menus, and the desktop services the store uses
+// (questions and panels through the Prompter, the clipboard, the browser,
+// the file manager, raising windows).
+//
+// Addresses handed to the program (on its command line, or by a later start
+// through the single-instance socket) go to Store::openNewSession only;
+// none means "show the main window".
+class QuorvantelApp final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuorvantelApp)
+
+public:
+    explicit QuorvantelApp(QObject* parent = nullptr);
+    ~QuorvantelApp() override;
+
+    Store& store() const { return *m_store; }
+    Scenes& scenes() const { return *m_scenes; }
+    TrayIcon& tray() const { return *m_tray; }
+
+    // Shows the main window, then hands each `quorvantel:` address to the
+    // store. `token` is the desktop's activation token, used to raise.
+    void handle(const QStringList& addresses, const QString& token = {});
+
+    // "Salir": the same path as the desktop's quit request, so every quit
+    // handler (store, vault, delegate) runs.
+    static void quit();
+
+private:
+    void installPlatform();
+
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<Scenes> m_scenes;
+    std::unique_ptr<TrayIcon> m_tray;
+};

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The windowed application offscreen with its real store: notices, scenes,
+// menus, the tray icon and the appearance.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QThread>
+
+#include "AppShellSupport.h"
+#include "app/widgets/AppearanceMode.h"
+#include "app/widgets/RootView.h"
+#include "app/widgets/SessionWindow.h"
+#include "app/widgets/TrayIcon.h"
+#include "settings/Settings.h"
+#include "window/WindowModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AppShell : public ::testing::Test
+{
+protected:
+    void SetUp() override { Prompter::install(answers); }
+    void TearDown() override
+    {
+        app.reset();
+        Prompter::install(nullptr);
+    }
+    void start()
+    {
+        app = std::make_unique<QuorvantelApp>();
+        ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
+    }
+    Store& store() { return app->store(); }
+    SessionWindow* main() { return app->scenes().mainWindow(); }
+
+    std::shared_ptr<Prompter::Answers> answers = std::make_shared<Prompter::Answers>();
+    std::unique_ptr<QuorvantelApp> app;
+};
+
+TEST_F(AppShell, TheNoticeShowsInTheActiveWindowAndOkClearsIt)
+{
+    start();
+    app->handle({});
+    ASSERT_TRUE(main() && main()->isVisible());
+    EXPECT_EQ(main()->windowTitle(), u"Quorvantel AI Pro"_s);
+    EXPECT_GE(main()->minimumWidth(), 1000);
+    EXPECT_GE(main()->minimumHeight(), 600);
+
+    // A warning: "Aviso", the text verbatim and as plain text.
+    store().postWarning(u"<b>No</b> se pudo & guardar"_s);
+    ASSERT_TRUE(waitFor([&] { return shownAlert(main()) != nullptr; }));
+    QMessageBox* box = shownAlert(main());
+    EXPECT_EQ(box->windowTitle(), u"Aviso"_s);
+    EXPECT_EQ(box->text(), u"<b>No</b> se pudo & guardar"_s);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+
+    // A newer notice replaces the shown one, in the same alert.
+    store().postNotice(u"Segundo aviso"_s);
+    ASSERT_TRUE(waitFor([&] { return shownAlert(main()) && shownAlert(main())->text() == u"Segundo aviso"_s; }));
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->text(), u"OK"_s);
+    box->buttons().first()->click();
+    ASSERT_TRUE(waitFor([&] { return !store().notice().has_value(); }));
+    EXPECT_FALSE(store().noticeIsWarning());
+    EXPECT_TRUE(waitFor([&] { return shownAlert(main()) == nullptr; }));
+
+    // The next plain notice says "Listo"; an empty one still shows, and
+    // Escape clears it too.
+    store().postNotice(QString());
+    ASSERT_TRUE(waitFor([&] { return shownAlert(main()) != nullptr; }));
+    EXPECT_EQ(shownAlert(main())->windowTitle(), u"Listo"_s);
+    EXPECT_TRUE(shownAlert(main())->text().isEmpty());
+    QTest::keyClick(shownAlert(main()), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !store().notice().has_value(); }));
+}
+
+TEST_F(AppShell, WithTwoWindowsOnlyTheActiveOneShowsTheNotice)
+{
+    start();
+    app->handle({});
+    WindowModel* model = store().openNewWindow(2, 1);
+    ASSERT_TRUE(model);
+    auto* extra = qobject_cast<SessionWindow*>(app->scenes().open(u"extra"_s, model->id()));
+    ASSERT_TRUE(extra && extra->isVisible());
+    EXPECT_EQ(extra->windowTitle(), model->title());
+    EXPECT_TRUE(menuNamed(extra, u"Archivo"_s));
+
+    // The window the user works in is the active one.
+    extra->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return store().active() == model; }));
+    store().postNotice(u"Hecho"_s);
+    ASSERT_TRUE(waitFor([&] { return shownAlert(extra) != nullptr; }));
+    EXPECT_EQ(shownAlert(main()), nullptr);
+
+    // The alert follows the active window; the notice stays meanwhile.
+    main()->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return store().active() == store().mainWindow(); }));
+    ASSERT_TRUE(waitFor([&] { return shownAlert(main()) != nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return shownAlert(extra) == nullptr; }));
+    EXPECT_EQ(store().notice(), u"Hecho"_s);
+    shownAlert(main())->buttons().first()->click();
+    EXPECT_TRUE(waitFor([&] { return !store().notice().has_value(); }));
+
+    // Closing the extra window unregisters its model.
+    extra->close();
+    EXPECT_TRUE(waitFor([&] { return store().windows().size() == 1; }));
+}
+
+TEST_F(AppShell, ScenesGiveOneWindowEachAndTheMainWindowOnlyHides)
+{
+    start();
+    QWidget* about = app->scenes().open(u"about"_s);
+    QWidget* again = app->scenes().open(u"about"_s);
+    EXPECT_EQ(about, again);
+    EXPECT_EQ(windowsTitled(u"Sobre nosotros"_s).size(), 1);
+    app->scenes().open(u"feedback"_s);
+    EXPECT_EQ(windowsTitled(u"Enviar comentarios"_s).size(), 1);
+
+    // An extra window for a UUID no model has, or for none, closes itself.
+    const int before = int(QApplication::topLevelWidgets().size());
+    EXPECT_EQ(app->scenes().open(u"extra"_s, QUuid::createUuid()), nullptr);
+    EXPECT_EQ(app->scenes().open(u"extra"_s), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), before);
+
+    // Ctrl+Shift+D opens the developer tools from a window.
+    app->handle({});
+    QWidget* w = main();
+    QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([] { return windowsTitled(u"Herramientas para desarrolladores"_s).size() == 1; }));
+
+    // Closing the main window hides it; opening it again shows the same one.
+    main()->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(main(), w);
+    app->handle({});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(main(), w);
+}
+
+TEST_F(AppShell, TheMenusCarryTheirCommandsAndShortcuts)
+{
+    start();
+    app->handle({});
+    QMenu* file = menuNamed(main(), u"Archivo"_s);
+    QMenu* help = menuNamed(main(), u"Ayuda"_s);
+    ASSERT_TRUE(file && help);
+    QAction* settings = actionNamed(file, u"Ajustes…"_s);
+    QAction* quit = actionNamed(file, u"Salir"_s);
+    ASSERT_TRUE(settings && quit);
+    EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    settings->trigger();
+    EXPECT_EQ(windowsTitled(u"Ajustes"_s).size(), 1);
+
+    // No update feed in this build: the check cannot be asked for.
+    QAction* updates = actionNamed(help, u"Buscar actualizaciones…"_s);
+    ASSERT_TRUE(updates);
+    EXPECT_FALSE(updates->isEnabled());
+}
+
+TEST_F(AppShell, TheTrayIconFollowsItsSetting)
+{
+    ASSERT_TRUE(Settings::shared().setBool(SettingKey::showMenuBarIcon, false));
+    start();
+    EXPECT_FALSE(app->tray().present());
+    EXPECT_EQ(app->tray().icon()->toolTip(), u"Quorvantel AI Pro"_s);
+    EXPECT_FALSE(app->tray().icon()->icon().isNull());
+    ASSERT_TRUE(Settings::shared().setBool(SettingKey::showMenuBarIcon, true));
+    EXPECT_TRUE(waitFor([&] { return app->tray().present(); }));
+    ASSERT_TRUE(Settings::shared().setBool(SettingKey::showMenuBarIcon, false));
+    EXPECT_TRUE(waitFor([&] { return !app->tray().present(); }));
+}
+
+TEST_F(AppShell, DarkComesBeforeTheFirstWindowAndSwitchesLive)
+{
+    ASSERT_TRUE(Settings::shared().setText(SettingKey::appearance, u"dark"_s));
+    QColor firstWindow;
+    app = std::make_unique<QuorvantelApp>();
+    QObject::connect(&app->scenes(), &Scenes::windowCreated, qApp,
+                     [&](QWidget* w) { firstWindow = w->palette().color(QPalette::Window); });
+    EXPECT_TRUE(AppearanceMode::isDark());
+    app->handle({});
+    EXPECT_EQ(firstWindow, AppearanceMode::darkPalette().color(QPalette::Window));
+    AppearanceMode::apply(u"light"_s);
+    EXPECT_TRUE(waitFor([&] {
+        return main()->palette().color(QPalette::Window) == AppearanceMode::lightPalette().color(QPalette::Window);
+    }));
+    AppearanceMode::apply(u"dark"_s);
+    EXPECT_TRUE(waitFor([&] {
+        return main()->palette().color(QPalette::Window) == AppearanceMode::darkPalette().color(QPalette::Window);
+    }));
+    ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
+}
+
+// A desktop portal of our own on a private session bus, answering from its
+// own thread (the program asks it with a blocking call).
+class FakePortal final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    std::atomic<uint> scheme { 1 };
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (group == u"org.freedesktop.appearance"_s && key == u"color-scheme"_s)
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme.load()))));
+        return QDBusVariant(QVariant());
+    }
+};
+
+// What the portal sends when the desktop's colour scheme changes.
+void announce(QDBusConnection& bus, uint scheme)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(u"/org/freedesktop/portal/desktop"_s,
+                                                     u"org.freedesktop.portal.Settings"_s, u"SettingChanged"_s);
+    signal << u"org.freedesktop.appearance"_s << u"color-scheme"_s << QVariant::fromValue(QDBusVariant(scheme));
+    bus.send(signal);
+}
+
+TEST_F(AppShell, SystemFollowsTheDesktopPortal)
+{
+    QProcess bus;
+    bus.start(u"dbus-daemon"_s, { u"--session"_s, u"--nofork"_s, u"--print-address=1"_s });
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    QThread thread;
+    thread.start();
+    auto* portal = new FakePortal;
+    portal->moveToThread(&thread);
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromUtf8(address), u"portal"_s);
+    ASSERT_TRUE(portalBus.isConnected());
+    ASSERT_TRUE(portalBus.registerObject(u"/org/freedesktop/portal/desktop"_s, portal,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerService(u"org.freedesktop.portal.Desktop"_s));
+
+    ASSERT_TRUE(Settings::shared().setText(SettingKey::appearance, u"system"_s));
+    start();
+    EXPECT_EQ(AppearanceMode::current(), u"system"_s);
+    EXPECT_TRUE(AppearanceMode::isDark());
+
+    // The desktop turns light: the program follows while it runs.
+    portal->scheme = 2;
+    announce(portalBus, 2);
+    EXPECT_TRUE(waitFor([] { return !AppearanceMode::isDark(); }));
+
+    // A fixed choice ignores the portal.
+    AppearanceMode::apply(u"dark"_s);
+    announce(portalBus, 2);
+    QTest::qWait(200);
+    EXPECT_TRUE(AppearanceMode::isDark());
+
+    app.reset();
+    QMetaObject::invokeMethod(portal, &QObject::deleteLater);
+    thread.quit();
+    thread.wait();
+    QDBusConnection::disconnectFromBus(u"portal"_s);
+    bus.kill();
+    bus.waitForFinished();
+}
+
+} // namespace
+
+#include "AppShellTest.moc"

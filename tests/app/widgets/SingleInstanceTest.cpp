@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One windowed instance per support folder: the lock, the socket, what a
+// later start hands over, and what the listener refuses. The program itself
+// is started as a real second process.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+
+#include "AppShellSupport.h"
+#include "app/widgets/SingleInstance.h"
+#include "catalogue/Paths.h"
+#include "window/WindowModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString folder(const QString& name)
+{
+    const QString path = Sandbox::current().root() + u'/' + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+// The program started like the desktop starts it, with a display named but
+// never opened (a later start hands over before it opens one).
+QProcess* startProgram(const QStringList& args, QObject* parent)
+{
+    auto* p = new QProcess(parent);
+    QStringList env = Sandbox::current().environment();
+    env.removeIf([](const QString& e) { return e.startsWith(u"QT_QPA_PLATFORM="_s); });
+    env << u"DISPLAY=:4242"_s << u"XDG_ACTIVATION_TOKEN=token-de-prueba"_s;
+    p->setEnvironment(env);
+    p->start(QStringLiteral(QV_PROGRAM), args);
+    return p;
+}
+
+TEST(SingleInstance, TheFirstListensAndALaterStartHandsOver)
+{
+    const QString dir = Paths::support();
+    SingleInstance first(dir);
+    ASSERT_EQ(first.start({}, {}), SingleInstance::Role::First);
+    EXPECT_TRUE(QFile::exists(first.socketPath()));
+    QSignalSpy got(&first, &SingleInstance::received);
+
+    // A later start over the same folder, in a process of its own.
+    std::unique_ptr<QProcess> second(startProgram({ u"quorvantel://new?path=/tmp"_s, u"--desconocido"_s }, nullptr));
+    ASSERT_TRUE(got.wait(10000));
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(got.first().at(0).toStringList(), QStringList { u"quorvantel://new?path=/tmp"_s });
+    EXPECT_EQ(got.first().at(1).toString(), u"token-de-prueba"_s);
+
+    // Another support folder runs apart.
+    SingleInstance other(folder(u"otro"_s));
+    EXPECT_EQ(other.start({}, {}), SingleInstance::Role::First);
+}
+
+TEST(SingleInstance, TheLockDecidesAndAStaleSocketIsReplaced)
+{
+    const QString dir = folder(u"soporte"_s);
+    // A crashed instance left its socket file behind: not trusted, replaced.
+    ASSERT_TRUE(writeFile(dir + u"/instancia.sock"_s, "basura"));
+    SingleInstance first(dir);
+    ASSERT_TRUE(first.takeLock());
+    // While the first holds the lock, nobody else becomes the first, and a
+    // start that finds nobody answering says so.
+    SingleInstance second(dir);
+    EXPECT_FALSE(second.takeLock());
+    EXPECT_TRUE(second.error().isEmpty());
+    EXPECT_EQ(second.handOver({}, {}, 300), SingleInstance::Role::Failed);
+    EXPECT_FALSE(second.error().isEmpty());
+
+    ASSERT_TRUE(first.listen());
+    QSignalSpy got(&first, &SingleInstance::received);
+    QLocalSocket s;
+    s.connectToServer(first.socketPath());
+    ASSERT_TRUE(s.waitForConnected(2000));
+    s.write(R"({"addresses":[],"token":""})"
+            "\n");
+    ASSERT_TRUE(got.wait(5000));
+    EXPECT_TRUE(got.first().at(0).toStringList().isEmpty()); // show the main window
+}
+
+TEST(SingleInstance, OverlongAndBrokenMessagesAreDropped)
+{
+    SingleInstance first(folder(u"soporte"_s));
+    ASSERT_EQ(first.start({}, {}), SingleInstance::Role::First);
+    QSignalSpy got(&first, &SingleInstance::received);
+
+    QLocalSocket big;
+    big.connectToServer(first.socketPath());
+    ASSERT_TRUE(big.waitForConnected(2000));
+    big.write(QByteArray(SingleInstance::maxMessageBytes + 10, 'x'));
+    big.flush();
+    QLocalSocket broken;
+    broken.connectToServer(first.socketPath());
+    ASSERT_TRUE(broken.waitForConnected(2000));
+    broken.write("no es json\n");
+    broken.flush();
+    EXPECT_TRUE(waitFor([&] { return big.state() == QLocalSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return broken.state() == QLocalSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(got.size(), 0);
+}
+
+TEST(SingleInstance, TwoSimultaneousFirstStartsLeaveOneInstance)
+{
+    const QString dir = folder(u"soporte"_s);
+    // Both only take the lock; whichever loses must hand over.
+    SingleInstance a(dir);
+    SingleInstance b(dir);
+    const bool aFirst = a.takeLock();
+    const bool bFirst = b.takeLock();
+    EXPECT_NE(aFirst, bFirst);
+}
+
+TEST(SingleInstance, ASecondStartHandsItsAddressToTheStore)
+{
+    // The support folder of this test process is the program's too.
+    std::shared_ptr<Prompter::Answers> answers = std::make_shared<Prompter::Answers>();
+    Prompter::install(answers);
+    auto app = std::make_unique<QuorvantelApp>();
+    ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
+    SingleInstance instance(Paths::support());
+    ASSERT_EQ(instance.start({}, {}), SingleInstance::Role::First);
+    QObject::connect(&instance, &SingleInstance::received, app.get(), &QuorvantelApp::handle);
+    app->handle({});
+    WindowModel* main = app->store().mainWindow();
+
+    const QString target = folder(u"proyecto con espacio"_s);
+    const QString address = u"quorvantel://new?path="_s + QString::fromUtf8(QUrl::toPercentEncoding(target, "/"));
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProcess> second(startProgram({ address }, nullptr));
+    ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(waitFor([&] { return main->showNewSession(); }));
+    EXPECT_EQ(main->newSessionFolder(), QFileInfo(target).canonicalFilePath());
+
+    // An invalid address reaches nothing; the window still comes forward.
+    main->setShowNewSession(false);
+    main->setNewSessionFolder(std::nullopt);
+    app->scenes().mainWindow()->close();
+    second.reset(startProgram({ u"quorvantel://otro?path=/tmp"_s }, nullptr));
+    ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return app->scenes().mainWindow()->isVisible(); }));
+    QTest::qWait(500);
+    EXPECT_FALSE(main->showNewSession());
+    EXPECT_FALSE(main->newSessionFolder().has_value());
+    app.reset();
+    Prompter::install(nullptr);
+}
+
+} // namespace
