@@ -81,7 +81,8 @@ struct VaultStorage
     // Quick unlock is set up: the file vault.touchid exists (nothing else is
     // tested).
     bool biometricsEnabled() const;
-    // Removes vault.touchid; never fails.
+    // Removes the keyring item that vault.touchid names, then the file;
+    // never fails.
     void disableBiometrics() const;
 
     // Reads and vets the vault file: damaged when it is missing, unreadable
