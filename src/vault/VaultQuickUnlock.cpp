@@ -210,16 +210,18 @@ VaultResult<OpenedVault> VaultQuickUnlock::unlock(
         if (VaultQuickUnlockFile::fingersDigest(*fingers) != record->fingers)
             return VaultFailure::platform(QStringLiteral("the enrolled fingers changed"));
 
+        // The user must see what a touch would open: without a prompt to
+        // show the reason, no check is started.
         const Prompt prompt = m_options.prompt ? m_options.prompt : defaultPrompt();
+        if (!prompt)
+            return VaultFailure::platform(QStringLiteral("no fingerprint prompt installed"));
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         std::function<void()> close;
         const auto outcome = reader.verify(
             m_options.verifyTimeoutMs,
             [&] { return cancelled->load() || (abandoned && abandoned()); },
             [&] {
-                if (prompt)
-                    close = prompt(tr_("Toca el lector de huellas para ") + reason,
-                        [cancelled] { cancelled->store(true); });
+                close = prompt(tr_("Toca el lector de huellas para ") + reason, [cancelled] { cancelled->store(true); });
             });
         if (close)
             close();

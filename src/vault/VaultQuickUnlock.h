@@ -108,7 +108,8 @@ public:
     static void forgetItem(const QString& path);
 
     // The prompt used when the options name none. The windowed application
-    // installs its widget; without one the check runs with no prompt.
+    // installs its widget; without any prompt, unlock() refuses with a
+    // platform failure before the reader is claimed.
     static void setDefaultPrompt(Prompt prompt);
     static Prompt defaultPrompt();
 

@@ -423,6 +423,32 @@ TEST(VaultQuickUnlock, EnablingNeedsAnEnrolledFinger)
     }
 }
 
+TEST(VaultQuickUnlock, WithoutAPromptNoCheckIsStarted)
+{
+    Fixture f;
+    START_OR_SKIP(f, fingers("right-index-finger"));
+    const VaultSession session = createVault(f.storage);
+    ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
+    VaultQuickUnlock::Options o = f.quick().options();
+    o.prompt = {};
+    ASSERT_FALSE(VaultQuickUnlock::defaultPrompt());
+    const auto opened = VaultQuickUnlock(o).unlock(f.storage, QStringLiteral("abrir tu bóveda"));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_FALSE(opened.failure().error.has_value());
+    EXPECT_TRUE(f.storage.biometricsEnabled());
+    EXPECT_FALSE(f.reader->calls().contains(QStringLiteral("Claim ")));
+
+    // The installed prompt stands in for a missing one.
+    QStringList shown;
+    VaultQuickUnlock::setDefaultPrompt([&shown](const QString& text, std::function<void()>) -> std::function<void()> {
+        shown.append(text);
+        return [] {};
+    });
+    EXPECT_TRUE(VaultQuickUnlock(o).unlock(f.storage, QStringLiteral("ver los nombres")).ok());
+    VaultQuickUnlock::setDefaultPrompt({});
+    EXPECT_EQ(shown, QStringList { QStringLiteral("Toca el lector de huellas para ver los nombres") });
+}
+
 TEST(VaultQuickUnlock, AMissingVaultFileIsDamagedBeforeTheQuickUnlockFileIsRead)
 {
     Fixture f;

@@ -31,7 +31,7 @@ VaultFingerprintPrompt::VaultFingerprintPrompt(const QString& text, QWidget* par
     m_text = new QLabel(text, this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    m_text->setMinimumWidth(260);
+    m_text->setMinimumWidth(320);
     m_text->setAccessibleName(text);
 
     m_cancel = new QPushButton(tr_("Cancelar"), this);
