@@ -172,7 +172,8 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
                 const auto found = VaultKeyring::lookup(*quickItem);
                 ok = found.ok() && found.value().has_value();
             }
-            run.check(QStringLiteral("bóveda: la huella se activa con la clave guardada en el llavero"), ok && quickItem);
+            run.check(
+                QStringLiteral("bóveda: la huella se activa con la clave guardada en el llavero"), ok && quickItem);
         }
     }
     {

@@ -105,8 +105,8 @@ VaultFingerprintReader::Outcome VaultFingerprintReader::verify(
     VaultFingerprintWait wait(&loop);
     QDBusServiceWatcher watcher(kService, m_bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &wait, &VaultFingerprintWait::vanish);
-    m_bus.connect(kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait,
-        SLOT(status(QString, bool)));
+    m_bus.connect(
+        kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait, SLOT(status(QString, bool)));
 
     Outcome outcome = Outcome::failed;
     const QDBusMessage begun
@@ -129,8 +129,8 @@ VaultFingerprintReader::Outcome VaultFingerprintReader::verify(
         if (!wait.vanished())
             (void)call(m_bus, *device, kDeviceInterface, QStringLiteral("VerifyStop"));
     }
-    m_bus.disconnect(kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait,
-        SLOT(status(QString, bool)));
+    m_bus.disconnect(
+        kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait, SLOT(status(QString, bool)));
     if (!wait.vanished())
         (void)call(m_bus, *device, kDeviceInterface, QStringLiteral("Release"));
     return outcome;

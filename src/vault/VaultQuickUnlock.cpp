@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,7 +13,6 @@
 #include "base/L10n.h"
 #include "vault/VaultCrypto.h"
 #include "vault/VaultFingerprintReader.h"
-#include "vault/VaultKeyring.h"
 
 namespace {
 
@@ -218,10 +216,10 @@ VaultResult<OpenedVault> VaultQuickUnlock::unlock(
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         std::function<void()> close;
         const auto outcome = reader.verify(
-            m_options.verifyTimeoutMs,
-            [&] { return cancelled->load() || (abandoned && abandoned()); },
+            m_options.verifyTimeoutMs, [&] { return cancelled->load() || (abandoned && abandoned()); },
             [&] {
-                close = prompt(tr_("Toca el lector de huellas para ") + reason, [cancelled] { cancelled->store(true); });
+                close
+                    = prompt(tr_("Toca el lector de huellas para ") + reason, [cancelled] { cancelled->store(true); });
             });
         if (close)
             close();

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "vault/VaultError.h"
+#include "vault/VaultKeyring.h"
 #include "vault/VaultSession.h"
 #include "vault/VaultStorage.h"
 
@@ -58,8 +59,9 @@ public:
 
     struct Options
     {
-        // The Secret Service collection the secret is written to.
-        QString collection = QString::fromLatin1("default");
+        // The Secret Service collection the secret is written to: the
+        // user's default (login) collection unless told otherwise.
+        QString collection = QString::fromLatin1(VaultKeyring::defaultCollection);
         // The bus of the fingerprint service; empty: the system bus.
         QString fingerprintBus;
         // How long the reader waits for a finger.

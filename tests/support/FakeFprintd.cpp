@@ -55,7 +55,8 @@ public Q_SLOTS:
     {
         log(QStringLiteral("GetDefaultDevice"));
         if (!m_s.device)
-            sendErrorReply(QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"), QStringLiteral("No devices available"));
+            sendErrorReply(
+                QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"), QStringLiteral("No devices available"));
         return QDBusObjectPath(kDevicePath);
     }
     QList<QDBusObjectPath> GetDevices()
@@ -147,8 +148,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("bus"), QStringLiteral("address"));
     const QCommandLineOption fingers(QStringLiteral("fingers"), QStringLiteral("fingers"), QStringLiteral("list"));
-    const QCommandLineOption outcome(QStringLiteral("outcome"), QStringLiteral("result"), QStringLiteral("outcome"),
-        QStringLiteral("match"));
+    const QCommandLineOption outcome(
+        QStringLiteral("outcome"), QStringLiteral("result"), QStringLiteral("outcome"), QStringLiteral("match"));
     const QCommandLineOption noDevice(QStringLiteral("no-device"), QStringLiteral("no reader"));
     parser.addOptions({ address, fingers, outcome, noDevice });
     parser.process(app);
@@ -163,8 +164,8 @@ int main(int argc, char** argv)
     Device device(s);
     device.m_bus = &bus;
     if (!bus.isConnected()
-        || !bus.registerObject(QStringLiteral("/net/reactivated/Fprint/Manager"), &manager,
-            QDBusConnection::ExportAllSlots)
+        || !bus.registerObject(
+            QStringLiteral("/net/reactivated/Fprint/Manager"), &manager, QDBusConnection::ExportAllSlots)
         || !bus.registerObject(kDevicePath, &device, QDBusConnection::ExportAllSlots)
         || !bus.registerService(QStringLiteral("net.reactivated.Fprint"))) {
         log(QStringLiteral("cannot serve on the bus"));

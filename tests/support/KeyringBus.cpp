@@ -72,7 +72,8 @@ KeyringBus::KeyringBus()
     // output is not kept waiting by them.
     auto* bus = daemonProcess();
     bus->setProgram(daemon);
-    bus->setArguments({ QStringLiteral("--session"), QStringLiteral("--nofork"), QLatin1String("--address=") + address });
+    bus->setArguments(
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QLatin1String("--address=") + address });
     bus->start();
     if (!bus->waitForStarted(10000) || !waitUntil([&] { return QFileInfo::exists(socket); }, 10000)) {
         m_why = QStringLiteral("the private bus did not start");

@@ -150,11 +150,11 @@ struct Fixture
     }
 };
 
-#define START_OR_SKIP(f, args)                                                                                       \
-    do {                                                                                                             \
-        if (!(f).bus.ready())                                                                                        \
-            GTEST_SKIP() << (f).bus.why().toStdString();                                                             \
-        ASSERT_TRUE((f).start(args));                                                                                \
+#define START_OR_SKIP(f, args)                                                                                         \
+    do {                                                                                                               \
+        if (!(f).bus.ready())                                                                                          \
+            GTEST_SKIP() << (f).bus.why().toStdString();                                                               \
+        ASSERT_TRUE((f).start(args));                                                                                  \
     } while (false)
 
 VaultSession createVault(const VaultStorage& s)
@@ -169,9 +169,9 @@ std::unique_ptr<VaultModel> modelOver(Fixture& f)
 {
     VaultPlatform p;
     p.watchSystemEvents = [](VaultModel&) {};
-    p.unlockWithBiometrics
-        = [&f](const VaultStorage& s, const QString& reason) { return f.quick().unlock(s, reason); };
-    p.enableBiometrics = [&f](const VaultStorage& s, const VaultSession& session) { return f.quick().enable(s, session); };
+    p.unlockWithBiometrics = [&f](const VaultStorage& s, const QString& reason) { return f.quick().unlock(s, reason); };
+    p.enableBiometrics
+        = [&f](const VaultStorage& s, const VaultSession& session) { return f.quick().enable(s, session); };
     p.quickUnlockAvailability = [&f] { return f.quick().availability(); };
     return std::make_unique<VaultModel>(f.storage, p);
 }
@@ -190,7 +190,9 @@ TEST(VaultQuickUnlock, EnablingThroughTheControllerWritesAPrivateFileAndUnlockin
     ASSERT_TRUE(waitFor([&] { return !model->enablingBiometrics(); }, 20000));
     EXPECT_FALSE(model->message().has_value());
     EXPECT_TRUE(model->biometrics());
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(f.storage.biometricPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -217,14 +219,14 @@ TEST(VaultQuickUnlock, EnablingThroughTheControllerWritesAPrivateFileAndUnlockin
     const QStringList tail = calls.mid(calls.indexOf(QStringLiteral("Claim ")));
     EXPECT_EQ(tail.mid(0, 1), QStringList { QStringLiteral("Claim ") });
     EXPECT_TRUE(tail.contains(QStringLiteral("VerifyStart any")));
-    EXPECT_EQ(tail.mid(tail.size() - 2),
-        (QStringList { QStringLiteral("VerifyStop"), QStringLiteral("Release") }));
+    EXPECT_EQ(tail.mid(tail.size() - 2), (QStringList { QStringLiteral("VerifyStop"), QStringLiteral("Release") }));
 }
 
 TEST(VaultQuickUnlock, RetryReportsKeepTheReaderWaiting)
 {
     Fixture f;
-    START_OR_SKIP(f, fingers("right-index-finger") << QStringLiteral("--outcome") << QStringLiteral("retry-then-match"));
+    START_OR_SKIP(
+        f, fingers("right-index-finger") << QStringLiteral("--outcome") << QStringLiteral("retry-then-match"));
     const VaultSession session = createVault(f.storage);
     ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
     const auto opened = f.quick().unlock(f.storage, QStringLiteral("probar"));
@@ -260,10 +262,11 @@ TEST(VaultQuickUnlock, AFailedFingerCheckKeepsTheFileAndTheItem)
         const VaultSession session = createVault(f.storage);
         ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
         const QByteArray keyId = f.record().keyId;
-        f.restartReader(fingers("right-index-finger") << QStringLiteral("--outcome") << QString::fromLatin1(row.outcome));
+        f.restartReader(
+            fingers("right-index-finger") << QStringLiteral("--outcome") << QString::fromLatin1(row.outcome));
         f.cancelAtOnce = row.cancel;
-        const auto opened = f.quick(row.timeoutMs).unlock(
-            f.storage, QStringLiteral("abrir tu bóveda"), [&] { return row.abandon; });
+        const auto opened
+            = f.quick(row.timeoutMs).unlock(f.storage, QStringLiteral("abrir tu bóveda"), [&] { return row.abandon; });
         ASSERT_FALSE(opened.ok());
         EXPECT_FALSE(opened.failure().error.has_value()) << opened.failure().detail.toStdString();
         EXPECT_TRUE(f.storage.biometricsEnabled());
@@ -272,7 +275,8 @@ TEST(VaultQuickUnlock, AFailedFingerCheckKeepsTheFileAndTheItem)
         EXPECT_EQ(f.closed.load(), 1);
         if (row.released) {
             const QStringList calls = f.reader->calls();
-            EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList { QStringLiteral("VerifyStop"), QStringLiteral("Release") }));
+            EXPECT_EQ(
+                calls.mid(calls.size() - 2), (QStringList { QStringLiteral("VerifyStop"), QStringLiteral("Release") }));
         }
         f.storage.disableBiometrics();
         QFile::remove(f.storage.vaultPath());

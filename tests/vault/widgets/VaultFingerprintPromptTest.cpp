@@ -122,7 +122,8 @@ TEST(VaultFingerprintPrompt, Renders)
         EXPECT_FALSE(image.isNull());
         EXPECT_GT(image.width(), 200);
         if (!dir.isEmpty()) {
-            const QString file = QDir(dir).filePath(QStringLiteral("fingerprint-prompt-%1.png").arg(QLatin1String(name)));
+            const QString file
+                = QDir(dir).filePath(QStringLiteral("fingerprint-prompt-%1.png").arg(QLatin1String(name)));
             EXPECT_TRUE(image.save(file));
         }
     }
