@@ -19,7 +19,9 @@
 #include "vault/SecretClipboard.h"
 #include "vault/VaultConsent.h"
 #include "vault/VaultItem.h"
+#include "vault/VaultKeyring.h"
 #include "vault/VaultPassword.h"
+#include "vault/VaultQuickUnlock.h"
 #include "vault/VaultStorage.h"
 
 namespace {
@@ -152,8 +154,28 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
             return readError;
         run.check(QStringLiteral("bóveda: cada guardado cifra distinto"), *after != *before);
     }
-    // The quick unlock needs a hardware-bound key this system does not
-    // offer, so the check of its set-up prints nothing here.
+    // The quick unlock needs a fingerprint reader with this user's fingers
+    // and a keyring; without them its line is left out. The secret goes to
+    // the keyring's in-memory session collection, and re-keying below
+    // removes it again with the file.
+    std::optional<QByteArray> quickItem;
+    {
+        VaultQuickUnlock::Options options;
+        options.collection = QString::fromLatin1(VaultKeyring::sessionCollection);
+        const VaultQuickUnlock quick(options);
+        if (quick.usable()) {
+            bool ok = quick.enable(store, session).ok() && store.biometricsEnabled()
+                && SelfTestRun::permissions(store.biometricPath()) == 0600;
+            if (const std::optional<QByteArray> bytes = bytesOf(store.biometricPath(), readError))
+                quickItem = VaultQuickUnlockFile::keyIdOf(*bytes);
+            if (ok && quickItem) {
+                const auto found = VaultKeyring::lookup(*quickItem);
+                ok = found.ok() && found.value().has_value();
+            }
+            run.check(
+                QStringLiteral("bóveda: la huella se activa con la clave guardada en el llavero"), ok && quickItem);
+        }
+    }
     {
         const VaultResult<VaultSession> rekeyed = store.rekey(newPassword, { card });
         if (!rekeyed)
@@ -164,6 +186,10 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
             ok = opened.ok() && opened.value().items == QList { card };
         }
         ok = ok && !store.biometricsEnabled() && !SelfTestRun::exists(store.backupPath());
+        if (quickItem) {
+            const auto found = VaultKeyring::lookup(*quickItem);
+            ok = ok && found.ok() && !found.value().has_value();
+        }
         run.check(
             QStringLiteral("bóveda: al cambiar la contraseña, la anterior deja de servir (también copia y Touch ID)"),
             ok);

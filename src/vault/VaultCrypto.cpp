@@ -6,7 +6,9 @@
 #include <memory>
 
 #include <openssl/err.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
 #include <openssl/rand.h>
 
 namespace {
@@ -45,6 +47,44 @@ std::optional<SecretBytes> VaultCrypto::randomBytes(std::size_t count)
     if (count > std::size_t(INT_MAX))
         return std::nullopt;
     if (count && RAND_bytes(out.data(), int(count)) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<SecretBytes> VaultCrypto::hkdfSha256(
+    const SecretBytes& secret, QByteArrayView salt, QByteArrayView info, std::size_t length)
+{
+    if (secret.isEmpty() || length == 0 || length > 255 * 32)
+        return std::nullopt;
+    EVP_KDF* kdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
+    EVP_KDF_CTX* ctx = kdf ? EVP_KDF_CTX_new(kdf) : nullptr;
+    EVP_KDF_free(kdf);
+    if (!ctx) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    char digest[] = "SHA256";
+    // The library takes non-const pointers but only reads through them. An
+    // empty salt or info is left out (it refuses empty octet strings); for
+    // the salt that is the same as the RFC's string of zeros.
+    OSSL_PARAM params[5];
+    std::size_t n = 0;
+    params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
+    params[n++] = OSSL_PARAM_construct_octet_string(
+        OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()), secret.size());
+    if (!salt.isEmpty())
+        params[n++] = OSSL_PARAM_construct_octet_string(
+            OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), std::size_t(salt.size()));
+    if (!info.isEmpty())
+        params[n++] = OSSL_PARAM_construct_octet_string(
+            OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), std::size_t(info.size()));
+    params[n] = OSSL_PARAM_construct_end();
+    SecretBytes out(length);
+    const bool ok = EVP_KDF_derive(ctx, out.data(), length, params) == 1;
+    EVP_KDF_CTX_free(ctx);
+    if (!ok) {
         ERR_clear_error();
         return std::nullopt;
     }

@@ -30,6 +30,11 @@ std::optional<SecretBytes> randomBytes(std::size_t count);
 std::optional<SecretBytes> pbkdf2Sha256(
     QByteArrayView password, QByteArrayView salt, unsigned iterations, std::size_t length);
 
+// HKDF with SHA-256 (RFC 5869, extract and expand) of the input key
+// material `secret`; none when the library refuses.
+std::optional<SecretBytes> hkdfSha256(
+    const SecretBytes& secret, QByteArrayView salt, QByteArrayView info, std::size_t length);
+
 // Seals `plaintext` under the 32-byte `key` with a fresh random nonce and
 // the authenticated data `aad`; the combined form.
 VaultResult<QByteArray> seal(const SecretBytes& key, QByteArrayView plaintext, QByteArrayView aad);

@@ -241,13 +241,69 @@ void VaultModel::deleteItem(const VaultItem& item)
 
 void VaultModel::setBiometrics(bool on)
 {
+    if (m_enablingBiometrics) {
+        // The set-up in progress is undone when it ends.
+        m_disableAfterEnabling = !on;
+        return;
+    }
     if (!on) {
         m_storage.disableBiometrics();
-    } else if (m_session) {
-        if (auto enabled = m_platform.enableBiometrics(m_storage, *m_session); !enabled)
-            setMessage(tr_("No se pudo activar Touch ID."));
+        setBiometricsFlag(m_storage.biometricsEnabled());
+        return;
     }
-    setBiometricsFlag(m_storage.biometricsEnabled());
+    if (!m_session) {
+        setBiometricsFlag(m_storage.biometricsEnabled());
+        return;
+    }
+    // Off the GUI thread: the keyring may first ask to be unlocked.
+    setEnablingBiometrics(true);
+    m_disableAfterEnabling = false;
+    const QByteArray salt = m_session->header.salt;
+    using Enabled = std::shared_ptr<VaultResult<void>>;
+    QtConcurrent::task([storage = m_storage, session = *m_session, enable = m_platform.enableBiometrics]() -> Enabled {
+        return std::make_shared<VaultResult<void>>(enable(storage, session));
+    })
+        .onThreadPool(*QThreadPool::globalInstance())
+        .withPriority(kUserInitiatedPriority)
+        .spawn()
+        .then(this, [this, salt](Enabled enabled) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, salt, enabled] {
+                    setEnablingBiometrics(false);
+                    // A password change while it ran made the wrapping stale.
+                    const bool stale = m_session && m_session->header.salt != salt;
+                    if (m_disableAfterEnabling || stale)
+                        m_storage.disableBiometrics();
+                    else if (!enabled->ok())
+                        setMessage(tr_("No se pudo activar la huella."));
+                    m_disableAfterEnabling = false;
+                    setBiometricsFlag(m_storage.biometricsEnabled());
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void VaultModel::refreshQuickUnlock()
+{
+    if (m_probingQuickUnlock)
+        return;
+    m_probingQuickUnlock = true;
+    QtConcurrent::task([probe = m_platform.quickUnlockAvailability] { return probe(); })
+        .onThreadPool(*QThreadPool::globalInstance())
+        .spawn()
+        .then(this, [this](VaultQuickUnlock::Availability answer) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, answer] {
+                    m_probingQuickUnlock = false;
+                    if (m_quickUnlock == answer)
+                        return;
+                    m_quickUnlock = answer;
+                    Q_EMIT quickUnlockChanged();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 std::optional<QString> VaultModel::changePassword(const QString& current, const QString& replacement)
@@ -295,6 +351,14 @@ void VaultModel::setWorking(bool value)
         return;
     m_working = value;
     Q_EMIT workingChanged();
+}
+
+void VaultModel::setEnablingBiometrics(bool value)
+{
+    if (m_enablingBiometrics == value)
+        return;
+    m_enablingBiometrics = value;
+    Q_EMIT enablingBiometricsChanged();
 }
 
 void VaultModel::setBiometricsFlag(bool value)

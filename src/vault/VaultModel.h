@@ -47,6 +47,17 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     bool working() const { return m_working; }
     bool biometrics() const { return m_biometrics; }
+    // The quick unlock is being set up (setBiometrics(true) runs).
+    bool enablingBiometrics() const { return m_enablingBiometrics; }
+    // The last answer of refreshQuickUnlock(): the quick unlock can be
+    // offered (a reader with this user's fingers and a keyring), or a reader
+    // has no finger yet. Both false until the first answer.
+    bool quickUnlockUsable() const { return m_quickUnlock.usable; }
+    bool readerWithoutFingers() const { return m_quickUnlock.readerWithoutFingers; }
+    // Asks again off the GUI thread (the vault window does it when it is
+    // shown or activated, never per paint); quickUnlockChanged follows when
+    // the answer differs. A request while one runs is dropped.
+    void refreshQuickUnlock();
     const VaultStorage& storage() const { return m_storage; }
 
     // Unlocks with the master password, or shows the wait notice while the
@@ -63,7 +74,10 @@ public:
     bool put(const VaultItem& item);
     // Removes the elements with this element's id and writes the vault.
     void deleteItem(const VaultItem& item);
-    // Switches the quick unlock on (needs an opened vault) or off.
+    // Switches the quick unlock on (needs an opened vault) or off. Switching
+    // on runs off the GUI thread and returns at once; `biometrics` follows
+    // when it ends, and a failure sets the message. Switching off while the
+    // set-up runs undoes it when it ends.
     void setBiometrics(bool on);
     // Proves `current`, then re-encrypts the vault under `replacement`
     // (new salt and key; the backup and the quick-unlock file are removed).
@@ -96,6 +110,8 @@ Q_SIGNALS:
     void messageChanged();
     void workingChanged();
     void biometricsChanged();
+    void enablingBiometricsChanged();
+    void quickUnlockChanged();
 
 private:
     using Operation = std::function<VaultResult<OpenedVault>()>;
@@ -110,6 +126,7 @@ private:
     void setMessage(std::optional<QString> value);
     void setWorking(bool value);
     void setBiometricsFlag(bool value);
+    void setEnablingBiometrics(bool value);
 
     const VaultStorage m_storage;
     const VaultPlatform m_platform;
@@ -118,6 +135,10 @@ private:
     std::optional<QString> m_message;
     bool m_working = false;
     bool m_biometrics = false;
+    bool m_enablingBiometrics = false;
+    bool m_disableAfterEnabling = false;
+    VaultQuickUnlock::Availability m_quickUnlock;
+    bool m_probingQuickUnlock = false;
     std::optional<VaultSession> m_session;
     int m_failures = 0;
     QDateTime m_blockedUntil;

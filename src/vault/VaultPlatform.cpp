@@ -8,13 +8,15 @@
 VaultPlatform VaultPlatform::withDefaults(VaultPlatform p)
 {
     if (!p.unlockWithBiometrics)
-        p.unlockWithBiometrics = [](const VaultStorage&, const QString&) -> VaultResult<OpenedVault> {
-            return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
+        p.unlockWithBiometrics = [](const VaultStorage& storage, const QString& reason) {
+            return VaultQuickUnlock().unlock(storage, reason);
         };
     if (!p.enableBiometrics)
-        p.enableBiometrics = [](const VaultStorage&, const VaultSession&) -> VaultResult<void> {
-            return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
+        p.enableBiometrics = [](const VaultStorage& storage, const VaultSession& session) {
+            return VaultQuickUnlock().enable(storage, session);
         };
+    if (!p.quickUnlockAvailability)
+        p.quickUnlockAvailability = [] { return VaultQuickUnlock().availability(); };
     if (!p.clearCopiedSecret)
         p.clearCopiedSecret = [] {};
     if (!p.now)

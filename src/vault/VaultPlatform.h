@@ -9,6 +9,7 @@
 class VaultModel;
 
 #include "vault/VaultError.h"
+#include "vault/VaultQuickUnlock.h"
 #include "vault/VaultStorage.h"
 
 // What the vault controller takes from the desktop and from the layers not
@@ -18,13 +19,17 @@ class VaultModel;
 struct VaultPlatform
 {
     // Opens the vault through the quick-unlock wrapping beside the vault
-    // file, showing `reason` in the user-presence prompt. Blocks; called off
-    // the GUI thread. The default fails with a platform error (no quick
-    // unlock on this system), which the controller shows as nothing.
+    // file, showing `reason` in the fingerprint prompt. Blocks; called off
+    // the GUI thread. The default is VaultQuickUnlock with the login
+    // collection and the installed prompt.
     std::function<VaultResult<OpenedVault>(const VaultStorage& storage, const QString& reason)> unlockWithBiometrics;
-    // Writes the quick-unlock wrapping of an opened vault's key. Called on
-    // the GUI thread. The default fails.
+    // Writes the quick-unlock wrapping of an opened vault's key. Blocks;
+    // called off the GUI thread. The default is VaultQuickUnlock's.
     std::function<VaultResult<void>(const VaultStorage& storage, const VaultSession& session)> enableBiometrics;
+    // Whether the quick unlock can be offered, and whether a reader waits
+    // for its first finger. Blocks (it asks the buses); called off the GUI
+    // thread. The default asks VaultQuickUnlock.
+    std::function<VaultQuickUnlock::Availability()> quickUnlockAvailability;
     // At every lock: clears the clipboard when it still holds the secret the
     // vault copied last, and forgets that copy. The default does nothing.
     std::function<void()> clearCopiedSecret;

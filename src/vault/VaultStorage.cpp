@@ -13,6 +13,7 @@
 #include "base/SetAside.h"
 #include "catalogue/Paths.h"
 #include "vault/VaultCrypto.h"
+#include "vault/VaultQuickUnlock.h"
 
 namespace {
 
@@ -246,6 +247,11 @@ bool VaultStorage::biometricsEnabled() const
 
 void VaultStorage::disableBiometrics() const
 {
+    if (!QFileInfo::exists(biometricPath()))
+        return;
+    // The keyring item first: a file without its item is harmless, an item
+    // without a file would stay behind for good.
+    VaultQuickUnlock::forgetItem(biometricPath());
     QFile::remove(biometricPath());
 }
 

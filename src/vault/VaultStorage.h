@@ -84,7 +84,8 @@ struct VaultStorage
     // Quick unlock is set up: the file vault.touchid exists (nothing else is
     // tested).
     bool biometricsEnabled() const;
-    // Removes vault.touchid; never fails.
+    // Removes the keyring item that vault.touchid names, then the file;
+    // never fails.
     void disableBiometrics() const;
     // Removes the temporaries that writes cut short by a kill left beside
     // the three files.

@@ -267,9 +267,14 @@ const Line* find(const SelfTestRunResult& r, const QString& name)
 
 QStringList names(const SelfTestRunResult& r)
 {
+    // Only a machine with a fingerprint reader, enrolled fingers and a
+    // keyring prints the quick-unlock line; it is checked like any other
+    // line but left out of the fixed order.
+    const QString optional = QStringLiteral("bóveda: la huella se activa con la clave guardada en el llavero");
     QStringList out;
     for (const Line& line : r.checks)
-        out.append(line.name);
+        if (line.name != optional)
+            out.append(line.name);
     return out;
 }
 

@@ -145,3 +145,20 @@ TEST(VaultCrypto, SecretBytesCopiesOwnTheirMemory)
     SecretBytes moved = std::move(a);
     EXPECT_EQ(moved.size(), 1003u);
 }
+
+// RFC 5869 appendix A, test cases 1 and 3 (the second with empty salt and
+// info, which the library must still accept).
+TEST(VaultCrypto, HkdfReproducesRfc5869Vectors)
+{
+    const SecretBytes ikm(QByteArray(22, '\x0b'));
+    const auto withSalt = VaultCrypto::hkdfSha256(
+        ikm, QByteArray::fromHex("000102030405060708090a0b0c"), QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9"), 42);
+    ASSERT_TRUE(withSalt.has_value());
+    EXPECT_EQ(hexOf(*withSalt),
+        QByteArray("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
+    const auto bare = VaultCrypto::hkdfSha256(ikm, {}, {}, 42);
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(hexOf(*bare),
+        QByteArray("8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"));
+    EXPECT_FALSE(VaultCrypto::hkdfSha256(SecretBytes(), {}, {}, 32).has_value());
+}

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "Sandbox.h"
 #include "settings/Settings.h"
@@ -549,10 +550,13 @@ TEST(VaultModel, SwitchingTheQuickUnlock)
         return VaultStorage::writePrivately("{}", st.biometricPath());
     };
     f.model->setBiometrics(true); // locked: nothing is attempted
+    EXPECT_FALSE(f.model->enablingBiometrics());
     EXPECT_FALSE(f.model->biometrics());
     f.unlock(kPassword);
     QSignalSpy spy(f.model.get(), &VaultModel::biometricsChanged);
     f.model->setBiometrics(true);
+    EXPECT_TRUE(f.model->enablingBiometrics()); // runs off the GUI thread
+    ASSERT_TRUE(waitFor([&] { return !f.model->enablingBiometrics(); }));
     EXPECT_TRUE(f.model->biometrics());
     EXPECT_EQ(spy.count(), 1);
     f.model->setBiometrics(false);
@@ -563,8 +567,29 @@ TEST(VaultModel, SwitchingTheQuickUnlock)
         return VaultFailure::platform(QStringLiteral("no user-presence check"));
     };
     f.model->setBiometrics(true);
-    EXPECT_EQ(f.message(), QStringLiteral("No se pudo activar Touch ID."));
+    ASSERT_TRUE(waitFor([&] { return !f.model->enablingBiometrics(); }));
+    EXPECT_EQ(f.message(), QStringLiteral("No se pudo activar la huella."));
     EXPECT_FALSE(f.model->biometrics());
+}
+
+TEST(VaultModel, SwitchingTheQuickUnlockOffWhileItIsSetUpUndoesIt)
+{
+    ASSERT_TRUE(testStorage().create(kPassword, {}));
+    Fixture f;
+    std::atomic<bool> release { false };
+    f.enable = [&release](const VaultStorage& st, const VaultSession&) -> VaultResult<void> {
+        while (!release.load())
+            QThread::msleep(5);
+        return VaultStorage::writePrivately("{}", st.biometricPath());
+    };
+    f.unlock(kPassword);
+    f.model->setBiometrics(true);
+    f.model->setBiometrics(false);
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !f.model->enablingBiometrics(); }));
+    EXPECT_FALSE(f.model->biometrics());
+    EXPECT_FALSE(testStorage().biometricsEnabled());
+    EXPECT_FALSE(f.model->message().has_value());
 }
 
 TEST(VaultModel, OnlyInputInTheVaultWindowAndItsSheetsKeepsItOpen)
