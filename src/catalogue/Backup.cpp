@@ -426,13 +426,18 @@ Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteA
         return c;
     const Stamp copy = to.stamp(rel, -2);
     c.archived = copy.exists;
+    // A log that can no longer be read, or is cut short (a crash, a full
+    // disk, a tool's fault), never replaces its copy, which the listing
+    // gives instead. (The files of a session's folder are the tool's to
+    // rewrite as it likes.)
+    const bool copyOfLog = what == Copied::log && copy.exists && copy.regular;
+    if (copyOfLog && c.source.exists && !readable(from, rel, c.source)) {
+        c.copyStandsIn = true;
+        return c;
+    }
     if (unchanged(c.source, copy))
         return c;
-    // A log cut short (a crash, a full disk, a tool's fault) never replaces
-    // the longer copy; nor does a file that can no longer be read. (The
-    // files of a session's folder are the tool's to rewrite as it likes.)
-    if (what == Copied::log && copy.exists && copy.regular
-        && (c.source.size < copy.size || (c.source.exists && !readable(from, rel, c.source)))) {
+    if (copyOfLog && c.source.size < copy.size) {
         c.copyStandsIn = true;
         return c;
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -558,4 +560,45 @@ TEST_F(BackupTest, AFullDiskLeavesEveryCopyWholeAndIsCounted)
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(readFile(archived(claudeRel)), before);
     EXPECT_EQ(filesBelow(Paths::archive()), files); // no temporary file left
+}
+
+TEST_F(BackupTest, AToolFileThatCannotBeReadIsListedFromItsCopy)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the sandbox to an unprivileged account";
+    // The sandbox goes to an unprivileged account, and the transcript is
+    // shut to it, as a file whose permissions were changed.
+    constexpr uid_t nobody = 65534;
+    const QString claudeRel = QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral(".jsonl");
+    std::error_code ec;
+    const std::filesystem::path root = QFile::encodeName(Sandbox::current().root()).toStdString();
+    ASSERT_EQ(::chown(root.c_str(), nobody, nobody), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec))
+        ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(tool(QStringLiteral(".claude/projects/") + claudeRel)).constData(), 0), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        const Backup::Listing listing = Backup::runAndList();
+        const auto fromCopy = [&](const FileRef& ref) {
+            return ref.relPath == claudeRel && !ref.inOrigin && ref.path == archived(claudeRel);
+        };
+        int inPass = 0;
+        for (const Backup::Listed& l : listing.files)
+            inPass += l.file.relPath == claudeRel ? (fromCopy(l.file) ? 1 : 100) : 0;
+        int inListing = 0;
+        for (const FileRef& ref : Scanner::allFiles())
+            inListing += ref.relPath == claudeRel ? (fromCopy(ref) ? 1 : 100) : 0;
+        ::_exit(inPass == 1 && inListing == 1 && listing.failed == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no unprivileged account to test with";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
