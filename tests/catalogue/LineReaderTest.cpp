@@ -142,13 +142,13 @@ TEST(LineReaderTest, LogsRewrittenWhileTheyAreReadNeverCrashTheReaders)
         const int fds[] = {::open(native.constData(), O_WRONLY), ::open(nativeIndex.constData(), O_WRONLY)};
         for (unsigned n = 0;; ++n) {
             const QByteArray& next = n % 2 ? flat : parts;
-            for (const int fd : fds) {
+            for (const int fd : fds)
                 if (::ftruncate(fd, off_t(n % 3 ? next.size() / 2 : 0)) != 0)
                     ::_exit(2);
-                ::usleep(n % 7 * 100);
+            ::usleep(300 + n % 7 * 100);
+            for (const int fd : fds)
                 if (::pwrite(fd, next.constData(), size_t(next.size()), 0) != next.size())
                     ::_exit(2);
-            }
             ::usleep(n % 5 * 100);
         }
     }
