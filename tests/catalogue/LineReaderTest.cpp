@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,54 +103,63 @@ TEST(LineReaderTest, LineEndingOnAPageBoundaryIsReadInPlaceOrCopied)
 
 namespace {
 
-// Two versions of one log of the same length whose JSON has its quotes and
-// brackets in different places: lines of many small text parts, and lines
-// of one long text.
-std::pair<QByteArray, QByteArray> twoShapesOfOneLog()
+// A log whose first line is a record of many short texts, followed by a
+// long line; `cut` is the offset just after the opening quote of one of the
+// first texts. A log cut there keeps that quote and loses everything after
+// it.
+struct CuttableLog
 {
-    QByteArray parts;
-    QByteArray flat;
-    for (int line = 0; line < 8; ++line) {
-        QByteArray a = R"({"type":"user","timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":[)";
-        for (int i = 0; i < 4000; ++i)
-            a += (i ? "," : "") + QByteArray(R"({"type":"text","text":"p)") + QByteArray::number(i) + "\"}";
-        a += "]}}";
-        QByteArray b = R"({"type":"user","payload":{"type":"message","role":"user"},"message":{"content":")";
-        b += QByteArray(a.size() - b.size() - 3, 'x') + "\"}}";
-        parts += a + '\n';
-        flat += b + '\n';
+    QByteArray bytes;
+    off_t cut = 0;
+};
+
+CuttableLog cuttableLog()
+{
+    CuttableLog log;
+    log.bytes = R"({"type":"user","timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":[)";
+    for (int i = 0; i < 8000; ++i) {
+        log.bytes += (i ? "," : "") + QByteArray(R"({"type":"text","text":")");
+        if (i == 2)
+            log.cut = off_t(log.bytes.size());
+        log.bytes += "p" + QByteArray::number(i) + "\"}";
     }
-    return {parts, flat};
+    log.bytes += "]}}\n";
+    log.bytes += R"({"type":"assistant","message":{"content":")" + QByteArray(2 << 20, 'x') + "\"}}\n";
+    return log;
 }
 
 } // namespace
 
-TEST(LineReaderTest, LogsRewrittenWhileTheyAreReadNeverCrashTheReaders)
+TEST(LineReaderTest, LogsCutShortWhileTheyAreReadNeverCrashTheReaders)
 {
-    // Another process cuts the log short and writes it again, in one shape
-    // or the other, while every reader of a log reads it over and over: a
-    // parse must never see the bytes change under it.
-    const auto [parts, flat] = twoShapesOfOneLog();
+    // Another process cuts the log short and writes it again while every
+    // reader of a log reads it over and over: a parse must never see the
+    // bytes change under it (the cut keeps a string's opening quote and
+    // turns the rest of the mapping into zeros).
+    const CuttableLog log = cuttableLog();
     const QString path = Sandbox::current().home() + QStringLiteral("/.claude/projects/-p/s.jsonl");
-    ASSERT_TRUE(writeFile(path, parts));
+    ASSERT_TRUE(writeFile(path, log.bytes));
     const QString index = Sandbox::current().home() + QStringLiteral("/.codex/session_index.jsonl");
-    ASSERT_TRUE(writeFile(index, parts));
+    ASSERT_TRUE(writeFile(index, log.bytes));
     const QByteArray native = QFile::encodeName(path);
     const QByteArray nativeIndex = QFile::encodeName(index);
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
+        // The writer ends with the test, also when the test crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1)
+            ::_exit(3);
         const int fds[] = {::open(native.constData(), O_WRONLY), ::open(nativeIndex.constData(), O_WRONLY)};
         for (unsigned n = 0;; ++n) {
-            const QByteArray& next = n % 2 ? flat : parts;
             for (const int fd : fds)
-                if (::ftruncate(fd, off_t(n % 3 ? next.size() / 2 : 0)) != 0)
+                if (::ftruncate(fd, n % 4 ? log.cut : 0) != 0)
                     ::_exit(2);
-            ::usleep(300 + n % 7 * 100);
+            ::usleep(200 + n % 7 * 100);
             for (const int fd : fds)
-                if (::pwrite(fd, next.constData(), size_t(next.size()), 0) != next.size())
+                if (::pwrite(fd, log.bytes.constData(), size_t(log.bytes.size()), 0) != log.bytes.size())
                     ::_exit(2);
-            ::usleep(n % 5 * 100);
+            ::usleep(100 + n % 5 * 100);
         }
     }
     SessionInfo claude;
