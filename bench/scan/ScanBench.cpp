@@ -10,6 +10,8 @@
 //   - the scan of every file (Scanner::readAll) on all cores and on one;
 //   - the program's "--list" over the same home with its archive already
 //     filled, so the backup pass copies nothing and the time is the listing;
+//   - the scan of 16 transcripts whose longest line is one message of 50 MB,
+//     for the memory it takes (the goal: under 200 MB);
 //   - `ccusage session --json` (the usage reporter people already run over
 //     these logs) on the same home, offline, as the reference the listing is
 //     held against.
@@ -19,7 +21,8 @@
 // pages): the growth during the in-process scans and the peak of each
 // program's processes.
 //
-//   bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH] [--ccusage PATH]
+//   bench_scan [--sessions N] [--mb TOTAL] [--long-files N] [--long-mb LINE] [--dir FOLDER] [--keep]
+//              [--program PATH] [--ccusage PATH]
 //   bench/scan/run.sh [same options]   builds, installs ccusage if missing, runs
 #include <algorithm>
 #include <atomic>
@@ -46,6 +49,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "catalogue/FileRef.h"
 #include "catalogue/Scanner.h"
 
 namespace {
@@ -395,6 +399,40 @@ Run bestOfTwo(const QString& program, const QStringList& arguments, const QStrin
     return best;
 }
 
+// Transcripts whose longest line is one message of `lineBytes` (a pasted
+// log, a generated file): each holds a user message and an assistant reply
+// of that size, in a project folder of their own below `home`.
+Corpus generateLongLines(const QString& home, int files, size_t lineBytes)
+{
+    Rng rng{0x2545f4914f6cdd1dULL};
+    Corpus c;
+    const QString projects = home + QStringLiteral("/.claude/projects");
+    const std::string dir = QFile::encodeName(projects + QStringLiteral("/-long-lines")).toStdString();
+    QDir().mkpath(QString::fromStdString(dir));
+    std::string body;
+    text(rng, lineBytes, body);
+    for (int i = 0; i < files; ++i) {
+        const std::string sid = uuid(rng);
+        const std::string path = dir + '/' + sid + ".jsonl";
+        std::ofstream out(path, std::ios::binary);
+        const std::string common = claudeCommon(rng, sid, "/home/u/largo", i);
+        out << "{" << common << R"(,"type":"user","message":{"role":"user","content":")" << body << "\"}}\n";
+        out << "{" << common
+            << R"(,"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":")" << body
+            << "\"}]}}\n";
+        out.close();
+        FileRef ref;
+        ref.source = Source::claude;
+        ref.projectDir = QStringLiteral("-long-lines");
+        ref.relPath = ref.projectDir + u'/' + QString::fromStdString(sid) + QStringLiteral(".jsonl");
+        ref.path = projects + u'/' + ref.relPath;
+        ref.inOrigin = true;
+        c.refs.append(ref);
+        c.bytes += qint64(2 * lineBytes);
+    }
+    return c;
+}
+
 void report(const char* what, double secs, const Corpus& c, double anchor)
 {
     std::printf("%-34s %8.3f s  %8.1f MB/s  %8.0f files/s", what, secs, double(c.bytes) / 1e6 / secs,
@@ -417,11 +455,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QLatin1String("--help"))) {
-        std::printf("bench_scan [--sessions N] [--mb TOTAL] [--dir FOLDER] [--keep] [--program PATH] [--ccusage PATH]\n");
+        std::printf("bench_scan [--sessions N] [--mb TOTAL] [--long-files N] [--long-mb LINE] [--dir FOLDER] [--keep] "
+                    "[--program PATH] [--ccusage PATH]\n");
         return 0;
     }
     const int sessions = argValue(args, "--sessions", QStringLiteral("1200")).toInt();
     const qint64 totalBytes = argValue(args, "--mb", QStringLiteral("3000")).toLongLong() * 1000000;
+    const int longFiles = argValue(args, "--long-files", QStringLiteral("16")).toInt();
+    const int longMb = argValue(args, "--long-mb", QStringLiteral("50")).toInt();
 #ifdef QV_PROGRAM
     const QString program = argValue(args, "--program", QStringLiteral(QV_PROGRAM));
 #else
@@ -464,6 +505,26 @@ int main(int argc, char** argv)
         // generator left behind; the --list run below gives the program's
         // own peak.
         std::printf("%-34s %lld sessions listed; anonymous memory grew by %.1f MB at peak\n", "",
+                    static_cast<long long>(listed), double(peak - before) / 1024.0);
+    }
+
+    {
+        // Memory against the longest line: the scan keeps a few hundred
+        // characters of a message, so what it holds must not grow with it.
+        const Corpus longLines = generateLongLines(tmp.path() + QStringLiteral("/long"), longFiles,
+                                                   size_t(longMb) * 1000000);
+        ::malloc_trim(0);
+        readFloor(longLines.refs);
+        PeakSampler sampler(::getpid());
+        const qint64 before = anonKiB(::getpid());
+        t0 = Clock::now();
+        const auto results = Scanner::readAll(longLines.refs, 0);
+        const double secs = seconds(t0);
+        const qint64 peak = sampler.stop();
+        const qsizetype listed = std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
+        const std::string label = std::to_string(longFiles) + " files, a " + std::to_string(longMb) + " MB line each";
+        report(label.c_str(), secs, longLines, 0);
+        std::printf("%-34s %lld sessions listed; peak anonymous memory grew by %.1f MB (goal: under 200 MB)\n", "",
                     static_cast<long long>(listed), double(peak - before) / 1024.0);
     }
 

@@ -65,9 +65,11 @@ bool makePath(const QByteArray& folder)
 struct Stamp
 {
     bool exists = false;
-    bool regular = false;
+    bool regular = false; // a regular file itself, not a link to one
     qint64 size = -1;
     std::optional<timespec> mtime;
+    uid_t owner = 0;
+    mode_t mode = 0;
 };
 
 // `statResult` is what stat()/fstatat() returned for `st`.
@@ -81,13 +83,15 @@ Stamp stampFrom(int statResult, const struct stat& st, qint64 missingSize)
     s.regular = S_ISREG(st.st_mode);
     s.size = st.st_size;
     s.mtime = st.st_mtim;
+    s.owner = st.st_uid;
+    s.mode = st.st_mode;
     return s;
 }
 
 Stamp stampOf(const QByteArray& path, qint64 missingSize)
 {
     struct stat st;
-    const int r = ::stat(path.constData(), &st);
+    const int r = ::lstat(path.constData(), &st);
     return stampFrom(r, st, missingSize);
 }
 
@@ -103,8 +107,10 @@ public:
     }
     Root(const Root& parent, const QByteArray& name) : m_path(parent.m_path + '/' + name)
     {
-        m_fd = parent.m_fd >= 0 ? ::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                : ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder below a root is taken as it stands, never through a link.
+        m_fd = parent.m_fd >= 0
+                   ? ::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
+                   : ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     }
     ~Root()
     {
@@ -115,6 +121,8 @@ public:
     Root& operator=(const Root&) = delete;
 
     const QByteArray& path() const { return m_path; }
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
     QByteArray join(const QByteArray& rel) const { return m_path + '/' + rel; }
 
     Stamp stamp(const QByteArray& rel, qint64 missingSize) const
@@ -122,7 +130,7 @@ public:
         if (m_fd < 0)
             return stampOf(join(rel), missingSize);
         struct stat st;
-        const int r = ::fstatat(m_fd, rel.constData(), &st, 0);
+        const int r = ::fstatat(m_fd, rel.constData(), &st, AT_SYMLINK_NOFOLLOW);
         return stampFrom(r, st, missingSize);
     }
 
@@ -247,14 +255,23 @@ int placeAt(const QByteArray& temp, const QByteArray& path, Place place)
     return ::rename(temp.constData(), path.constData()) == 0 ? 0 : errno;
 }
 
+// The error of a copy that came out shorter than the copy it would replace
+// (the source was cut short while it was copied): the archive only grows,
+// so it is not put in place. Not a failure of the pass.
+constexpr int kShorterThanCopy = ENODATA;
+
 // Writes a whole copy of the regular file `source` to `destination`: into a
 // temporary file beside it, stamped with `mtime` (the source's own when
-// none is given), flushed to disk, then moved into place. On failure the
-// temporary file is gone and `destination` is as it was. 0 or the error.
-int writeCopy(const QByteArray& source, const QByteArray& destination, Place place, std::optional<timespec> mtime)
+// none is given), flushed to disk and checked, then moved into place; a
+// copy shorter than `atLeast` bytes is not. On failure (a full disk among
+// others) the temporary file is gone and `destination` is as it was. 0 or
+// the error.
+int writeCopy(const QByteArray& source, const QByteArray& destination, Place place, std::optional<timespec> mtime,
+              qint64 atLeast = 0)
 {
     // O_NONBLOCK: a FIFO put in place of a log must not hang the pass.
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NOFOLLOW: a link is never copied, whatever it points to.
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (in < 0)
         return errno;
     struct stat st;
@@ -284,8 +301,16 @@ int writeCopy(const QByteArray& source, const QByteArray& destination, Place pla
         // Stamped before the move, so the copy appears with its final time.
         const timespec times[2] = {{0, UTIME_OMIT}, *mtime};
         (void)::futimens(out, times);
-        if (::fdatasync(out) != 0)
+        if (::fsync(out) != 0)
             error = errno;
+    }
+    if (error == 0) {
+        // What reached the disk, read back from the file itself.
+        struct stat written;
+        if (::fstat(out, &written) != 0)
+            error = errno;
+        else if (written.st_size < st.st_size || written.st_size < atLeast)
+            error = written.st_size < atLeast ? kShorterThanCopy : EIO;
     }
     if (::close(out) != 0 && error == 0)
         error = errno;
@@ -367,8 +392,24 @@ struct Checked
 {
     Stamp source;          // read before any copy
     bool copied = false;
+    bool failed = false;   // a copy was due and could not be written
     bool archived = false; // a copy stands at the destination afterwards
+    // The archive copy is listed in place of the tool's file: the tool's
+    // file is shorter than the copy (the archive only grows) or cannot be
+    // read.
+    bool copyStandsIn = false;
 };
+
+// Whether the calling process may read the file of `stamp`, `rel` below
+// `from`: told by the mode bits for the owner's own file, asked of the
+// kernel otherwise (groups, access lists).
+bool readable(const Root& from, const QByteArray& rel, const Stamp& stamp)
+{
+    if (stamp.owner == ::geteuid() && (stamp.mode & S_IRUSR))
+        return true;
+    return from.isOpen() ? ::faccessat(from.fd(), rel.constData(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0
+                         : ::access(from.join(rel).constData(), R_OK) == 0;
+}
 
 // Which archive file is being written: a conversation log (or the Codex
 // index) at a place where the archive holds nothing but such logs, or a
@@ -385,8 +426,21 @@ Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteA
         return c;
     const Stamp copy = to.stamp(rel, -2);
     c.archived = copy.exists;
+    // A log that can no longer be read, or is cut short (a crash, a full
+    // disk, a tool's fault), never replaces its copy, which the listing
+    // gives instead. (The files of a session's folder are the tool's to
+    // rewrite as it likes.)
+    const bool copyOfLog = what == Copied::log && copy.exists && copy.regular;
+    if (copyOfLog && c.source.exists && !readable(from, rel, c.source)) {
+        c.copyStandsIn = true;
+        return c;
+    }
     if (unchanged(c.source, copy))
         return c;
+    if (copyOfLog && c.source.size < copy.size) {
+        c.copyStandsIn = true;
+        return c;
+    }
     const QByteArray destination = to.join(rel);
     const QByteArray folder = parentOf(destination);
     (void)makePath(folder);
@@ -399,7 +453,13 @@ Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteA
         (void)::unlink(QByteArray(destination + ".tmp").constData());
     // The time read before the copy: if the tool writes while it runs, the
     // next pass sees a difference and copies again.
-    c.copied = writeCopy(from.join(rel), destination, Place::replace, c.source.mtime) == 0;
+    const int error =
+        writeCopy(from.join(rel), destination, Place::replace, c.source.mtime,
+                  what == Copied::log && copy.regular ? copy.size : 0);
+    c.copied = error == 0;
+    // A file the tool removed meanwhile, or cut short while it was copied,
+    // is no failure of the pass.
+    c.failed = error != 0 && error != ENOENT && error != kShorterThanCopy;
     c.archived = c.archived || c.copied;
     return c;
 }
@@ -427,7 +487,7 @@ Backup::Listed listed(Source source, const QString& root, const QString& relPath
 // regular file since its folder was read (the archive copy then stands in).
 bool listable(const Checked& c)
 {
-    return c.source.exists && c.source.regular;
+    return c.source.exists && c.source.regular && !c.copyStandsIn;
 }
 
 // The names in `archived` (sorted in place) that are not in `seen` (sorted
@@ -493,6 +553,14 @@ bool existsAt(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 || errno != ENOENT;
 }
 
+bool sameFolder(const Root& a, const Root& b)
+{
+    struct stat sa;
+    struct stat sb;
+    return a.isOpen() && b.isOpen() && ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool isFolder(const QByteArray& path)
 {
     struct stat st;
@@ -531,9 +599,12 @@ void copyFolderBack(const QByteArray& from, const QByteArray& to)
 // files of its sub-folders copied; with `out`, its transcripts listed on both
 // sides. False when the folder cannot be listed.
 bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, const Root& archive,
-                 const QString& archiveRoot, const QByteArray& project, int& count, QList<Backup::Listed>* out)
+                 const QString& archiveRoot, const QByteArray& project, Backup::Counts& count,
+                 QList<Backup::Listed>* out)
 {
     const Root from(projects, project);
+    if (!from.isOpen() || DirWalk::onPseudoFileSystem(from.fd()) || sameFolder(from, archive))
+        return false;
     const auto entries = from.list();
     if (!entries)
         return false;
@@ -542,10 +613,12 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
     const QString projectDir = listing ? QFile::decodeName(project) : QString();
     QList<QByteArray> seen;
     for (const DirWalk::Entry& e : *entries) {
+        if (e.link)
+            continue; // never copied nor listed: it leads out of the tool's folder
         if (e.name.endsWith(".jsonl")) {
             const Checked c = copyIfChanged(pass, from, to, e.name, Copied::log);
-            if (c.copied)
-                ++count;
+            count.copied += c.copied ? 1 : 0;
+            count.failed += c.failed ? 1 : 0;
             if (listing && e.kind == DirWalk::Kind::file && Scanner::isClaudeLogName(e.name) && listable(c)) {
                 seen.append(e.name);
                 out->append(listed(Source::claude, projectsRoot, projectDir + u'/' + QFile::decodeName(e.name),
@@ -554,10 +627,13 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
         } else if (e.kind == DirWalk::Kind::folder && !isTempName(e.name)) {
             // A temporary folder here is what an interrupted restore left;
             // it is no session's folder.
-            DirWalk::walkFiles(from.join(e.name), [&](const QByteArray& rel, DirWalk::Kind kind) {
-                if (kind != DirWalk::Kind::folder)
-                    (void)copyIfChanged(pass, from, to, e.name + '/' + rel, Copied::anyFile);
-            });
+            DirWalk::walkFiles(
+                from.join(e.name),
+                [&](const QByteArray& rel, DirWalk::Kind kind) {
+                    if (kind != DirWalk::Kind::folder)
+                        count.failed += copyIfChanged(pass, from, to, e.name + '/' + rel, Copied::anyFile).failed;
+                },
+                archive.path());
         }
     }
     if (listing)
@@ -592,7 +668,7 @@ void runTasks(qsizetype count, const std::function<void(qsizetype)>& task)
 // What one task of the pass did: its count, and its part of the listing.
 struct Share
 {
-    int count = 0;
+    Backup::Counts count;
     QList<Backup::Listed> files;
     bool listedProject = false; // a Claude project folder that could be listed
 };
@@ -611,14 +687,14 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
         if (!rel.endsWith(".jsonl"))
             return;
         const Checked c = copyIfChanged(own, sessions, archivedSessions, rel, Copied::log);
-        if (c.copied)
-            ++share.count;
+        share.count.copied += c.copied ? 1 : 0;
+        share.count.failed += c.failed ? 1 : 0;
         if (listing && kind == DirWalk::Kind::file && Scanner::isCodexLogPath(rel) && listable(c)) {
             seen.append(rel);
             share.files.append(
                 listed(Source::codex, sessionsRoot, QFile::decodeName(rel), QString(), true, c.source, c.archived));
         }
-    });
+    }, archive.path());
     if (listing) {
         QList<QByteArray> copies;
         DirWalk::walkFiles(archivedSessions.path(), [&](const QByteArray& rel, DirWalk::Kind kind) {
@@ -631,8 +707,9 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
                                       archivedSessions.stamp(rel, 0), true));
     }
     // Codex's thread-name index; not a conversation, never counted.
-    (void)copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")), "session_index.jsonl",
-                         Copied::log);
+    share.count.failed += copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")),
+                                        "session_index.jsonl", Copied::log)
+                              .failed;
 }
 
 // The backup pass; with `out`, it also lists every conversation file as
@@ -644,7 +721,7 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
 // run side by side: each task writes into archive folders of its own only
 // (the Codex tree, or one project's folder), so no two tasks touch the
 // same file or sweep the same folder.
-int backupPass(QList<Backup::Listed>* out)
+Backup::Counts backupPass(QList<Backup::Listed>* out)
 {
     const ArchiveLock lock;
     Pass pass;
@@ -663,7 +740,8 @@ int backupPass(QList<Backup::Listed>* out)
         QList<QByteArray> found;
         if (const auto folders = projects.list()) {
             for (const DirWalk::Entry& project : *folders)
-                if (project.kind == DirWalk::Kind::folder && project.name != "codex" && project.name != "chatgpt")
+                if (project.kind == DirWalk::Kind::folder && !project.link && project.name != "codex"
+                    && project.name != "chatgpt")
                     found.append(project.name);
         }
         return found;
@@ -679,10 +757,11 @@ int backupPass(QList<Backup::Listed>* out)
         share.listedProject = passProject(own, projects, projectsRoot, archive, archiveRoot, names[i - 1],
                                           share.count, listing ? &share.files : nullptr);
     });
-    int count = 0;
+    Backup::Counts count;
     qsizetype total = 0;
     for (const Share& share : shares) {
-        count += share.count;
+        count.copied += share.count.copied;
+        count.failed += share.count.failed;
         total += share.files.size();
     }
     if (!out)
@@ -722,6 +801,11 @@ int backupPass(QList<Backup::Listed>* out)
 
 int Backup::run()
 {
+    return runCounting().copied;
+}
+
+Backup::Counts Backup::runCounting()
+{
     Paths::ensure();
     return backupPass(nullptr);
 }
@@ -730,7 +814,9 @@ Backup::Listing Backup::runAndList()
 {
     Paths::ensure();
     Listing out;
-    out.copied = backupPass(&out.files);
+    const Counts counts = backupPass(&out.files);
+    out.copied = counts.copied;
+    out.failed = counts.failed;
     return out;
 }
 

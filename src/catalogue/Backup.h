@@ -20,7 +20,14 @@
 //   codex/session_index.jsonl            Codex's thread-name index
 //   chatgpt/<conversation id>.json       an imported ChatGPT conversation
 // Each copy carries its source's modification time. Nothing here deletes or
-// shortens an archive file.
+// shortens an archive file: a tool's file shorter than its copy (cut short
+// by a crash or a full disk), or one that can no longer be read, leaves the
+// copy as it is, and the listing gives the copy in its place.
+//
+// The pass reads the tools' folders as they stand: below the tools' top
+// folders it follows no symbolic link (a linked folder or log is neither
+// copied nor listed), enters no pseudo file system (proc, sysfs...) and
+// never the archive itself.
 //
 // Writes are crash- and race-safe: a copy is written to a temporary file in
 // the destination folder under a name unique to the writer (never ending in
@@ -38,8 +45,21 @@ namespace Backup {
 // Codex index are not counted). A file is unchanged when its archive copy has
 // the same size and a modification time less than 1.0 s away; that test
 // costs one stat of each side. Never fails: an unreadable folder is skipped,
-// a failed copy is not counted and leaves the previous copy as it was.
+// a failed copy is not counted and leaves the previous copy as it was
+// (runCounting() tells how many failed).
 int run();
+
+// What one pass did: the conversation files it copied (as run() counts
+// them) and the copies that were due but could not be written (a full disk,
+// a file that cannot be read). A failed copy leaves the previous copy whole.
+struct Counts
+{
+    int copied = 0;
+    int failed = 0;
+};
+
+// run(), with the failures counted too.
+Counts runCounting();
 
 // Called when the application quits: a pass that waits for the archive
 // lock held by another process goes on without it at once, so quitting is
@@ -74,6 +94,7 @@ struct Listed
 struct Listing
 {
     int copied = 0; // what run() returns
+    int failed = 0; // as runCounting() counts them
     QList<Listed> files;
 };
 

@@ -116,9 +116,9 @@ struct ScanState
     std::string branch;
 };
 
-void processLine(const char* data, size_t size, size_t readableAfter, ScanState& state)
+void processLine(const char* data, size_t size, ScanState& state)
 {
-    const auto record = parseRecord(data, size, readableAfter);
+    const auto record = parseRecord(data, size);
     if (!record)
         return;
     const auto type = text(*record, "type"sv);
@@ -188,12 +188,12 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     info.inOrigin = true;
     info.archived = false;
 
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+    forEachMappedLine(path, [&](const char* data, size_t size) {
         if (size > kShortLine) {
             if (contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
                 return;
         }
-        processLine(data, size, readableAfter, state);
+        processLine(data, size, state);
     });
 
     if (info.userCount == 0 && info.assistantCount == 0 && info.aiTitle.isEmpty())
@@ -207,8 +207,8 @@ QList<Entry> Scanner::transcriptClaude(const QString& path)
     auto append = [&](Entry::Kind kind, QString text, const std::optional<QDateTime>& time) {
         entries.append(Entry{int(entries.size()), kind, std::move(text), time});
     };
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
-        const auto record = parseRecord(data, size, readableAfter);
+    forEachMappedLine(path, [&](const char* data, size_t size) {
+        const auto record = parseRecord(data, size);
         if (!record)
             return;
         const auto type = text(*record, "type"sv);

@@ -135,8 +135,8 @@ void Scanner::loadCodexTitles()
     const QString files[] = {Paths::archive() + QLatin1String("/codex/session_index.jsonl"),
                              Paths::codexDir() + QLatin1String("/session_index.jsonl")};
     for (const QString& file : files) {
-        forEachMappedLine(file, [&](const char* data, size_t size, size_t readableAfter) {
-            const auto obj = parseRecord(data, size, readableAfter);
+        forEachMappedLine(file, [&](const char* data, size_t size) {
+            const auto obj = parseRecord(data, size);
             if (!obj)
                 return;
             const auto id = text(*obj, "id"sv);
@@ -168,10 +168,10 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
     info.archived = false;
     bool headerSeen = false;
 
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+    forEachMappedLine(path, [&](const char* data, size_t size) {
         if (!mayMatterToScan(data, size))
             return;
-        const auto record = parseRecord(data, size, readableAfter);
+        const auto record = parseRecord(data, size);
         if (!record)
             return;
         const auto type = text(*record, "type"sv);
@@ -217,8 +217,8 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
 QList<Entry> Scanner::transcriptCodex(const QString& path)
 {
     QList<Entry> entries;
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
-        const auto record = parseRecord(data, size, readableAfter);
+    forEachMappedLine(path, [&](const char* data, size_t size) {
+        const auto record = parseRecord(data, size);
         if (!record || text(*record, "type"sv) != "response_item"sv)
             return;
         const auto payload = objectField(*record, "payload"sv);

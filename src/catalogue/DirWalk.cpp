@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -17,23 +19,38 @@ DirWalk::Kind kindOfMode(mode_t mode)
     return DirWalk::Kind::other;
 }
 
+struct FolderId
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+
 void walk(const QByteArray& root, const QByteArray& prefix,
-          const std::function<void(const QByteArray&, DirWalk::Kind)>& body,
-          int depth)
+          const std::function<void(const QByteArray&, DirWalk::Kind)>& body, const FolderId& avoid, int depth)
 {
     // Deeper than any tool writes; a bound keeps a pathological tree from
     // exhausting the stack.
     if (depth > 64)
         return;
     const QByteArray folder = prefix.isEmpty() ? root : root + '/' + prefix;
-    const auto entries = DirWalk::list(folder);
+    // The root itself may be reached through a link; nothing below it is.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (prefix.isEmpty() ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return;
+    struct stat st;
+    const bool enter = ::fstat(fd, &st) == 0 && !(avoid.known && st.st_dev == avoid.dev && st.st_ino == avoid.ino)
+                       && !DirWalk::onPseudoFileSystem(fd);
+    const auto entries = enter ? DirWalk::list(fd) : std::nullopt;
+    ::close(fd);
     if (!entries)
         return;
     for (const DirWalk::Entry& e : *entries) {
+        if (e.link)
+            continue;
         const QByteArray rel = prefix.isEmpty() ? e.name : prefix + '/' + e.name;
         if (e.kind == DirWalk::Kind::folder) {
-            if (!e.link)
-                walk(root, rel, body, depth + 1);
+            walk(root, rel, body, avoid, depth + 1);
             continue;
         }
         body(rel, e.kind);
@@ -111,7 +128,42 @@ std::optional<QList<DirWalk::Entry>> DirWalk::list(int folderFd)
 }
 
 void DirWalk::walkFiles(const QByteArray& root,
-                        const std::function<void(const QByteArray& relPath, Kind kind)>& body)
+                        const std::function<void(const QByteArray& relPath, Kind kind)>& body,
+                        const QByteArray& avoid)
 {
-    walk(root, QByteArray(), body, 0);
+    FolderId id;
+    struct stat st;
+    if (!avoid.isEmpty() && ::stat(avoid.constData(), &st) == 0)
+        id = {st.st_dev, st.st_ino, true};
+    walk(root, QByteArray(), body, id, 0);
+}
+
+bool DirWalk::onPseudoFileSystem(int folderFd)
+{
+    struct statfs fs;
+    if (::fstatfs(folderFd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BINFMTFS_MAGIC:
+    case 0x19800202: // mqueue
+    case NSFS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
 }

@@ -33,8 +33,18 @@ std::optional<QList<Entry>> list(const QByteArray& folder);
 std::optional<QList<Entry>> list(int folderFd);
 
 // Every non-folder entry at any depth below `root`, as its path relative to
-// `root` ("a/b/c.jsonl"), with its kind. Symbolic links to folders are not followed, so a
-// loop of links cannot trap the walk; an unreadable folder is skipped.
-void walkFiles(const QByteArray& root, const std::function<void(const QByteArray& relPath, Kind kind)>& body);
+// `root` ("a/b/c.jsonl"), with its kind. What lies below `root` is read as it
+// stands in the tree: a symbolic link is neither followed nor reported (a
+// link to the home, to ".." or to /etc/shadow leads out of the tree), a
+// folder of a pseudo file system (proc, sysfs, debugfs...) is not entered,
+// nor the folder `avoid` (the archive, when a tool's folder is walked); an
+// unreadable folder is skipped.
+void walkFiles(const QByteArray& root, const std::function<void(const QByteArray& relPath, Kind kind)>& body,
+               const QByteArray& avoid = {});
+
+// A folder, open for reading, that lies on a file system of the kernel's
+// own (proc, sysfs, devpts, debugfs, cgroup...): its files are views of the
+// running system, not data, and some never end or block when read.
+bool onPseudoFileSystem(int folderFd);
 
 } // namespace DirWalk

@@ -5,6 +5,7 @@
 // simdjson stays private to this library, so only .cpp files include this.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <simdjson.h>
@@ -20,17 +21,33 @@ using simdjson::dom::object;
 
 // A parser of one JSON text at a time. The element a parse returns stays
 // valid until the next parse on the same parser.
+//
+// The text is always parsed from a copy of the parser's own: a log is read
+// through a mapping that another program may cut short or rewrite while it
+// is read, and simdjson's two stages must see the same bytes. A number
+// outside double range (1e999, an integer of 30 digits) does not cost the
+// whole text: it reads as the nearest double (±1.7976931348623157e308).
 class Parser
 {
 public:
-    // `readableAfter` is how many bytes past the end of `text` may be read
-    // (mapped pages of the file); with enough of them simdjson reads the
-    // text in place, otherwise it is copied into the parser's own padded
-    // buffer.
-    std::optional<element> parse(QByteArrayView text, size_t readableAfter = 0);
+    std::optional<element> parse(QByteArrayView text);
+
+    // One line of a log. A line longer than `kLongLine` is copied with each
+    // of its strings cut to its first `kKeptString` bytes (at a character
+    // boundary): the readers keep a few hundred characters of a message
+    // (the transcript 20,000), so a message of hundreds of MB costs no more
+    // memory than what is kept of it.
+    std::optional<element> parseLine(const char* data, size_t size);
+
+    static constexpr size_t kLongLine = size_t(1) << 20;
+    static constexpr size_t kKeptString = size_t(256) << 10;
 
 private:
+    std::optional<element> parseCopy(size_t size);
+    void releaseAfterLarge(size_t nextSize);
+
     simdjson::dom::parser m_parser;
+    std::string m_copy; // the padded copy parsed by parseLine() and the number fallback
 };
 
 // The parser of the calling thread for top-level records. A reader that
@@ -38,10 +55,10 @@ private:
 // uses a second parser of its own.
 Parser& threadParser();
 
-// One line of a log parsed with the calling thread's parser: the record
-// when the line is a JSON object, else nothing. Valid until the thread's
-// next parse.
-std::optional<simdjson::dom::object> parseRecord(const char* data, size_t size, size_t readableAfter);
+// One line of a log parsed with the calling thread's parser (see
+// Parser::parseLine()): the record when the line is a JSON object, else
+// nothing. Valid until the thread's next parse.
+std::optional<simdjson::dom::object> parseRecord(const char* data, size_t size);
 
 inline std::optional<object> asObject(element e)
 {

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/Scanner.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,8 +85,7 @@ int digits(std::string_view s, size_t at, size_t n)
 
 } // namespace
 
-void forEachMappedLine(const QString& path,
-                       const std::function<void(const char* data, size_t size, size_t readableAfter)>& body)
+void forEachMappedLine(const QString& path, const std::function<void(const char* data, size_t size)>& body)
 {
     const Mapping map(path);
     const char* const begin = map.data();
@@ -95,14 +99,14 @@ void forEachMappedLine(const QString& path,
         const void* nl = std::memchr(begin + off, '\n', size - off);
         const size_t end = nl ? size_t(static_cast<const char*>(nl) - begin) : size;
         if (end > off)
-            body(begin + off, end - off, readable - end);
+            body(begin + off, end - off);
         off = end + 1;
     }
 }
 
 void forEachLine(const QString& path, const std::function<void(QByteArrayView line)>& body)
 {
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t) { body(QByteArrayView(data, qsizetype(size))); });
+    forEachMappedLine(path, [&](const char* data, size_t size) { body(QByteArrayView(data, qsizetype(size))); });
 }
 
 // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM). Fractions beyond
@@ -175,19 +179,184 @@ std::optional<QDateTime> parseDate(const QJsonValue& value)
     return parseDate(QStringView(value.toString()));
 }
 
-std::optional<JsonLine::element> JsonLine::Parser::parse(QByteArrayView text, size_t readableAfter)
+namespace {
+
+bool isNumberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+bool isHighSurrogateEscape(const char* p, const char* end)
+{
+    // "\uD800" to "\uDBFF"
+    return end - p >= 6 && p[0] == '\\' && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D')
+           && ((p[3] >= '8' && p[3] <= '9') || (p[3] >= 'a' && p[3] <= 'b') || (p[3] >= 'A' && p[3] <= 'B'));
+}
+
+// The bytes of the character that starts at `p` inside a JSON string: one
+// UTF-8 sequence, or one escape (a high surrogate with the low one after
+// it), so that a string cut after it stays valid.
+size_t characterLength(const char* p, const char* end)
+{
+    const auto c = static_cast<unsigned char>(*p);
+    size_t n = 1;
+    if (c == '\\') {
+        n = end - p >= 2 && p[1] == 'u' ? 6 : 2;
+        if (n == 6 && isHighSurrogateEscape(p, end) && end - p >= 12 && p[6] == '\\' && p[7] == 'u')
+            n = 12;
+    } else if (c >= 0xF0) {
+        n = 4;
+    } else if (c >= 0xE0) {
+        n = 3;
+    } else if (c >= 0xC0) {
+        n = 2;
+    }
+    return std::min(n, size_t(end - p));
+}
+
+locale_t cLocale()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+// A number token as JSON text simdjson reads: as it stands when a double
+// (or a 64-bit integer) holds it, else the nearest double.
+void appendNumber(const char* begin, const char* end, std::string& out)
+{
+    const std::string token(begin, end);
+    char* stop = nullptr;
+    const double d = ::strtod_l(token.c_str(), &stop, cLocale());
+    if (stop != token.c_str() + token.size()) {
+        out += token; // not a number; the parse says so
+        return;
+    }
+    if (std::isinf(d)) {
+        out += d < 0 ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+        return;
+    }
+    if (token.find_first_of(".eE") == std::string::npos) {
+        bool fits = false;
+        if (token[0] == '-') {
+            int64_t i = 0;
+            fits = std::from_chars(token.data(), token.data() + token.size(), i).ec == std::errc();
+        } else {
+            uint64_t u = 0;
+            fits = std::from_chars(token.data(), token.data() + token.size(), u).ec == std::errc();
+        }
+        if (!fits) {
+            char buffer[32];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+            out.append(buffer, r.ptr);
+            return;
+        }
+    }
+    out += token;
+}
+
+// Appends the JSON text [p, p + n) to `out`, each string cut to its first
+// `keep` bytes; with `fixNumbers`, each number no double holds written as
+// the nearest one. One pass that reads every byte once, so a text that
+// changes meanwhile still gives one consistent copy.
+void rewrite(const char* p, size_t n, size_t keep, bool fixNumbers, std::string& out)
+{
+    const char* const end = p + n;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            out += '"';
+            ++p;
+            size_t kept = 0;
+            while (p < end && *p != '"') {
+                const size_t len = characterLength(p, end);
+                if (kept + len > keep)
+                    break;
+                out.append(p, len);
+                kept += len;
+                p += len;
+            }
+            // The rest of a string that was cut: only its end is looked for.
+            while (p < end && *p != '"')
+                p += *p == '\\' ? std::min<size_t>(2, size_t(end - p)) : 1;
+            if (p < end) {
+                out += '"';
+                ++p;
+            }
+        } else if (fixNumbers && (c == '-' || (c >= '0' && c <= '9'))) {
+            const char* const first = p;
+            while (p < end && isNumberByte(*p))
+                ++p;
+            appendNumber(first, p, out);
+        } else {
+            out += c;
+            ++p;
+        }
+    }
+}
+
+bool isNumberError(simdjson::error_code e)
+{
+    return e == simdjson::NUMBER_ERROR;
+}
+
+} // namespace
+
+void JsonLine::Parser::releaseAfterLarge(size_t nextSize)
 {
     // A parser keeps the buffers of the largest text it has parsed. After
     // one exceptional line, give them back before going on with ordinary
     // ones, so a long-lived thread does not hold them for good.
     constexpr size_t kKeep = size_t(8) << 20;
-    if (m_parser.capacity() > kKeep && size_t(text.size()) < kKeep)
+    if (nextSize >= kKeep)
+        return;
+    if (m_parser.capacity() > kKeep)
         m_parser = simdjson::dom::parser();
+    if (m_copy.capacity() > kKeep)
+        std::string().swap(m_copy);
+}
+
+std::optional<JsonLine::element> JsonLine::Parser::parseCopy(size_t size)
+{
+    m_copy.resize(size + simdjson::SIMDJSON_PADDING);
     element e;
-    const bool inPlace = readableAfter >= simdjson::SIMDJSON_PADDING;
-    if (m_parser.parse(text.data(), size_t(text.size()), !inPlace).get(e))
+    if (m_parser.parse(m_copy.data(), size, false).get(e))
         return std::nullopt;
     return e;
+}
+
+std::optional<JsonLine::element> JsonLine::Parser::parse(QByteArrayView text)
+{
+    const size_t size = size_t(text.size());
+    releaseAfterLarge(size);
+    element e;
+    // Copied into the parser's padded buffer, never read in place.
+    const auto error = m_parser.parse(text.data(), size, true).get(e);
+    if (!error)
+        return e;
+    if (!isNumberError(error))
+        return std::nullopt;
+    m_copy.clear();
+    rewrite(text.data(), size, size_t(-1), true, m_copy);
+    return parseCopy(m_copy.size());
+}
+
+std::optional<JsonLine::element> JsonLine::Parser::parseLine(const char* data, size_t size)
+{
+    if (size <= kLongLine)
+        return parse(QByteArrayView(data, qsizetype(size)));
+    releaseAfterLarge(size);
+    m_copy.clear();
+    rewrite(data, size, kKeptString, false, m_copy);
+    m_copy.resize(m_copy.size() + simdjson::SIMDJSON_PADDING);
+    element e;
+    const auto error = m_parser.parse(m_copy.data(), m_copy.size() - simdjson::SIMDJSON_PADDING, false).get(e);
+    if (!error)
+        return e;
+    if (!isNumberError(error))
+        return std::nullopt;
+    m_copy.clear();
+    rewrite(data, size, kKeptString, true, m_copy);
+    return parseCopy(m_copy.size());
 }
 
 JsonLine::Parser& JsonLine::threadParser()
@@ -196,8 +365,8 @@ JsonLine::Parser& JsonLine::threadParser()
     return parser;
 }
 
-std::optional<JsonLine::object> JsonLine::parseRecord(const char* data, size_t size, size_t readableAfter)
+std::optional<JsonLine::object> JsonLine::parseRecord(const char* data, size_t size)
 {
-    const auto root = threadParser().parse(QByteArrayView(data, qsizetype(size)), readableAfter);
+    const auto root = threadParser().parseLine(data, size);
     return root ? asObject(*root) : std::nullopt;
 }

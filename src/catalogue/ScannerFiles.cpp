@@ -2,8 +2,12 @@
 //
 // Scanner::allFiles(): the listing of every conversation file. The archive
 // is read before each tool's own folder, so a conversation present in both
-// is listed once, as the tool's file.
+// is listed once, as the tool's file, unless that file is shorter than its
+// copy or cannot be read. Links are not followed (see DirWalk).
 #include "catalogue/Scanner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QHash>
@@ -14,6 +18,31 @@
 namespace {
 
 using Refs = QHash<QString, FileRef>;
+
+// Whether the tool's file at `toolPath` is listed in place of the archive
+// copy the map holds for `key`: not when it is shorter than the copy (the
+// archive keeps the longer version) or cannot be read.
+bool toolFileWins(const Refs& refs, const QString& key, const QByteArray& toolPath)
+{
+    const auto archived = refs.constFind(key);
+    if (archived == refs.cend())
+        return true;
+    struct stat tool;
+    struct stat copy;
+    if (::stat(QFile::encodeName(archived->path).constData(), &copy) != 0)
+        return true;
+    if (::lstat(toolPath.constData(), &tool) != 0 || !S_ISREG(tool.st_mode))
+        return false;
+    return tool.st_size >= copy.st_size && ::access(toolPath.constData(), R_OK) == 0;
+}
+
+// Adds `ref` under `key`; a tool's file only when it wins over the copy.
+void add(Refs& refs, const QString& key, FileRef ref)
+{
+    if (ref.inOrigin && !toolFileWins(refs, key, QFile::encodeName(ref.path)))
+        return;
+    refs.insert(key, std::move(ref));
+}
 
 QByteArray native(const QString& path)
 {
@@ -29,14 +58,14 @@ void addClaude(Refs& refs, const QString& root, bool inOrigin)
     if (!projects)
         return;
     for (const DirWalk::Entry& project : *projects) {
-        if (project.kind != DirWalk::Kind::folder || !Scanner::isClaudeProjectName(project.name))
+        if (project.kind != DirWalk::Kind::folder || project.link || !Scanner::isClaudeProjectName(project.name))
             continue;
         const auto files = DirWalk::list(native(root) + '/' + project.name);
         if (!files)
             continue;
         const QString projectDir = QFile::decodeName(project.name);
         for (const DirWalk::Entry& file : *files) {
-            if (file.kind != DirWalk::Kind::file || !Scanner::isClaudeLogName(file.name))
+            if (file.kind != DirWalk::Kind::file || file.link || !Scanner::isClaudeLogName(file.name))
                 continue;
             const QString name = QFile::decodeName(file.name);
             FileRef ref;
@@ -45,7 +74,8 @@ void addClaude(Refs& refs, const QString& root, bool inOrigin)
             ref.path = root + u'/' + ref.relPath;
             ref.projectDir = projectDir;
             ref.inOrigin = inOrigin;
-            refs.insert(QLatin1String("claude:") + ref.relPath, std::move(ref));
+            const QString key = QLatin1String("claude:") + ref.relPath;
+            add(refs, key, std::move(ref));
         }
     }
 }
@@ -61,7 +91,8 @@ void addCodex(Refs& refs, const QString& root, bool inOrigin)
         ref.relPath = QFile::decodeName(rel);
         ref.path = root + u'/' + ref.relPath;
         ref.inOrigin = inOrigin;
-        refs.insert(QLatin1String("codex:") + ref.relPath, std::move(ref));
+        const QString key = QLatin1String("codex:") + ref.relPath;
+        add(refs, key, std::move(ref));
     });
 }
 
@@ -72,7 +103,7 @@ void addChatGPT(Refs& refs, const QString& root)
     if (!files)
         return;
     for (const DirWalk::Entry& file : *files) {
-        if (file.kind != DirWalk::Kind::file || !Scanner::isChatGPTName(file.name))
+        if (file.kind != DirWalk::Kind::file || file.link || !Scanner::isChatGPTName(file.name))
             continue;
         FileRef ref;
         ref.source = Source::chatgpt;

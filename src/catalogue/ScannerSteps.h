@@ -13,11 +13,10 @@
 
 #include "catalogue/SessionInfo.h"
 
-// Every non-empty line of a mapped file, with how many bytes past the line's
-// end may still be read (the rest of the file plus the tail of its last
-// page), so a JSON parser can skip copying the line.
-void forEachMappedLine(const QString& path,
-                       const std::function<void(const char* data, size_t size, size_t readableAfter)>& body);
+// Every non-empty line of a mapped file, as a view into the mapping. The
+// file may be cut short or rewritten meanwhile (the cut pages then read as
+// zeros): what is parsed of a line is a copy (JsonLine::parseRecord()).
+void forEachMappedLine(const QString& path, const std::function<void(const char* data, size_t size)>& body);
 
 // The ISO-8601 reader behind parseDate(), on raw UTF-8 bytes.
 std::optional<QDateTime> parseDateBytes(std::string_view text);

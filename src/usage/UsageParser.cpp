@@ -145,10 +145,10 @@ size_t qHash(const UsageRecord& r, size_t seed)
 QList<UsageRecord> UsageParser::claude(const QString& path)
 {
     QHash<QString, UsageRecord> byKey;
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+    forEachMappedLine(path, [&](const char* data, size_t size) {
         if (!has(data, size, "\"usage\""))
             return;
-        const auto o = parseRecord(data, size, readableAfter);
+        const auto o = parseRecord(data, size);
         if (!o || !textIs(*o, "type", "assistant"))
             return;
         const auto message = objectField(*o, "message");
@@ -186,10 +186,10 @@ UsageParser::CodexUsage UsageParser::codex(const QString& path)
     QHash<QString, UsageRecord> byKey;
     QMap<int, UsageLimit> byWindow;
     QString model = QStringLiteral("codex");
-    forEachMappedLine(path, [&](const char* data, size_t size, size_t readableAfter) {
+    forEachMappedLine(path, [&](const char* data, size_t size) {
         if (!has(data, size, "\"token_count\"") && !has(data, size, "\"turn_context\""))
             return;
-        const auto o = parseRecord(data, size, readableAfter);
+        const auto o = parseRecord(data, size);
         if (!o)
             return;
         const auto payload = objectField(*o, "payload");

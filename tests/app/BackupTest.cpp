@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -158,4 +159,27 @@ TEST(BackupMode, APassKilledMidwayLeavesTheOldCopyOrTheNewOneNeverHalf)
     EXPECT_EQ(readFile(copy), after);
     EXPECT_EQ(QDir(archive() + QStringLiteral("/-home-ana-big")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("s.jsonl")});
+}
+
+TEST(BackupMode, CopiesThatFailOnAFullDiskAreToldAndEndTheRunWithAFailure)
+{
+    // The archive on a file system of 64 KB: the pass copies what fits and
+    // says how many copies it could not write, so the timer's unit shows it.
+    QDir().mkpath(archive());
+    const QByteArray at = QFile::encodeName(archive());
+    if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{at};
+    makeTranscripts(2);
+    writeFile(home() + QStringLiteral("/.claude/projects/-home-ana-big/grande.jsonl"), QByteArray(300 * 1024, ' '));
+    const ProcessRun r = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("Respaldo incompleto: 2 archivo(s) nuevos o actualizados en %1; 1 no se pudieron copiar\n")
+                  .arg(archive()));
+    EXPECT_FALSE(QFileInfo::exists(archive() + QStringLiteral("/-home-ana-big/grande.jsonl")));
 }

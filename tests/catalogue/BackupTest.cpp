@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "Sandbox.h"
 #include "catalogue/Access.h"
 #include "catalogue/Backup.h"
+#include "catalogue/Scanner.h"
 #include "catalogue/Paths.h"
 
 using namespace ArchiveFixture;
@@ -440,4 +445,160 @@ TEST_F(BackupTest, QuittingEndsTheWaitForALockHeldElsewhere)
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
     EXPECT_GT(copied.load(), 0); // it went on without the lock and still copied
     ::close(fd);
+}
+
+TEST_F(BackupTest, AToolFileCutShortNeverReplacesItsLongerCopy)
+{
+    // A crash or a full disk leaves a transcript empty or cut in half: the
+    // archive keeps the longer version and the listing gives it.
+    ASSERT_EQ(Backup::run(), 3);
+    const QString claudeRel = QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral(".jsonl");
+    const QString claude = tool(QStringLiteral(".claude/projects/") + claudeRel);
+    const QString codex = tool(QStringLiteral(".codex/sessions/") + codexRel);
+    const QByteArray claudeWhole = readFile(claude);
+    const QByteArray codexWhole = readFile(codex);
+    writeFile(claude, QByteArray());
+    writeFile(codex, codexWhole.left(codexWhole.size() / 2));
+
+    const Backup::Listing listing = Backup::runAndList();
+    EXPECT_EQ(listing.copied, 0);
+    EXPECT_EQ(listing.failed, 0);
+    EXPECT_EQ(readFile(archived(claudeRel)), claudeWhole);
+    EXPECT_EQ(readFile(archived(QStringLiteral("codex/sessions/") + codexRel)), codexWhole);
+    QList<FileRef> passRefs;
+    for (const Backup::Listed& l : listing.files)
+        passRefs.append(l.file);
+    for (const QList<FileRef>& files : {Scanner::allFiles(), passRefs}) {
+        int seen = 0;
+        for (const FileRef& ref : files) {
+            if (ref.relPath != claudeRel && ref.relPath != codexRel)
+                continue;
+            ++seen;
+            EXPECT_FALSE(ref.inOrigin) << ref.relPath.toStdString();
+            EXPECT_TRUE(ref.path.startsWith(Paths::archive())) << ref.path.toStdString();
+        }
+        EXPECT_EQ(seen, 2);
+    }
+    // Once the tool's file is longer again, it is copied and listed as before.
+    writeFile(claude, claudeWhole + "{}\n");
+    EXPECT_EQ(Backup::run(), 1);
+    EXPECT_EQ(readFile(archived(claudeRel)), claudeWhole + "{}\n");
+}
+
+TEST_F(BackupTest, ThePassFollowsNoLinkAndEntersNoPseudoFileSystemNorTheArchive)
+{
+    const QString home = Sandbox::current().home();
+    const QString project = tool(QStringLiteral(".claude/projects/-home-ana-web"));
+    writeFile(home + QStringLiteral("/secreto.txt"), "clave\n");
+    const auto link = [](const QString& target, const QString& at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0)
+            << at.toStdString();
+    };
+    link(home, tool(QStringLiteral(".claude/projects/-home-linked")));
+    link(QStringLiteral("."), tool(QStringLiteral(".claude/projects/-dot")));
+    link(QStringLiteral("/proc"), project + QStringLiteral("/proc"));
+    link(home, project + u'/' + claudeId + QStringLiteral("/home"));
+    link(home + QStringLiteral("/secreto.txt"), project + QStringLiteral("/shadow.jsonl"));
+    link(QStringLiteral(".."), tool(QStringLiteral(".codex/sessions/2026/up")));
+    link(home + QStringLiteral("/secreto.txt"), tool(QStringLiteral(".codex/sessions/2026/shadow.jsonl")));
+    // Without links: /proc and the archive itself mounted below a session's
+    // folder (where the machine lets the tests mount).
+    Paths::ensure();
+    const QString procAt = project + u'/' + claudeId + QStringLiteral("/p");
+    const QString archiveAt = project + u'/' + claudeId + QStringLiteral("/a");
+    QDir().mkpath(procAt);
+    QDir().mkpath(archiveAt);
+    const bool mounted = ::mount("proc", QFile::encodeName(procAt).constData(), "proc", 0, nullptr) == 0
+                         && ::mount(QFile::encodeName(Paths::archive()).constData(),
+                                    QFile::encodeName(archiveAt).constData(), nullptr, MS_BIND, nullptr)
+                                == 0;
+
+    const Backup::Listing listing = Backup::runAndList();
+    if (mounted) {
+        ::umount2(QFile::encodeName(procAt).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(archiveAt).constData(), MNT_DETACH);
+    }
+    EXPECT_EQ(listing.copied, 3);
+    const QStringList expected = {
+        QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral(".jsonl"),
+        QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/subagents/agent-1.jsonl"),
+        QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"),
+        QStringLiteral("codex/session_index.jsonl"),
+        QStringLiteral("codex/sessions/") + codexRel,
+        QStringLiteral("scratch/2222bbbb-0000-4000-8000-000000000002.jsonl"),
+    };
+    EXPECT_EQ(filesBelow(Paths::archive()), expected);
+    for (const Backup::Listed& l : listing.files)
+        EXPECT_FALSE(l.file.relPath.contains(QLatin1String("shadow"))) << l.file.relPath.toStdString();
+    for (const FileRef& ref : Scanner::allFiles())
+        EXPECT_FALSE(ref.relPath.contains(QLatin1String("shadow"))) << ref.relPath.toStdString();
+    if (!mounted)
+        GTEST_SKIP() << "no mounts here: the links were checked, not the mounted /proc and archive";
+}
+
+TEST_F(BackupTest, AFullDiskLeavesEveryCopyWholeAndIsCounted)
+{
+    // The archive on a file system of 64 KB (tmpfs where the machine lets
+    // the tests mount).
+    Paths::ensure();
+    const QByteArray archive = QFile::encodeName(Paths::archive());
+    if (::mount("tmpfs", archive.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{archive};
+    ASSERT_EQ(Backup::runCounting().copied, 3);
+    const QString claudeRel = QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral(".jsonl");
+    const QByteArray before = readFile(archived(claudeRel));
+    writeFile(tool(QStringLiteral(".claude/projects/") + claudeRel), before + QByteArray(200 * 1024, ' ') + "\n");
+    const QStringList files = filesBelow(Paths::archive());
+
+    const Backup::Counts counts = Backup::runCounting();
+    EXPECT_EQ(counts.copied, 0);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(readFile(archived(claudeRel)), before);
+    EXPECT_EQ(filesBelow(Paths::archive()), files); // no temporary file left
+}
+
+TEST_F(BackupTest, AToolFileThatCannotBeReadIsListedFromItsCopy)
+{
+    ASSERT_EQ(Backup::run(), 3);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the sandbox to an unprivileged account";
+    // The sandbox goes to an unprivileged account, and the transcript is
+    // shut to it, as a file whose permissions were changed.
+    constexpr uid_t nobody = 65534;
+    const QString claudeRel = QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral(".jsonl");
+    std::error_code ec;
+    const std::filesystem::path root = QFile::encodeName(Sandbox::current().root()).toStdString();
+    ASSERT_EQ(::chown(root.c_str(), nobody, nobody), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec))
+        ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(tool(QStringLiteral(".claude/projects/") + claudeRel)).constData(), 0), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        const Backup::Listing listing = Backup::runAndList();
+        const auto fromCopy = [&](const FileRef& ref) {
+            return ref.relPath == claudeRel && !ref.inOrigin && ref.path == archived(claudeRel);
+        };
+        int inPass = 0;
+        for (const Backup::Listed& l : listing.files)
+            inPass += l.file.relPath == claudeRel ? (fromCopy(l.file) ? 1 : 100) : 0;
+        int inListing = 0;
+        for (const FileRef& ref : Scanner::allFiles())
+            inListing += ref.relPath == claudeRel ? (fromCopy(ref) ? 1 : 100) : 0;
+        ::_exit(inPass == 1 && inListing == 1 && listing.failed == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no unprivileged account to test with";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

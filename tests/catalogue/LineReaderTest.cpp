@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +98,158 @@ TEST(LineReaderTest, LineEndingOnAPageBoundaryIsReadInPlaceOrCopied)
         writeFile(Sandbox::current().home() + QStringLiteral("/.codex/session_index.jsonl"), line);
         Scanner::loadCodexTitles();
         EXPECT_EQ(Scanner::codexTitles().value(QStringLiteral("t")).size(), len - 27) << len;
+    }
+}
+
+namespace {
+
+// A log whose first line is a record of many short texts, followed by a
+// long line; `cut` is the offset just after the opening quote of one of the
+// first texts. A log cut there keeps that quote and loses everything after
+// it.
+struct CuttableLog
+{
+    QByteArray bytes;
+    off_t cut = 0;
+};
+
+CuttableLog cuttableLog()
+{
+    CuttableLog log;
+    log.bytes = R"({"type":"user","timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":[)";
+    for (int i = 0; i < 8000; ++i) {
+        log.bytes += (i ? "," : "") + QByteArray(R"({"type":"text","text":")");
+        if (i == 2)
+            log.cut = off_t(log.bytes.size());
+        log.bytes += "p" + QByteArray::number(i) + "\"}";
+    }
+    log.bytes += "]}}\n";
+    log.bytes += R"({"type":"assistant","message":{"content":")" + QByteArray(2 << 20, 'x') + "\"}}\n";
+    return log;
+}
+
+} // namespace
+
+TEST(LineReaderTest, LogsCutShortWhileTheyAreReadNeverCrashTheReaders)
+{
+    // Another process cuts the log short and writes it again while every
+    // reader of a log reads it over and over: a parse must never see the
+    // bytes change under it (the cut keeps a string's opening quote and
+    // turns the rest of the mapping into zeros).
+    const CuttableLog log = cuttableLog();
+    const QString path = Sandbox::current().home() + QStringLiteral("/.claude/projects/-p/s.jsonl");
+    ASSERT_TRUE(writeFile(path, log.bytes));
+    const QString index = Sandbox::current().home() + QStringLiteral("/.codex/session_index.jsonl");
+    ASSERT_TRUE(writeFile(index, log.bytes));
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray nativeIndex = QFile::encodeName(index);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // The writer ends with the test, also when the test crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1)
+            ::_exit(3);
+        const int fds[] = {::open(native.constData(), O_WRONLY), ::open(nativeIndex.constData(), O_WRONLY)};
+        for (unsigned n = 0;; ++n) {
+            for (const int fd : fds)
+                if (::ftruncate(fd, n % 4 ? log.cut : 0) != 0)
+                    ::_exit(2);
+            ::usleep(200 + n % 7 * 100);
+            for (const int fd : fds)
+                if (::pwrite(fd, log.bytes.constData(), size_t(log.bytes.size()), 0) != log.bytes.size())
+                    ::_exit(2);
+            ::usleep(100 + n % 5 * 100);
+        }
+    }
+    SessionInfo claude;
+    claude.source = Source::claude;
+    SessionInfo codex;
+    codex.source = Source::codex;
+    for (int run = 0; run < 1000; ++run) {
+        (void)Scanner::scanClaude(path, QStringLiteral("-p"));
+        (void)Scanner::transcript(claude, path);
+        (void)Scanner::scanCodex(path);
+        (void)Scanner::transcript(codex, path);
+        Scanner::loadCodexTitles();
+    }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own";
+}
+
+TEST(LineReaderTest, AMessageOfManyMegabytesCostsWhatIsKeptOfIt)
+{
+    // A 64 MB message on one line (a pasted log): the scan keeps its first
+    // characters and the transcript its first 20,000, and that is what
+    // they may hold. A reader that converted the whole message first would
+    // need several times the line.
+    const QString path = Sandbox::current().root() + QStringLiteral("/long.jsonl");
+    {
+        QByteArray body;
+        body.reserve(64 << 20);
+        while (body.size() < (64 << 20))
+            body += "palabra ñandú \\n \\u00e9 🙂 ";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"type":"user","timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":")"
+                + body + "\"}}\n");
+        f.write(R"({"type":"assistant","timestamp":"2026-01-02T03:04:06Z","message":{"content":[{"type":"text","text":")"
+                + body + "\"}]}}\n");
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The address space the child has now (the file's mapping comes on
+        // top of it) plus 192 MB.
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 vmKiB = 0;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    vmKiB = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+        const rlim_t limit = rlim_t(vmKiB + 64 * 1024 + 192 * 1024) * 1024;
+        const rlimit rl{limit, limit};
+        if (vmKiB == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0)
+            ::_exit(3);
+        try {
+            const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
+            SessionInfo s;
+            s.source = Source::claude;
+            const QList<Entry> entries = Scanner::transcript(s, path);
+            const bool scanned = info && info->userCount == 1 && info->assistantCount == 1
+                                 && info->firstPrompt.startsWith(QStringLiteral("palabra ñandú \n é 🙂 palabra"));
+            const bool shown = entries.size() == 2 && entries[0].text.startsWith(QStringLiteral("palabra ñandú"))
+                               && entries[0].text.endsWith(QStringLiteral("\n…(recortado)"))
+                               && entries[1].text.endsWith(QStringLiteral("\n…(recortado)"));
+            ::_exit(scanned && shown ? 0 : 1);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LineReaderTest, ANumberNoDoubleHoldsCostsOnlyItsOwnValue)
+{
+    // 1e999 and a 30-digit integer read as the nearest double; the rest of
+    // the record is read as usual.
+    for (const char* number : {"1e999", "-1e999", "123456789012345678901234567890", "1e-999"}) {
+        const QString path = writeLines(
+            Sandbox::current().root() + QStringLiteral("/n.jsonl"),
+            {std::string(R"({"type":"user","costUSD":)") + number
+                 + R"(,"timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":"hola"}})",
+             R"({"type":"assistant","message":{"content":[{"type":"text","text":"adiós","n":)" + std::string(number)
+                 + "}]}}"});
+        const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
+        ASSERT_TRUE(info) << number;
+        EXPECT_EQ(info->firstPrompt, QStringLiteral("hola")) << number;
+        EXPECT_EQ(info->assistantCount, 1) << number;
+        EXPECT_EQ(transcriptOf(Source::claude, path), qsl({"user:hola", "assistant:adiós"})) << number;
     }
 }
 

@@ -85,8 +85,9 @@ void mixedTree()
     writeFile(projects + QStringLiteral("/-p/..jsonl"), "{}\n");
     writeFile(projects + QStringLiteral("/-p/notes.txt"), "x");
     QDir().mkpath(sessions + QStringLiteral("/dir.jsonl"));
-    // A link to a transcript is listed as one; a pipe of a transcript's
-    // name is not, and the archive copy of that name stands in for it.
+    // A link to a transcript is not listed (nor copied): a link may lead
+    // anywhere. A pipe of a transcript's name is not listed either, and the
+    // archive copy of that name stands in for it.
     ::symlink("../-q/new.jsonl", QFile::encodeName(projects + QStringLiteral("/-p/link.jsonl")).constData());
     ::mkfifo(QFile::encodeName(projects + QStringLiteral("/-p/pipe.jsonl")).constData(), 0600);
     writeFile(archive + QStringLiteral("/-p/pipe.jsonl"), "{}\n");
@@ -124,8 +125,8 @@ TEST_F(AllFilesTest, ThePassListsWhatThePassAndTheListingGive)
     mixedTree();
     const int copied = Backup::run();
     const QList<FileRef> expected = sorted(Scanner::allFiles());
-    ASSERT_EQ(expected.size(), 15);
-    EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const FileRef& r) { return r.inOrigin; }), 7);
+    ASSERT_EQ(expected.size(), 14);
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const FileRef& r) { return r.inOrigin; }), 6);
     removeTree();
 
     mixedTree();
