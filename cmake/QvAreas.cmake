@@ -41,6 +41,13 @@ endfunction()
 function(qv_widgets_area area)
   cmake_parse_arguments(A "" "" "PUBLIC;PRIVATE" ${ARGN})
   _qv_area_sources(_src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT _src)
+    # A widgets folder with nothing in it yet still gives the target that
+    # later libraries link.
+    add_library(qv_${area}_widgets INTERFACE)
+    target_link_libraries(qv_${area}_widgets INTERFACE qv_common_cfg qv_${area} Qt6::Widgets ${A_PUBLIC})
+    return()
+  endif()
   add_library(qv_${area}_widgets STATIC ${_src})
   target_include_directories(qv_${area}_widgets PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(qv_${area}_widgets PUBLIC qv_common_cfg qv_${area} Qt6::Widgets ${A_PUBLIC} PRIVATE ${A_PRIVATE})

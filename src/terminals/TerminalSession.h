@@ -22,7 +22,7 @@ class TerminalScreen;
 
 // One embedded terminal: the user's login shell, optionally running an AI
 // tool first, on a pseudo-terminal. Its process, emulation and screen live
-// here; a view (DropTerminalView) attaches to it from the widgets side,
+// here; a view (TerminalView) attaches to it from the widgets side,
 // paints the screen and sends input, and can move between panes while the
 // process goes on.
 //
