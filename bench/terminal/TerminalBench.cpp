@@ -207,9 +207,9 @@ int main(int argc, char** argv)
     const double anchor = mbPerSecond(bytes, tmuxMs);
     std::printf("  embedded view : %8.1f MB/s  (%lld ms, %d repaints, longest event-loop stall %lld ms, "
                 "full-screen repaint %.1f ms)\n",
-                ours, (long long)embedded.ms, embedded.repaints, (long long)embedded.maxStallMs, embedded.paintMs);
+                ours, static_cast<long long>(embedded.ms), embedded.repaints, static_cast<long long>(embedded.maxStallMs), embedded.paintMs);
     if (tmuxMs >= 0)
-        std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor, (long long)tmuxMs,
+        std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor, static_cast<long long>(tmuxMs),
                     anchor > 0 ? ours / anchor : 0.0);
     else
         std::printf("  tmux (anchor) : not installed\n");

@@ -265,8 +265,8 @@ TEST(StoreRescan, FilesChangedOnEitherSideAreReadAgain)
             ASSERT_TRUE(f.open(QIODevice::Append));
             f.write("\n");
         }
-        const long long ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec
-                             + (long long)(c.seconds * 1e9);
+        const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec
+                             + static_cast<long long>(c.seconds * 1e9);
         const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000LL), long(ns % 1000000000LL)}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
     }

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
-#include <QApplication>
 #include <QCoreApplication>
+#ifndef QV_HEADLESS
+#include <QApplication>
+#endif
 #include <QTextStream>
 
 #include "app/CliModes.h"
@@ -14,6 +16,7 @@
 
 namespace {
 
+#ifndef QV_HEADLESS
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
@@ -27,6 +30,7 @@ void useOffscreenWithoutDisplay()
     if (!hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+#endif
 
 // The modes that work in this build; each mode adds its line when it lands.
 int usage(QTextStream& err)
@@ -91,8 +95,13 @@ int Main::main(int argc, char** argv)
     case CommandLine::Mode::SelfTest: {
         // Fixed before anything reads a support path.
         CliModes::prepareSelfTestSupport();
+#ifdef QV_HEADLESS
+        // A build without widgets runs the checks of its cores alone.
+        QCoreApplication app(argc, argv);
+#else
         useOffscreenWithoutDisplay();
         QApplication app(argc, argv);
+#endif
         // The lines are the result; the exit status never depends on them.
         SelfTest::run();
         return 0;
@@ -102,8 +111,12 @@ int Main::main(int argc, char** argv)
     case CommandLine::Mode::SmartBench:
     case CommandLine::Mode::SmartTest:
     case CommandLine::Mode::Render: {
+#ifdef QV_HEADLESS
+        QCoreApplication app(argc, argv);
+#else
         useOffscreenWithoutDisplay();
         QApplication app(argc, argv);
+#endif
         return notYet(err, args.at(choice.index));
     }
     case CommandLine::Mode::Windowed:
