@@ -22,6 +22,7 @@
 #include "catalogue/Paths.h"
 #include "terminals/DropText.h"
 #include "terminals/FileLink.h"
+#include "terminals/TerminalKeys.h"
 #include "terminals/ProcessInfo.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
@@ -113,19 +114,6 @@ QString sanitizedPaste(QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return TerminalSession::typable(text).replace(QLatin1Char('\n'), QLatin1Char('\r'));
-}
-
-// The terminal's modifier bits of a key or mouse event.
-int modsOf(Qt::KeyboardModifiers m)
-{
-    int mods = 0;
-    if (m & Qt::ShiftModifier)
-        mods |= TerminalScreen::kShift;
-    if (m & Qt::AltModifier)
-        mods |= TerminalScreen::kAlt;
-    if (m & Qt::ControlModifier)
-        mods |= TerminalScreen::kCtrl;
-    return mods;
 }
 
 } // namespace
@@ -502,81 +490,31 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
     if (!m_session)
         return;
     Screen& screen = m_session->screen();
-    const Qt::KeyboardModifiers qm = e->modifiers();
-    const int mods = modsOf(qm);
-    const int key = e->key();
-
-    if ((qm & Qt::ControlModifier) && (qm & Qt::ShiftModifier)) {
-        if (key == Qt::Key_C) {
-            copy();
-            return;
-        }
-        if (key == Qt::Key_V) {
-            paste();
-            return;
-        }
+    const TerminalKeys::Input in = TerminalKeys::translate(e->key(), e->modifiers(), e->text());
+    switch (in.command) {
+    case TerminalKeys::Command::copy: copy(); return;
+    case TerminalKeys::Command::paste: paste(); return;
+    case TerminalKeys::Command::scrollPageUp: scrollBy(screen.rows() - 1); return;
+    case TerminalKeys::Command::scrollPageDown: scrollBy(-(screen.rows() - 1)); return;
+    case TerminalKeys::Command::none: break;
     }
-    if (qm == Qt::ShiftModifier) {
-        if (key == Qt::Key_PageUp) {
-            scrollBy(screen.rows() - 1);
-            return;
-        }
-        if (key == Qt::Key_PageDown) {
-            scrollBy(-(screen.rows() - 1));
-            return;
-        }
-        if (key == Qt::Key_Insert) {
-            paste();
-            return;
-        }
-    }
-
-    static const QHash<int, Screen::Key> keys = {
-        {Qt::Key_Return, Screen::Key::Enter}, {Qt::Key_Enter, Screen::Key::Enter},
-        {Qt::Key_Tab, Screen::Key::Tab}, {Qt::Key_Backtab, Screen::Key::Tab},
-        {Qt::Key_Backspace, Screen::Key::Backspace}, {Qt::Key_Escape, Screen::Key::Escape},
-        {Qt::Key_Up, Screen::Key::Up}, {Qt::Key_Down, Screen::Key::Down},
-        {Qt::Key_Left, Screen::Key::Left}, {Qt::Key_Right, Screen::Key::Right},
-        {Qt::Key_Insert, Screen::Key::Insert}, {Qt::Key_Delete, Screen::Key::Delete},
-        {Qt::Key_Home, Screen::Key::Home}, {Qt::Key_End, Screen::Key::End},
-        {Qt::Key_PageUp, Screen::Key::PageUp}, {Qt::Key_PageDown, Screen::Key::PageDown},
-        {Qt::Key_F1, Screen::Key::F1}, {Qt::Key_F2, Screen::Key::F2}, {Qt::Key_F3, Screen::Key::F3},
-        {Qt::Key_F4, Screen::Key::F4}, {Qt::Key_F5, Screen::Key::F5}, {Qt::Key_F6, Screen::Key::F6},
-        {Qt::Key_F7, Screen::Key::F7}, {Qt::Key_F8, Screen::Key::F8}, {Qt::Key_F9, Screen::Key::F9},
-        {Qt::Key_F10, Screen::Key::F10}, {Qt::Key_F11, Screen::Key::F11}, {Qt::Key_F12, Screen::Key::F12},
-    };
-    bool sent = false;
-    if (const auto it = keys.constFind(key); it != keys.cend()) {
-        screen.sendKey(*it, (key == Qt::Key_Backtab) ? (mods | Screen::kShift) : mods);
-        sent = true;
-    } else if ((qm & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        screen.sendChar(char32_t(U'a' + (key - Qt::Key_A)), mods & ~Screen::kShift);
-        sent = true;
-    } else if ((qm & Qt::ControlModifier) && key == Qt::Key_Space) {
-        screen.sendChar(U' ', Screen::kCtrl);
-        sent = true;
-    } else {
-        const QString text = e->text();
-        if (!text.isEmpty()) {
-            for (const char32_t c : text.toUcs4()) {
-                if (c < 0x20 || c == 0x7F)
-                    m_session->sendBytes(QByteArray(1, char(c))); // Ctrl+[ and the like
-                else
-                    screen.sendChar(c, mods & ~Screen::kShift);
-            }
-            sent = true;
-        }
-    }
-    if (sent) {
-        if (m_scroll) {
-            m_scroll = 0;
-            syncScrollBar();
-            update();
-        }
-        e->accept();
-    } else {
+    if (!in.handled()) {
         QWidget::keyPressEvent(e);
+        return;
     }
+    for (const TerminalKeys::Step& step : in.steps) {
+        switch (step.kind) {
+        case TerminalKeys::Step::Kind::key: screen.sendKey(step.key, step.mods); break;
+        case TerminalKeys::Step::Kind::character: screen.sendChar(step.character, step.mods); break;
+        case TerminalKeys::Step::Kind::byte: m_session->sendBytes(QByteArray(1, char(step.character))); break;
+        }
+    }
+    if (m_scroll) {
+        m_scroll = 0;
+        syncScrollBar();
+        update();
+    }
+    e->accept();
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* e)
@@ -728,9 +666,9 @@ void TerminalView::mousePressEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e)) {
         const QPoint cell = cellOf(e->position());
-        m_session->screen().mouseMove(cell.y(), cell.x(), modsOf(e->modifiers()));
+        m_session->screen().mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, true, modsOf(e->modifiers()));
+            m_session->screen().mouseButton(b, true, TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (e->button() == Qt::LeftButton) {
@@ -769,7 +707,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* e)
     if (forwardMouse(e) && !m_selecting) {
         const Screen::Mouse mode = m_session->screen().mouseMode();
         if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
-            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(), modsOf(e->modifiers()));
+            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(), TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (m_selecting && (e->buttons() & Qt::LeftButton)) {
@@ -792,7 +730,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e) && !m_selecting) {
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, false, modsOf(e->modifiers()));
+            m_session->screen().mouseButton(b, false, TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (e->button() != Qt::LeftButton || !m_selecting)
@@ -921,10 +859,10 @@ void TerminalView::wheelEvent(QWheelEvent* e)
     Screen& screen = m_session->screen();
     if (screen.mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier) && m_scroll == 0) {
         const QPoint cell = cellOf(e->position());
-        screen.mouseMove(cell.y(), cell.x(), modsOf(e->modifiers()));
+        screen.mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
         for (int i = 0; i < std::abs(notches); ++i) {
-            screen.mouseButton(notches > 0 ? 4 : 5, true, modsOf(e->modifiers()));
-            screen.mouseButton(notches > 0 ? 4 : 5, false, modsOf(e->modifiers()));
+            screen.mouseButton(notches > 0 ? 4 : 5, true, TerminalKeys::modifiers(e->modifiers()));
+            screen.mouseButton(notches > 0 ? 4 : 5, false, TerminalKeys::modifiers(e->modifiers()));
         }
     } else if (screen.altScreen()) {
         // Full-screen programs without mouse reporting get arrow keys.
