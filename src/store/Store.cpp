@@ -22,6 +22,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
 #include "window/WindowRules.h"
+#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -621,7 +622,7 @@ void Store::newTerminal(TerminalKind kind, const QString& folder)
     const QString directory = QFileInfo(folder).isDir() ? folder : Paths::home();
     auto* terminal = new TerminalSession(QStringLiteral("tab"), this);
     adopt(terminal);
-    terminal->start(directory, terminalKindCommand(kind));
+    terminal->start(directory, terminalKindCommand(kind), ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
     active()->workspace()->add(terminal);
 }
 
@@ -632,7 +633,7 @@ void Store::restart(TerminalSession* old)
     auto* now = new TerminalSession(old->sessionId(), this);
     adopt(now);
     now->setName(old->name());
-    now->start(old->folder(), old->command());
+    now->start(old->folder(), old->command(), ClaudeLimits::commandFor(old->folder(), old->command()));
     const bool changedMap = replaceHeld(old, now);
     old->stop();
     WindowModel* w = owner(old);

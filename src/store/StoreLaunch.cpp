@@ -16,6 +16,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "usage/UsageParser.h"
 #include "window/WindowModel.h"
+#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void Store::reopenPending(PendingSession* pending)
     auto* now = new TerminalSession(record.name, this);
     adopt(now);
     now->setName(record.name);
-    now->start(record.cwd, plan.command);
+    now->start(record.cwd, plan.command, ClaudeLimits::commandFor(record.cwd, plan.command));
     if (old) {
         replaceTerminal(old, now);
         if (w && w != active() && m_platform.raiseWindow)
@@ -223,7 +224,7 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
     auto* copy = new TerminalSession(newId, this);
     adopt(copy);
     copy->setName(name);
-    copy->start(folder, *fork);
+    copy->start(folder, *fork, ClaudeLimits::commandFor(folder, *fork));
     ws->addInSplit(copy);
     // 11.
     LaunchRecord record;
@@ -281,7 +282,7 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
     auto* terminal = new TerminalSession(name, this);
     adopt(terminal);
     terminal->setName(name);
-    terminal->start(folder, command);
+    terminal->start(folder, command, ClaudeLimits::commandFor(folder, command));
     active()->workspace()->addInSplit(terminal);
     // 6.
     LaunchRecord record;

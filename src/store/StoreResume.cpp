@@ -20,6 +20,7 @@
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
+#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ void Store::openTerminal(
     auto* now = new TerminalSession(session.id, this);
     adopt(now);
     now->setName(sessionTitle(session));
-    now->start(workDir(session), command);
+    now->start(workDir(session), command, ClaudeLimits::commandFor(workDir(session), command));
     // 7.
     if (existing) {
         // Whatever held the old terminal (a pending launch) holds the new one.
@@ -309,7 +310,7 @@ void Store::resumeExternal(const SessionInfo& session)
     // 3. The script runs in the user's login shell, the one the embedded
     // terminals start.
     const QString shell
-        = TerminalSession::launchFor(Paths::home(), std::nullopt, TerminalSession::toolEnvironment()).shell;
+        = TerminalSession::launchFor(std::nullopt, TerminalSession::toolEnvironment()).shell;
     const QString message = QStringLiteral("▶ ") + tr_("Reanudando") + QLatin1String(": ") + sessionTitle(session);
     const QStringList lines = {
         QLatin1String("#!") + shell + QLatin1String(" -l"),

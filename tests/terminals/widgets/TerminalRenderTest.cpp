@@ -45,7 +45,7 @@ QImage render(const QString& command, const QString& marker, const QString& file
     TerminalView* view = TerminalView::of(&session);
     view->resize(820, 520);
     view->show();
-    session.start(Sandbox::current().home(), command);
+    session.start(Sandbox::current().home(), command, ClaudeLimits::commandFor(Sandbox::current().home(), command));
     EXPECT_TRUE(waitLong([&] { return showsAnywhere(session, marker) && alsoWait(); }));
     QTest::qWait(300);
     const QImage image = view->grab().toImage();
