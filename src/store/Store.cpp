@@ -155,7 +155,7 @@ void Store::dismissNotice()
     announce(&Store::noticeChanged);
 }
 
-void Store::setTab(const QString& sessionId, int tab)
+void Store::setTab(const QString& sessionId, DetailTab tab)
 {
     m_tabs.insert(sessionId, tab);
     announce(&Store::tabsChanged);
@@ -423,7 +423,7 @@ void Store::matchPending()
         if (TerminalSession* t = p->terminal()) {
             m_terminals.insert(sessionId, t);
             announce(&Store::terminalsChanged);
-            setTab(sessionId, 2);
+            setTab(sessionId, DetailTab::terminal);
         }
         removePending(p->id());
         setSelectRequest(sessionId);

@@ -39,6 +39,11 @@ class WindowModel;
 //
 // Long work (the rescan) runs on the global thread pool and hands its result
 // back with a queued call; the store never blocks the GUI thread on it.
+// The tabs of a session's detail. The one picked for a session holds in
+// every window; opening or bringing forward a session's terminal picks
+// the terminal tab.
+enum class DetailTab { organisation, conversation, terminal };
+
 class Store final : public QObject
 {
     Q_OBJECT
@@ -77,8 +82,8 @@ public:
     void postNotice(const QString& text);
     void postWarning(const QString& text);
     void dismissNotice();
-    const QHash<QString, int>& tabs() const { return m_tabs; }
-    void setTab(const QString& sessionId, int tab);
+    const QHash<QString, DetailTab>& tabs() const { return m_tabs; }
+    void setTab(const QString& sessionId, DetailTab tab);
     const ToolCheck::Status& tools() const { return m_tools; }
     void setTools(const ToolCheck::Status& tools);
     const QList<PendingSession*>& pending() const { return m_pending; }
@@ -272,7 +277,7 @@ private:
     bool m_needsAccess = false;
     std::optional<QString> m_notice;
     bool m_noticeIsWarning = false;
-    QHash<QString, int> m_tabs;
+    QHash<QString, DetailTab> m_tabs;
     ToolCheck::Status m_tools;
     QList<PendingSession*> m_pending;
     std::optional<QString> m_selectRequest;

@@ -244,7 +244,7 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
     record.excluded = excluded;
     // 12.-13.
     track(record, copy);
-    setTab(session.id, 2);
+    setTab(session.id, DetailTab::terminal);
 }
 
 void Store::openWithOtherAI(const SessionInfo& session, Source target)
@@ -294,5 +294,5 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
     record.excluded = launchExclusions(target, session.cwd);
     // 7.-8.
     track(record, terminal);
-    setTab(session.id, 2);
+    setTab(session.id, DetailTab::terminal);
 }

@@ -97,7 +97,7 @@ bool Store::terminalTabActive(const std::optional<QString>& selection) const
     }
     const auto tab = m_tabs.constFind(*selection);
     if (tab != m_tabs.cend())
-        return *tab == 2;
+        return *tab == DetailTab::terminal;
     return hasTerminal(*selection);
 }
 
@@ -176,7 +176,7 @@ void Store::openTerminal(
         } else {
             active()->workspace()->show(existing);
         }
-        setTab(session.id, 2);
+        setTab(session.id, DetailTab::terminal);
         markActive(session);
         return;
     }
@@ -211,7 +211,7 @@ void Store::openTerminal(
     // 8.-10.
     m_terminals.insert(session.id, now);
     announce(&Store::terminalsChanged);
-    setTab(session.id, 2);
+    setTab(session.id, DetailTab::terminal);
     markActive(session);
 }
 
@@ -290,7 +290,7 @@ void Store::openInSplit(const SessionInfo& session)
                 ws->addInSplit(existing);
             }
         }
-        setTab(session.id, 2);
+        setTab(session.id, DetailTab::terminal);
         return;
     }
     // 3.

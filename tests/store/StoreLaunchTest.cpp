@@ -410,7 +410,7 @@ TEST_F(StoreLaunch, ARunningClaudeGetsTheModelCommandTypedWithoutReturn)
         store->notice(), QStringLiteral("Escribí «/model» en la terminal. Pulsa Enter para cambiar a Haiku 4.5."));
     EXPECT_FALSE(store->noticeIsWarning());
     EXPECT_EQ(store->terminals().value(s.id), t);
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
     ASSERT_TRUE(waitFor([&] { return readFile(received()).size() >= expected.size(); }));
     waitFor([] { return false; }, 700); // no Return follows
     EXPECT_EQ(readFile(received()), expected);
@@ -565,7 +565,7 @@ TEST_F(StoreLaunch, AClaudeDuplicateRunsBesideItsSession)
     EXPECT_EQ(r.excluded, excluded);
     EXPECT_EQ(excluded.size(), 2);
     EXPECT_EQ(LaunchFile::load().first(), r);
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
     // Side by side.
     EXPECT_TRUE(ws()->layout().slotOf(own->uid()).has_value());
     EXPECT_TRUE(ws()->layout().slotOf(copy->uid()).has_value());
@@ -609,7 +609,7 @@ TEST_F(StoreLaunch, ACodexDuplicateOfASessionShownInAnotherWindow)
     EXPECT_EQ(r.excluded, QStringList { s.id });
     // The archived log is back where the tool looks for it.
     EXPECT_EQ(readFile(Paths::codexDir() + QLatin1String("/sessions/") + s.relPath), log);
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
 }
 
 TEST_F(StoreLaunch, ExamplesInvalidIdsAndChatGPTAreNotDuplicated)
@@ -657,7 +657,7 @@ TEST_F(StoreLaunch, ACodexSessionContinuesWithClaude)
     EXPECT_EQ(t->command(),
         QLatin1String("claude --session-id ") + *r.claudeSessionId + QLatin1Char(' ') + ShellCommands::quote(handOff));
     EXPECT_EQ(ws()->tabs(), QList<TerminalSession*> { t });
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
     EXPECT_EQ(LaunchFile::load(), QList<LaunchRecord> { r });
     EXPECT_TRUE(shows(*t, QLatin1String("ARG<") + *r.claudeSessionId + QLatin1Char('>')));
     EXPECT_TRUE(shows(*t, QStringLiteral("ARG<# Contexto de la sesión anterior: Facturas")));

@@ -237,7 +237,7 @@ TEST(StorePending, MatchedLaunchHandsItsTerminalToTheSession)
     ASSERT_TRUE(waitForRescan(store));
     EXPECT_TRUE(store.pending().isEmpty());
     EXPECT_EQ(store.terminals().value(kA), terminal);
-    EXPECT_EQ(store.tabs().value(kA), 2);
+    EXPECT_EQ(store.tabs().value(kA), DetailTab::terminal);
     EXPECT_EQ(store.owner(terminal), store.mainWindow()); // it keeps its place
     EXPECT_EQ(store.sessionOf(terminal)->id, kA);
     EXPECT_FALSE(store.hasSavedCodexSession(QStringLiteral("/w")));

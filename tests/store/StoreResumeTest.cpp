@@ -182,7 +182,7 @@ TEST_F(StoreResume, OpenTerminalRunsTheResumeCommandInTheSessionsFolder)
     EXPECT_EQ(t->command(), QStringLiteral("claude --resume 'c-1' --model 'it'\\''s-4'"));
     EXPECT_TRUE(shows(*t, QStringLiteral("ARG<it's-4>"))) << qPrintable(screenText(*t));
     EXPECT_TRUE(screenText(*t).contains(QStringLiteral("ARG<--resume>\nARG<c-1>\nARG<--model>")));
-    EXPECT_EQ(store->tabs().value(claude.id), 2);
+    EXPECT_EQ(store->tabs().value(claude.id), DetailTab::terminal);
     EXPECT_EQ(store->orgFor(claude.id).status, Status::enCurso);
     EXPECT_TRUE(store->orgFor(claude.id).statusSet);
     EXPECT_EQ(store->orgFor(claude.id).name, QStringLiteral("Mi sesión"));
@@ -361,7 +361,7 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(ws()->tabs(), QList<TerminalSession*> { now });
     EXPECT_FALSE(free->running());
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
 
     // Its own terminal, its tool running: asked, then restarted in place.
     ASSERT_TRUE(waitFor([&] { return now->busy(); }));
@@ -438,7 +438,7 @@ TEST_F(StoreResume, ATerminalInAnotherWindowIsShownThere)
     check("resume");
     store->openInSplit(s);
     check("openInSplit");
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
 
     // A restart from the main window lands in the window that had it, which
     // comes to the front.
@@ -467,20 +467,20 @@ TEST_F(StoreResume, OpenInSplitPlacesTheTerminalBesideTheFocusedPane)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(ws()->layout().count, 2);
     EXPECT_TRUE(ws()->layout().slotOf(t->uid()).has_value());
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
 
     // Back to one pane, the other terminal shown: the session's terminal
     // comes back beside it, without a new start.
     ws()->changeLayout([&](PaneLayout& l) { l.setCount(1, ws()->uids()); });
     ws()->show(ws()->tabs().first());
     ASSERT_FALSE(ws()->layout().slotOf(t->uid()).has_value());
-    store->setTab(s.id, 0);
+    store->setTab(s.id, DetailTab::organisation);
     store->openInSplit(s);
     EXPECT_EQ(store->terminals().value(s.id), t);
     EXPECT_EQ(ws()->layout().count, 2);
     EXPECT_TRUE(ws()->layout().slotOf(t->uid()).has_value());
     EXPECT_EQ(ws()->tabs().size(), 2);
-    EXPECT_EQ(store->tabs().value(s.id), 2);
+    EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
 }
 
 TEST_F(StoreResume, ChatGPTConversationsOpenInTheBrowser)
@@ -611,9 +611,9 @@ TEST_F(StoreResume, QuestionsTheViewsAsk)
     LaunchRecord record;
     store->track(record, nullptr);
     const QString pendingId = store->pending().first()->id();
-    store->setTab(QStringLiteral("con-tab"), 1);
-    store->setTab(QStringLiteral("terminal-tab"), 2);
-    store->setTab(s.id, 0);
+    store->setTab(QStringLiteral("con-tab"), DetailTab::conversation);
+    store->setTab(QStringLiteral("terminal-tab"), DetailTab::terminal);
+    store->setTab(s.id, DetailTab::organisation);
     const QList<std::pair<std::optional<QString>, bool>> cases = {
         { std::nullopt, false },
         { pendingId, true },
