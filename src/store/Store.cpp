@@ -38,22 +38,21 @@ ToolCheck::Status initialTools()
 
 Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 {
-    // 4. Making sure of the folders comes first: it may move the support
+    // Making sure of the folders comes first: it may move the support
     // folder in from the product's earlier name, and everything below reads
     // from it (the smart sessions among the first).
     Paths::ensure();
-    // 1. Fields; the smart sessions are loaded with them.
+    // Fields; the smart sessions are loaded with them.
     m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
     m_smart = SmartRunner::loadAll(this);
-    // 2. The main window is registered like every other.
+    // The main window is registered like every other.
     registerWindow(m_mainWindow);
-    // 3.
     m_needsAccess = false;
-    // 5. Organisation data, taken in whole or not at all.
+    // Organisation data, taken in whole or not at all.
     OrgFile::Loaded org = OrgFile::load(Paths::orgFile());
     m_org = std::move(org.map);
     m_orgFileDamaged = org.damaged;
-    // 6. The scan cache, so the list appears at once.
+    // The scan cache, so the list appears at once.
     if (const Result<QByteArray> data = FileIO::readAll(Paths::cacheFile())) {
         if (std::optional<ScanCacheMap> cache = ScanCache::decode(*data)) {
             m_cache = std::move(*cache);
@@ -62,16 +61,16 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
             prepareSearch();
         }
     }
-    // 7. The first rescan, in the background.
+    // The first rescan, in the background.
     if (!m_needsAccess)
         refresh();
-    // 8. The periodic backup runs systemctl, which blocks: off the GUI thread.
+    // The periodic backup runs systemctl, which blocks: off the GUI thread.
     QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
-    // 9. At quit only the running smart-mode turns are stopped.
+    // At quit only the running smart-mode turns are stopped.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Store::applicationQuitting);
     }
-    // 10.-11. The timers.
+    // The timers.
     m_timer = new QTimer(this);
     m_timer->setInterval(120 * 1000);
     connect(m_timer, &QTimer::timeout, this, &Store::timerFired);
@@ -80,7 +79,7 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     m_fastTimer->setInterval(5 * 1000);
     connect(m_fastTimer, &QTimer::timeout, this, &Store::fastTimerFired);
     m_fastTimer->start();
-    // 12. The pending launches, in place before the first rescan publishes.
+    // The pending launches, in place before the first rescan publishes.
     loadPending();
 }
 

@@ -90,11 +90,11 @@ Locations locations(const SessionInfo& session)
 
 void Store::deleteSession(const SessionInfo& session)
 {
-    // 1. The terminal first, so no tool writes into the files as they go.
+    // The terminal first, so no tool writes into the files as they go.
     if (TerminalSession* terminal = m_terminals.value(session.id))
         close(terminal);
 
-    // 2.-3. Under the archive lock, so a backup pass neither copies a tool
+    // Under the archive lock, so a backup pass neither copies a tool
     // file back into the archive between two moves nor lists half of them.
     const Locations where = locations(session);
     bool failed = !where.complete;
@@ -106,22 +106,19 @@ void Store::deleteSession(const SessionInfo& session)
             }
         },
         kArchiveWaitMs);
-    // 4.
     if (failed)
         postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
 
-    // 5.
     if (m_org.remove(session.id) > 0)
         announce(&Store::orgChanged);
     save();
 
-    // 6.
     if (m_sessions.removeIf([&](const SessionInfo& s) { return s.id == session.id; }) > 0) {
         m_list.index().retain(m_sessions);
         announce(&Store::sessionsChanged);
     }
 
-    // 7. Whatever its path key.
+    // Whatever its path key.
     m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return it->id == session.id; });
     writeCache();
 

@@ -81,7 +81,7 @@ QString Store::contextSummary(const SessionInfo& session) const
 
 void Store::exportMarkdown(const SessionInfo& session)
 {
-    // 1.-2. Without a save panel there is nowhere to save to: as cancelled.
+    // Without a save panel there is nowhere to save to: as cancelled.
     if (!m_platform.chooseSaveFile)
         return;
     QString suggested = sessionTitle(session);
@@ -90,7 +90,6 @@ void Store::exportMarkdown(const SessionInfo& session)
         = m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"));
     if (!path || path->isEmpty())
         return;
-    // 3.-4.
     const QList<Entry> entries = Scanner::transcript(session, url(session));
     QString text = contextSummary(session);
     text += QLatin1String("\n---\n\n# ") + tr_("Conversación") + QLatin1String("\n\n");
@@ -110,7 +109,7 @@ void Store::exportMarkdown(const SessionInfo& session)
             break;
         }
     }
-    // 5.-6. A file that could not be written is said, not shown as saved.
+    // A file that could not be written is said, not shown as saved.
     const Result<void> saved = FileIO::saveAtomically(*path, text.toUtf8());
     if (!saved) {
         postWarning(tr_("No se pudo guardar la exportación: %1").arg(saved.error()));
@@ -122,12 +121,12 @@ void Store::exportMarkdown(const SessionInfo& session)
 
 bool Store::insertInChat(const QString& cwd, const QString& text)
 {
-    // 1. Without ESC the text cannot end the paste early or send a sequence
+    // Without ESC the text cannot end the paste early or send a sequence
     // of its own.
     QString clean = text;
     clean.remove(QChar(0x1B));
     const QByteArray bytes = QByteArrayLiteral("\x1b[200~") + clean.toUtf8() + QByteArrayLiteral("\x1b[201~");
-    // 2. The first terminal that qualifies, in this order.
+    // The first terminal that qualifies, in this order.
     TerminalSession* chosen = nullptr;
     for (const PendingSession* p : std::as_const(m_pending)) {
         TerminalSession* t = p->terminal();
@@ -163,7 +162,7 @@ bool Store::insertInChat(const QString& cwd, const QString& text)
     }
     if (!chosen)
         return false;
-    // 3. Straight to the terminal: no filtering, no Return.
+    // Straight to the terminal: no filtering, no Return.
     chosen->sendBytes(bytes);
     return true;
 }

@@ -180,10 +180,8 @@ void Store::chooseModel(const SessionInfo& session, const QString& model)
 
 void Store::openParallel(const SessionInfo& session, const QString& model)
 {
-    // 1.
     if (session.source == Source::chatgpt)
         return;
-    // 2.-3.
     const QString newId = newConversationId();
     const bool codex = session.source == Source::codex;
     const std::optional<QString> fork
@@ -192,7 +190,6 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
         postWarning(tr_("Esta sesión no se puede duplicar: es de ejemplo o su identificador no es válido."));
         return;
     }
-    // 4.-5.
     TerminalWorkspace* ws = active()->workspace();
     TerminalSession* own = m_terminals.value(session.id);
     const bool ownHere = own && owner(own) == active();
@@ -201,10 +198,10 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
                         "nuevo."));
         return;
     }
-    // 6. A failed restore is no reason not to fork.
+    // A failed restore is no reason not to fork.
     if (!session.inOrigin)
         (void)Backup::restore(session);
-    // 7.-8. The session's own terminal beside the focused pane; one running
+    // The session's own terminal beside the focused pane; one running
     // in another window stays there.
     if (!own)
         openTerminal(session, false, false, QString());
@@ -218,7 +215,6 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
             }
         }
     }
-    // 9.-10.
     const QString name = sessionTitle(session) + QLatin1Char(' ') + tr_("(en paralelo)");
     const QString folder = workDir(session);
     auto* copy = new TerminalSession(newId, this);
@@ -226,7 +222,6 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
     copy->setName(name);
     copy->start(folder, *fork, ClaudeLimits::commandFor(folder, *fork));
     ws->addInSplit(copy);
-    // 11.
     LaunchRecord record;
     record.name = name;
     record.cwd = folder;
@@ -242,7 +237,6 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
     if (!excluded.contains(session.id))
         excluded << session.id;
     record.excluded = excluded;
-    // 12.-13.
     track(record, copy);
     setTab(session.id, DetailTab::terminal);
 }
@@ -251,10 +245,8 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
 {
     if (target == Source::chatgpt)
         return;
-    // 1.
     if (!canOpenTerminal())
         return;
-    // 2.-3.
     const bool toClaude = target == Source::claude;
     const QString name = sessionTitle(session) + QLatin1String(" (")
         + (toClaude ? QLatin1String("Claude") : QLatin1String("Codex")) + QLatin1Char(')');
@@ -264,7 +256,7 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
         newId = newConversationId();
         command += QLatin1String(" --session-id ") + *newId;
     }
-    // 4. Cut at a character boundary; a NUL would end the shell's command
+    // Cut at a character boundary; a NUL would end the shell's command
     // line inside the quotes.
     QString summary = Text::graphemePrefix(contextSummary(session), kHandOffLength);
     summary.remove(QChar(0));
@@ -277,14 +269,12 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
         + tr_("Este es el contexto de una conversación anterior con otra IA. Léelo, no cambies nada todavía y "
               "espera mis instrucciones.");
     command += QLatin1Char(' ') + ShellCommands::quote(handOff);
-    // 5.
     const QString folder = workDir(session);
     auto* terminal = new TerminalSession(name, this);
     adopt(terminal);
     terminal->setName(name);
     terminal->start(folder, command, ClaudeLimits::commandFor(folder, command));
     active()->workspace()->addInSplit(terminal);
-    // 6.
     LaunchRecord record;
     record.name = name;
     record.cwd = folder;
@@ -292,7 +282,6 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
     record.started = QDateTime::currentDateTimeUtc();
     record.claudeSessionId = newId;
     record.excluded = launchExclusions(target, session.cwd);
-    // 7.-8.
     track(record, terminal);
     setTab(session.id, DetailTab::terminal);
 }

@@ -151,21 +151,19 @@ void Store::openChatGPT(const SessionInfo& session)
 void Store::openTerminal(
     const SessionInfo& session, bool restart, bool split, const QString& model, TerminalSession* replacing)
 {
-    // 1.
     if (cannotResume(session)) {
         unsafeSession(session);
         return;
     }
-    // 2.
     QString command = *resumeCommandOf(session);
     if (!model.isEmpty()) {
         command += session.source == Source::codex ? QLatin1String(" -m ") : QLatin1String(" --model ");
         command += ShellCommands::quote(model);
     }
-    // 3. A failed restore is left for the tool to meet.
+    // A failed restore is left for the tool to meet.
     if (!session.inOrigin)
         (void)Backup::restore(session);
-    // 4. A terminal that is only shown.
+    // A terminal that is only shown.
     TerminalSession* existing = m_terminals.value(session.id);
     if (existing && !restart) {
         WindowModel* w = owner(existing);
@@ -180,15 +178,13 @@ void Store::openTerminal(
         markActive(session);
         return;
     }
-    // 5. Only a further terminal counts against the window's four.
+    // Only a further terminal counts against the window's four.
     if (!existing && !replacing && !canOpenTerminal())
         return;
-    // 6.
     auto* now = new TerminalSession(session.id, this);
     adopt(now);
     now->setName(sessionTitle(session));
     now->start(workDir(session), command, ClaudeLimits::commandFor(workDir(session), command));
-    // 7.
     if (existing) {
         // Whatever held the old terminal (a pending launch) holds the new one.
         replaceHeld(existing, now);
@@ -208,7 +204,6 @@ void Store::openTerminal(
     } else {
         active()->workspace()->add(now);
     }
-    // 8.-10.
     m_terminals.insert(session.id, now);
     announce(&Store::terminalsChanged);
     setTab(session.id, DetailTab::terminal);
@@ -227,7 +222,6 @@ void Store::resume(const SessionInfo& session)
 
 void Store::resumeHere(const SessionInfo& session)
 {
-    // 1.
     if (session.source == Source::chatgpt) {
         openChatGPT(session);
         return;
@@ -236,14 +230,13 @@ void Store::resumeHere(const SessionInfo& session)
         unsafeSession(session);
         return;
     }
-    // 2.
     TerminalSession* own = m_terminals.value(session.id);
     TerminalSession* target = own ? own : active()->workspace()->focused();
     if (!target) {
         openTerminal(session, false, false, QString());
         return;
     }
-    // 3. A running program is only stopped when the user agrees; without a
+    // A running program is only stopped when the user agrees; without a
     // way to ask, the answer is no.
     if (target->busy()) {
         const int answer = m_platform.ask ? m_platform.ask(tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
@@ -254,7 +247,6 @@ void Store::resumeHere(const SessionInfo& session)
         if (answer != 0)
             return;
     }
-    // 4.
     if (target == own) {
         openTerminal(session, true, false, QString());
         TerminalSession* now = m_terminals.value(session.id);
@@ -263,7 +255,7 @@ void Store::resumeHere(const SessionInfo& session)
             m_platform.raiseWindow(w);
         return;
     }
-    // 5. The target stops serving whatever it served before.
+    // The target stops serving whatever it served before.
     if (replaceHeld(target, nullptr))
         announce(&Store::terminalsChanged);
     openTerminal(session, false, false, QString(), target);
@@ -271,10 +263,8 @@ void Store::resumeHere(const SessionInfo& session)
 
 void Store::openInSplit(const SessionInfo& session)
 {
-    // 1.
     if (session.source == Source::chatgpt)
         return;
-    // 2.
     if (TerminalSession* existing = m_terminals.value(session.id)) {
         WindowModel* w = owner(existing);
         if (w && w != active()) {
@@ -293,21 +283,18 @@ void Store::openInSplit(const SessionInfo& session)
         setTab(session.id, DetailTab::terminal);
         return;
     }
-    // 3.
     openTerminal(session, false, true, QString());
 }
 
 void Store::resumeExternal(const SessionInfo& session)
 {
-    // 1.
     if (cannotResume(session)) {
         unsafeSession(session);
         return;
     }
-    // 2.
     if (!session.inOrigin)
         (void)Backup::restore(session);
-    // 3. The script runs in the user's login shell, the one the embedded
+    // The script runs in the user's login shell, the one the embedded
     // terminals start.
     const QString shell
         = TerminalSession::launchFor(std::nullopt, TerminalSession::toolEnvironment()).shell;
@@ -318,7 +305,7 @@ void Store::resumeExternal(const SessionInfo& session)
         QLatin1String("printf '%s\\n' ") + ShellCommands::quote(message),
         QLatin1String("exec ") + *resumeCommandOf(session),
     };
-    // 4. Errors are not reported: the external terminal then says what it
+    // Errors are not reported: the external terminal then says what it
     // could not open.
     const QString path = QDir::tempPath() + QLatin1String("/reanudar-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".command");
@@ -328,7 +315,6 @@ void Store::resumeExternal(const SessionInfo& session)
     QFile::setPermissions(path,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    // 5.-6.
     ExternalTerminal::open(path);
     markActive(session);
 }
