@@ -5,6 +5,7 @@
 
 #include "store/JsonMap.h"
 #include "base/FileIO.h"
+#include "base/L10n.h"
 #include "base/SetAside.h"
 
 OrgFile::Loaded OrgFile::load(const QString& path)
@@ -30,12 +31,12 @@ std::optional<OrgMap> OrgFile::decode(const QByteArray& json)
     return JsonMap::decode<OrgMap>(json, orgFromJson);
 }
 
-void OrgFile::save(const QString& path, const OrgMap& map, bool& damaged)
+Result<void> OrgFile::save(const QString& path, const OrgMap& map, bool& damaged)
 {
     if (damaged && QFile::exists(path)) {
         if (SetAside::move(path).isEmpty())
-            return;
+            return Error{tr_("No se pudo apartar el archivo dañado %1").arg(path)};
     }
     damaged = false;
-    (void)FileIO::saveAtomically(path, encode(map));
+    return FileIO::saveAtomically(path, encode(map));
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "base/Result.h"
 #include "store/Org.h"
 
 // organizacion.json: one object, session id -> the seven keys of Org.
@@ -27,8 +28,8 @@ std::optional<OrgMap> decode(const QByteArray& json);
 
 // Writes the whole map atomically. With `damaged` set, the file that is
 // there is first renamed aside ("organizacion.json.ilegible-<date>"); when
-// that fails nothing is written and `damaged` stays set. Other failures are
-// dropped silently.
-void save(const QString& path, const OrgMap& map, bool& damaged);
+// that fails nothing is written and `damaged` stays set. The result says
+// why the file could not be written.
+Result<void> save(const QString& path, const OrgMap& map, bool& damaged);
 
 } // namespace OrgFile

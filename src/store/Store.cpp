@@ -300,14 +300,25 @@ Org Store::orgFor(const QString& sessionId) const
 
 void Store::setOrg(const QString& sessionId, const Org& org)
 {
+    const std::optional<Org> before = m_org.contains(sessionId) ? std::optional(m_org.value(sessionId)) : std::nullopt;
     m_org.insert(sessionId, org);
+    // An edit the disk refused is taken back, so no view shows it as done.
+    if (!save()) {
+        if (before)
+            m_org.insert(sessionId, *before);
+        else
+            m_org.remove(sessionId);
+        return;
+    }
     announce(&Store::orgChanged);
-    save();
 }
 
-void Store::save()
+bool Store::save()
 {
-    OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
+    const Result<void> saved = OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
+    if (!saved)
+        postWarning(tr_("El cambio no se guardó. %1").arg(saved.error()));
+    return bool(saved);
 }
 
 void Store::rename(const SessionInfo& session, const QString& typed)

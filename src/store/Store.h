@@ -120,7 +120,8 @@ public:
     // ---- organisation ----
     Org orgFor(const QString& sessionId) const;
     void setOrg(const QString& sessionId, const Org& org); // then save()
-    void save();
+    // Writes the organisation data; a failure is posted as a warning.
+    bool save();
     void rename(const SessionInfo& session, const QString& typed);
     static QString customName(const QString& typed, const QString& original);
     QStringList allTags() const;

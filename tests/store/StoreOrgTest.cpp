@@ -3,8 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 #include "Sandbox.h"
+#include "StoreSupport.h"
+#include "catalogue/Paths.h"
+#include "store/Store.h"
 #include "store/Filter.h"
 #include "store/Org.h"
 #include "store/OrgFile.h"
@@ -102,7 +106,7 @@ TEST(OrgRecords, DamagedFileIsSetAsideBeforeTheFirstSave)
     ASSERT_TRUE(loaded.damaged);
 
     const OrgMap map{{QStringLiteral("s9"), sample()}};
-    OrgFile::save(path, map, loaded.damaged);
+    EXPECT_TRUE(OrgFile::save(path, map, loaded.damaged));
     EXPECT_FALSE(loaded.damaged);
     EXPECT_EQ(OrgFile::load(path).map, map);
     const QStringList aside = QDir(Sandbox::current().support())
@@ -110,7 +114,36 @@ TEST(OrgRecords, DamagedFileIsSetAsideBeforeTheFirstSave)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(Sandbox::current().support() + QLatin1Char('/') + aside.first()), damaged);
     // Later saves just replace the (now good) file.
-    OrgFile::save(path, {}, loaded.damaged);
+    EXPECT_TRUE(OrgFile::save(path, {}, loaded.damaged));
     EXPECT_EQ(readFile(path), QByteArray("{}"));
     EXPECT_EQ(QDir(Sandbox::current().support()).entryList({QStringLiteral("organizacion.json*")}).size(), 2);
+}
+
+TEST(StoreOrg, AnEditTheDiskRefusesIsTakenBackWithAWarning)
+{
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    SessionInfo session;
+    session.id = QStringLiteral("s1");
+    session.source = Source::claude;
+    store.rename(session, QStringLiteral("Primero"));
+    ASSERT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    // A folder where the file goes: no write can replace it, not even root's.
+    ASSERT_TRUE(QFile::remove(Paths::orgFile()));
+    ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
+
+    QSignalSpy changed(&store, &Store::orgChanged);
+    store.rename(session, QStringLiteral("Segundo"));
+    EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(store.notice().has_value());
+    EXPECT_TRUE(store.noticeIsWarning());
+    EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
+
+    // A session without organisation data before stays without it.
+    SessionInfo other;
+    other.id = QStringLiteral("s2");
+    other.source = Source::codex;
+    store.rename(other, QStringLiteral("Otro"));
+    EXPECT_FALSE(store.org().contains(other.id));
 }
