@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/Store.h"
+#include "store/Store.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/Scenes.h"
 #include "app/widgets/SessionWindow.h"

@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/Sidebar.h"
-#include "app/Store.h"
+#include "sidebar/Sidebar.h"
+#include "store/Store.h"
 #include "catalogue/Paths.h"
 
 namespace {

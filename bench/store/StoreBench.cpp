@@ -34,11 +34,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/Rescan.h"
-#include "app/ScanCache.h"
-#include "app/SearchIndex.h"
-#include "app/SessionList.h"
-#include "app/Store.h"
+#include "store/Rescan.h"
+#include "store/ScanCache.h"
+#include "store/SearchIndex.h"
+#include "store/SessionList.h"
+#include "store/Store.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
 #include "catalogue/Scanner.h"

@@ -4,7 +4,7 @@
 // lines, 16/256/true colours, bold and underline, cursor moves, line erases,
 // progress lines rewritten with a carriage return, accented and wide
 // characters) is written once; then `cat` of it runs
-//   1. in a TerminalSession whose DropTerminalView is shown (offscreen),
+//   1. in a TerminalSession whose TerminalView is shown (offscreen),
 //   2. in a detached tmux session of the same size (the anchor),
 // each timed until the terminal has taken all of it. Prints MB/s for both,
 // the ratio, and the longest the event loop stalled during the embedded run
@@ -26,7 +26,7 @@
 
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
-#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalView.h"
 
 namespace {
 
@@ -88,13 +88,13 @@ struct Embedded
 Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
 {
     TerminalSession session(QStringLiteral("bench"));
-    DropTerminalView* view = DropTerminalView::of(&session);
+    TerminalView* view = TerminalView::of(&session);
     const QSizeF cell = view->cellSize();
     view->resize(int(cols * cell.width()) + 20, int(rows * cell.height()));
     if (shown)
         view->show();
     Embedded result;
-    QObject::connect(view, &DropTerminalView::repainted, view, [&] { ++result.repaints; });
+    QObject::connect(view, &TerminalView::repainted, view, [&] { ++result.repaints; });
 
     // A 5 ms timer measures how long the event loop is held at most.
     QElapsedTimer sinceTick;
@@ -207,9 +207,9 @@ int main(int argc, char** argv)
     const double anchor = mbPerSecond(bytes, tmuxMs);
     std::printf("  embedded view : %8.1f MB/s  (%lld ms, %d repaints, longest event-loop stall %lld ms, "
                 "full-screen repaint %.1f ms)\n",
-                ours, (long long)embedded.ms, embedded.repaints, (long long)embedded.maxStallMs, embedded.paintMs);
+                ours, static_cast<long long>(embedded.ms), embedded.repaints, static_cast<long long>(embedded.maxStallMs), embedded.paintMs);
     if (tmuxMs >= 0)
-        std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor, (long long)tmuxMs,
+        std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor, static_cast<long long>(tmuxMs),
                     anchor > 0 ? ours / anchor : 0.0);
     else
         std::printf("  tmux (anchor) : not installed\n");

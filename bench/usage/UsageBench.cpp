@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     double mb = 0;
     for (const QString& path : all)
         mb += double(QFileInfo(path).size()) / 1e6;
-    std::printf("corpus: %lld files, %.0f MB in %s\n", (long long)all.size(), mb, qPrintable(temp.path()));
+    std::printf("corpus: %lld files, %.0f MB in %s\n", static_cast<long long>(all.size()), mb, qPrintable(temp.path()));
 
     long long lines = 0;
     readFloor(all, lines); // warm the pages
@@ -202,8 +202,8 @@ int main(int argc, char** argv)
     const double cold = seconds(t);
     struct mallinfo2 after = ::mallinfo2();
     report("usage read, empty cache", cold, mb, anchor);
-    std::printf("   records %lld, codex windows %lld, heap growth %.1f MB\n", (long long)s.records.size(),
-                (long long)s.codexLimits.size(), double(after.uordblks - before.uordblks) / 1e6);
+    std::printf("   records %lld, codex windows %lld, heap growth %.1f MB\n", static_cast<long long>(s.records.size()),
+                static_cast<long long>(s.codexLimits.size()), double(after.uordblks - before.uordblks) / 1e6);
 
     t = Clock::now();
     s = reader.read(claudeRoot, codexRoot, now);

@@ -10,7 +10,7 @@
 // the new-session address itself (the Nautilus module, the scheme handler),
 // or a folder as a path or a file:// address (the KDE service menu, "Abrir
 // con"). Folders become the same "quorvantel://new?path=<folder>" address,
-// so that FinderLink::folder alone decides what opens.
+// so that NewSessionLink::folder alone decides what opens.
 namespace LinkArgument {
 
 // The new-session address for `argument`: a "quorvantel:" address as given;

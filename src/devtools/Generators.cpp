@@ -54,8 +54,8 @@ QString Generators::uuidV4(const RandomWords& random)
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             out += u'-';
-        out += QChar(kHex[b[i] >> 4]);
-        out += QChar(kHex[b[i] & 0xF]);
+        out += QLatin1Char(kHex[b[i] >> 4]);
+        out += QLatin1Char(kHex[b[i] & 0xF]);
     }
     return out;
 }

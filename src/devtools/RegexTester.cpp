@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "base/L10n.h"
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 
 QString RegexTester::initialPattern()
 {

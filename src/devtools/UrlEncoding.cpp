@@ -40,12 +40,12 @@ std::optional<QString> UrlEncoding::encode(const QString& text)
     const QByteArray bytes = text.toUtf8();
     for (char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        if (u < 0x80 && isAllowed(QChar(u))) {
-            out += QChar(u);
+        if (u < 0x80 && isAllowed(QLatin1Char(b))) {
+            out += QLatin1Char(b);
         } else {
             out += u'%';
-            out += QChar(kHex[u >> 4]);
-            out += QChar(kHex[u & 0xF]);
+            out += QLatin1Char(kHex[u >> 4]);
+            out += QLatin1Char(kHex[u & 0xF]);
         }
     }
     return out;

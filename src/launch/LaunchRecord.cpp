@@ -8,7 +8,7 @@
 #include <QJsonValue>
 #include <QUuid>
 
-#include "launch/JsonText.h"
+#include "launch/OrderedJson.h"
 #include "launch/ReferenceDate.h"
 
 namespace {
@@ -104,7 +104,7 @@ QByteArray LaunchRecords::encode(const QList<LaunchRecord>& records)
         if (!firstRecord)
             out += ',';
         firstRecord = false;
-        JsonText::Object obj(out);
+        OrderedJson::Object obj(out);
         obj.text(kId, r.id);
         obj.text(kName, r.name);
         obj.text(kCwd, r.cwd);

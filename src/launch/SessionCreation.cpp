@@ -7,6 +7,7 @@
 #include "launch/NewSessionPaths.h"
 #include "terminals/TerminalSession.h"
 #include "workspace/Git.h"
+#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -57,6 +58,6 @@ SessionCreation::Started SessionCreation::start(const QString& name, const std::
     prepareFolder(p.folder, versioning);
     auto* terminal = new TerminalSession(name, parent);
     terminal->setName(name);
-    terminal->start(p.folder, p.command);
+    terminal->start(p.folder, p.command, ClaudeLimits::commandFor(p.folder, p.command));
     return {p.record, terminal};
 }

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "preview/MarkdownBlock.h"
+#include "message/MarkdownBlock.h"
 #include "preview/MarkdownRow.h"
 
 // The light line-oriented Markdown renderer of the file preview, without its

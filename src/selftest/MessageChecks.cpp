@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "selftest/SelfTestRun.h"
-#include "window/MessageSplit.h"
+#include "message/MessageSplit.h"
 
 namespace {
 

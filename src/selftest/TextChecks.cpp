@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 #include "launch/NewSessionPaths.h"
 #include "selftest/SelfTestRun.h"
 #include "workspace/DiffEngine.h"

@@ -282,19 +282,19 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
             qint64 count = 0;
         };
         const auto board = std::make_shared<Board>();
-        SecretPasteboard pasteboard;
-        pasteboard.writeConcealed = [board](const QString& text) {
+        ClipboardAccess clipboard;
+        clipboard.writeConcealed = [board](const QString& text) {
             board->text = text;
             board->types = { QStringLiteral("text/plain"), QString::fromLatin1(SecretClipboard::kConcealedType) };
             ++board->count;
         };
-        pasteboard.changeCount = [board] { return board->count; };
-        pasteboard.clear = [board] {
+        clipboard.changeCount = [board] { return board->count; };
+        clipboard.clear = [board] {
             board->text.clear();
             board->types.clear();
             ++board->count;
         };
-        SecretClipboard::copy(secret, pasteboard, 0.2);
+        SecretClipboard::copy(secret, clipboard, 0.2);
         const bool copied
             = board->text == secret && board->types.contains(QString::fromLatin1(SecretClipboard::kConcealedType));
         {

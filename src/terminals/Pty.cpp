@@ -52,8 +52,8 @@ Result<void> Pty::start(const Options& options)
     const QByteArray failure = tr_("No se pudo iniciar %1: ").arg(options.program).toUtf8();
 
     struct winsize size{};
-    size.ws_row = (unsigned short)options.rows;
-    size.ws_col = (unsigned short)options.cols;
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.cols);
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0)
@@ -96,8 +96,8 @@ void Pty::resize(int rows, int cols)
     if (m_fd < 0)
         return;
     struct winsize size{};
-    size.ws_row = (unsigned short)rows;
-    size.ws_col = (unsigned short)cols;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
     ::ioctl(m_fd, TIOCSWINSZ, &size);
 }
 

@@ -117,7 +117,7 @@ void eraseMark(TerminalScreen::Line& line, int col)
 
 } // namespace
 
-struct TerminalScreen::Glue
+struct TerminalScreen::VtermCallbacks
 {
     static TerminalScreen* self(void* user) { return static_cast<TerminalScreen*>(user); }
 
@@ -487,21 +487,21 @@ struct TerminalScreen::Glue
 namespace {
 
 const VTermStateCallbacks kStateCallbacks = {
-    TerminalScreen::Glue::putglyph,
-    TerminalScreen::Glue::movecursor,
-    TerminalScreen::Glue::scrollrect,
-    TerminalScreen::Glue::moverect,
-    TerminalScreen::Glue::erase,
-    TerminalScreen::Glue::initpen,
-    TerminalScreen::Glue::setpenattr,
-    TerminalScreen::Glue::settermprop,
-    TerminalScreen::Glue::bell,
-    TerminalScreen::Glue::resize,
+    TerminalScreen::VtermCallbacks::putglyph,
+    TerminalScreen::VtermCallbacks::movecursor,
+    TerminalScreen::VtermCallbacks::scrollrect,
+    TerminalScreen::VtermCallbacks::moverect,
+    TerminalScreen::VtermCallbacks::erase,
+    TerminalScreen::VtermCallbacks::initpen,
+    TerminalScreen::VtermCallbacks::setpenattr,
+    TerminalScreen::VtermCallbacks::settermprop,
+    TerminalScreen::VtermCallbacks::bell,
+    TerminalScreen::VtermCallbacks::resize,
     nullptr, // setlineinfo
 };
 
 const VTermParserCallbacks kFallbacks = {
-    nullptr, nullptr, nullptr, nullptr, TerminalScreen::Glue::osc, TerminalScreen::Glue::dcs, nullptr,
+    nullptr, nullptr, nullptr, nullptr, TerminalScreen::VtermCallbacks::osc, TerminalScreen::VtermCallbacks::dcs, nullptr,
 };
 
 } // namespace
@@ -518,7 +518,7 @@ TerminalScreen::TerminalScreen(int rows, int cols, int scrollbackLines)
     m_sb.resize(m_sbCapacity);
     m_vt = vterm_new(m_rows, m_cols);
     vterm_set_utf8(m_vt, 1);
-    vterm_output_set_callback(m_vt, Glue::output, this);
+    vterm_output_set_callback(m_vt, VtermCallbacks::output, this);
     m_state = vterm_obtain_state(m_vt);
     vterm_state_set_callbacks(m_state, &kStateCallbacks, this);
     vterm_state_set_unrecognised_fallbacks(m_state, &kFallbacks, this);

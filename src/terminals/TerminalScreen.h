@@ -129,7 +129,7 @@ public:
     QString rowText(int row) const { return text(line(row)); }
 
     // libvterm's callbacks.
-    struct Glue;
+    struct VtermCallbacks;
 
 private:
     // libvterm's state layer knows no faint (dim) attribute, which the AI

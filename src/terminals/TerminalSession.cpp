@@ -29,7 +29,6 @@
 #include "terminals/ProcessInfo.h"
 #include "terminals/Pty.h"
 #include "terminals/TerminalScreen.h"
-#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -192,7 +191,7 @@ QMap<QString, QString> TerminalSession::toolEnvironment()
     return CleanEnv::forTools();
 }
 
-TerminalSession::Launch TerminalSession::launchFor(const QString& directory, const std::optional<QString>& command,
+TerminalSession::Launch TerminalSession::launchFor(const std::optional<QString>& command,
                                                    const QMap<QString, QString>& base)
 {
     Launch launch;
@@ -208,10 +207,7 @@ TerminalSession::Launch TerminalSession::launchFor(const QString& directory, con
     launch.argv0 = QLatin1Char('-') + QFileInfo(launch.shell).fileName();
     launch.arguments = {QStringLiteral("-l"), QStringLiteral("-i")};
     if (command) {
-        QString run = *command;
-        // A status line of the user's own is never overridden.
-        if (!ClaudeLimits::hasStatusLine(Paths::claudeDir(), directory))
-            run = ClaudeLimits::capture(run, ClaudeLimits::captureFile());
+        const QString& run = *command;
         launch.command = run;
         // When the tool ends, for any reason, the same shell takes over as
         // an interactive login shell and the terminal stays usable.
@@ -233,7 +229,8 @@ QString TerminalSession::typable(const QString& text)
     return out;
 }
 
-void TerminalSession::start(const QString& directory, const std::optional<QString>& command)
+void TerminalSession::start(const QString& directory, const std::optional<QString>& command,
+                            const std::optional<QString>& run)
 {
     if (m_started)
         return;
@@ -242,7 +239,7 @@ void TerminalSession::start(const QString& directory, const std::optional<QStrin
     m_command = command;
     m_startedAt = QDateTime::currentDateTime();
 
-    const Launch launch = launchFor(directory, command, toolEnvironment());
+    const Launch launch = launchFor(run ? run : command, toolEnvironment());
     m_shell = launch.shell;
     m_pty = std::make_unique<Pty>();
     Pty::Options options;

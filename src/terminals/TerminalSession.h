@@ -22,7 +22,7 @@ class TerminalScreen;
 
 // One embedded terminal: the user's login shell, optionally running an AI
 // tool first, on a pseudo-terminal. Its process, emulation and screen live
-// here; a view (DropTerminalView) attaches to it from the widgets side,
+// here; a view (TerminalView) attaches to it from the widgets side,
 // paints the screen and sends input, and can move between panes while the
 // process goes on.
 //
@@ -64,8 +64,11 @@ public:
     std::function<void()> onDropped = [] {};
 
     // Starts the shell once; a stopped or ended terminal is replaced by a
-    // new object, never started again.
-    void start(const QString& directory, const std::optional<QString>& command);
+    // new object, never started again. `command` is what the terminal is
+    // for (its label, a restart); the shell runs `run` when given (the same
+    // command with the callers' additions), else `command`.
+    void start(const QString& directory, const std::optional<QString>& command,
+               const std::optional<QString>& run = std::nullopt);
     // Hangs up the terminal's process groups, terminates the shell, and two
     // seconds later kills the groups still left in this terminal's session.
     void stop();
@@ -93,10 +96,9 @@ public:
     int ptyFd() const;
     std::optional<int> exitCode() const { return m_exitCode; }
 
-    // The launch for `directory` and `command` in the environment `base`
-    // (normally the clean environment of the tools).
-    static Launch launchFor(const QString& directory, const std::optional<QString>& command,
-                            const QMap<QString, QString>& base);
+    // The launch of `command` in the environment `base` (normally the clean
+    // environment of the tools).
+    static Launch launchFor(const std::optional<QString>& command, const QMap<QString, QString>& base);
     // The environment of the tools' processes that start() begins with.
     static QMap<QString, QString> toolEnvironment();
     // Control characters other than LF and tab removed.

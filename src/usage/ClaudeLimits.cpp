@@ -155,3 +155,10 @@ Result<void> ClaudeLimits::store(const QByteArray& statusJson, const QString& ca
         return Error{tr_("La línea de estado no trae límites de uso.")};
     return FileIO::saveAtomically(captureFile, out);
 }
+
+std::optional<QString> ClaudeLimits::commandFor(const QString& folder, const std::optional<QString>& command)
+{
+    if (!command || hasStatusLine(Paths::claudeDir(), folder))
+        return command;
+    return capture(*command, captureFile());
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -21,6 +23,11 @@ namespace ClaudeLimits {
 // get `--settings '<override>'` right after the word; anything else comes
 // back unchanged. Writes nothing.
 QString capture(const QString& command, const QString& captureFile);
+
+// What a terminal in `folder` runs for `command`: the capture of
+// capture() unless the user has a status line of their own there
+// (hasStatusLine() under the Claude data folder), which is never overridden.
+std::optional<QString> commandFor(const QString& folder, const std::optional<QString>& command);
 
 // True when one of the user's Claude settings files (the data folder's
 // settings.json, the project's .claude/settings.json and

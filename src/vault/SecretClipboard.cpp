@@ -15,7 +15,7 @@ std::optional<qint64> g_count;
 
 } // namespace
 
-void SecretClipboard::copy(const QString& text, const SecretPasteboard& board, double clearAfterSeconds)
+void SecretClipboard::copy(const QString& text, const ClipboardAccess& board, double clearAfterSeconds)
 {
     if (!board.writeConcealed || !board.changeCount)
         return;
@@ -42,7 +42,7 @@ std::optional<qint64> SecretClipboard::count()
     return g_count;
 }
 
-void SecretClipboard::clearAtLock(const SecretPasteboard& general)
+void SecretClipboard::clearAtLock(const ClipboardAccess& general)
 {
     if (g_count && general.changeCount && general.clear && general.changeCount() == *g_count)
         general.clear();

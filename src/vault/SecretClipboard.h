@@ -8,11 +8,11 @@
 
 // Copies a secret to a clipboard marked as concealed and takes it away after
 // a delay unless something else was copied meanwhile. The clipboard itself
-// belongs to the windowed layer, which hands it in as a SecretPasteboard
+// belongs to the windowed layer, which hands it in as a ClipboardAccess
 // (QClipboard there: the text plus the password-manager hint below, and a
 // change count it keeps from the clipboard's change signal, dropping to a
 // new value whenever it no longer owns the contents). Main thread only.
-struct SecretPasteboard
+struct ClipboardAccess
 {
     // Empties the clipboard and puts `text` on it as plain text, marked as
     // a secret (kConcealedType with kConcealedValue).
@@ -36,7 +36,7 @@ inline constexpr char kConcealedValue[] = "secret";
 // Copies `text` and clears it after `clearAfterSeconds` (negative counts as
 // 0) on the event loop when the change count is still the one right after
 // this copy. Needs a running event loop for the clearing. Never fails.
-void copy(const QString& text, const SecretPasteboard& board, double clearAfterSeconds);
+void copy(const QString& text, const ClipboardAccess& board, double clearAfterSeconds);
 
 // The change count of the general clipboard right after the latest copy to
 // it; nothing when there is none (or it was cleared at a lock).
@@ -44,6 +44,6 @@ std::optional<qint64> count();
 
 // At a lock: clears the general clipboard when it still holds the latest
 // copy, and in every case forgets that copy.
-void clearAtLock(const SecretPasteboard& general);
+void clearAtLock(const ClipboardAccess& general);
 
 } // namespace SecretClipboard

@@ -28,7 +28,7 @@ class Settings;
 // message and the file operations) is the `FileWorkspace` returned by
 // files(); its hooks for opening, saving, closing tabs and reloading the
 // versions are wired to this model. The host still answers its hooks for
-// the chat terminals, the pasteboard and the Trash.
+// the chat terminals, the clipboard and the Trash.
 //
 // Everything is read and written on the main thread. Git runs on the global
 // thread pool, one work item per request, and its results come back to the

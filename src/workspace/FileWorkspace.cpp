@@ -252,10 +252,10 @@ void FileWorkspace::trash(const QString& item)
         hooks.reloadVersions();
 }
 
-void FileWorkspace::putOnPasteboard(const QString& item)
+void FileWorkspace::putOnClipboard(const QString& item)
 {
-    if (hooks.putFileOnPasteboard)
-        hooks.putFileOnPasteboard(item);
+    if (hooks.putFileOnClipboard)
+        hooks.putFileOnClipboard(item);
 }
 
 void FileWorkspace::addToChat(const QString& item, bool isDir)
@@ -267,8 +267,8 @@ void FileWorkspace::addToChat(const QString& item, bool isDir)
         message = tr_("Agregado al chat");
         return;
     }
-    if (hooks.putTextOnPasteboard)
-        hooks.putTextOnPasteboard(reference);
+    if (hooks.putTextOnClipboard)
+        hooks.putTextOnClipboard(reference);
     message = tr_("Copiado: pégalo en el chat");
 }
 

@@ -23,7 +23,7 @@
 // lists the tree again and calls `reloadVersions`.
 //
 // What belongs to the editor, the tabs, the versions pane, the chat
-// terminals and the desktop's pasteboard is reached through the hooks, so
+// terminals and the desktop's clipboard is reached through the hooks, so
 // the view wires them and tests answer them.
 struct FileWorkspace
 {
@@ -41,10 +41,10 @@ struct FileWorkspace
         // Types `text` into a running AI terminal working in `cwd`, as one
         // bracketed paste without Return; false when there is none.
         std::function<bool(const QString& cwd, const QString& text)> insertInChat;
-        // Clears the desktop's pasteboard and puts plain text on it.
-        std::function<void(const QString& text)> putTextOnPasteboard;
-        // Clears the desktop's pasteboard and puts a file's URL on it.
-        std::function<void(const QString& path)> putFileOnPasteboard;
+        // Clears the desktop's clipboard and puts plain text on it.
+        std::function<void(const QString& text)> putTextOnClipboard;
+        // Clears the desktop's clipboard and puts a file's URL on it.
+        std::function<void(const QString& path)> putFileOnClipboard;
         // Moves an item to the user's Trash. Unset: Trash::move.
         std::function<bool(const QString& path)> moveToTrash;
     };
@@ -76,10 +76,10 @@ struct FileWorkspace
     // Moves an item to the Trash, closing its tabs (and those below it)
     // without saving.
     void trash(const QString& item);
-    // Puts the item's URL on the desktop's pasteboard.
-    void putOnPasteboard(const QString& item);
+    // Puts the item's URL on the desktop's clipboard.
+    void putOnClipboard(const QString& item);
     // Hands "@relative/path" to a running terminal of the project, or puts
-    // it on the pasteboard.
+    // it on the clipboard.
     void addToChat(const QString& item, bool isDir);
     // Points tabs, selection and language overrides at an item that moved.
     void remap(const QString& from, const QString& to);

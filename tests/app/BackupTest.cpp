@@ -67,7 +67,7 @@ TEST(BackupMode, CountsNewFilesThenNothingOnTheSecondRun)
     const timespec archivedAt = st.st_mtim;
     for (const auto& [shiftNs, copied] : {std::pair{999999999L, 0}, std::pair{1000000000L, 1}}) {
         SCOPED_TRACE(shiftNs);
-        const long long ns = (long long)archivedAt.tv_sec * 1000000000LL + archivedAt.tv_nsec + shiftNs;
+        const long long ns = static_cast<long long>(archivedAt.tv_sec) * 1000000000LL + archivedAt.tv_nsec + shiftNs;
         const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000LL), long(ns % 1000000000LL)}};
         ASSERT_EQ(::utimensat(AT_FDCWD, source.constData(), times, 0), 0);
         EXPECT_EQ(QString::fromUtf8(runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")}).out),

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "Sandbox.h"
-#include "app/FinderLink.h"
+#include "store/NewSessionLink.h"
 #include "app/LinkArgument.h"
 
 namespace {
@@ -17,7 +17,7 @@ std::optional<QString> opened(const QString& argument)
     const std::optional<QUrl> link = LinkArgument::toLink(argument);
     if (!link)
         return std::nullopt;
-    return FinderLink::folder(*link);
+    return NewSessionLink::folder(*link);
 }
 
 } // namespace

@@ -13,9 +13,9 @@
 
 #include "FullDisk.h"
 #include "Sandbox.h"
-#include "app/OrgFile.h"
-#include "app/Rescan.h"
-#include "app/Store.h"
+#include "store/OrgFile.h"
+#include "store/Rescan.h"
+#include "store/Store.h"
 #include "base/FileIO.h"
 #include "catalogue/Paths.h"
 #include "launch/LaunchFile.h"

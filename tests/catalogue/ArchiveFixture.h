@@ -53,7 +53,7 @@ inline void setMtime(const QString& path, timespec t)
 
 inline timespec shifted(timespec t, double seconds)
 {
-    const long long ns = (long long)t.tv_sec * 1000000000LL + t.tv_nsec + (long long)(seconds * 1e9);
+    const long long ns = static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec + static_cast<long long>(seconds * 1e9);
     return timespec{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
 }
 

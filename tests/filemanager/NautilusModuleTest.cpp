@@ -22,7 +22,7 @@
 #include <QFileInfo>
 
 #include "Sandbox.h"
-#include "app/FinderLink.h"
+#include "store/NewSessionLink.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ protected:
         const QByteArray address = recorded().last();
         // The program reads the address as it came: QUrl keeps every escape.
         EXPECT_EQ(QUrl(QString::fromUtf8(address)).toString(QUrl::FullyEncoded), QString::fromUtf8(address));
-        return FinderLink::folder(QUrl(QString::fromUtf8(address)));
+        return NewSessionLink::folder(QUrl(QString::fromUtf8(address)));
     }
 
     // The entries for a selection (of file infos, taken over).

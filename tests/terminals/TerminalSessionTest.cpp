@@ -20,7 +20,6 @@
 #include "catalogue/Paths.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
-#include "usage/ClaudeLimits.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void useShell()
 
 TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
 {
-    const auto plain = TerminalSession::launchFor(QStringLiteral("/tmp"), std::nullopt,
+    const auto plain = TerminalSession::launchFor(std::nullopt,
                                                   baseEnv({{"SHELL", "/bin/bash"}, {"TERM", "dumb"}, {"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(plain.shell, QStringLiteral("/bin/bash"));
     EXPECT_EQ(plain.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i")}));
@@ -64,39 +63,20 @@ TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
     EXPECT_EQ(plain.environment.value(QStringLiteral("COLORTERM")), QStringLiteral("truecolor"));
     EXPECT_EQ(plain.environment.value(QStringLiteral("LANG")), QStringLiteral("de_DE.UTF-8"));
 
-    const auto noLang = TerminalSession::launchFor(QStringLiteral("/tmp"), std::nullopt, baseEnv({{"SHELL", "/bin/sh"}}));
+    const auto noLang = TerminalSession::launchFor(std::nullopt, baseEnv({{"SHELL", "/bin/sh"}}));
     const QString lang = noLang.environment.value(QStringLiteral("LANG"));
     EXPECT_TRUE(lang == QStringLiteral("es_ES.UTF-8") || lang == QStringLiteral("C.UTF-8")) << qPrintable(lang);
 
     // No SHELL: the account's shell from the user database.
-    const auto account = TerminalSession::launchFor(QStringLiteral("/tmp"), std::nullopt, {});
+    const auto account = TerminalSession::launchFor(std::nullopt, {});
     EXPECT_FALSE(account.shell.isEmpty());
     EXPECT_EQ(account.environment.value(QStringLiteral("SHELL")), account.shell);
 
-    const auto quoted = TerminalSession::launchFor(QStringLiteral("/tmp"), QStringLiteral("codex"),
+    const auto quoted = TerminalSession::launchFor(QStringLiteral("codex"),
                                                    baseEnv({{"SHELL", "/opt/it's/sh"}}));
     EXPECT_EQ(quoted.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"),
                                              QStringLiteral("codex; exec '/opt/it'\\''s/sh' -l -i")}));
     EXPECT_EQ(quoted.argv0, QStringLiteral("-sh"));
-}
-
-TEST(TerminalLaunch, ClaudeGetsTheCaptureUnlessAStatusLineExists)
-{
-    const QString project = Sandbox::current().root() + QStringLiteral("/proj");
-    QDir().mkpath(project);
-    const auto env = baseEnv({{"SHELL", "/bin/sh"}});
-    const QString captured = ClaudeLimits::capture(QStringLiteral("claude --resume 'x'"), ClaudeLimits::captureFile());
-    auto runOf = [&] { return TerminalSession::launchFor(project, QStringLiteral("claude --resume 'x'"), env).command; };
-
-    EXPECT_EQ(runOf(), captured);
-    // An empty object in the first file does not count; the probe goes on.
-    writeFile(Paths::claudeDir() + QStringLiteral("/settings.json"), "{}");
-    EXPECT_EQ(runOf(), captured);
-    writeFile(project + QStringLiteral("/.claude/settings.local.json"), R"({"statusLine": {"type": "command"}})");
-    EXPECT_EQ(runOf(), QStringLiteral("claude --resume 'x'"));
-    // Codex is never changed.
-    EXPECT_EQ(TerminalSession::launchFor(QStringLiteral("/tmp"), QStringLiteral("codex resume 1"), env).command,
-              QStringLiteral("codex resume 1"));
 }
 
 TEST(TerminalSession, LabelNamesPlaceAndTool)

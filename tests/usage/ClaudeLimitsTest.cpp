@@ -140,3 +140,22 @@ TEST(ClaudeLimits, StatusLineProbeLooksAtTheThreeFilesOnly)
     writeFile(project + QStringLiteral("/.claude/settings.local.json"), R"({"statusLine":{}})");
     EXPECT_TRUE(ClaudeLimits::hasStatusLine(claude, project));
 }
+
+TEST(ClaudeLimits, ClaudeGetsTheCaptureUnlessAStatusLineExists)
+{
+    const QString project = Sandbox::current().root() + QStringLiteral("/proj");
+    QDir().mkpath(project);
+    const QString captured = ClaudeLimits::capture(QStringLiteral("claude --resume 'x'"), ClaudeLimits::captureFile());
+    auto runOf = [&] { return ClaudeLimits::commandFor(project, QStringLiteral("claude --resume 'x'")); };
+
+    EXPECT_EQ(runOf(), captured);
+    // An empty object in the first file does not count; the probe goes on.
+    writeFile(Paths::claudeDir() + QStringLiteral("/settings.json"), "{}");
+    EXPECT_EQ(runOf(), captured);
+    writeFile(project + QStringLiteral("/.claude/settings.local.json"), R"({"statusLine": {"type": "command"}})");
+    EXPECT_EQ(runOf(), QStringLiteral("claude --resume 'x'"));
+    // Codex is never changed, and no command stays none.
+    EXPECT_EQ(ClaudeLimits::commandFor(QStringLiteral("/tmp"), QStringLiteral("codex resume 1")),
+              QStringLiteral("codex resume 1"));
+    EXPECT_EQ(ClaudeLimits::commandFor(QStringLiteral("/tmp"), std::nullopt), std::nullopt);
+}

@@ -26,9 +26,9 @@ struct Board
     }
 };
 
-SecretPasteboard pasteboard(const std::shared_ptr<Board>& b, bool general)
+ClipboardAccess clipboardOf(const std::shared_ptr<Board>& b, bool general)
 {
-    SecretPasteboard p;
+    ClipboardAccess p;
     p.writeConcealed = [b](const QString& t) {
         b->text = t;
         b->concealed = true;
@@ -57,7 +57,7 @@ void pass(int ms)
 TEST(SecretClipboard, ACopyIsConcealedAndGoneAfterTheDelay)
 {
     auto b = std::make_shared<Board>();
-    SecretClipboard::copy(QStringLiteral("s3cr3t"), pasteboard(b, false), 0.2);
+    SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(b, false), 0.2);
     EXPECT_EQ(b->text, QStringLiteral("s3cr3t"));
     EXPECT_TRUE(b->concealed);
     EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 5000));
@@ -66,7 +66,7 @@ TEST(SecretClipboard, ACopyIsConcealedAndGoneAfterTheDelay)
 TEST(SecretClipboard, WhatTheUserCopiedMeanwhileSurvives)
 {
     auto b = std::make_shared<Board>();
-    SecretClipboard::copy(QStringLiteral("s3cr3t"), pasteboard(b, false), 0.1);
+    SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(b, false), 0.1);
     b->userCopies(QStringLiteral("mío"));
     pass(400);
     EXPECT_EQ(b->text, QStringLiteral("mío"));
@@ -75,7 +75,7 @@ TEST(SecretClipboard, WhatTheUserCopiedMeanwhileSurvives)
 TEST(SecretClipboard, TwoCopiesInARowClearOnlyTheSecond)
 {
     auto b = std::make_shared<Board>();
-    const SecretPasteboard p = pasteboard(b, false);
+    const ClipboardAccess p = clipboardOf(b, false);
     SecretClipboard::copy(QStringLiteral("uno"), p, 0.1);
     SecretClipboard::copy(QStringLiteral("dos"), p, 0.5);
     pass(250);
@@ -88,15 +88,15 @@ TEST(SecretClipboard, OnlyTheGeneralClipboardIsRememberedForTheLock)
     auto general = std::make_shared<Board>();
     auto own = std::make_shared<Board>();
     EXPECT_EQ(SecretClipboard::count(), std::nullopt);
-    SecretClipboard::copy(QStringLiteral("privado"), pasteboard(own, false), 60);
+    SecretClipboard::copy(QStringLiteral("privado"), clipboardOf(own, false), 60);
     EXPECT_EQ(SecretClipboard::count(), std::nullopt);
 
-    SecretClipboard::copy(QStringLiteral("s3cr3t"), pasteboard(general, true), 60);
+    SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(general, true), 60);
     EXPECT_EQ(SecretClipboard::count(), general->changes);
-    SecretClipboard::copy(QStringLiteral("privado 2"), pasteboard(own, false), 60);
+    SecretClipboard::copy(QStringLiteral("privado 2"), clipboardOf(own, false), 60);
     EXPECT_EQ(SecretClipboard::count(), general->changes);
 
-    SecretClipboard::clearAtLock(pasteboard(general, true));
+    SecretClipboard::clearAtLock(clipboardOf(general, true));
     EXPECT_TRUE(general->text.isEmpty());
     EXPECT_EQ(SecretClipboard::count(), std::nullopt);
     EXPECT_EQ(own->text, QStringLiteral("privado 2"));
@@ -105,13 +105,13 @@ TEST(SecretClipboard, OnlyTheGeneralClipboardIsRememberedForTheLock)
 TEST(SecretClipboard, TheLockLeavesWhatTheUserCopiedSince)
 {
     auto general = std::make_shared<Board>();
-    SecretClipboard::copy(QStringLiteral("s3cr3t"), pasteboard(general, true), 60);
+    SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(general, true), 60);
     general->userCopies(QStringLiteral("mío"));
-    SecretClipboard::clearAtLock(pasteboard(general, true));
+    SecretClipboard::clearAtLock(clipboardOf(general, true));
     EXPECT_EQ(general->text, QStringLiteral("mío"));
     EXPECT_EQ(SecretClipboard::count(), std::nullopt);
     // With nothing remembered the lock clears nothing.
-    SecretClipboard::clearAtLock(pasteboard(general, true));
+    SecretClipboard::clearAtLock(clipboardOf(general, true));
     EXPECT_EQ(general->text, QStringLiteral("mío"));
 }
 
@@ -119,7 +119,7 @@ TEST(SecretClipboard, ANegativeOrOddDelayClearsAtTheNextTurnOfTheLoop)
 {
     for (const double delay : {-5.0, std::nan(""), 0.0}) {
         auto b = std::make_shared<Board>();
-        SecretClipboard::copy(QStringLiteral("s3cr3t"), pasteboard(b, false), delay);
+        SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(b, false), delay);
         EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 5000)) << delay;
     }
 }

@@ -39,8 +39,8 @@ protected:
             ws.openTabs.removeAll(tab);
         };
         ws.hooks.reloadVersions = [this] { ++reloads; };
-        ws.hooks.putTextOnPasteboard = [this](const QString& text) { pasteboard = text; };
-        ws.hooks.putFileOnPasteboard = [this](const QString& path) { pasteboardFile = path; };
+        ws.hooks.putTextOnClipboard = [this](const QString& text) { clipboard = text; };
+        ws.hooks.putFileOnClipboard = [this](const QString& path) { clipboardFile = path; };
     }
 
     QString file(const QString& rel, const QByteArray& data = "contenido")
@@ -71,8 +71,8 @@ protected:
     QList<std::pair<QString, bool>> closed;
     int saves = 0;
     int reloads = 0;
-    QString pasteboard;
-    QString pasteboardFile;
+    QString clipboard;
+    QString clipboardFile;
 };
 
 } // namespace
@@ -392,7 +392,7 @@ TEST_F(FileWorkspaceTest, TrashFailuresAreReported)
     EXPECT_FALSE(FileOps::exists(root + "/alias"));
 }
 
-TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrThePasteboard)
+TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrTheClipboard)
 {
     QList<std::pair<QString, QString>> typed;
     bool terminal = true;
@@ -404,18 +404,18 @@ TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrThePasteboard)
     ws.addToChat(root + "/src", true);
     EXPECT_EQ(typed, (QList<std::pair<QString, QString>> { { root, "@src/ " } }));
     EXPECT_EQ(ws.message, QString("Agregado al chat"));
-    EXPECT_TRUE(pasteboard.isEmpty());
+    EXPECT_TRUE(clipboard.isEmpty());
 
     terminal = false;
     ws.addToChat(root + "/src", true);
-    EXPECT_EQ(pasteboard, "@src/");
+    EXPECT_EQ(clipboard, "@src/");
     EXPECT_EQ(ws.message, QString::fromUtf8("Copiado: pégalo en el chat"));
 
     ws.addToChat(root + "/src/a.py", false);
-    EXPECT_EQ(pasteboard, "@src/a.py");
+    EXPECT_EQ(clipboard, "@src/a.py");
 
-    ws.putOnPasteboard(root + "/src/a.py");
-    EXPECT_EQ(pasteboardFile, root + "/src/a.py");
+    ws.putOnClipboard(root + "/src/a.py");
+    EXPECT_EQ(clipboardFile, root + "/src/a.py");
 }
 
 TEST(FileWorkspaceRemap, MapsTheItemAndWhatLiesBelowIt)

@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 #include "workspace/Indentation.h"
 #include "workspace/Lang.h"
 #include "workspace/Syntax.h"

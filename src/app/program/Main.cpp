@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#ifndef QV_HEADLESS
+#include <QApplication>
+#include <QIcon>
+#endif
 #include <QTextStream>
 #include <QTranslator>
 
@@ -19,7 +21,7 @@
 #include "catalogue/Paths.h"
 #include "selftest/SelfTest.h"
 
-#if __has_include("app/widgets/QuorvantelApp.h")
+#if !defined(QV_HEADLESS) && __has_include("app/widgets/QuorvantelApp.h")
 #define QV_WINDOWED 1
 #include "app/widgets/QuitSignals.h"
 #include "app/widgets/QuorvantelApp.h"
@@ -28,6 +30,7 @@
 
 namespace {
 
+#ifndef QV_HEADLESS
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
@@ -41,6 +44,7 @@ void useOffscreenWithoutDisplay()
     if (!hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+#endif
 
 int notYet(QTextStream& err, const QString& word)
 {
@@ -179,8 +183,13 @@ int Main::main(int argc, char** argv)
     case CommandLine::Mode::SelfTest: {
         // Fixed before anything reads a support path.
         CliModes::prepareSelfTestSupport();
+#ifdef QV_HEADLESS
+        // A build without widgets runs the checks of its cores alone.
+        QCoreApplication app(argc, argv);
+#else
         useOffscreenWithoutDisplay();
         QApplication app(argc, argv);
+#endif
         // The lines are the result; the exit status never depends on them.
         SelfTest::run();
         return 0;
@@ -190,8 +199,12 @@ int Main::main(int argc, char** argv)
     case CommandLine::Mode::SmartBench:
     case CommandLine::Mode::SmartTest:
     case CommandLine::Mode::Render: {
+#ifdef QV_HEADLESS
+        QCoreApplication app(argc, argv);
+#else
         useOffscreenWithoutDisplay();
         QApplication app(argc, argv);
+#endif
         return notYet(err, args.at(choice.index));
     }
     case CommandLine::Mode::Windowed:

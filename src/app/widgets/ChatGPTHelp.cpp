@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Store.h"
+#include "store/Store.h"
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
 

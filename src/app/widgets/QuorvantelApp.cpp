@@ -10,7 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/Store.h"
+#include "store/Store.h"
 #include "app/widgets/AppMenus.h"
 #include "app/widgets/AppearanceMode.h"
 #include "app/widgets/Scenes.h"

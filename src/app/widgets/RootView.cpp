@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Store.h"
+#include "store/Store.h"
 #include "base/L10n.h"
 #include "window/WindowModel.h"
 

@@ -7,7 +7,7 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
-#include "app/Store.h"
+#include "store/Store.h"
 #include "app/widgets/PlaceholderView.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/SessionWindow.h"

@@ -3,7 +3,7 @@
 
 #include <QCloseEvent>
 
-#include "app/Store.h"
+#include "store/Store.h"
 #include "app/widgets/RootView.h"
 #include "window/WindowModel.h"
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "terminals/TerminalSession.h"
-#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalView.h"
 
 TerminalHost::TerminalHost(TerminalSession* session, bool focused, std::function<void()> onClick, QWidget* parent)
     : QWidget(parent), m_session(session), m_onClick(std::move(onClick)), m_focused(focused)
@@ -26,7 +26,7 @@ TerminalHost::~TerminalHost()
     qApp->removeEventFilter(this);
     // The view belongs to its session, not to this pane: keep it alive.
     if (m_session) {
-        if (DropTerminalView* view = DropTerminalView::of(m_session); view && view->parentWidget() == this) {
+        if (TerminalView* view = TerminalView::of(m_session); view && view->parentWidget() == this) {
             view->hide();
             view->setParent(nullptr);
         }
@@ -40,7 +40,7 @@ void TerminalHost::update(bool focused, std::function<void()> onClick)
         m_session->onDropped = m_onClick;
     const bool wasFocused = m_focused;
     m_focused = focused;
-    DropTerminalView* view = DropTerminalView::of(m_session);
+    TerminalView* view = TerminalView::of(m_session);
     if (view && view->parentWidget() != this)
         attach(); // takes the keyboard itself when focused
     else if (focused && !wasFocused)
@@ -49,7 +49,7 @@ void TerminalHost::update(bool focused, std::function<void()> onClick)
 
 void TerminalHost::attach()
 {
-    DropTerminalView* view = DropTerminalView::of(m_session);
+    TerminalView* view = TerminalView::of(m_session);
     if (!view)
         return;
     view->setParent(this);
@@ -61,7 +61,7 @@ void TerminalHost::attach()
 
 void TerminalHost::takeKeyboard()
 {
-    QPointer<DropTerminalView> view = DropTerminalView::of(m_session);
+    QPointer<TerminalView> view = TerminalView::of(m_session);
     QTimer::singleShot(0, this, [view] {
         if (view && view->window() && view->isVisible()) {
             view->window()->activateWindow();

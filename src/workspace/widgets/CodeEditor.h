@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 #include "workspace/widgets/EditorPass.h"
 
 class EditorContainer;

@@ -8,7 +8,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 #include "workspace/DiffRow.h"
 
 // One row of a difference: a file header with the document symbol, a hunk

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 #include "workspace/SyntaxColouring.h"
 #include "workspace/widgets/MinimapView.h"
 

@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
-#include "catalogue/SafeMatches.h"
+#include "catalogue/CompiledRegex.h"
 #include "workspace/SyntaxColouring.h"
 #include "workspace/widgets/DocumentIndex.h"
 

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 
 #include "Sandbox.h"
-#include "app/Store.h"
+#include "store/Store.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/Scenes.h"
 #include "ui/widgets/Prompter.h"

@@ -14,7 +14,7 @@
 #include "Sandbox.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
-#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalView.h"
 #include "terminals/widgets/TerminalHost.h"
 
 namespace {
@@ -54,15 +54,15 @@ TEST(TerminalHost, MovingToAnotherPaneKeepsTheViewAndItsProcess)
     session.start(Sandbox::current().home(), QStringLiteral("printf 'marca\\n'"));
     Panes panes;
     TerminalHost* first = panes.host(panes.left, &session, false, [] {});
-    DropTerminalView* view = DropTerminalView::of(&session);
+    TerminalView* view = TerminalView::of(&session);
     EXPECT_EQ(view->parentWidget(), first);
     const int pid = session.shellPid();
     ASSERT_TRUE(waitFor([&] { return session.screen().rowText(0).contains(QStringLiteral("marca")); }));
 
     TerminalHost* second = panes.host(panes.right, &session, false, [] {});
-    EXPECT_EQ(DropTerminalView::of(&session), view);
+    EXPECT_EQ(TerminalView::of(&session), view);
     EXPECT_EQ(view->parentWidget(), second);
-    EXPECT_EQ(first->findChildren<DropTerminalView*>().size(), 0);
+    EXPECT_EQ(first->findChildren<TerminalView*>().size(), 0);
     EXPECT_EQ(session.shellPid(), pid);
     EXPECT_TRUE(session.running());
     EXPECT_TRUE(session.screen().rowText(0).contains(QStringLiteral("marca")));
@@ -71,7 +71,7 @@ TEST(TerminalHost, MovingToAnotherPaneKeepsTheViewAndItsProcess)
     first->update(false, [] {});
     EXPECT_EQ(view->parentWidget(), first);
     delete first;
-    EXPECT_EQ(DropTerminalView::of(&session), view);
+    EXPECT_EQ(TerminalView::of(&session), view);
     second->update(false, [] {});
     EXPECT_EQ(view->parentWidget(), second);
 
@@ -97,8 +97,8 @@ TEST(TerminalHost, FocusIsTakenOnceWhenThePaneBecomesFocused)
     Panes panes;
     TerminalHost* ha = panes.host(panes.left, &a, true, [] {});
     TerminalHost* hb = panes.host(panes.right, &b, false, [] {});
-    DropTerminalView* va = DropTerminalView::of(&a);
-    DropTerminalView* vb = DropTerminalView::of(&b);
+    TerminalView* va = TerminalView::of(&a);
+    TerminalView* vb = TerminalView::of(&b);
     ASSERT_TRUE(waitFor([&] { return va->hasFocus(); }));
 
     hb->update(true, [] {});
@@ -121,7 +121,7 @@ TEST(TerminalHost, ClicksInsideThePaneAreReportedAndStillReachTheTerminal)
     int clicksA = 0, clicksB = 0;
     TerminalHost* ha = panes.host(panes.left, &a, false, [&] { ++clicksA; });
     panes.host(panes.right, &b, false, [&] { ++clicksB; });
-    DropTerminalView* va = DropTerminalView::of(&a);
+    TerminalView* va = TerminalView::of(&a);
     ASSERT_TRUE(waitFor([&] { return a.screen().rowText(0).contains(QStringLiteral("uno dos")); }));
     QTest::qWait(60);
 
@@ -140,7 +140,7 @@ TEST(TerminalHost, ClicksInsideThePaneAreReportedAndStillReachTheTerminal)
     EXPECT_EQ(clicksA, 3);
 
     delete ha;
-    QTest::mouseClick(DropTerminalView::of(&b), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(TerminalView::of(&b), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicksA, 3);
     EXPECT_EQ(clicksB, 1);
     a.stop();

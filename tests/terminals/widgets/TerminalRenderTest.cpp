@@ -17,7 +17,7 @@
 #include "Sandbox.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
-#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalView.h"
 #include "usage/ClaudeLimits.h"
 
 namespace {
@@ -42,10 +42,10 @@ QImage render(const QString& command, const QString& marker, const QString& file
     qputenv("SHELL", "/bin/bash");
     qputenv("PS1", "$ ");
     TerminalSession session(QStringLiteral("tab"));
-    DropTerminalView* view = DropTerminalView::of(&session);
+    TerminalView* view = TerminalView::of(&session);
     view->resize(820, 520);
     view->show();
-    session.start(Sandbox::current().home(), command);
+    session.start(Sandbox::current().home(), command, ClaudeLimits::commandFor(Sandbox::current().home(), command));
     EXPECT_TRUE(waitLong([&] { return showsAnywhere(session, marker) && alsoWait(); }));
     QTest::qWait(300);
     const QImage image = view->grab().toImage();

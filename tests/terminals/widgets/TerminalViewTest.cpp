@@ -21,7 +21,7 @@
 #include "../TerminalTestSupport.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
-#include "terminals/widgets/DropTerminalView.h"
+#include "terminals/widgets/TerminalView.h"
 #include "terminals/widgets/TerminalHost.h"
 
 namespace {
@@ -30,14 +30,14 @@ namespace {
 struct Shown
 {
     TerminalSession session{QStringLiteral("tab")};
-    DropTerminalView* view = nullptr;
+    TerminalView* view = nullptr;
     QWidget window;
 
     explicit Shown(const std::optional<QString>& command = std::nullopt, QSize size = {800, 500})
     {
         qputenv("SHELL", "/bin/bash");
         qputenv("PS1", "$ ");
-        view = DropTerminalView::of(&session);
+        view = TerminalView::of(&session);
         view->setParent(&window);
         window.resize(size);
         view->resize(size);
@@ -53,7 +53,7 @@ struct Shown
 TEST(TerminalView, GridFollowsTheWidgetAndTheProgramSeesIt)
 {
     Shown t;
-    EXPECT_EQ(DropTerminalView::of(&t.session), t.view);
+    EXPECT_EQ(TerminalView::of(&t.session), t.view);
     const QSizeF cell = t.view->cellSize();
     ASSERT_GT(cell.width(), 0);
     const int rows = t.session.screen().rows();
@@ -83,7 +83,7 @@ TEST(TerminalView, RepaintsAreCoalescedDuringAFlood)
 {
     Shown t(QStringLiteral("seq 1 200000; echo FIN"));
     QSignalSpy changes(&t.session, &TerminalSession::screenChanged);
-    QSignalSpy repaints(t.view, &DropTerminalView::repainted);
+    QSignalSpy repaints(t.view, &TerminalView::repainted);
     ASSERT_TRUE(shows(t.session, QStringLiteral("FIN"), 60000));
     ASSERT_TRUE(waitFor([&] { return repaints.count() > 0 && !t.session.screen().takeChanged(); }));
     QTest::qWait(60);
@@ -237,15 +237,15 @@ TEST(TerminalView, ClickedPathsOpenFromTheShellFolderFirst)
     writeFile(start + QStringLiteral("/only.txt"), "s");
     QList<QUrl> opened;
     QStringList handed;
-    DropTerminalView::setFileOpener([&](const QUrl& u) { opened << u; });
-    DropTerminalView::setLinkOpener([&](const QString& l) { handed << l; });
+    TerminalView::setFileOpener([&](const QUrl& u) { opened << u; });
+    TerminalView::setLinkOpener([&](const QString& l) { handed << l; });
 
     qputenv("SHELL", "/bin/bash");
     TerminalSession session(QStringLiteral("tab"));
-    DropTerminalView* view = DropTerminalView::of(&session);
+    TerminalView* view = TerminalView::of(&session);
     session.start(start, std::nullopt);
     session.sendText(QStringLiteral("cd '") + other + QStringLiteral("'; printf 'ver both.txt:3:1, y más\\n'\r"));
-    ASSERT_TRUE(waitFor([&] { return DropTerminalView::currentFolder(session.shellPid()) == other; }));
+    ASSERT_TRUE(waitFor([&] { return TerminalView::currentFolder(session.shellPid()) == other; }));
     ASSERT_TRUE(shows(session, QStringLiteral("ver both.txt:3:1, y")));
 
     // The link under a click: the word at the cell, as printed.
@@ -281,8 +281,8 @@ TEST(TerminalView, ClickedPathsOpenFromTheShellFolderFirst)
     QTest::qWait(20);
     EXPECT_EQ(opened.size(), 3);
     session.stop();
-    DropTerminalView::setFileOpener([](const QUrl&) {});
-    DropTerminalView::setLinkOpener([](const QString&) {});
+    TerminalView::setFileOpener([](const QUrl&) {});
+    TerminalView::setLinkOpener([](const QString&) {});
 }
 
 TEST(TerminalView, ContextMenuOffersCopyAndPaste)

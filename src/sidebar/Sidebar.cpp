@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sidebar/Sidebar.h"
+
+#include <algorithm>
+
+#include <QLocale>
+
+#include "store/SessionList.h"
+#include "store/Store.h"
+#include "base/L10n.h"
+#include "launch/PendingSession.h"
+#include "smart/SmartRunner.h"
+
+namespace {
+
+// Spaces and tabs only: a line break typed into a field stays part of it.
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+Filter Sidebar::effectiveFilter(const SidebarState& state)
+{
+    return state.filter.value_or(Filter::all());
+}
+
+QString Sidebar::query(const QString& search, const QString& localSearch)
+{
+    QStringList parts;
+    for (const QString& part : {trimBlanks(search), trimBlanks(localSearch)})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(u' ');
+}
+
+QString Sidebar::query(const SidebarState& state)
+{
+    return query(state.search, state.localSearch);
+}
+
+bool Sidebar::matches(const QString& text, const QString& query)
+{
+    const QString haystack = text.toLower();
+    const QStringList pieces = query.toLower().split(u' ', Qt::SkipEmptyParts);
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [&](const QString& piece) { return haystack.contains(piece); });
+}
+
+Sidebar::LiveLists Sidebar::liveLists(Store& store, const SidebarState& state)
+{
+    const Filter filter = effectiveFilter(state);
+    const QString q = query(state);
+    LiveLists lists;
+    lists.sessions = store.filtered(filter, q);
+    for (PendingSession* p : store.pending()) {
+        if (q.isEmpty() || matches(p->record().name + u' ' + p->record().cwd, q))
+            lists.pending << p;
+    }
+    if (filter.kind == Filter::Kind::all || filter.kind == Filter::Kind::pinned) {
+        for (SmartRunner* r : store.smart()) {
+            const SmartSession& s = r->session();
+            const QString last = s.turns.isEmpty() ? QString() : s.turns.last().prompt;
+            if (q.isEmpty() || matches(s.name + u' ' + last, q))
+                lists.smart << r;
+        }
+    }
+    return lists;
+}
+
+QStringList Sidebar::visibleIds(const LiveLists& lists)
+{
+    QStringList ids;
+    for (const PendingSession* p : lists.pending)
+        ids << p->id();
+    for (const SmartRunner* r : lists.smart)
+        ids << r->session().listId();
+    for (const SessionInfo& s : lists.sessions)
+        ids << s.id;
+    return ids;
+}
+
+QList<Sidebar::LiveRow> Sidebar::liveRows(const LiveLists& lists, const SidebarState& state)
+{
+    QList<LiveRow> rows;
+    const auto selected = [&](const QString& id) { return state.selection && *state.selection == id; };
+    for (PendingSession* p : lists.pending) {
+        LiveRow r;
+        r.kind = LiveRow::Kind::pending;
+        r.id = p->id();
+        r.pending = p;
+        r.selected = selected(r.id);
+        rows << r;
+    }
+    for (SmartRunner* runner : lists.smart) {
+        LiveRow r;
+        r.kind = LiveRow::Kind::smart;
+        r.id = runner->session().listId();
+        r.runner = runner;
+        r.selected = selected(r.id);
+        rows << r;
+    }
+    for (const SessionInfo& s : lists.sessions) {
+        LiveRow r;
+        r.kind = LiveRow::Kind::session;
+        r.id = s.id;
+        r.session = s;
+        r.selected = selected(r.id);
+        rows << r;
+    }
+    return rows;
+}
+
+void Sidebar::clickRow(SidebarState& state, const QString& id)
+{
+    state.selection = id;
+    state.sessionsFocused = true;
+}
+
+void Sidebar::accessibilitySelect(SidebarState& state, const QString& id)
+{
+    state.selection = id;
+}
+
+bool Sidebar::move(SidebarState& state, MoveDirection direction, const QStringList& ids)
+{
+    if (ids.isEmpty() || direction == MoveDirection::left || direction == MoveDirection::right)
+        return false;
+    const qsizetype at = state.selection ? ids.indexOf(*state.selection) : -1;
+    if (at < 0) {
+        state.selection = ids.first();
+        return true;
+    }
+    const qsizetype next = direction == MoveDirection::down ? at + 1 : at - 1;
+    state.selection = ids.at(std::clamp<qsizetype>(next, 0, ids.size() - 1));
+    return true;
+}
+
+bool Sidebar::isRenaming(const SidebarState& state, const QString& sessionId)
+{
+    return state.renaming && *state.renaming == sessionId;
+}
+
+void Sidebar::setRenaming(SidebarState& state, const QString& sessionId, bool editing)
+{
+    if (editing)
+        state.renaming = sessionId;
+    else if (isRenaming(state, sessionId))
+        state.renaming.reset();
+}
+
+bool Sidebar::filterRowSelected(const std::optional<Filter>& chosen, const Filter& row)
+{
+    return chosen && *chosen == row;
+}
+
+void Sidebar::tapFilterRow(SidebarState& state, const Filter& row)
+{
+    state.filter = row;
+}
+
+Sidebar::StatusLook Sidebar::statusLook(Status status)
+{
+    switch (status) {
+    case Status::pendiente:
+        return {statusLabel(status), QStringLiteral("circle"), QStringLiteral("orange")};
+    case Status::enCurso:
+        return {statusLabel(status), QStringLiteral("circle.lefthalf.filled"), QStringLiteral("blue")};
+    case Status::bloqueada:
+        return {statusLabel(status), QStringLiteral("exclamationmark.octagon"), QStringLiteral("red")};
+    case Status::terminada:
+        return {statusLabel(status), QStringLiteral("checkmark.circle.fill"), QStringLiteral("green")};
+    case Status::archivada:
+        return {statusLabel(status), QStringLiteral("archivebox"), QStringLiteral("gray")};
+    }
+    return {};
+}
+
+int Sidebar::count(Store& store, const Filter& filter)
+{
+    return static_cast<int>(store.filtered(filter, QString()).size());
+}
+
+QHash<Filter, int> Sidebar::counts(const Store& store, const QDateTime& now)
+{
+    QHash<Filter, int> out;
+    const QSet<QString> owned = store.smartOwned();
+    const OrgMap& orgs = store.org();
+    QList<Filter> fixed{Filter::all(), Filter::pinnedOnly(), Filter::onlyArchive()};
+    for (Status s : allStatuses())
+        fixed << Filter::ofStatus(s);
+    for (Family f : allFamilies())
+        fixed << Filter::ofFamily(f);
+    for (const Filter& f : fixed)
+        out.insert(f, 0);
+    const Org none;
+    for (const SessionInfo& s : store.sessions()) {
+        if (owned.contains(s.id))
+            continue;
+        const auto it = orgs.constFind(s.id);
+        const Org& org = it == orgs.cend() ? none : *it;
+        // The fixed filters by the list's own rule; projects and tags by
+        // their value, each value a filter of its own.
+        for (const Filter& f : fixed)
+            if (SessionList::keeps(f, s, org, now))
+                ++out[f];
+        const Filter project = Filter::ofProject(s.projectName());
+        if (SessionList::keeps(project, s, org, now))
+            ++out[project];
+        QSet<QString> seen;
+        for (const QString& tag : org.tags) {
+            if (seen.contains(tag))
+                continue;
+            seen.insert(tag);
+            const Filter tagged = Filter::ofTag(tag);
+            if (SessionList::keeps(tagged, s, org, now))
+                ++out[tagged];
+        }
+    }
+    return out;
+}
+
+Sidebar::FilterRow Sidebar::row(Store& store, const SidebarState& state, const QString& title, const QString& symbol,
+                                const Filter& filter, const QString& tint)
+{
+    return row(QHash<Filter, int>{{filter, count(store, filter)}}, state, title, symbol, filter, tint);
+}
+
+Sidebar::FilterRow Sidebar::row(const QHash<Filter, int>& counts, const SidebarState& state, const QString& title,
+                                const QString& symbol, const Filter& filter, const QString& tint)
+{
+    FilterRow r;
+    r.title = title;
+    r.symbol = symbol;
+    r.tint = tint;
+    r.filter = filter;
+    r.count = counts.value(filter, 0);
+    r.selected = filterRowSelected(state.filter, filter);
+    return r;
+}
+
+Sidebar::Footer Sidebar::footer(const Store& store)
+{
+    return footer(store.sessions().size(), store.lastBackup());
+}
+
+Sidebar::Footer Sidebar::footer(qsizetype sessions, const std::optional<QDateTime>& lastBackup)
+{
+    Footer f;
+    f.backedUp = QString::number(sessions) + tr_(" sesiones respaldadas");
+    if (lastBackup)
+        f.lastBackup = tr_("Último respaldo: ") + QLocale().toString(lastBackup->toLocalTime().time(), QLocale::ShortFormat);
+    return f;
+}
+
+Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
+{
+    const QString accent = QStringLiteral("accent");
+    const QHash<Filter, int> n = counts(store);
+    Layout out;
+
+    Section sessions{Section::Kind::sessions, tr_("Sesiones"), {}};
+    sessions.rows << row(n, state, tr_("Todas"), QStringLiteral("tray.full"), Filter::all(), accent);
+    sessions.rows << row(n, state, tr_("Fijadas"), QStringLiteral("pin.fill"), Filter::pinnedOnly(), accent);
+    FilterRow only = row(n, state, tr_("Solo en el archivo"), QStringLiteral("externaldrive.badge.checkmark"),
+                         Filter::onlyArchive(), accent);
+    only.tooltip = tr_("Sesiones que la herramienta ya borró pero que esta app guardó");
+    sessions.rows << only;
+    out.sections << sessions;
+
+    out.sections << Section{Section::Kind::live, tr_("Nuevas"), {}};
+    LiveSection& live = out.live;
+    live.expanded = state.showSessions;
+    live.filter = effectiveFilter(state);
+    live.query = query(state);
+    live.selected = state.selection;
+    if (live.expanded) {
+        const LiveLists lists = liveLists(store, state);
+        live.ids = visibleIds(lists);
+        live.rows = liveRows(lists, state);
+        live.showsSearchField = !store.sessions().isEmpty() || !store.pending().isEmpty();
+        live.showsClearButton = live.showsSearchField && !state.localSearch.isEmpty();
+        live.showsList = !live.ids.isEmpty();
+        live.showsEmptyView = live.ids.isEmpty();
+        live.height = live.query.isEmpty() ? 230 : 440;
+    }
+
+    Section origin{Section::Kind::origin, tr_("Origen"), {}};
+    for (Family family : allFamilies()) {
+        FilterRow r = row(n, state, QString(), QString(), Filter::ofFamily(family), QString());
+        r.family = family;
+        origin.rows << r;
+    }
+    out.sections << origin;
+
+    Section status{Section::Kind::status, tr_("Estado"), {}};
+    for (Status s : allStatuses()) {
+        const StatusLook look = statusLook(s);
+        status.rows << row(n, state, look.title, look.symbol, Filter::ofStatus(s), look.colour);
+    }
+    out.sections << status;
+
+    Section projects{Section::Kind::projects, tr_("Proyectos"), {}};
+    for (const QString& name : store.allProjects())
+        projects.rows << row(n, state, name, QStringLiteral("folder"), Filter::ofProject(name), accent);
+    out.sections << projects;
+
+    const QStringList tags = store.allTags();
+    if (!tags.isEmpty()) {
+        Section tagSection{Section::Kind::tags, tr_("Etiquetas"), {}};
+        for (const QString& tag : tags)
+            tagSection.rows << row(n, state, tag, QStringLiteral("tag"), Filter::ofTag(tag), accent);
+        out.sections << tagSection;
+    }
+
+    out.footer = footer(store);
+    return out;
+}
+
+Sidebar::HeaderMenu Sidebar::headerMenu(const Store& store, const SidebarState& state)
+{
+    HeaderMenu menu;
+    if (state.selection) {
+        for (const SessionInfo& s : store.sessions()) {
+            if (s.id != *state.selection)
+                continue;
+            if (s.source != Source::chatgpt)
+                menu.session = s;
+            break;
+        }
+    }
+    if (menu.session) {
+        menu.title = tr_("Abrir otra en paralelo (mismo contexto)");
+        menu.enabled = true;
+    } else {
+        menu.title = tr_("Elige una sesión para duplicarla en paralelo");
+    }
+    return menu;
+}
+
+void Sidebar::openParallelFromHeader(Store& store, const HeaderMenu& menu)
+{
+    if (menu.session)
+        store.openParallel(*menu.session, QString());
+}

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sidebar/SidebarRows.h"
+
+#include <cmath>
+
+#include "store/SessionList.h"
+#include "sidebar/Sidebar.h"
+#include "store/Store.h"
+#include "base/L10n.h"
+#include "launch/PendingSession.h"
+#include "smart/SmartRunner.h"
+#include "terminals/TerminalSession.h"
+
+namespace {
+
+// "hace N <unit>" / "dentro de N <unit>", with the singular for one.
+QString amount(qint64 n, bool past, const char* one, const char* many)
+{
+    const QString unit = n == 1 ? tr_(one) : tr_(many).arg(n);
+    return past ? tr_("hace %1").arg(unit) : tr_("dentro de %1").arg(unit);
+}
+
+} // namespace
+
+SidebarRows::StatusMark SidebarRows::statusMark(Status status)
+{
+    const Sidebar::StatusLook look = Sidebar::statusLook(status);
+    return {look.symbol, look.colour, look.title};
+}
+
+QString SidebarRows::relativeTime(const QDateTime& date, const QDateTime& now)
+{
+    const qint64 secs = date.secsTo(now); // positive: in the past
+    const bool past = secs >= 0;
+    const qint64 a = std::llabs(secs);
+    if (a < 1)
+        return tr_("ahora");
+    if (a < 60)
+        return amount(a, past, "1 segundo", "%1 segundos");
+    if (a < 3600)
+        return amount(a / 60, past, "1 minuto", "%1 minutos");
+    if (a < 86400)
+        return amount(a / 3600, past, "1 hora", "%1 horas");
+    const qint64 days = a / 86400;
+    if (days == 1)
+        return past ? tr_("ayer") : tr_("mañana");
+    if (days < 7)
+        return amount(days, past, "1 día", "%1 días");
+    if (days < 30) {
+        const qint64 weeks = days / 7;
+        if (weeks == 1)
+            return past ? tr_("la semana pasada") : tr_("la próxima semana");
+        return amount(weeks, past, "1 semana", "%1 semanas");
+    }
+    if (days < 365) {
+        const qint64 months = days / 30;
+        if (months == 1)
+            return past ? tr_("el mes pasado") : tr_("el próximo mes");
+        return amount(months, past, "1 mes", "%1 meses");
+    }
+    const qint64 years = days / 365;
+    if (years == 1)
+        return past ? tr_("el año pasado") : tr_("el próximo año");
+    return amount(years, past, "1 año", "%1 años");
+}
+
+QString SidebarRows::sessionName(const Store& store, const SessionInfo& session)
+{
+    const Org org = store.orgFor(session.id);
+    return org.name.isEmpty() ? session.displayTitle() : org.name;
+}
+
+bool SidebarRows::commitRename(Store& store, const SessionInfo& session, bool& editing, const QString& draft)
+{
+    if (!editing)
+        return false;
+    editing = false;
+    store.rename(session, draft);
+    return true;
+}
+
+SidebarRows::SessionRow SidebarRows::sessionRow(const Store& store, const SessionInfo& session, bool selected,
+                                                bool hovering, const QDateTime& now)
+{
+    const Org org = store.orgFor(session.id);
+    SessionRow r;
+    r.status = SessionList::effectiveStatus(session, org, now);
+    r.mark = statusMark(r.status);
+    r.name = org.name.isEmpty() ? session.displayTitle() : org.name;
+    r.showPencil = selected || hovering;
+    r.hasTerminal = store.hasTerminal(session.id);
+    if (r.hasTerminal) {
+        r.terminalRunning = store.terminalRunning(session.id);
+        r.terminalColour = r.terminalRunning ? QStringLiteral("green") : QStringLiteral("secondary");
+        r.terminalTooltip = r.terminalRunning ? tr_("Claude abierto en la app") : tr_("Terminal cerrada");
+    }
+    r.pinned = org.pinned;
+    r.archiveOnly = !session.inOrigin && session.source != Source::chatgpt;
+    if (r.archiveOnly)
+        r.archiveOnlyTooltip = tr_("Solo existe en el archivo");
+    r.detailIsNextStep = !org.nextStep.isEmpty();
+    r.detail = r.detailIsNextStep ? QStringLiteral("→ ") + org.nextStep : session.firstPrompt;
+    r.source = Badges::sourceBadge(session.source, true);
+    r.project = session.projectName();
+    r.when = relativeTime(session.end.value_or(session.mtime), now);
+    r.messages = tr_("%1 msj").arg(session.userCount);
+    r.tags = org.tags;
+    return r;
+}
+
+SidebarRows::SmartRow SidebarRows::smartRow(const SmartRunner& runner)
+{
+    const SmartSession& s = runner.session();
+    SmartRow r;
+    const bool saving = s.mode == SmartMode::ahorro;
+    r.symbol = saving ? QStringLiteral("leaf.fill") : QStringLiteral("arrow.triangle.swap");
+    r.colour = saving ? QStringLiteral("green") : QStringLiteral("purple");
+    r.name = s.name;
+    r.spinning = runner.running();
+    r.prompt = s.turns.isEmpty() ? tr_("Sin mensajes todavía") : s.turns.last().prompt;
+    r.modeLabel = smartModeLabel(s.mode);
+    r.complex = s.complex;
+    r.simple = s.simple;
+    return r;
+}
+
+QString SidebarRows::liveLabel(bool running)
+{
+    return running ? tr_("Esperando el primer mensaje…") : tr_("Terminal cerrada");
+}
+
+QString SidebarRows::pendingStatus(const PendingSession& pending)
+{
+    if (const TerminalSession* t = pending.terminal())
+        return liveLabel(t->running());
+    return tr_("Archivos en la carpeta · terminal cerrada");
+}
+
+SidebarRows::PendingRow SidebarRows::pendingRow(const PendingSession& pending)
+{
+    return {QStringLiteral("sparkles"), pending.record().name, Badges::sourceBadge(pending.record().source, true),
+            pendingStatus(pending)};
+}
+
+SidebarRows::EmptyList SidebarRows::emptyList(const Filter& filter, const QString& search)
+{
+    EmptyList e;
+    e.search = search;
+    if (search.isEmpty() && filter == Filter::ofFamily(Family::openai)) {
+        e.chatGPTHelp = true;
+        e.title = tr_("Sin sesiones de ChatGPT · Codex");
+        e.description = tr_("Las tareas de Codex aparecen aquí automáticamente.");
+    }
+    return e;
+}

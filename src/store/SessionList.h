@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "store/Filter.h"
+#include "store/Org.h"
+#include "store/SearchIndex.h"
+#include "catalogue/SessionInfo.h"
+
+// The rules that produce every session list of the application: what each
+// filter keeps, the effective status, the search and the order. Holds the
+// search index between calls; everything else is recomputed each time.
+class SessionList
+{
+public:
+    // The chosen status; else enCurso while the session ended less than a
+    // day before `now` (an end in the future counts); else pendiente.
+    static Status effectiveStatus(const SessionInfo& info, const Org& org, const QDateTime& now);
+
+    static bool keeps(const Filter& filter, const SessionInfo& info, const Org& org, const QDateTime& now);
+
+    // The sessions of `sessions` that are not smart-owned, that the filter
+    // keeps and whose search text holds every word of `search` (lower-cased,
+    // trimmed of spaces and tabs, split at spaces); pinned first, then
+    // newest first by end (else modification time).
+    QList<SessionInfo> filtered(const QList<SessionInfo>& sessions, const OrgMap& org,
+                                const QSet<QString>& smartOwned, const Filter& filter, const QString& search,
+                                const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+    // The typed name with every run of white space made one space and the
+    // ends trimmed; empty when that equals the original title.
+    static QString customName(const QString& typed, const QString& original);
+
+    static QStringList allTags(const OrgMap& org);
+    static QStringList allProjects(const QList<SessionInfo>& sessions);
+
+    // The words a search text is made of.
+    static QStringList queryPieces(const QString& search);
+
+    SearchIndex& index() { return m_index; }
+
+private:
+    SearchIndex m_index;
+};

@@ -1,0 +1,709 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/Store.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "store/OrgFile.h"
+#include "store/Rescan.h"
+#include "base/FileIO.h"
+#include "base/L10n.h"
+#include "catalogue/BackgroundBackup.h"
+#include "catalogue/Paths.h"
+#include "catalogue/Backup.h"
+#include "launch/LaunchFile.h"
+#include "launch/PendingMatch.h"
+#include "launch/PendingSession.h"
+#include "settings/Settings.h"
+#include "smart/SmartRunner.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "usage/ClaudeLimits.h"
+#include "window/WindowModel.h"
+#include "window/WindowRules.h"
+#include "usage/ClaudeLimits.h"
+
+namespace {
+
+ToolCheck::Status initialTools()
+{
+    ToolCheck::Status s;
+    s.claudeFolder = true;
+    s.codexFolder = true;
+    return s;
+}
+
+} // namespace
+
+Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
+{
+    // Making sure of the folders comes first: it may move the support
+    // folder in from the product's earlier name, and everything below reads
+    // from it (the smart sessions among the first).
+    Paths::ensure();
+    // What saves cut short by a kill left beside the files of the support
+    // folder goes before anything reads there.
+    removeStaleTemporaries();
+    // Fields; the smart sessions are loaded with them.
+    m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
+    m_smart = SmartRunner::loadAll(this);
+    // The main window is registered like every other.
+    registerWindow(m_mainWindow);
+    m_needsAccess = false;
+    // Organisation data, taken in whole or not at all.
+    OrgFile::Loaded org = OrgFile::load(Paths::orgFile());
+    m_org = std::move(org.map);
+    m_orgFileDamaged = org.damaged;
+    // The scan cache, so the list appears at once.
+    if (const Result<QByteArray> data = FileIO::readAll(Paths::cacheFile())) {
+        if (std::optional<ScanCacheMap> cache = ScanCache::decode(*data)) {
+            m_cache = std::move(*cache);
+            m_sessions = m_cache.values();
+            m_cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
+            prepareSearch();
+        }
+    }
+    // The first rescan, in the background.
+    if (!m_needsAccess)
+        refresh();
+    // The periodic backup runs systemctl, which blocks: off the GUI thread.
+    QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
+    // At quit only the running smart-mode turns are stopped.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &Store::applicationQuitting);
+    }
+    // The timers.
+    m_timer = new QTimer(this);
+    m_timer->setInterval(120 * 1000);
+    connect(m_timer, &QTimer::timeout, this, &Store::timerFired);
+    m_timer->start();
+    m_fastTimer = new QTimer(this);
+    m_fastTimer->setInterval(5 * 1000);
+    connect(m_fastTimer, &QTimer::timeout, this, &Store::fastTimerFired);
+    m_fastTimer->start();
+    // The pending launches, in place before the first rescan publishes.
+    loadPending();
+}
+
+Store::~Store()
+{
+    m_rescan.waitForFinished();
+    m_searchPrep.waitForFinished();
+}
+
+void Store::prepareSearch()
+{
+    // The search texts of sessions new to the list are built in the
+    // background, so the first search after a start or a rescan does not
+    // lower-case every prompt on the GUI thread.
+    if (m_searchPrep.isRunning())
+        return;
+    QList<SessionInfo> missing = m_list.index().missing(m_sessions);
+    if (missing.isEmpty())
+        return;
+    m_searchPrep = QtConcurrent::run([this, missing = std::move(missing), org = m_org] {
+        auto built = std::make_shared<SearchIndex::Built>(SearchIndex::build(missing, org));
+        QMetaObject::invokeMethod(
+            this, [this, built] { m_list.index().adopt(std::move(*built)); }, Qt::QueuedConnection);
+    });
+}
+
+void Store::announce(void (Store::*signal)())
+{
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
+
+// ---- simple fields ----
+
+void Store::setChosenModel(const QString& sessionId, const QString& model)
+{
+    m_chosenModel.insert(sessionId, model);
+    announce(&Store::chosenModelChanged);
+}
+
+void Store::clearChosenModel(const QString& sessionId)
+{
+    if (m_chosenModel.remove(sessionId) > 0)
+        announce(&Store::chosenModelChanged);
+}
+
+void Store::setNeedsAccess(bool value)
+{
+    if (m_needsAccess == value)
+        return;
+    m_needsAccess = value;
+    announce(&Store::needsAccessChanged);
+}
+
+void Store::postNotice(const QString& text)
+{
+    m_notice = text;
+    announce(&Store::noticeChanged);
+}
+
+void Store::postWarning(const QString& text)
+{
+    m_noticeIsWarning = true;
+    m_notice = text;
+    announce(&Store::noticeChanged);
+}
+
+void Store::dismissNotice()
+{
+    m_notice.reset();
+    m_noticeIsWarning = false;
+    announce(&Store::noticeChanged);
+}
+
+void Store::setTab(const QString& sessionId, DetailTab tab)
+{
+    m_tabs.insert(sessionId, tab);
+    announce(&Store::tabsChanged);
+}
+
+void Store::setTools(const ToolCheck::Status& tools)
+{
+    m_tools = tools;
+    announce(&Store::toolsChanged);
+}
+
+void Store::setSelectRequest(const std::optional<QString>& selection)
+{
+    m_selectRequest = selection;
+    announce(&Store::selectRequestChanged);
+}
+
+void Store::addSmart(SmartRunner* runner)
+{
+    runner->setParent(this);
+    m_smart.prepend(runner);
+    announce(&Store::smartChanged);
+}
+
+void Store::applicationQuitting()
+{
+    // A rescan waiting for the archive lock of a --backup process must not
+    // hold up the quit (the store waits for its rescan).
+    Backup::stopWaiting();
+    for (SmartRunner* runner : std::as_const(m_smart))
+        runner->terminateProcess();
+}
+
+QSet<QString> Store::smartOwned() const
+{
+    QSet<QString> ids;
+    for (const SmartRunner* runner : m_smart) {
+        for (const QString& id : runner->session().claudeSessionIds)
+            ids.insert(id);
+        if (runner->session().codexThreadId)
+            ids.insert(*runner->session().codexThreadId);
+    }
+    return ids;
+}
+
+// ---- rescan ----
+
+void Store::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    announce(&Store::loadingChanged);
+}
+
+void Store::setProgress(const QString& text)
+{
+    if (m_progress == text)
+        return;
+    m_progress = text;
+    announce(&Store::progressChanged);
+}
+
+void Store::timerFired()
+{
+    refresh();
+}
+
+void Store::fastTimerFired()
+{
+    if (!m_pending.isEmpty())
+        refresh();
+}
+
+void Store::refresh()
+{
+    if (m_loading || m_needsAccess)
+        return;
+    setLoading(true);
+    m_progressIndex = 0;
+    Rescan::Input input{m_cache, Settings::shared().autoVersionFolders(), m_cacheFileStamp};
+    // The destructor waits for this task, so `this` outlives it; every
+    // result goes back through the event queue and is dropped with the
+    // store.
+    m_rescan = QtConcurrent::run([this, input = std::move(input)] {
+        const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, i, n] {
+                    // Files are read on several threads, so their lines can
+                    // arrive out of order: the line only ever counts up.
+                    if (i <= m_progressIndex)
+                        return;
+                    m_progressIndex = i;
+                    setProgress(tr_("Leyendo %1/%2…").arg(i).arg(n));
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            this,
+            [this, out] {
+                m_cacheFileStamp = out.cacheFileStamp;
+                publish(out.cache, out.tools);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
+{
+    m_cache = cache;
+    m_sessions = cache.values();
+    m_list.index().retain(m_sessions);
+    announce(&Store::sessionsChanged);
+    prepareSearch();
+    setTools(tools);
+    matchPending();
+    recoverOrphanFolders();
+    m_lastBackup = QDateTime::currentDateTimeUtc();
+    announce(&Store::lastBackupChanged);
+    setLoading(false);
+    setProgress(QString());
+    Q_EMIT rescanFinished();
+}
+
+void Store::setCache(const ScanCacheMap& cache)
+{
+    // The file no longer matches what the next rescan starts from: let that
+    // rescan compare its bytes with the file instead of trusting the stamp.
+    m_cacheFileStamp.clear();
+    m_cache = cache;
+    m_sessions = cache.values();
+    m_list.index().retain(m_sessions);
+    announce(&Store::sessionsChanged);
+}
+
+// ---- organisation ----
+
+Org Store::orgFor(const QString& sessionId) const
+{
+    return m_org.value(sessionId);
+}
+
+void Store::setOrg(const QString& sessionId, const Org& org)
+{
+    const std::optional<Org> before = m_org.contains(sessionId) ? std::optional(m_org.value(sessionId)) : std::nullopt;
+    m_org.insert(sessionId, org);
+    // An edit the disk refused is taken back, so no view shows it as done.
+    if (!save()) {
+        if (before)
+            m_org.insert(sessionId, *before);
+        else
+            m_org.remove(sessionId);
+        return;
+    }
+    announce(&Store::orgChanged);
+}
+
+void Store::removeStaleTemporaries()
+{
+    const auto nameOf = [](const QString& path) { return QFileInfo(path).fileName(); };
+    (void)FileIO::removeStaleTemporaries(Paths::support(),
+        {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
+         nameOf(ClaudeLimits::captureFile())});
+    (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
+}
+
+bool Store::save()
+{
+    const Result<void> saved = OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
+    if (!saved)
+        postWarning(tr_("El cambio no se guardó. %1").arg(saved.error()));
+    return bool(saved);
+}
+
+void Store::rename(const SessionInfo& session, const QString& typed)
+{
+    Org o = orgFor(session.id);
+    o.name = customName(typed, session.displayTitle());
+    setOrg(session.id, o);
+}
+
+QString Store::customName(const QString& typed, const QString& original)
+{
+    return SessionList::customName(typed, original);
+}
+
+QStringList Store::allTags() const
+{
+    return SessionList::allTags(m_org);
+}
+
+QStringList Store::allProjects() const
+{
+    return SessionList::allProjects(m_sessions);
+}
+
+QList<SessionInfo> Store::filtered(const Filter& filter, const QString& search)
+{
+    return m_list.filtered(m_sessions, m_org, smartOwned(), filter, search);
+}
+
+Status Store::effectiveStatus(const SessionInfo& session) const
+{
+    return SessionList::effectiveStatus(session, orgFor(session.id), QDateTime::currentDateTimeUtc());
+}
+
+void Store::markActive(const SessionInfo& session)
+{
+    Org o = orgFor(session.id);
+    if (o.statusSet && o.status != Status::pendiente)
+        return;
+    o.status = Status::enCurso;
+    o.statusSet = true;
+    setOrg(session.id, o);
+}
+
+// ---- pending launches ----
+
+void Store::savePending()
+{
+    QList<LaunchRecord> records;
+    records.reserve(m_pending.size());
+    for (const PendingSession* p : m_pending)
+        records << p->record();
+    if (const Result<void> saved = PendingSession::saveRecords(records); !saved)
+        postWarning(saved.error());
+}
+
+void Store::loadPending()
+{
+    const QList<PendingSession*> old = std::exchange(m_pending, {});
+    for (const LaunchRecord& r : LaunchFile::load())
+        m_pending << new PendingSession(r, this);
+    qDeleteAll(old);
+    announce(&Store::pendingChanged);
+}
+
+void Store::track(const LaunchRecord& record, TerminalSession* terminal)
+{
+    auto* p = new PendingSession(record, this);
+    adopt(terminal);
+    p->setTerminal(terminal);
+    m_pending.prepend(p);
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+void Store::addPending(PendingSession* pending)
+{
+    pending->setParent(this);
+    adopt(pending->terminal());
+    m_pending.prepend(pending);
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+void Store::removePending(const QString& id)
+{
+    bool removed = false;
+    for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+        if (m_pending[i]->id() == id) {
+            m_pending.takeAt(i)->deleteLater();
+            removed = true;
+        }
+    }
+    if (!removed)
+        return;
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+void Store::matchPending()
+{
+    const QList<PendingSession*> copy = m_pending;
+    for (PendingSession* p : copy) {
+        const std::optional<qsizetype> index = PendingMatch::find(p->record(), m_sessions);
+        if (!index)
+            continue;
+        const QString sessionId = m_sessions[*index].id;
+        Org o = orgFor(sessionId);
+        o.name = p->record().name;
+        o.status = Status::enCurso;
+        o.statusSet = true;
+        setOrg(sessionId, o);
+        if (TerminalSession* t = p->terminal()) {
+            m_terminals.insert(sessionId, t);
+            announce(&Store::terminalsChanged);
+            setTab(sessionId, DetailTab::terminal);
+        }
+        removePending(p->id());
+        setSelectRequest(sessionId);
+    }
+}
+
+void Store::recoverOrphanFolders()
+{
+    QSet<QString> used;
+    for (const SessionInfo& s : std::as_const(m_sessions))
+        used.insert(s.cwd);
+    for (const PendingSession* p : std::as_const(m_pending))
+        used.insert(p->record().cwd);
+    QSet<QString> smartFolders;
+    for (const SmartRunner* r : std::as_const(m_smart))
+        smartFolders.insert(r->session().cwd);
+    const QList<PendingMatch::Orphan> orphans =
+        PendingMatch::orphans(Paths::home() + QLatin1String("/quorvantel"), used, smartFolders);
+    if (orphans.isEmpty())
+        return;
+    for (const PendingMatch::Orphan& o : orphans) {
+        LaunchRecord r;
+        r.name = o.name;
+        r.cwd = o.path;
+        r.source = Source::claude;
+        r.started = o.created;
+        m_pending << new PendingSession(r, this);
+    }
+    savePending();
+    announce(&Store::pendingChanged);
+}
+
+bool Store::hasSavedCodexSession(const QString& folder) const
+{
+    for (const SessionInfo& s : m_sessions) {
+        if (s.source == Source::codex && s.cwd == folder)
+            return true;
+    }
+    return false;
+}
+
+// ---- windows ----
+
+WindowModel* Store::active()
+{
+    if (!m_active)
+        m_active = m_mainWindow;
+    return m_active;
+}
+
+void Store::setActive(WindowModel* model)
+{
+    if (!model || m_active == model)
+        return;
+    m_active = model;
+    Q_EMIT changed();
+}
+
+void Store::registerWindow(WindowModel* model)
+{
+    model->setParent(this);
+    m_windows << model;
+    m_windowSubs << connect(model, &WindowModel::changed, this, [this] { Q_EMIT changed(); });
+}
+
+WindowModel* Store::openNewWindow(int screens, int openWindows)
+{
+    const int limit = std::max(screens, 1);
+    if (openWindows >= limit) {
+        postWarning(tr_("Solo puedes abrir tantas ventanas como pantallas tienes conectadas (%1). Cada ventana "
+                        "permite hasta 4 terminales.")
+                        .arg(limit));
+        return nullptr;
+    }
+    QList<int> used;
+    for (const WindowModel* w : std::as_const(m_windows))
+        used << w->number();
+    auto* model = new WindowModel(WindowRules::nextNumber(used), QUuid::createUuid(), this);
+    registerWindow(model);
+    Q_EMIT changed();
+    return model;
+}
+
+WindowModel* Store::owner(const TerminalSession* terminal) const
+{
+    for (WindowModel* w : m_windows) {
+        for (const TerminalSession* t : w->workspace()->tabs()) {
+            if (t == terminal)
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+WindowModel* Store::window(const QUuid& id) const
+{
+    for (WindowModel* w : m_windows) {
+        if (w->id() == id)
+            return w;
+    }
+    return nullptr;
+}
+
+void Store::closeWindow(WindowModel* model)
+{
+    // The main window's model lives as long as the store; closing its
+    // platform window leaves its terminals running.
+    if (!model || model == m_mainWindow)
+        return;
+    const QList<TerminalSession*> tabs = model->workspace()->tabs();
+    for (TerminalSession* t : tabs)
+        close(t);
+    for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
+        if (m_windows[i] == model) {
+            m_windows.removeAt(i);
+            disconnect(m_windowSubs.takeAt(i));
+        }
+    }
+    if (m_active == model)
+        m_active = m_mainWindow;
+    Q_EMIT windowClosed(model);
+    Q_EMIT changed();
+    model->deleteLater();
+}
+
+// ---- terminals ----
+
+void Store::adopt(TerminalSession* terminal)
+{
+    if (!terminal)
+        return;
+    if (!terminal->parent())
+        terminal->setParent(this);
+    // Whoever deletes a terminal, no holder of the store keeps it.
+    connect(terminal, &QObject::destroyed, this, &Store::forgetTerminal, Qt::UniqueConnection);
+}
+
+void Store::forgetTerminal(QObject* terminal)
+{
+    if (replaceHeld(terminal, nullptr))
+        announce(&Store::terminalsChanged);
+}
+
+bool Store::replaceHeld(const QObject* old, TerminalSession* now)
+{
+    bool mapChanged = false;
+    for (auto it = m_terminals.begin(); it != m_terminals.end();) {
+        if (static_cast<QObject*>(it.value()) != old) {
+            ++it;
+            continue;
+        }
+        mapChanged = true;
+        if (now) {
+            it.value() = now;
+            ++it;
+        } else {
+            it = m_terminals.erase(it);
+        }
+    }
+    for (PendingSession* p : std::as_const(m_pending)) {
+        if (static_cast<QObject*>(p->terminal()) == old)
+            p->setTerminal(now);
+    }
+    return mapChanged;
+}
+
+bool Store::canOpenTerminal()
+{
+    if (active()->workspace()->tabs().size() < 4)
+        return true;
+    postWarning(tr_("Solo se permiten 4 terminales abiertas a la vez en cada ventana. Cierra una o abre otra "
+                    "ventana en otra pantalla."));
+    return false;
+}
+
+void Store::close(TerminalSession* terminal)
+{
+    if (!terminal)
+        return;
+    terminal->stop();
+    const bool changedMap = replaceHeld(terminal, nullptr);
+    WindowModel* w = owner(terminal);
+    (w ? w : active())->workspace()->remove(terminal);
+    if (changedMap)
+        Q_EMIT terminalsChanged();
+    Q_EMIT changed();
+    // Held by nobody now; a second window that also showed it lets go of it
+    // when it is destroyed.
+    terminal->deleteLater();
+}
+
+void Store::newTerminal(TerminalKind kind, const QString& folder)
+{
+    if (!canOpenTerminal())
+        return;
+    const QString directory = QFileInfo(folder).isDir() ? folder : Paths::home();
+    auto* terminal = new TerminalSession(QStringLiteral("tab"), this);
+    adopt(terminal);
+    terminal->start(directory, terminalKindCommand(kind), ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
+    active()->workspace()->add(terminal);
+}
+
+void Store::restart(TerminalSession* old)
+{
+    if (!old)
+        return;
+    auto* now = new TerminalSession(old->sessionId(), this);
+    adopt(now);
+    now->setName(old->name());
+    now->start(old->folder(), old->command(), ClaudeLimits::commandFor(old->folder(), old->command()));
+    const bool changedMap = replaceHeld(old, now);
+    old->stop();
+    WindowModel* w = owner(old);
+    (w ? w : active())->workspace()->replace(old, now);
+    if (changedMap)
+        Q_EMIT terminalsChanged();
+    Q_EMIT changed();
+    old->deleteLater();
+}
+
+void Store::setTerminal(const QString& sessionId, TerminalSession* terminal)
+{
+    adopt(terminal);
+    m_terminals.insert(sessionId, terminal);
+    announce(&Store::terminalsChanged);
+}
+
+std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) const
+{
+    for (auto it = m_terminals.cbegin(); it != m_terminals.cend(); ++it) {
+        if (it.value() != terminal)
+            continue;
+        for (const SessionInfo& s : m_sessions) {
+            if (s.id == it.key())
+                return s;
+        }
+        return std::nullopt;
+    }
+    const std::optional<QString> command = terminal->command();
+    if (!command)
+        return std::nullopt;
+    for (const PendingSession* p : m_pending) {
+        if (p->terminal() == terminal)
+            return std::nullopt;
+    }
+    const Source tool = command->startsWith(QLatin1String("codex")) ? Source::codex : Source::claude;
+    const QDateTime earliest = terminal->startedAt().addSecs(-5);
+    const SessionInfo* best = nullptr;
+    for (const SessionInfo& s : m_sessions) {
+        if (s.source != tool || s.cwd != terminal->folder() || m_terminals.contains(s.id))
+            continue;
+        // A missing start counts as the distant past, so it never qualifies.
+        if (!s.start || *s.start < earliest)
+            continue;
+        if (!best || *s.start < *best->start) // ties keep list order
+            best = &s;
+    }
+    return best ? std::optional<SessionInfo>(*best) : std::nullopt;
+}

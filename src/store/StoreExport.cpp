@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/Store.h"
+
+#include <QPointer>
+
+#include <QLocale>
+
+#include "base/FileIO.h"
+#include "base/L10n.h"
+#include "catalogue/Scanner.h"
+#include "launch/PendingSession.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "window/WindowModel.h"
+
+namespace {
+
+QString toolName(Source source)
+{
+    switch (source) {
+    case Source::claude:
+        return QStringLiteral("Claude Code");
+    case Source::codex:
+        return QStringLiteral("Codex");
+    case Source::chatgpt:
+        return QStringLiteral("ChatGPT");
+    }
+    return QString();
+}
+
+// A date as the user's locale abbreviates it ("2 ene 2026, 11:00" in
+// Spanish), in local time.
+QString shortDate(const QDateTime& date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1String(", ")
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString Store::contextSummary(const SessionInfo& session) const
+{
+    const Org o = orgFor(session.id);
+    QString out;
+    const auto line = [&out](const QString& text) {
+        out += text;
+        out += QLatin1Char('\n');
+    };
+    line(QLatin1String("# ") + tr_("Contexto de la sesión anterior: %1").arg(sessionTitle(session)));
+    line(QString());
+    line(QLatin1String("- ") + tr_("Herramienta: %1").arg(toolName(session.source)));
+    if (!session.cwd.isEmpty())
+        line(QLatin1String("- ") + tr_("Carpeta: %1").arg(session.cwd));
+    line(QLatin1String("- ") + tr_("ID de sesión: %1").arg(session.id));
+    if (session.start && session.end)
+        line(QLatin1String("- ") + tr_("Fechas: %1 → %2").arg(shortDate(*session.start), shortDate(*session.end)));
+    line(QLatin1String("- ") + tr_("Estado: %1").arg(statusLabel(effectiveStatus(session))));
+    if (!o.tags.isEmpty())
+        line(QLatin1String("- ") + tr_("Etiquetas: %1").arg(o.tags.join(QLatin1String(", "))));
+    if (!o.nextStep.isEmpty()) {
+        line(QString());
+        line(QLatin1String("## ") + tr_("Siguiente paso"));
+        line(o.nextStep);
+    }
+    if (!o.notes.isEmpty()) {
+        line(QString());
+        line(QLatin1String("## ") + tr_("Notas"));
+        line(o.notes);
+    }
+    line(QString());
+    line(QLatin1String("## ") + tr_("Lo que pedí en esa sesión"));
+    for (qsizetype i = 0; i < session.prompts.size(); ++i) {
+        QString prompt = session.prompts[i];
+        prompt.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        line(QString::number(i + 1) + QLatin1String(". ") + prompt);
+    }
+    line(QString());
+    line(tr_("Si necesitas el detalle completo, la transcripción está en: %1").arg(url(session)));
+    return out;
+}
+
+void Store::exportMarkdown(const SessionInfo& session)
+{
+    // Without a save panel there is nowhere to save to: as cancelled.
+    if (!m_platform.chooseSaveFile)
+        return;
+    QString suggested = sessionTitle(session);
+    suggested.replace(QLatin1Char('/'), QLatin1Char('-'));
+    // The answer comes later; the store may be gone by then.
+    QPointer<Store> self(this);
+    m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"),
+        [self, session](const std::optional<QString>& path) {
+            if (self && path && !path->isEmpty())
+                self->writeExport(session, *path);
+        });
+}
+
+void Store::writeExport(const SessionInfo& session, const QString& path)
+{
+    const QList<Entry> entries = Scanner::transcript(session, url(session));
+    QString text = contextSummary(session);
+    text += QLatin1String("\n---\n\n# ") + tr_("Conversación") + QLatin1String("\n\n");
+    for (const Entry& e : entries) {
+        switch (e.kind) {
+        case Entry::Kind::user:
+            text += QStringLiteral("## 🧑 ") + tr_("Tú") + QLatin1String("\n\n") + e.text + QLatin1String("\n\n");
+            break;
+        case Entry::Kind::assistant:
+            // One label for every tool, as the transcript view shows them.
+            text += QLatin1String("**Claude:** ") + e.text + QLatin1String("\n\n");
+            break;
+        case Entry::Kind::tool:
+            text += QStringLiteral("> 🔧 ") + e.text + QLatin1String("\n\n");
+            break;
+        case Entry::Kind::system:
+            break;
+        }
+    }
+    // A file that could not be written is said, not shown as saved.
+    const Result<void> saved = FileIO::saveAtomically(path, text.toUtf8());
+    if (!saved) {
+        postWarning(tr_("No se pudo guardar la exportación: %1").arg(saved.error()));
+        return;
+    }
+    if (m_platform.revealFile)
+        m_platform.revealFile(path);
+}
+
+bool Store::insertInChat(const QString& cwd, const QString& text)
+{
+    // Without ESC the text cannot end the paste early or send a sequence
+    // of its own.
+    QString clean = text;
+    clean.remove(QChar(0x1B));
+    const QByteArray bytes = QByteArrayLiteral("\x1b[200~") + clean.toUtf8() + QByteArrayLiteral("\x1b[201~");
+    // The first terminal that qualifies, in this order.
+    TerminalSession* chosen = nullptr;
+    for (const PendingSession* p : std::as_const(m_pending)) {
+        TerminalSession* t = p->terminal();
+        if (p->record().cwd == cwd && t && t->running()) {
+            chosen = t;
+            break;
+        }
+    }
+    if (!chosen) {
+        for (auto it = m_terminals.cbegin(); it != m_terminals.cend() && !chosen; ++it) {
+            if (!it.value() || !it.value()->running())
+                continue;
+            for (const SessionInfo& s : std::as_const(m_sessions)) {
+                if (s.id == it.key()) {
+                    if (s.cwd == cwd)
+                        chosen = it.value();
+                    break;
+                }
+            }
+        }
+    }
+    if (!chosen) {
+        for (const WindowModel* w : std::as_const(m_windows)) {
+            for (TerminalSession* t : w->workspace()->tabs()) {
+                if (t->running() && t->command() && t->folder() == cwd) {
+                    chosen = t;
+                    break;
+                }
+            }
+            if (chosen)
+                break;
+        }
+    }
+    if (!chosen)
+        return false;
+    // Straight to the terminal: no filtering, no Return.
+    chosen->sendBytes(bytes);
+    return true;
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Work that starts from outside the session list: the file manager's
+// new-session address, the new-session sheet of the menus, and the ChatGPT
+// import command.
+#include "store/Store.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "store/NewSessionLink.h"
+#include "base/L10n.h"
+#include "catalogue/ChatGPTImport.h"
+#include "settings/Settings.h"
+#include "window/WindowModel.h"
+
+namespace {
+
+struct ImportOutcome
+{
+    bool ok = false;
+    int count = 0;
+    QString failure;
+};
+
+} // namespace
+
+void Store::openNewSession(const QUrl& address)
+{
+    const std::optional<QString> folder = NewSessionLink::folder(address);
+    if (!folder)
+        return;
+    active()->setNewSessionFolder(*folder);
+    presentNewSession();
+}
+
+void Store::presentNewSession()
+{
+    // A second sheet is never stacked on one already shown.
+    for (const WindowModel* w : std::as_const(m_windows)) {
+        if (w->showNewSession())
+            return;
+    }
+    active()->setShowNewSession(false);
+    // The sheet opens in the window the user works in when the time comes,
+    // which may have changed meanwhile.
+    QTimer::singleShot(350, this, [this] { active()->setShowNewSession(true); });
+}
+
+QString Store::importPanelMessage()
+{
+    return tr_("Elige el archivo .zip que te envió ChatGPT (o el archivo conversations.json).");
+}
+
+QString Store::importPanelButton()
+{
+    return tr_("Importar");
+}
+
+void Store::importChatGPT()
+{
+    // One import at a time; the command does nothing while one runs.
+    if (m_importing)
+        return;
+    if (!m_platform.chooseExportFile) {
+        postWarning(tr_("No se puede elegir un archivo aquí."));
+        return;
+    }
+    // The answer comes later: an import started meanwhile wins.
+    QPointer<Store> self(this);
+    m_platform.chooseExportFile([self](const std::optional<QString>& file) {
+        if (self && file && !file->isEmpty() && !self->m_importing)
+            self->startImport(*file);
+    });
+}
+
+void Store::startImport(const QString& file)
+{
+    m_importing = true;
+    // A rescan already running clears the loading flag when it publishes;
+    // the flag is taken again then, and the import's own rescan waits for
+    // it (two rescans never run side by side).
+    m_rescanDuringImport = m_loading;
+    connect(this, &Store::rescanFinished, this, &Store::rescanPublished, Qt::UniqueConnection);
+    setLoading(true);
+    setProgress(tr_("Importando ChatGPT…"));
+
+    QFuture<ImportOutcome> work = QtConcurrent::run([path = file] {
+        const Result<int> result = ChatGPTImport::run(path);
+        return result ? ImportOutcome{true, *result, {}} : ImportOutcome{false, 0, result.error()};
+    });
+    // Dropped with the store; the import itself finishes on its own.
+    work.then(this, [this](const ImportOutcome& outcome) { importFinished(outcome.ok, outcome.count, outcome.failure); });
+}
+
+void Store::importFinished(bool ok, int count, const QString& failure)
+{
+    m_importing = false;
+    if (m_rescanDuringImport)
+        m_refreshAfterImport = true; // after that rescan has published
+    else
+        setLoading(false);
+    setProgress(QString());
+    postNotice(ok ? tr_("Se importaron %1 conversaciones de ChatGPT.").arg(count) : failure);
+    if (m_needsAccess) {
+        (void)Settings::shared().setBool(SettingKey::onboarded, true);
+        setNeedsAccess(false);
+    }
+    if (!m_refreshAfterImport)
+        refresh();
+}

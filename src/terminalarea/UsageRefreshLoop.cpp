@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "terminalarea/UsageRefreshLoop.h"
+
+#include "store/Store.h"
+#include "usage/UsageStore.h"
+
+UsageRefreshLoop::UsageRefreshLoop(Store& store, UsageStore& usage, int intervalMs, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_usage(usage)
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(intervalMs);
+    connect(&m_pause, &QTimer::timeout, this, &UsageRefreshLoop::pass);
+}
+
+UsageRefreshLoop::~UsageRefreshLoop()
+{
+    stop();
+}
+
+void UsageRefreshLoop::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    pass();
+}
+
+void UsageRefreshLoop::stop()
+{
+    m_running = false;
+    m_pause.stop();
+    disconnect(m_waiting);
+}
+
+void UsageRefreshLoop::pass()
+{
+    if (!m_running)
+        return;
+    m_usage.refresh(false);
+    if (!m_usage.loading()) {
+        deliver();
+        return;
+    }
+    // A reading runs (ours or another window's): its result may carry the
+    // warning, so wait for it.
+    m_waiting = connect(&m_usage, &UsageStore::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            return;
+        disconnect(m_waiting);
+        deliver();
+    });
+}
+
+void UsageRefreshLoop::deliver()
+{
+    if (!m_running)
+        return;
+    // One warning per pass; the store never gives the same one twice.
+    if (const std::optional<QString> warning = m_usage.newWarning())
+        m_store.postWarning(*warning); // the warning flag first, then the text
+    emit passFinished();
+    if (m_running)
+        m_pause.start();
+}

@@ -1,0 +1,967 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "terminals/widgets/TerminalView.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSysInfo>
+
+#include "base/L10n.h"
+#include "catalogue/Paths.h"
+#include "terminals/DropText.h"
+#include "terminals/FileLink.h"
+#include "terminals/TerminalKeys.h"
+#include "terminals/ProcessInfo.h"
+#include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSession.h"
+
+namespace {
+
+constexpr int kIdleMs = 10;   // repaint this long after the last output...
+constexpr int kCapMs = 40;    // ...but no later than this after the first
+constexpr int kWheelLines = 3;
+
+using Screen = TerminalScreen;
+
+std::function<void(const QUrl&)>& fileOpener()
+{
+    static std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+std::function<void(const QString&)>& linkOpener()
+{
+    static std::function<void(const QString&)> opener = [](const QString& link) {
+        const QUrl url(link, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                              || scheme == QLatin1String("mailto")))
+            QDesktopServices::openUrl(url);
+    };
+    return opener;
+}
+
+QHash<TerminalSession*, TerminalView*>& views()
+{
+    static QHash<TerminalSession*, TerminalView*> map;
+    return map;
+}
+
+const std::array<QColor, 256>& colorTable()
+{
+    static const std::array<QColor, 256> colors = [] {
+        std::array<QColor, 256> c{};
+        const QRgb base[16] = {
+            0x1e1e1e, 0xd9534f, 0x5cb85c, 0xd6b84b, 0x4a8fdc, 0xb05fc7, 0x4cb3c4, 0xcfcfcf,
+            0x6b6b6b, 0xff6e67, 0x7ddc7d, 0xf2d66b, 0x6fb0ff, 0xd58cf0, 0x72d8e8, 0xffffff,
+        };
+        for (int i = 0; i < 16; ++i)
+            c[i] = QColor(base[i]);
+        const int steps[6] = {0, 95, 135, 175, 215, 255};
+        for (int i = 0; i < 216; ++i)
+            c[16 + i] = QColor(steps[i / 36], steps[(i / 6) % 6], steps[i % 6]);
+        for (int i = 0; i < 24; ++i)
+            c[232 + i] = QColor(8 + 10 * i, 8 + 10 * i, 8 + 10 * i);
+        return c;
+    }();
+    return colors;
+}
+
+const QColor& foregroundColor()
+{
+    static const QColor c = QColor::fromRgbF(0.92f, 0.92f, 0.92f);
+    return c;
+}
+
+const QColor& caretColor()
+{
+    static const QColor c(255, 149, 0);
+    return c;
+}
+
+const QColor& selectionColor()
+{
+    static const QColor c(72, 104, 150);
+    return c;
+}
+
+bool isWordBreak(char32_t c)
+{
+    return c == 0 || c == U' ' || c == U'\t';
+}
+
+bool opensBracket(char32_t c)
+{
+    return c == U'(' || c == U'[' || c == U'{' || c == U'<' || c == U'"' || c == U'\'' || c == U'`';
+}
+
+QString sanitizedPaste(QString text)
+{
+    // Line ends become carriage returns, as a typed Return; other controls
+    // (ESC above all, which could end a bracketed paste) are dropped.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return TerminalSession::typable(text).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+}
+
+} // namespace
+
+TerminalView* TerminalView::of(TerminalSession* session)
+{
+    if (!session)
+        return nullptr;
+    if (TerminalView* view = views().value(session))
+        return view;
+    auto* view = new TerminalView(session);
+    views().insert(session, view);
+    QObject::connect(session, &QObject::destroyed, view, [session, view] {
+        views().remove(session);
+        delete view;
+    });
+    return view;
+}
+
+TerminalView::TerminalView(TerminalSession* session) : m_session(session)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+
+    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_font.setPointSizeF(13);
+    m_font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    m_font.setKerning(false);
+    m_bold = m_font;
+    m_bold.setBold(true);
+    m_italic = m_font;
+    m_italic.setItalic(true);
+    m_boldItalic = m_bold;
+    m_boldItalic.setItalic(true);
+    const QFontMetricsF metrics(m_font);
+    m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    m_cellHeight = std::max<qreal>(1, std::ceil(metrics.height()));
+    m_ascent = metrics.ascent();
+
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->setCursor(Qt::ArrowCursor);
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) {
+        const int offset = m_bar->maximum() - value;
+        if (offset != m_scroll) {
+            m_scroll = offset;
+            update();
+        }
+    });
+
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(kIdleMs);
+    m_cap.setSingleShot(true);
+    m_cap.setInterval(kCapMs);
+    connect(&m_idle, &QTimer::timeout, this, &TerminalView::flushRepaint);
+    connect(&m_cap, &QTimer::timeout, this, &TerminalView::flushRepaint);
+    connect(session, &TerminalSession::screenChanged, this, &TerminalView::outputArrived);
+    // A bell while the user looks elsewhere asks for attention.
+    connect(session, &TerminalSession::bellRang, this, [this] {
+        if (window() && !window()->isActiveWindow())
+            QApplication::alert(window());
+    });
+    // The cursor goes when the process has ended.
+    connect(session, &TerminalSession::runningChanged, this, [this] { update(); });
+
+    QPointer<TerminalSession> weak(session);
+    onFiles = [weak](const QList<QUrl>& urls) {
+        if (weak)
+            weak->insert(urls);
+    };
+    m_lastScrolledOut = session->screen().scrolledOut();
+    resize(800, 500);
+}
+
+TerminalView::~TerminalView()
+{
+    views().remove(m_session.data());
+}
+
+const QColor& TerminalView::background()
+{
+    static const QColor c = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
+    return c;
+}
+
+QString TerminalView::folder() const
+{
+    return m_session ? m_session->folder() : QString();
+}
+
+QString TerminalView::text(const QList<QUrl>& urls)
+{
+    return DropText::text(urls);
+}
+
+std::optional<QString> TerminalView::currentFolder(int pid)
+{
+    return ProcessInfo::currentFolder(pid);
+}
+
+void TerminalView::setFileOpener(std::function<void(const QUrl&)> opener)
+{
+    fileOpener() = std::move(opener);
+}
+
+void TerminalView::setLinkOpener(std::function<void(const QString&)> opener)
+{
+    linkOpener() = std::move(opener);
+}
+
+// ----- output and painting -------------------------------------------------
+
+void TerminalView::outputArrived()
+{
+    if (!m_cap.isActive())
+        m_cap.start();
+    m_idle.start();
+}
+
+void TerminalView::flushRepaint()
+{
+    m_idle.stop();
+    m_cap.stop();
+    if (!m_session)
+        return;
+    // While the user reads the scroll-back, new lines do not move the text.
+    const int64_t out = m_session->screen().scrolledOut();
+    if (m_scroll > 0)
+        m_scroll = std::min<int64_t>(m_scroll + (out - m_lastScrolledOut), m_session->screen().scrollbackSize());
+    m_lastScrolledOut = out;
+    syncScrollBar();
+    update();
+    emit repainted();
+}
+
+void TerminalView::syncScrollBar()
+{
+    if (!m_session)
+        return;
+    const int size = m_session->screen().scrollbackSize();
+    m_scroll = std::clamp(m_scroll, 0, size);
+    const QSignalBlocker block(m_bar);
+    m_bar->setRange(0, size);
+    m_bar->setPageStep(m_session->screen().rows());
+    m_bar->setValue(size - m_scroll);
+}
+
+int64_t TerminalView::absoluteLineOfRow(int viewRow) const
+{
+    return m_session->screen().scrolledOut() - m_scroll + viewRow;
+}
+
+QColor TerminalView::colorOf(uint32_t color, bool foreground) const
+{
+    switch (color & Screen::kKindMask) {
+    case Screen::kIndexed: return colorTable()[color & 0xFF];
+    case Screen::kRgb: return QColor(QRgb(color & 0xFFFFFF));
+    default: return foreground ? foregroundColor() : background();
+    }
+}
+
+void TerminalView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int textWidth = width() - m_bar->width();
+    p.fillRect(rect(), background());
+    if (!m_session)
+        return;
+    const Screen& screen = m_session->screen();
+    const bool reverse = screen.reverseVideo();
+    const int rows = screen.rows();
+    const int sbSize = screen.scrollbackSize();
+    const int64_t firstKept = screen.scrolledOut() - sbSize;
+    p.setClipRect(0, 0, textWidth, height());
+
+    for (int vr = 0; vr < rows; ++vr) {
+        const int64_t abs = absoluteLineOfRow(vr);
+        const Screen::Line* line;
+        if (abs >= screen.scrolledOut())
+            line = &screen.line(int(abs - screen.scrolledOut()));
+        else if (abs >= firstKept)
+            line = &screen.scrollbackLine(int(abs - firstKept));
+        else
+            continue;
+        const qreal y = vr * m_cellHeight;
+        const auto& cells = line->cells;
+        const int n = std::min<int>(int(cells.size()), screen.cols());
+        int c = 0;
+        while (c < n) {
+            // A run of cells of one look, drawn with one call.
+            const Screen::Cell& first = cells[c];
+            const bool sel = m_hasSelection && selected(abs, c);
+            QColor fg = colorOf(first.fg, true);
+            QColor bg = colorOf(first.bg, false);
+            if (first.fg == 0 && reverse)
+                fg = background();
+            if (first.bg == 0 && reverse)
+                bg = foregroundColor();
+            if (first.attrs & Screen::Faint)
+                fg = QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
+            if (first.attrs & Screen::Reverse)
+                std::swap(fg, bg);
+            if (sel)
+                bg = selectionColor();
+            const bool simple = first.width == 1 && first.ch < 0x2500 && line->marks.empty();
+            int end = c + 1;
+            if (simple) {
+                while (end < n) {
+                    const Screen::Cell& x = cells[end];
+                    if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.link != first.link || x.width != 1
+                        || x.ch >= 0x2500
+                        || (m_hasSelection && selected(abs, end) != sel))
+                        break;
+                    ++end;
+                }
+            } else if (first.width == 2) {
+                end = std::min(c + 2, n);
+            }
+            const QRectF box(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight);
+            if (bg != background())
+                p.fillRect(box, bg);
+            QString text;
+            text.reserve(end - c);
+            bool blank = true;
+            for (int k = c; k < end; ++k) {
+                if (cells[k].width == 0)
+                    continue;
+                const char32_t ch = cells[k].ch ? cells[k].ch : U' ';
+                if (ch != U' ')
+                    blank = false;
+                Screen::appendChar(text, ch);
+                if (!line->marks.empty())
+                    for (const auto& m : line->marks)
+                        if (m.first == k)
+                            text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
+            }
+            if (!blank) {
+                const uint8_t a = first.attrs;
+                p.setFont((a & Screen::Bold) ? ((a & Screen::Italic) ? m_boldItalic : m_bold)
+                                             : ((a & Screen::Italic) ? m_italic : m_font));
+                p.setPen(fg);
+                p.drawText(QPointF(c * m_cellWidth, y + m_ascent), text);
+            }
+            if (first.attrs & (Screen::Underline | Screen::DoubleUnderline)) {
+                p.setPen(fg);
+                const qreal uy = y + m_ascent + 1.5;
+                p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
+                if (first.attrs & Screen::DoubleUnderline)
+                    p.drawLine(QPointF(box.left(), uy + 2), QPointF(box.right(), uy + 2));
+            }
+            if (first.link && !(first.attrs & (Screen::Underline | Screen::DoubleUnderline))) {
+                // Hyperlinks get a dotted underline.
+                QPen dotted(fg, 1, Qt::DotLine);
+                p.setPen(dotted);
+                const qreal uy = y + m_ascent + 1.5;
+                p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
+            }
+            if (first.attrs & Screen::Strike) {
+                p.setPen(fg);
+                const qreal sy = y + m_cellHeight / 2;
+                p.drawLine(QPointF(box.left(), sy), QPointF(box.right(), sy));
+            }
+            c = end;
+        }
+        // Selected blank tail of the line.
+        if (m_hasSelection) {
+            for (int k = n; k < screen.cols(); ++k)
+                if (selected(abs, k))
+                    p.fillRect(QRectF(k * m_cellWidth, y, m_cellWidth, m_cellHeight), selectionColor());
+        }
+    }
+
+    // The cursor, when its line is in view.
+    const int cursorViewRow = screen.cursorRow() + m_scroll;
+    if (screen.cursorVisible() && cursorViewRow < rows && m_session->running()) {
+        const QRectF cell(screen.cursorCol() * m_cellWidth, cursorViewRow * m_cellHeight, m_cellWidth, m_cellHeight);
+        if (!hasFocus()) {
+            p.setPen(caretColor());
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(cell.adjusted(0.5, 0.5, -0.5, -0.5));
+        } else {
+            switch (screen.cursorShape()) {
+            case Screen::CursorShape::Underline:
+                p.fillRect(QRectF(cell.left(), cell.bottom() - 2, cell.width(), 2), caretColor());
+                break;
+            case Screen::CursorShape::Bar:
+                p.fillRect(QRectF(cell.left(), cell.top(), 2, cell.height()), caretColor());
+                break;
+            case Screen::CursorShape::Block: {
+                p.fillRect(cell, caretColor());
+                const Screen::Cell& under = screen.line(screen.cursorRow()).cells.at(
+                    std::min<size_t>(size_t(screen.cursorCol()), screen.line(screen.cursorRow()).cells.size() - 1));
+                if (under.ch) {
+                    p.setFont(m_font);
+                    p.setPen(background());
+                    p.drawText(QPointF(cell.left(), cell.top() + m_ascent), QString::fromUcs4(&under.ch, 1));
+                }
+                break;
+            }
+            }
+        }
+    }
+}
+
+void TerminalView::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int barWidth = m_bar->sizeHint().width();
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+    fitGrid();
+}
+
+void TerminalView::fitGrid()
+{
+    if (!m_session)
+        return;
+    const int cols = std::max(2, int((width() - m_bar->width()) / m_cellWidth));
+    const int rows = std::max(1, int(height() / m_cellHeight));
+    m_session->resize(rows, cols);
+    syncScrollBar();
+    update();
+}
+
+void TerminalView::scrollBy(int lines)
+{
+    if (!m_session)
+        return;
+    m_scroll = std::clamp(m_scroll + lines, 0, m_session->screen().scrollbackSize());
+    syncScrollBar();
+    update();
+}
+
+// ----- keyboard --------------------------------------------------------------
+
+bool TerminalView::event(QEvent* e)
+{
+    // Tab and Shift+Tab belong to the program, not to focus changes.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys with Ctrl or Alt reach the terminal before window shortcuts,
+        // except the Ctrl+Shift combinations (copy, paste and the window's
+        // own commands).
+        auto* k = static_cast<QKeyEvent*>(e);
+        const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        // Ctrl with Tab or Page Up/Down stays free for switching tabs.
+        const bool tabKeys = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp
+            || k->key() == Qt::Key_PageDown;
+        if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && mods != (Qt::ControlModifier | Qt::ShiftModifier)
+            && !(tabKeys && (mods & Qt::ControlModifier))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+bool TerminalView::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void TerminalView::keyPressEvent(QKeyEvent* e)
+{
+    if (!m_session)
+        return;
+    Screen& screen = m_session->screen();
+    const TerminalKeys::Input in = TerminalKeys::translate(e->key(), e->modifiers(), e->text());
+    switch (in.command) {
+    case TerminalKeys::Command::copy: copy(); return;
+    case TerminalKeys::Command::paste: paste(); return;
+    case TerminalKeys::Command::scrollPageUp: scrollBy(screen.rows() - 1); return;
+    case TerminalKeys::Command::scrollPageDown: scrollBy(-(screen.rows() - 1)); return;
+    case TerminalKeys::Command::none: break;
+    }
+    if (!in.handled()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    for (const TerminalKeys::Step& step : in.steps) {
+        switch (step.kind) {
+        case TerminalKeys::Step::Kind::key: screen.sendKey(step.key, step.mods); break;
+        case TerminalKeys::Step::Kind::character: screen.sendChar(step.character, step.mods); break;
+        case TerminalKeys::Step::Kind::byte: m_session->sendBytes(QByteArray(1, char(step.character))); break;
+        }
+    }
+    if (m_scroll) {
+        m_scroll = 0;
+        syncScrollBar();
+        update();
+    }
+    e->accept();
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (m_session && !e->commitString().isEmpty())
+        m_session->sendText(e->commitString());
+    e->accept();
+}
+
+// ----- clipboard -------------------------------------------------------------
+
+void TerminalView::copy()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void TerminalView::paste()
+{
+    pasteText(QApplication::clipboard()->text());
+}
+
+void TerminalView::pasteText(const QString& text)
+{
+    if (!m_session)
+        return;
+    const QString clean = sanitizedPaste(text);
+    if (clean.isEmpty())
+        return;
+    // Bracketed only when the program asked for it (mode 2004).
+    m_session->screen().startPaste();
+    m_session->sendText(clean);
+    m_session->screen().endPaste();
+    if (m_scroll) {
+        m_scroll = 0;
+        syncScrollBar();
+        update();
+    }
+}
+
+// ----- mouse and selection ---------------------------------------------------
+
+TerminalView::Pos TerminalView::posAt(const QPointF& point) const
+{
+    const int rows = m_session ? m_session->screen().rows() : 1;
+    const int cols = m_session ? m_session->screen().cols() : 1;
+    const int row = std::clamp(int(point.y() / m_cellHeight), 0, rows - 1);
+    const int col = std::clamp(int(point.x() / m_cellWidth + 0.5), 0, cols);
+    return {absoluteLineOfRow(row), col};
+}
+
+QPoint TerminalView::cellOf(const QPointF& point) const
+{
+    // The pixels past the last whole cell (and a drag outside the widget)
+    // still belong to the grid's edge cells.
+    const int rows = m_session ? m_session->screen().rows() : 1;
+    const int cols = m_session ? m_session->screen().cols() : 1;
+    return {std::clamp(int(point.x() / m_cellWidth), 0, cols - 1), std::clamp(int(point.y() / m_cellHeight), 0, rows - 1)};
+}
+
+bool TerminalView::selected(int64_t line, int col) const
+{
+    Pos a = m_anchor, b = m_end;
+    if (b < a)
+        std::swap(a, b);
+    const Pos p{line, col};
+    return !(p < a) && p < b;
+}
+
+QString TerminalView::selectedText() const
+{
+    if (!m_hasSelection || !m_session)
+        return {};
+    Pos a = m_anchor, b = m_end;
+    if (b < a)
+        std::swap(a, b);
+    const Screen& screen = m_session->screen();
+    const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
+    auto lineAt = [&](int64_t l) -> const Screen::Line* {
+        if (l >= screen.scrolledOut())
+            return &screen.line(int(l - screen.scrolledOut()));
+        if (l >= firstKept)
+            return &screen.scrollbackLine(int(l - firstKept));
+        return nullptr;
+    };
+    QString out;
+    for (int64_t l = a.line; l <= b.line; ++l) {
+        const Screen::Line* line = lineAt(l);
+        const int from = l == a.line ? a.col : 0;
+        const int to = l == b.line ? b.col : -1;
+        if (line) {
+            out += Screen::text(*line, from, to);
+            if (line->wrapped && to < 0) {
+                // Blanks at the edge of a wrapped line belong to the text,
+                // except the last column a wide character did not fit in.
+                int blanks = 0;
+                for (auto it = line->cells.rbegin(); it != line->cells.rend() && *it == Screen::Cell{}; ++it)
+                    ++blanks;
+                const Screen::Line* next = lineAt(l + 1);
+                if (blanks > 0 && next && !next->cells.empty() && next->cells.front().width == 2)
+                    --blanks;
+                out += QString(blanks, QLatin1Char(' '));
+            }
+        }
+        // A line the terminal wrapped goes on without a line break.
+        if (l != b.line && !(line && line->wrapped))
+            out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void TerminalView::selectAll()
+{
+    if (!m_session)
+        return;
+    const Screen& screen = m_session->screen();
+    m_anchor = {screen.scrolledOut() - screen.scrollbackSize(), 0};
+    m_end = {screen.scrolledOut() + screen.rows() - 1, screen.cols()};
+    m_hasSelection = true;
+    update();
+}
+
+bool TerminalView::forwardMouse(const QMouseEvent* e) const
+{
+    // Shift always selects, as in other terminals.
+    return m_session && m_session->screen().mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier)
+        && m_scroll == 0;
+}
+
+namespace {
+
+int buttonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TerminalView::mousePressEvent(QMouseEvent* e)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (!m_session)
+        return;
+    if (forwardMouse(e)) {
+        const QPoint cell = cellOf(e->position());
+        m_session->screen().mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
+        if (const int b = buttonOf(e->button()))
+            m_session->screen().mouseButton(b, true, TerminalKeys::modifiers(e->modifiers()));
+        return;
+    }
+    if (e->button() == Qt::LeftButton) {
+        const Pos at = posAt(e->position());
+        if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
+            && at.line == m_doubleClickLine) {
+            // Triple click: the whole line.
+            m_sinceDoubleClick.invalidate();
+            m_anchor = {at.line, 0};
+            m_end = {at.line, m_session->screen().cols()};
+            m_hasSelection = true;
+            m_selecting = false;
+            if (QApplication::clipboard()->supportsSelection())
+                QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+            update();
+            return;
+        }
+        m_anchor = m_end = at;
+        m_pressPoint = e->position();
+        m_pressMoved = false;
+        m_selecting = true;
+        if (m_hasSelection) {
+            m_hasSelection = false;
+            update();
+        }
+    } else if (e->button() == Qt::MiddleButton) {
+        if (QApplication::clipboard()->supportsSelection())
+            pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+    }
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_session)
+        return;
+    if (forwardMouse(e) && !m_selecting) {
+        const Screen::Mouse mode = m_session->screen().mouseMode();
+        if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
+            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(), TerminalKeys::modifiers(e->modifiers()));
+        return;
+    }
+    if (m_selecting && (e->buttons() & Qt::LeftButton)) {
+        if ((e->position() - m_pressPoint).manhattanLength() >= 3)
+            m_pressMoved = true;
+        // Dragging past the top or bottom edge scrolls.
+        if (e->position().y() < 0)
+            scrollBy(1);
+        else if (e->position().y() > height())
+            scrollBy(-1);
+        m_end = posAt(e->position());
+        m_hasSelection = m_pressMoved && m_end != m_anchor;
+        update();
+    }
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_session)
+        return;
+    if (forwardMouse(e) && !m_selecting) {
+        if (const int b = buttonOf(e->button()))
+            m_session->screen().mouseButton(b, false, TerminalKeys::modifiers(e->modifiers()));
+        return;
+    }
+    if (e->button() != Qt::LeftButton || !m_selecting)
+        return;
+    m_selecting = false;
+    if (!m_pressMoved) {
+        if (e->modifiers() & Qt::ControlModifier) {
+            const int row = std::clamp(int(e->position().y() / m_cellHeight), 0, m_session->screen().rows() - 1);
+            const QString link = linkAt(row, int(e->position().x() / m_cellWidth));
+            if (!link.isEmpty())
+                openLink(link);
+        }
+        return;
+    }
+    if (m_hasSelection && QApplication::clipboard()->supportsSelection())
+        QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!m_session || forwardMouse(e) || e->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(e);
+    const Pos at = posAt(QPointF(e->position().x() - m_cellWidth / 2, e->position().y()));
+    selectWordAt(at);
+    m_doubleClickLine = at.line;
+    m_sinceDoubleClick.start();
+}
+
+void TerminalView::selectWordAt(const Pos& p)
+{
+    const Screen& screen = m_session->screen();
+    const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
+    const Screen::Line* line = p.line >= screen.scrolledOut() ? &screen.line(int(p.line - screen.scrolledOut()))
+                                                              : &screen.scrollbackLine(int(p.line - firstKept));
+    const auto& cells = line->cells;
+    const int n = int(cells.size());
+    if (p.col >= n || isWordBreak(cells[p.col].ch))
+        return;
+    int from = p.col, to = p.col + 1;
+    while (from > 0 && !isWordBreak(cells[from - 1].ch))
+        --from;
+    while (to < n && !isWordBreak(cells[to].ch))
+        ++to;
+    m_anchor = {p.line, from};
+    m_end = {p.line, to};
+    m_hasSelection = true;
+    m_selecting = false;
+    if (QApplication::clipboard()->supportsSelection())
+        QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    update();
+}
+
+QString TerminalView::linkAt(int viewRow, int col) const
+{
+    if (!m_session)
+        return {};
+    const Screen& screen = m_session->screen();
+    const int64_t abs = absoluteLineOfRow(viewRow);
+    const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
+    const Screen::Line* line = abs >= screen.scrolledOut() ? &screen.line(int(abs - screen.scrolledOut()))
+        : abs >= firstKept                                 ? &screen.scrollbackLine(int(abs - firstKept))
+                                                           : nullptr;
+    if (!line)
+        return {};
+    const auto& cells = line->cells;
+    const int n = int(cells.size());
+    if (col < 0 || col >= n)
+        return {};
+    if (cells[col].width == 0 && col > 0)
+        --col;
+    if (cells[col].link)
+        return screen.link(cells[col].link);
+    if (isWordBreak(cells[col].ch))
+        return {};
+    // The run of non-blank cells around the click, without an opening
+    // bracket or quote in front; trailing punctuation is FileLink's matter.
+    int from = col, to = col + 1;
+    while (from > 0 && !isWordBreak(cells[from - 1].ch) && !opensBracket(cells[from - 1].ch))
+        --from;
+    while (to < n && !isWordBreak(cells[to].ch))
+        ++to;
+    return Screen::text(*line, from, to);
+}
+
+void TerminalView::openLink(const QString& text)
+{
+    // Programs name this machine in the file: targets of their hyperlinks.
+    QString link = text;
+    if (link.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        QUrl url(link);
+        if (url.isValid() && !url.host().isEmpty()
+            && url.host().compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0) {
+            url.setHost(QString());
+            link = url.toString(QUrl::FullyEncoded);
+        }
+    }
+    QStringList bases;
+    if (m_session && m_session->shellPid() > 0) {
+        if (const auto cwd = currentFolder(m_session->shellPid()))
+            bases << *cwd;
+    }
+    bases << folder();
+    for (const QString& base : std::as_const(bases)) {
+        if (const auto url = FileLink::resolve(link, base, Paths::home())) {
+            const QUrl target = *url;
+            QMetaObject::invokeMethod(qApp, [target] { fileOpener()(target); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    linkOpener()(link);
+}
+
+void TerminalView::wheelEvent(QWheelEvent* e)
+{
+    if (!m_session)
+        return;
+    // Touchpads and fine wheels turn in small steps: they add up to notches.
+    if ((m_wheelAngle > 0) != (e->angleDelta().y() > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += e->angleDelta().y();
+    const int notches = m_wheelAngle / 120;
+    m_wheelAngle -= notches * 120;
+    e->accept();
+    if (notches == 0)
+        return;
+    Screen& screen = m_session->screen();
+    if (screen.mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier) && m_scroll == 0) {
+        const QPoint cell = cellOf(e->position());
+        screen.mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
+        for (int i = 0; i < std::abs(notches); ++i) {
+            screen.mouseButton(notches > 0 ? 4 : 5, true, TerminalKeys::modifiers(e->modifiers()));
+            screen.mouseButton(notches > 0 ? 4 : 5, false, TerminalKeys::modifiers(e->modifiers()));
+        }
+    } else if (screen.altScreen()) {
+        // Full-screen programs without mouse reporting get arrow keys.
+        for (int i = 0; i < std::abs(notches) * kWheelLines; ++i)
+            screen.sendKey(notches > 0 ? Screen::Key::Up : Screen::Key::Down, 0);
+    } else {
+        scrollBy(notches * kWheelLines);
+    }
+}
+
+void TerminalView::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    if (m_session)
+        m_session->screen().focusChanged(true);
+    update();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    if (m_session)
+        m_session->screen().focusChanged(false);
+    update();
+}
+
+void TerminalView::contextMenuEvent(QContextMenuEvent* e)
+{
+    // A program that reads the mouse gets the right button instead.
+    if (m_session && m_session->screen().mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier)
+        && e->reason() == QContextMenuEvent::Mouse)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copyAction = menu->addAction(tr_("Copiar"), this, &TerminalView::copy);
+    copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyAction->setEnabled(!selectedText().isEmpty());
+    QAction* pasteAction = menu->addAction(tr_("Pegar"), this, &TerminalView::paste);
+    pasteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    menu->addSeparator();
+    menu->addAction(tr_("Seleccionar todo"), this, &TerminalView::selectAll);
+    menu->popup(e->globalPos());
+}
+
+// ----- drops -----------------------------------------------------------------
+
+namespace {
+
+bool hasFileUrl(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& u) { return u.isLocalFile(); });
+}
+
+} // namespace
+
+void TerminalView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (hasFileUrl(e->mimeData())) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void TerminalView::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (hasFileUrl(e->mimeData())) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+bool TerminalView::receive(const QMimeData* mime)
+{
+    const QList<QUrl> urls = (mime && mime->hasUrls()) ? mime->urls() : QList<QUrl>{};
+    if (text(urls).isEmpty())
+        return false;
+    onFiles(urls);
+    return true;
+}
+
+void TerminalView::dropEvent(QDropEvent* e)
+{
+    if (!receive(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    if (QWidget* w = window()) {
+        w->activateWindow();
+        w->raise();
+    }
+    setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "Sandbox.h"
+#include "StoreSupport.h"
+#include "catalogue/Paths.h"
+#include "store/Store.h"
+#include "store/Filter.h"
+#include "store/Org.h"
+#include "store/OrgFile.h"
+
+namespace {
+
+Org sample()
+{
+    Org o;
+    o.name = QStringLiteral("Mi sesión");
+    o.status = Status::bloqueada;
+    o.tags = {QStringLiteral("zeta"), QStringLiteral("alfa")};
+    o.notes = QStringLiteral("línea 1\nlínea 2");
+    o.nextStep = QStringLiteral("probar");
+    o.pinned = true;
+    o.statusSet = true;
+    return o;
+}
+
+const QByteArray kEntry = R"({"name":"","status":"pendiente","tags":[],"notes":"","nextStep":"","pinned":false,"statusSet":false})";
+
+} // namespace
+
+TEST(OrgRecords, StatusRawValuesAndLabels)
+{
+    const QStringList raw{QStringLiteral("pendiente"), QStringLiteral("enCurso"), QStringLiteral("bloqueada"),
+                          QStringLiteral("terminada"), QStringLiteral("archivada")};
+    const QStringList labels{QStringLiteral("Pendiente"), QStringLiteral("En curso"), QStringLiteral("Bloqueada"),
+                             QStringLiteral("Terminada"), QStringLiteral("Archivada")};
+    ASSERT_EQ(allStatuses().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(statusRawValue(allStatuses()[i]), raw[i]);
+        EXPECT_EQ(statusFromRawValue(raw[i]), allStatuses()[i]);
+        EXPECT_EQ(statusLabel(allStatuses()[i]), labels[i]);
+    }
+    EXPECT_FALSE(statusFromRawValue(QStringLiteral("EnCurso")));
+}
+
+TEST(OrgRecords, FiltersCompareCaseAndValue)
+{
+    EXPECT_EQ(Filter::ofTag(QStringLiteral("a")), Filter::ofTag(QStringLiteral("a")));
+    EXPECT_NE(Filter::ofTag(QStringLiteral("a")), Filter::ofProject(QStringLiteral("a")));
+    EXPECT_NE(Filter::ofStatus(Status::enCurso), Filter::ofStatus(Status::terminada));
+    EXPECT_EQ(Filter::ofFamily(Family::openai), Filter::ofFamily(Family::openai));
+    EXPECT_EQ(qHash(Filter::ofTag(QStringLiteral("a"))), qHash(Filter::ofTag(QStringLiteral("a"))));
+    EXPECT_EQ(Filter::all(), Filter());
+}
+
+TEST(OrgRecords, FileRoundTripsInAnyKeyOrder)
+{
+    const OrgMap map{{QStringLiteral("s1"), sample()}, {QStringLiteral("s2"), Org()}};
+    const auto back = OrgFile::decode(OrgFile::encode(map));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, map);
+    const auto shuffled = OrgFile::decode(
+        R"({"x":{"statusSet":true,"pinned":true,"nextStep":"n","notes":"","tags":["t"],"status":"terminada","name":"N"}})");
+    ASSERT_TRUE(shuffled);
+    EXPECT_EQ(shuffled->value(QStringLiteral("x")).status, Status::terminada);
+    EXPECT_EQ(shuffled->value(QStringLiteral("x")).tags, QStringList{QStringLiteral("t")});
+}
+
+TEST(OrgRecords, FileIsTakenInWholeOrNotAtAll)
+{
+    QByteArray noStatusSet = kEntry;
+    noStatusSet.replace(",\"statusSet\":false", "");
+    QByteArray unknownStatus = kEntry;
+    unknownStatus.replace("pendiente", "hecha");
+    QByteArray pinnedAsText = kEntry;
+    pinnedAsText.replace("\"pinned\":false", "\"pinned\":\"no\"");
+    const QByteArray cases[] = {
+        "{\"ok\":" + kEntry + ",\"bad\":" + noStatusSet + "}",
+        "{\"bad\":" + unknownStatus + "}",
+        "{\"bad\":" + pinnedAsText + "}",
+        "{\"bad\":[]}",
+        "[]",
+        "{",
+    };
+    for (const QByteArray& c : cases)
+        EXPECT_FALSE(OrgFile::decode(c)) << c.constData();
+    EXPECT_TRUE(OrgFile::decode("{\"ok\":" + kEntry + "}"));
+    EXPECT_TRUE(OrgFile::decode("{}"));
+}
+
+TEST(OrgRecords, DamagedFileIsSetAsideBeforeTheFirstSave)
+{
+    const QString path = Sandbox::current().support() + QLatin1String("/organizacion.json");
+    OrgFile::Loaded missing = OrgFile::load(path);
+    EXPECT_TRUE(missing.map.isEmpty());
+    EXPECT_FALSE(missing.damaged);
+
+    const QByteArray damaged = "{\"s1\":" + kEntry.left(40);
+    ASSERT_TRUE(writeFile(path, damaged));
+    OrgFile::Loaded loaded = OrgFile::load(path);
+    EXPECT_TRUE(loaded.map.isEmpty());
+    ASSERT_TRUE(loaded.damaged);
+
+    const OrgMap map{{QStringLiteral("s9"), sample()}};
+    ASSERT_TRUE(OrgFile::save(path, map, loaded.damaged).ok());
+    EXPECT_FALSE(loaded.damaged);
+    EXPECT_EQ(OrgFile::load(path).map, map);
+    const QStringList aside = QDir(Sandbox::current().support())
+                                  .entryList({QStringLiteral("organizacion.json.ilegible-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(Sandbox::current().support() + QLatin1Char('/') + aside.first()), damaged);
+    // Later saves just replace the (now good) file.
+    ASSERT_TRUE(OrgFile::save(path, {}, loaded.damaged).ok());
+    EXPECT_EQ(readFile(path), QByteArray("{}"));
+    EXPECT_EQ(QDir(Sandbox::current().support()).entryList({QStringLiteral("organizacion.json*")}).size(), 2);
+}
+
+TEST(StoreOrg, AnEditTheDiskRefusesIsTakenBackWithAWarning)
+{
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    SessionInfo session;
+    session.id = QStringLiteral("s1");
+    session.source = Source::claude;
+    store.rename(session, QStringLiteral("Primero"));
+    ASSERT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    // A folder where the file goes: no write can replace it, not even root's.
+    ASSERT_TRUE(QFile::remove(Paths::orgFile()));
+    ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
+
+    QSignalSpy changed(&store, &Store::orgChanged);
+    store.rename(session, QStringLiteral("Segundo"));
+    EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(store.notice().has_value());
+    EXPECT_TRUE(store.noticeIsWarning());
+    EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
+
+    // A session without organisation data before stays without it.
+    SessionInfo other;
+    other.id = QStringLiteral("s2");
+    other.source = Source::codex;
+    store.rename(other, QStringLiteral("Otro"));
+    EXPECT_FALSE(store.org().contains(other.id));
+}

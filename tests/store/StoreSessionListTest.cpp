@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "Sandbox.h"
+#include "store/SessionList.h"
+#include "catalogue/Paths.h"
+
+namespace {
+
+const QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
+SessionInfo make(const QString& id, Source source = Source::claude, std::optional<QDateTime> end = std::nullopt)
+{
+    SessionInfo s;
+    s.id = id;
+    s.source = source;
+    s.cwd = QStringLiteral("/work/") + id;
+    s.aiTitle = QStringLiteral("Título ") + id;
+    s.end = end;
+    s.mtime = now.addDays(-10);
+    return s;
+}
+
+QStringList ids(const QList<SessionInfo>& list)
+{
+    QStringList out;
+    for (const SessionInfo& s : list)
+        out << s.id;
+    return out;
+}
+
+} // namespace
+
+TEST(SessionListTest, EffectiveStatus)
+{
+    Org chosen;
+    chosen.status = Status::terminada;
+    chosen.statusSet = true;
+    const struct
+    {
+        const char* what;
+        std::optional<QDateTime> end;
+        Org org;
+        Status expected;
+    } cases[] = {
+        {"23 h old", now.addSecs(-23 * 3600), {}, Status::enCurso},
+        {"exactly 24 h old", now.addSecs(-86400), {}, Status::pendiente},
+        {"24 h and a bit", now.addSecs(-86401), {}, Status::pendiente},
+        {"future end", now.addSecs(3600), {}, Status::enCurso},
+        {"no end", std::nullopt, {}, Status::pendiente},
+        {"chosen wins", now.addSecs(-60), chosen, Status::terminada},
+    };
+    for (const auto& c : cases) {
+        SessionInfo s = make(QStringLiteral("s"), Source::claude, c.end);
+        EXPECT_EQ(SessionList::effectiveStatus(s, c.org, now), c.expected) << c.what;
+    }
+}
+
+TEST(SessionListTest, WhatEachFilterKeeps)
+{
+    Paths::resetForTesting();
+    SessionInfo recent = make(QStringLiteral("recent"), Source::claude, now.addSecs(-60));
+    SessionInfo archived = make(QStringLiteral("archived"), Source::codex);
+    SessionInfo gone = make(QStringLiteral("gone"), Source::claude);
+    gone.inOrigin = false;
+    SessionInfo chat = make(QStringLiteral("chat"), Source::chatgpt);
+    chat.inOrigin = false;
+    const QList<SessionInfo> sessions{recent, archived, gone, chat};
+    Org arch;
+    arch.status = Status::archivada;
+    arch.statusSet = true;
+    arch.pinned = true;
+    arch.tags = {QStringLiteral("Cliente")};
+    Org tagged;
+    tagged.tags = {QStringLiteral("cliente")};
+    const OrgMap org{{QStringLiteral("archived"), arch}, {QStringLiteral("gone"), tagged}};
+
+    const struct
+    {
+        Filter filter;
+        QStringList expected;
+    } cases[] = {
+        {Filter::all(), {QStringLiteral("recent"), QStringLiteral("gone"), QStringLiteral("chat")}},
+        {Filter::pinnedOnly(), {QStringLiteral("archived")}},
+        {Filter::ofStatus(Status::archivada), {QStringLiteral("archived")}},
+        {Filter::ofStatus(Status::enCurso), {QStringLiteral("recent")}},
+        {Filter::ofStatus(Status::pendiente), {QStringLiteral("gone"), QStringLiteral("chat")}},
+        {Filter::ofProject(QStringLiteral("/work/gone")), {QStringLiteral("gone")}},
+        {Filter::ofProject(QStringLiteral("ChatGPT")), {QStringLiteral("chat")}},
+        {Filter::ofTag(QStringLiteral("Cliente")), {QStringLiteral("archived")}},
+        {Filter::onlyArchive(), {QStringLiteral("gone")}},
+        {Filter::ofFamily(Family::claude), {QStringLiteral("recent"), QStringLiteral("gone")}},
+        {Filter::ofFamily(Family::openai), {QStringLiteral("archived"), QStringLiteral("chat")}},
+    };
+    SessionList list;
+    for (const auto& c : cases) {
+        QStringList got = ids(list.filtered(sessions, org, {}, c.filter, QString(), now));
+        EXPECT_EQ(got, c.expected) << int(c.filter.kind) << " " << c.filter.text.toStdString();
+    }
+}
+
+TEST(SessionListTest, PinnedFirstThenNewestAndSmartOwnedLeftOut)
+{
+    SessionInfo a = make(QStringLiteral("a"), Source::claude, now.addDays(-3));
+    SessionInfo b = make(QStringLiteral("b"), Source::claude, now.addDays(-1));
+    SessionInfo c = make(QStringLiteral("c"), Source::claude); // dated by mtime: 10 days
+    SessionInfo d = make(QStringLiteral("d"), Source::codex, now.addDays(-2));
+    SessionInfo smart = make(QStringLiteral("smart1"), Source::claude, now);
+    Org pin;
+    pin.pinned = true;
+    const OrgMap org{{QStringLiteral("c"), pin}};
+    SessionList list;
+    EXPECT_EQ(ids(list.filtered({a, b, c, d, smart}, org, {QStringLiteral("smart1")}, Filter::all(), {}, now)),
+              (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a")}));
+    EXPECT_TRUE(SessionList::allProjects({a, smart}).contains(QStringLiteral("/work/smart1")));
+}
+
+TEST(SessionListTest, SearchLooksForEveryWordAnywhere)
+{
+    SessionInfo s = make(QStringLiteral("s"));
+    s.cwd = QStringLiteral("/home/u/Proyectos/Facturación");
+    s.prompts = {QStringLiteral("Arregla el EXPORTADOR de PDF"), QStringLiteral("luego los tests")};
+    SessionInfo other = make(QStringLiteral("other"));
+    other.prompts = {QStringLiteral("exportador")};
+    Org o;
+    o.notes = QStringLiteral("Cliente\tprincipal");
+    o.tags = {QStringLiteral("Urgente")};
+    const OrgMap org{{QStringLiteral("s"), o}};
+    const QList<SessionInfo> sessions{s, other};
+    const struct
+    {
+        const char* search;
+        QStringList expected;
+    } cases[] = {
+        {"  PDF   exportador ", {QStringLiteral("s")}},
+        {"exportador", {QStringLiteral("s"), QStringLiteral("other")}},
+        {"urgente TESTS", {QStringLiteral("s")}},
+        {"facturación", {QStringLiteral("s")}},   // found in the folder path only
+        {"\t facturación \t", {QStringLiteral("s")}},
+        {"cliente\tprincipal", {QStringLiteral("s")}}, // a tab stays inside the word
+        {"cliente principal", {QStringLiteral("s")}},    // two words, both in the notes
+        {"principal\tcliente", {}},                      // the order inside one word counts
+        {"pdf\nluego", {QStringLiteral("s")}},           // prompts are joined with line feeds
+        {"TÍTULO other", {QStringLiteral("other")}},
+        {"zzz", {}},
+        {"ex", {QStringLiteral("s"), QStringLiteral("other")}},
+        {"   ", {QStringLiteral("s"), QStringLiteral("other")}},
+    };
+    SessionList list;
+    for (const auto& c : cases) {
+        QStringList got = ids(list.filtered(sessions, org, {}, Filter::all(), QString::fromUtf8(c.search), now));
+        got.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(got, expected) << c.search;
+    }
+}
+
+TEST(SessionListTest, CachedSearchTextFollowsChanges)
+{
+    SessionInfo s = make(QStringLiteral("s"));
+    s.prompts = {QStringLiteral("uno")};
+    OrgMap org;
+    SessionList list;
+    EXPECT_TRUE(list.filtered({s}, org, {}, Filter::all(), QStringLiteral("nota"), now).isEmpty());
+    org[QStringLiteral("s")].notes = QStringLiteral("Una NOTA");
+    EXPECT_EQ(list.filtered({s}, org, {}, Filter::all(), QStringLiteral("nota"), now).size(), 1);
+    s.prompts << QStringLiteral("Segundo mensaje");
+    EXPECT_EQ(list.filtered({s}, org, {}, Filter::all(), QStringLiteral("segundo"), now).size(), 1);
+    org[QStringLiteral("s")].name = QStringLiteral("Nombre propio");
+    EXPECT_EQ(list.filtered({s}, org, {}, Filter::all(), QStringLiteral("propio"), now).size(), 1);
+    EXPECT_EQ(list.index().size(), 1);
+    list.index().retain({});
+    EXPECT_EQ(list.index().size(), 0);
+}
+
+TEST(SessionListTest, CustomNames)
+{
+    const struct
+    {
+        const char* typed;
+        const char* original;
+        const char* expected;
+    } cases[] = {
+        {"  Mi   sesión  nueva ", "Título", "Mi sesión nueva"},
+        {"Título", "Título", ""},
+        {"  Título\n", "Título", ""},
+        {" \t\n ", "Título", ""},
+        {"dos\nlíneas\u00a0y", "x", "dos líneas y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionList::customName(QString::fromUtf8(c.typed), QString::fromUtf8(c.original)),
+                  QString::fromUtf8(c.expected))
+            << c.typed;
+}
+
+TEST(SessionListTest, TagsAndProjectsDistinctAndSorted)
+{
+    Org a, b;
+    a.tags = {QStringLiteral("zeta"), QStringLiteral("alfa")};
+    b.tags = {QStringLiteral("alfa"), QStringLiteral("Beta")};
+    EXPECT_EQ(SessionList::allTags({{QStringLiteral("1"), a}, {QStringLiteral("2"), b}}),
+              (QStringList{QStringLiteral("Beta"), QStringLiteral("alfa"), QStringLiteral("zeta")}));
+    EXPECT_EQ(SessionList::allProjects({make(QStringLiteral("b")), make(QStringLiteral("a")), make(QStringLiteral("b"))}),
+              (QStringList{QStringLiteral("/work/a"), QStringLiteral("/work/b")}));
+}
+
+TEST(SessionListTest, WordsAreFoundAtEveryPosition)
+{
+    // Every offset and text length around the widths the search tests at
+    // once, with words of one to five characters, ASCII and not.
+    SessionList list;
+    const QStringList words{QStringLiteral("q"), QStringLiteral("qz"), QStringLiteral("qzx"),
+                            QStringLiteral("ñú"), QStringLiteral("qzxwv")};
+    for (const QString& word : words) {
+        for (int length = 0; length < 40; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                SessionInfo s = make(QStringLiteral("s"));
+                s.aiTitle = QStringLiteral("t");
+                s.cwd = QString();
+                QString prompt(length, u'a');
+                prompt.insert(at, word.toUpper());
+                s.prompts = {prompt};
+                ASSERT_EQ(list.filtered({s}, {}, {}, Filter::all(), word, now).size(), 1)
+                    << word.toStdString() << " " << length << " " << at;
+                QString broken = word;
+                broken[broken.size() - 1] = u'b';
+                ASSERT_EQ(list.filtered({s}, {}, {}, Filter::all(), broken + QStringLiteral("k"), now).size(), 0)
+                    << word.toStdString() << " " << length << " " << at;
+            }
+        }
+    }
+}
+
+TEST(SessionListTest, EntriesBuiltAheadAreTakenInAndStillChecked)
+{
+    SessionInfo a = make(QStringLiteral("a")), b = make(QStringLiteral("b"));
+    a.prompts = {QStringLiteral("Alfa")};
+    b.prompts = {QStringLiteral("Beta")};
+    OrgMap org;
+    org[QStringLiteral("a")].notes = QStringLiteral("nota vieja");
+    SessionList list;
+    EXPECT_EQ(list.index().missing({a, b}).size(), 2);
+    SearchIndex::Built built = SearchIndex::build({a, b}, org);
+    list.index().adopt(std::move(built));
+    EXPECT_EQ(list.index().size(), 2);
+    EXPECT_TRUE(list.index().missing({a, b}).isEmpty());
+    EXPECT_EQ(ids(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now)), QStringList{QStringLiteral("a")});
+    // The notes changed after the entry was built: the entry notices.
+    org[QStringLiteral("a")].notes = QStringLiteral("nota nueva");
+    EXPECT_TRUE(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now).isEmpty());
+    EXPECT_EQ(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("nueva"), now).size(), 1);
+}
+
+TEST(SessionListTest, TwoListedSessionsWithOneIdAreSearchedEachInItsOwnText)
+{
+    // The same conversation id can stand for two files (a Claude log copied
+    // to another project folder); each is searched in its own prompts.
+    SessionInfo a = make(QStringLiteral("same")), b = make(QStringLiteral("same"));
+    a.prompts = {QStringLiteral("Primera copia")};
+    b.prompts = {QStringLiteral("Segunda copia")};
+    b.cwd = QStringLiteral("/otra");
+    SessionList list;
+    for (int round = 0; round < 2; ++round) { // built afresh, then from the kept entry
+        const QList<SessionInfo> first = list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("primera"), now);
+        ASSERT_EQ(first.size(), 1);
+        EXPECT_EQ(first[0].prompts, a.prompts);
+        const QList<SessionInfo> second = list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("segunda"), now);
+        ASSERT_EQ(second.size(), 1);
+        EXPECT_EQ(second[0].cwd, QStringLiteral("/otra"));
+        EXPECT_EQ(list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("copia"), now).size(), 2);
+    }
+    EXPECT_EQ(SearchIndex::searchText(b, Org()), QStringLiteral("título same\ntítulo same\n/otra\n\n\nsegunda copia"));
+}
