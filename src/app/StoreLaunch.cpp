@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Store.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "catalogue/Backup.h"
+#include "catalogue/Paths.h"
 #include "catalogue/ShellCommands.h"
+#include "launch/ForgottenFolders.h"
 #include "launch/Models.h"
 #include "launch/PendingReopen.h"
 #include "launch/PendingSession.h"
+#include "launch/ProjectContext.h"
 #include "launch/SessionCreation.h"
 #include "terminals/PaneLayout.h"
 #include "terminals/TerminalSession.h"
@@ -76,18 +82,45 @@ void Store::replaceTerminal(TerminalSession* old, TerminalSession* now)
 
 // ---- session creation ----
 
-void Store::createSession(
-    const QString& name, const std::optional<QString>& folder, Source source, const QString& model, bool versioning)
+void Store::createSession(const QString& name, const std::optional<QString>& folder, Source source,
+                          const QString& model, bool versioning, std::function<void()> done)
 {
-    if (!canOpenTerminal())
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (!canOpenTerminal()) {
+        finish();
         return;
-    const SessionCreation::Started started = SessionCreation::start(name, folder, source, model, versioning, this);
-    adopt(started.terminal);
-    active()->workspace()->add(started.terminal);
-    auto* pending = new PendingSession(started.record, this);
-    pending->setTerminal(started.terminal);
-    addPending(pending);
-    setSelectRequest(started.record.id);
+    }
+    const SessionCreation::Plan plan = SessionCreation::plan(name, folder, source, model);
+    // The folder and git (up to git's own time limit) off the GUI thread;
+    // the terminal starts only after both.
+    m_preparing << plan.folder;
+    QtConcurrent::run([path = plan.folder, versioning] { return SessionCreation::prepareFolder(path, versioning); })
+        .then(this, [this, plan, name, versioning, finish](const Result<void>& prepared) {
+            m_preparing.removeOne(plan.folder);
+            if (!prepared) {
+                postWarning(prepared.error());
+                finish();
+                return;
+            }
+            if (versioning)
+                SessionCreation::remember(plan.folder);
+            // The window may have filled up meanwhile.
+            if (!canOpenTerminal()) {
+                finish();
+                return;
+            }
+            TerminalSession* terminal = SessionCreation::startTerminal(plan, name, this);
+            adopt(terminal);
+            active()->workspace()->add(terminal);
+            auto* pending = new PendingSession(plan.record, this);
+            pending->setTerminal(terminal);
+            addPending(pending);
+            setSelectRequest(plan.record.id);
+            finish();
+        });
 }
 
 // ---- reopening and forgetting pending launches ----
@@ -130,9 +163,48 @@ void Store::forgetPending(PendingSession* pending)
     if (!pending || !m_pending.contains(pending))
         return;
     const QString id = pending->id();
+    const QString cwd = pending->record().cwd;
     if (TerminalSession* t = pending->terminal())
         close(t);
     removePending(id);
+    // Orphan recovery would bring a folder of the default base folder back
+    // at the next rescan.
+    if (QFileInfo(cwd).path() == Paths::home() + QLatin1String("/quorvantel")) {
+        QStringList forgotten = ForgottenFolders::load();
+        if (!forgotten.contains(cwd)) {
+            forgotten << cwd;
+            if (const Result<void> saved = ForgottenFolders::save(forgotten); !saved)
+                postWarning(saved.error());
+        }
+    }
+}
+
+void Store::recoverContext(PendingSession* pending)
+{
+    if (!pending || !m_pending.contains(pending) || !pending->terminal())
+        return;
+    const auto refuse = [this] {
+        postWarning(tr_("No se escribió nada: en la terminal no hay ninguna IA en marcha y la petición se ejecutaría "
+                        "como órdenes. Abre la herramienta de nuevo y vuelve a pulsar «Recuperar contexto»."));
+    };
+    TerminalSession* terminal = pending->terminal();
+    if (!terminal->busy()) {
+        refuse();
+        return;
+    }
+    const QPointer<PendingSession> launch(pending);
+    const QPointer<TerminalSession> target(terminal);
+    QtConcurrent::run([cwd = pending->record().cwd] { return ProjectContext::prompt(cwd); })
+        .then(this, [this, launch, target, refuse](const QString& prompt) {
+            // Checked again: the tool may have ended while git ran.
+            if (!launch || !target || launch->terminal() != target || !m_pending.contains(launch.data()))
+                return;
+            if (!target->busy()) {
+                refuse();
+                return;
+            }
+            target->type(prompt, true);
+        });
 }
 
 // ---- model switching ----

@@ -126,6 +126,15 @@ protected:
         while (ws()->tabs().size() < terminals)
             store->newTerminal(TerminalKind::shell, folder);
     }
+    // Creation makes the folder on the pool and comes back through the
+    // event loop.
+    void create(const QString& name, const std::optional<QString>& where, Source source, const QString& model,
+                bool versioning)
+    {
+        auto ended = std::make_shared<bool>(false);
+        store->createSession(name, where, source, model, versioning, [ended] { *ended = true; });
+        ASSERT_TRUE(waitFor([&] { return *ended; }));
+    }
     TerminalWorkspace* ws() { return store->active()->workspace(); }
     PendingSession* first() { return store->pending().isEmpty() ? nullptr : store->pending().first(); }
 
@@ -143,7 +152,7 @@ protected:
 TEST_F(StoreLaunch, CreateSessionStartsTheToolInANewTabAndWaitsAsAPendingLaunch)
 {
     const QString name = QStringLiteral("Mi app: v2/beta");
-    store->createSession(name, std::nullopt, Source::claude, QStringLiteral("opus"), false);
+    create(name, std::nullopt, Source::claude, QStringLiteral("opus"), false);
     const QString dir = Paths::home() + QLatin1String("/quorvantel/Mi app- v2-beta");
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir + QLatin1String("/.git")));
@@ -177,7 +186,7 @@ TEST_F(StoreLaunch, CreateSessionStartsTheToolInANewTabAndWaitsAsAPendingLaunch)
 
     // The next one comes first, in the list and in the file.
     const QString other = Sandbox::current().root() + QLatin1String("/elegida");
-    store->createSession(QStringLiteral("Otra"), other, Source::codex, QStringLiteral("gpt-6-luna"), true);
+    create(QStringLiteral("Otra"), other, Source::codex, QStringLiteral("gpt-6-luna"), true);
     ASSERT_EQ(store->pending().size(), 2);
     const LaunchRecord second = first()->record();
     EXPECT_EQ(second.cwd, other);
@@ -196,7 +205,7 @@ TEST_F(StoreLaunch, CreateSessionStartsTheToolInANewTabAndWaitsAsAPendingLaunch)
 TEST_F(StoreLaunch, CreateSessionInAFullWindowCreatesNothing)
 {
     fill(4);
-    store->createSession(QStringLiteral("Llena"), std::nullopt, Source::claude, QString(), true);
+    create(QStringLiteral("Llena"), std::nullopt, Source::claude, QString(), true);
     EXPECT_EQ(store->notice(), kLimit);
     EXPECT_TRUE(store->noticeIsWarning());
     EXPECT_FALSE(QFileInfo::exists(Paths::home() + QLatin1String("/quorvantel/Llena")));
@@ -205,6 +214,58 @@ TEST_F(StoreLaunch, CreateSessionInAFullWindowCreatesNothing)
     EXPECT_FALSE(store->selectRequest().has_value());
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
+}
+
+TEST_F(StoreLaunch, CreateSessionInAFolderThatCannotBeMadeCreatesNothing)
+{
+    const QString file = Sandbox::current().root() + QLatin1String("/fichero");
+    ASSERT_TRUE(writeFile(file, "x"));
+    const QString wanted = file + QLatin1String("/proyecto");
+    auto ended = std::make_shared<bool>(false);
+    store->createSession(QStringLiteral("Imposible"), wanted, Source::claude, QString(), true, [ended] { *ended = true; });
+    ASSERT_TRUE(waitFor([&] { return *ended; }));
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo crear la carpeta %1.").arg(wanted));
+    EXPECT_TRUE(store->noticeIsWarning());
+    EXPECT_TRUE(store->pending().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(LaunchFile::path()));
+    EXPECT_FALSE(store->selectRequest().has_value());
+    EXPECT_TRUE(ws()->tabs().isEmpty());
+    EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
+    EXPECT_EQ(readFile(file), QByteArray("x"));
+}
+
+TEST_F(StoreLaunch, RecoverContextTypesOnlyWhileTheToolRuns)
+{
+    writeFile(folder + QLatin1String("/LEEME.md"), "x");
+    create(QStringLiteral("En marcha"), folder, Source::claude, QString(), false);
+    PendingSession* running = first();
+    ASSERT_TRUE(running && running->terminal());
+    TerminalSession* t = running->terminal();
+    ASSERT_TRUE(shows(*t, QStringLiteral("LISTO")));
+    ASSERT_TRUE(waitFor([&] { return t->busy(); }));
+    store->recoverContext(running);
+    // The tool (a stand-in writing what it gets) receives the request.
+    EXPECT_TRUE(waitFor([] {
+        return QString::fromUtf8(readFile(received())).contains(QStringLiteral("Archivos en la carpeta: LEEME.md"));
+    })) << readFile(received()).toStdString();
+    EXPECT_FALSE(store->notice().has_value());
+
+    // A tool that ended leaves the shell's prompt: nothing is typed there.
+    writeFile(Paths::home() + QLatin1String("/salir"), "");
+    const QString other = Sandbox::current().root() + QLatin1String("/otro");
+    create(QStringLiteral("En la shell"), other, Source::codex, QString(), false);
+    PendingSession* atPrompt = first();
+    ASSERT_NE(atPrompt, running);
+    TerminalSession* shell = atPrompt->terminal();
+    ASSERT_TRUE(shows(*shell, QStringLiteral("LISTO")));
+    ASSERT_TRUE(waitFor([&] { return !shell->busy() && screenText(*shell).contains(QStringLiteral("$ ")); }))
+        << qPrintable(screenText(*shell));
+    store->recoverContext(atPrompt);
+    EXPECT_TRUE(store->noticeIsWarning());
+    ASSERT_TRUE(store->notice().has_value());
+    EXPECT_TRUE(store->notice()->startsWith(QStringLiteral("No se escribió nada"))) << store->notice()->toStdString();
+    waitFor([] { return false; }, 600); // past the submit delay of a paste
+    EXPECT_FALSE(screenText(*shell).contains(QStringLiteral("Retomemos"))) << qPrintable(screenText(*shell));
 }
 
 // ---- reopening and forgetting ----
@@ -294,7 +355,7 @@ TEST_F(StoreLaunch, ReopenResumesOrStartsAfreshAsTheSavedConversationsAllow)
 
 TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
 {
-    store->createSession(QStringLiteral("Primera"), folder, Source::claude, QString(), false);
+    create(QStringLiteral("Primera"), folder, Source::claude, QString(), false);
     PendingSession* p = first();
     QPointer<TerminalSession> old = p->terminal();
     fill(4);
@@ -351,7 +412,7 @@ TEST_F(StoreLaunch, ReopenInTheWindowThatShowsTheLaunch)
     auto* extra = new WindowModel(2, QUuid::createUuid());
     store->registerWindow(extra);
     store->setActive(extra);
-    store->createSession(QStringLiteral("Allí"), folder, Source::codex, QString(), false);
+    create(QStringLiteral("Allí"), folder, Source::codex, QString(), false);
     PendingSession* p = first();
     TerminalSession* old = p->terminal();
     store->setActive(store->mainWindow());
@@ -369,7 +430,7 @@ TEST_F(StoreLaunch, ReopenInTheWindowThatShowsTheLaunch)
 
 TEST_F(StoreLaunch, ForgetStopsTheTerminalAndDropsTheLaunchButNotItsFolder)
 {
-    store->createSession(QStringLiteral("Vieja"), folder, Source::claude, QString(), false);
+    create(QStringLiteral("Vieja"), folder, Source::claude, QString(), false);
     PendingSession* older = first();
     QPointer<TerminalSession> t = older->terminal();
     ASSERT_TRUE(shows(*t, QStringLiteral("LISTO")));
