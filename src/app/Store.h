@@ -351,8 +351,10 @@ public:
     // one when it still has one (no free slot needed then), else in the
     // active window: a saved Claude conversation is resumed; otherwise a new
     // conversation (a Claude launch under a new id, which lanzadas.json then
-    // records) gets the request that rebuilds the project's context.
-    void reopenPending(PendingSession* pending);
+    // records) gets the request that rebuilds the project's context. That
+    // request is built on the pool (it runs git); the terminal starts when
+    // it is ready. `done` (optional) runs on the GUI thread at the end.
+    void reopenPending(PendingSession* pending, std::function<void()> done = {});
     // Closes the launch's terminal and drops it from the list and from
     // lanzadas.json; its folder stays as it is. A folder of the default
     // base folder is remembered, so the next rescans do not bring it back

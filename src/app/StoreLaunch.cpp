@@ -125,37 +125,62 @@ void Store::createSession(const QString& name, const std::optional<QString>& fol
 
 // ---- reopening and forgetting pending launches ----
 
-void Store::reopenPending(PendingSession* pending)
+void Store::reopenPending(PendingSession* pending, std::function<void()> done)
 {
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
     // A launch that left the list meanwhile has nothing left to reopen.
-    if (!pending || !m_pending.contains(pending))
+    if (!pending || !m_pending.contains(pending)) {
+        finish();
         return;
+    }
     // The new terminal takes the old one's tab and pane in the window that
     // shows it, so it needs a free slot only when no window shows one.
-    TerminalSession* old = pending->terminal();
-    WindowModel* w = old ? owner(old) : nullptr;
-    if (!w && !canOpenTerminal())
+    if (TerminalSession* old = pending->terminal(); !(old && owner(old)) && !canOpenTerminal()) {
+        finish();
         return;
-    const PendingReopen::Plan plan
-        = PendingReopen::plan(pending->record(), hasSavedCodexSession(pending->record().cwd));
-    if (plan.renewed) {
-        pending->setRecord(*plan.renewed);
-        savePending();
     }
-    const LaunchRecord& record = pending->record();
-    auto* now = new TerminalSession(record.name, this);
-    adopt(now);
-    now->setName(record.name);
-    now->start(record.cwd, plan.command);
-    if (old) {
-        replaceTerminal(old, now);
-        if (w && w != active() && m_platform.raiseWindow)
-            m_platform.raiseWindow(w);
-    } else {
-        active()->workspace()->add(now);
-    }
-    pending->setTerminal(now);
-    announce(&Store::pendingChanged);
+    // The plan may build the context request, which runs git: on the pool.
+    const LaunchRecord asked = pending->record();
+    const bool codexListed = hasSavedCodexSession(asked.cwd);
+    const QPointer<PendingSession> launch(pending);
+    QtConcurrent::run([asked, codexListed] { return PendingReopen::plan(asked, codexListed); })
+        .then(this, [this, launch, finish](const PendingReopen::Plan& plan) {
+            // Everything is looked at again: the list, the terminal and the
+            // windows may have changed meanwhile.
+            if (!launch || !m_pending.contains(launch.data())) {
+                finish();
+                return;
+            }
+            PendingSession* pending = launch.data();
+            TerminalSession* old = pending->terminal();
+            WindowModel* w = old ? owner(old) : nullptr;
+            if (!w && !canOpenTerminal()) {
+                finish();
+                return;
+            }
+            if (plan.renewed) {
+                pending->setRecord(*plan.renewed);
+                savePending();
+            }
+            const LaunchRecord& record = pending->record();
+            auto* now = new TerminalSession(record.name, this);
+            adopt(now);
+            now->setName(record.name);
+            now->start(record.cwd, plan.command);
+            if (old) {
+                replaceTerminal(old, now);
+                if (w && w != active() && m_platform.raiseWindow)
+                    m_platform.raiseWindow(w);
+            } else {
+                active()->workspace()->add(now);
+            }
+            pending->setTerminal(now);
+            announce(&Store::pendingChanged);
+            finish();
+        });
 }
 
 void Store::forgetPending(PendingSession* pending)

@@ -135,6 +135,13 @@ protected:
         store->createSession(name, where, source, model, versioning, [ended] { *ended = true; });
         ASSERT_TRUE(waitFor([&] { return *ended; }));
     }
+    // Reopening builds its command on the pool.
+    void reopen(PendingSession* pending)
+    {
+        auto ended = std::make_shared<bool>(false);
+        store->reopenPending(pending, [ended] { *ended = true; });
+        ASSERT_TRUE(waitFor([&] { return *ended; }));
+    }
     TerminalWorkspace* ws() { return store->active()->workspace(); }
     PendingSession* first() { return store->pending().isEmpty() ? nullptr : store->pending().first(); }
 
@@ -318,7 +325,7 @@ TEST_F(StoreLaunch, ReopenResumesOrStartsAfreshAsTheSavedConversationsAllow)
         PendingSession* p = store->pending().at(c.index);
         const QDateTime before = QDateTime::currentDateTimeUtc();
         QSignalSpy pendingChanged(store.get(), &Store::pendingChanged);
-        store->reopenPending(p);
+        reopen(p);
         TerminalSession* t = p->terminal();
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(ws()->tabs(), QList<TerminalSession*> { t });
@@ -365,21 +372,21 @@ TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
     ASSERT_TRUE(pane.has_value());
 
     // A full window is no obstacle: the old terminal gives up its place.
-    store->reopenPending(p);
+    reopen(p);
     EXPECT_FALSE(store->notice().has_value());
     TerminalSession* now = p->terminal();
     ASSERT_NE(now, old.data());
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_EQ(ws()->tabs().first(), now);
     EXPECT_EQ(ws()->layout().slotOf(now->uid()), pane);
-    EXPECT_FALSE(old->running());
+    EXPECT_TRUE(old.isNull() || !old->running());
     flushDeletes();
     EXPECT_TRUE(old.isNull());
 
     // Without an old terminal it needs a slot.
     store->track(record(QStringLiteral("Sin terminal"), folder, Source::codex), nullptr);
     PendingSession* closed = first();
-    store->reopenPending(closed);
+    reopen(closed);
     EXPECT_EQ(store->notice(), kLimit);
     EXPECT_TRUE(store->noticeIsWarning());
     EXPECT_EQ(closed->terminal(), nullptr);
@@ -392,17 +399,18 @@ TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
     store->track(record(QStringLiteral("Oculta"), folder, Source::codex), hidden);
     PendingSession* unseen = first();
     store->dismissNotice();
-    store->reopenPending(unseen);
+    reopen(unseen);
     EXPECT_EQ(store->notice(), kLimit);
     EXPECT_EQ(unseen->terminal(), hidden.data());
     EXPECT_TRUE(hidden->running());
     EXPECT_EQ(ws()->tabs().size(), 4);
     store->close(ws()->tabs().last());
-    store->reopenPending(unseen);
+    reopen(unseen);
     ASSERT_NE(unseen->terminal(), hidden.data());
     EXPECT_EQ(ws()->tabs().last(), unseen->terminal());
     EXPECT_EQ(ws()->tabs().size(), 4);
-    EXPECT_FALSE(hidden->running());
+    // Stopped, and let go once the event loop has run.
+    EXPECT_TRUE(hidden.isNull() || !hidden->running());
     flushDeletes();
     EXPECT_TRUE(hidden.isNull());
 }
@@ -414,18 +422,18 @@ TEST_F(StoreLaunch, ReopenInTheWindowThatShowsTheLaunch)
     store->setActive(extra);
     create(QStringLiteral("Allí"), folder, Source::codex, QString(), false);
     PendingSession* p = first();
-    TerminalSession* old = p->terminal();
+    QPointer<TerminalSession> old = p->terminal();
     store->setActive(store->mainWindow());
     fill(4);
 
-    store->reopenPending(p);
+    reopen(p);
     EXPECT_FALSE(store->notice().has_value());
     TerminalSession* now = p->terminal();
-    ASSERT_NE(now, old);
+    ASSERT_NE(now, old.data());
     EXPECT_EQ(extra->workspace()->tabs(), QList<TerminalSession*> { now });
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_EQ(raised, QList<WindowModel*> { extra });
-    EXPECT_FALSE(old->running());
+    EXPECT_TRUE(old.isNull() || !old->running());
 }
 
 TEST_F(StoreLaunch, ForgetStopsTheTerminalAndDropsTheLaunchButNotItsFolder)
