@@ -25,6 +25,7 @@
 #include "catalogue/SessionInfo.h"
 #include "catalogue/ToolCheck.h"
 #include "launch/LaunchRecord.h"
+#include "smart/SmartRecords.h"
 
 class PendingSession;
 class SmartRunner;
@@ -347,6 +348,16 @@ public:
     // `done` (optional) runs on the GUI thread once it has ended either way.
     void createSession(const QString& name, const std::optional<QString>& folder, Source source, const QString& model,
                        bool versioning, std::function<void()> done = {});
+    // A new smart-mode session (the sheet's smart modes): the folder is
+    // made and, with `versioning`, put under git, on the pool; then the
+    // session (a new upper-case id, created now, not autonomous, its
+    // versioning flag from `versioning`) is saved, put at the front of the
+    // smart sessions and selected. A folder that cannot be made ends it
+    // with the warning notice and nothing recorded; a failed save warns
+    // that the session will not be there after a restart. `done`
+    // (optional) runs on the GUI thread at the end.
+    void createSmartSession(const QString& name, const QString& folder, SmartMode mode, const Engine& complex,
+                            const Engine& simple, bool versioning, std::function<void()> done = {});
     // Opens the launch's tool again in a new terminal, in place of its old
     // one when it still has one (no free slot needed then), else in the
     // active window: a saved Claude conversation is resumed; otherwise a new

@@ -17,6 +17,8 @@
 #include "launch/PendingSession.h"
 #include "launch/ProjectContext.h"
 #include "launch/SessionCreation.h"
+#include "smart/SmartRunner.h"
+#include "smart/SmartSession.h"
 #include "terminals/PaneLayout.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
@@ -120,6 +122,36 @@ void Store::createSession(const QString& name, const std::optional<QString>& fol
             addPending(pending);
             setSelectRequest(plan.record.id);
             finish();
+        });
+}
+
+void Store::createSmartSession(const QString& name, const QString& folder, SmartMode mode, const Engine& complex,
+                               const Engine& simple, bool versioning, std::function<void()> done)
+{
+    m_preparing << folder;
+    QtConcurrent::run([folder, versioning] { return SessionCreation::prepareFolder(folder, versioning); })
+        .then(this, [this, name, folder, mode, complex, simple, versioning, done](const Result<void>& prepared) {
+            m_preparing.removeOne(folder);
+            if (!prepared) {
+                postWarning(prepared.error());
+            } else {
+                SmartSession session;
+                session.name = name;
+                session.cwd = folder;
+                session.mode = mode;
+                session.complex = complex;
+                session.simple = simple;
+                session.autoVersion = versioning;
+                auto* runner = new SmartRunner(session, this);
+                if (!runner->save())
+                    postWarning(tr_("No se pudo guardar la sesión «%1»: no estará en la lista al volver a abrir "
+                                    "Quorvantel.")
+                                    .arg(name));
+                addSmart(runner);
+                setSelectRequest(session.listId());
+            }
+            if (done)
+                done();
         });
 }
 

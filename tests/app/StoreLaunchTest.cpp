@@ -16,6 +16,8 @@
 #include "launch/PendingSession.h"
 #include "launch/ProjectContext.h"
 #include "settings/Settings.h"
+#include "smart/SmartRunner.h"
+#include "smart/SmartSession.h"
 #include "terminals/PaneLayout.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
@@ -273,6 +275,59 @@ TEST_F(StoreLaunch, RecoverContextTypesOnlyWhileTheToolRuns)
     EXPECT_TRUE(store->notice()->startsWith(QStringLiteral("No se escribió nada"))) << store->notice()->toStdString();
     waitFor([] { return false; }, 600); // past the submit delay of a paste
     EXPECT_FALSE(screenText(*shell).contains(QStringLiteral("Retomemos"))) << qPrintable(screenText(*shell));
+}
+
+TEST_F(StoreLaunch, SmartSessionsAreMadeSavedAndSelected)
+{
+    const auto make = [this](const QString& name, const QString& where, bool versioning) {
+        auto ended = std::make_shared<bool>(false);
+        store->createSmartSession(name, where, SmartMode::mixto, Engine{Source::claude, QString()},
+                                  Engine{Source::codex, QStringLiteral("gpt-rapido")}, versioning,
+                                  [ended] { *ended = true; });
+        return waitFor([&] { return *ended; });
+    };
+    const qsizetype before = store->smart().size();
+    const QString where = Sandbox::current().root() + QLatin1String("/inteligente/proyecto");
+    ASSERT_TRUE(make(QStringLiteral("Mixta"), where, true));
+    ASSERT_EQ(store->smart().size(), before + 1);
+    const SmartSession made = store->smart().first()->session();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(made.id)
+                    .hasMatch())
+        << made.id.toStdString();
+    EXPECT_EQ(made.name, QStringLiteral("Mixta"));
+    EXPECT_EQ(made.cwd, where);
+    EXPECT_EQ(made.mode, SmartMode::mixto);
+    EXPECT_EQ(made.simple, (Engine{Source::codex, QStringLiteral("gpt-rapido")}));
+    EXPECT_EQ(made.autoVersion, true);
+    EXPECT_FALSE(made.autonomous);
+    EXPECT_TRUE(made.turns.isEmpty());
+    EXPECT_EQ(decodeSmartSession(readFile(SmartRunner::folder() + QLatin1Char('/') + made.id + QLatin1String(".json"))),
+              made);
+    EXPECT_EQ(store->selectRequest(), QLatin1String("smart:") + made.id);
+    EXPECT_TRUE(QFileInfo(where + QLatin1String("/.git")).isDir());
+    EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty()); // the session carries its own flag
+    EXPECT_FALSE(store->notice().has_value());
+
+    // A folder that cannot be made: a warning and nothing else.
+    const QString file = Sandbox::current().root() + QLatin1String("/fichero");
+    ASSERT_TRUE(writeFile(file, "x"));
+    ASSERT_TRUE(make(QStringLiteral("Imposible"), file + QLatin1String("/p"), true));
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo crear la carpeta %1/p.").arg(file));
+    EXPECT_EQ(store->smart().size(), before + 1);
+    EXPECT_EQ(QDir(SmartRunner::folder()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(store->selectRequest(), QLatin1String("smart:") + made.id);
+
+    // A session that cannot be saved is kept for this run, with a warning.
+    store->dismissNotice();
+    ASSERT_TRUE(QDir(SmartRunner::folder()).removeRecursively());
+    ASSERT_TRUE(writeFile(SmartRunner::folder(), "no es una carpeta"));
+    ASSERT_TRUE(make(QStringLiteral("Sin guardar"), folder, false));
+    ASSERT_EQ(store->smart().size(), before + 2);
+    EXPECT_EQ(store->smart().first()->session().autoVersion, false);
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo guardar la sesión «Sin guardar»: no estará en la lista al "
+                                              "volver a abrir Quorvantel."));
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1String("/.git")));
 }
 
 // ---- reopening and forgetting ----
