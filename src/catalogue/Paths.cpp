@@ -124,6 +124,20 @@ QString Paths::codexDir()
     return home() + QLatin1String("/.codex");
 }
 
+QString Paths::withTilde(const QString& path)
+{
+    QString prefix = home();
+    while (prefix.endsWith(u'/'))
+        prefix.chop(1);
+    if (prefix.isEmpty() || !path.startsWith(prefix))
+        return path;
+    if (path.size() == prefix.size())
+        return QStringLiteral("~");
+    if (path.at(prefix.size()) != u'/')
+        return path;
+    return u'~' + path.mid(prefix.size());
+}
+
 void Paths::resetForTesting()
 {
     QMutexLocker lock(&fixedMutex());

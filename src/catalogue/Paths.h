@@ -23,6 +23,12 @@ QString cacheFile(); // support + "/cache-v2.json"
 QString claudeDir(); // granted claude folder, else home + "/.claude"
 QString codexDir();  // granted codex folder, else home + "/.codex"
 
+// `path` with the home folder written "~" when, and only when, the path
+// begins with it and the home's name ends there: with the home /home/al,
+// "/home/al/x" gives "~/x" and "/home/al" gives "~", while "/home/alice/x"
+// and "/srv/home/al/x" stay whole. A home of "/" or "" shortens nothing.
+QString withTilde(const QString& path);
+
 // Makes sure the support folder (mode 0700) and the archive inside it exist.
 // Once, it moves the folder of the product's earlier name ("Yestrovalinden",
 // beside the support folder) into place when the support folder is missing.

@@ -153,10 +153,7 @@ QString SessionInfo::projectName() const
         return tr_("~ (inicio)");
     if (path.contains(QLatin1String("/scratch-workspaces/")))
         return tr_("Claude (app) · temporal");
-    // Only the home path followed by "/" is a home prefix: /home/meet is not
-    // inside /home/me.
-    path.replace(home + u'/', QStringLiteral("~/"));
-    return path;
+    return Paths::withTilde(path);
 }
 
 size_t qHash(const SessionInfo& s, size_t seed) noexcept

@@ -6,12 +6,16 @@
 
 #include "catalogue/DirWalk.h"
 
-std::optional<qsizetype> PendingMatch::find(const LaunchRecord& record, const QList<SessionInfo>& sessions)
+std::optional<qsizetype> PendingMatch::find(const LaunchRecord& record, const QList<SessionInfo>& sessions,
+                                            const QSet<QString>& taken)
 {
     if (record.claudeSessionId) {
         for (qsizetype i = 0; i < sessions.size(); ++i) {
-            if (sessions[i].id == *record.claudeSessionId)
+            if (sessions[i].id == *record.claudeSessionId) {
+                if (taken.contains(sessions[i].id))
+                    return std::nullopt;
                 return i;
+            }
         }
         if (record.forkOf)
             return std::nullopt;
@@ -19,7 +23,7 @@ std::optional<qsizetype> PendingMatch::find(const LaunchRecord& record, const QL
     const QDateTime earliest = record.started.addMSecs(-10000);
     for (qsizetype i = 0; i < sessions.size(); ++i) {
         const SessionInfo& s = sessions[i];
-        if (s.cwd != record.cwd || s.source != record.source)
+        if (s.cwd != record.cwd || s.source != record.source || taken.contains(s.id))
             continue;
         if (record.excluded && record.excluded->contains(s.id))
             continue;

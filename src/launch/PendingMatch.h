@@ -23,7 +23,10 @@ namespace PendingMatch {
 // is no earlier than 10 seconds before the launch. The date is the log's
 // modification time for duplicates and for sessions without a start, the
 // start otherwise.
-std::optional<qsizetype> find(const LaunchRecord& record, const QList<SessionInfo>& sessions);
+// Sessions whose id is in `taken` (matched earlier in the same pass) are
+// never given to another launch: that launch stays pending.
+std::optional<qsizetype> find(const LaunchRecord& record, const QList<SessionInfo>& sessions,
+                              const QSet<QString>& taken = {});
 
 struct Orphan
 {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/SessionCreation.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include "base/FileIO.h"
+#include "base/L10n.h"
 #include "launch/NewSessionPaths.h"
 #include "terminals/TerminalSession.h"
 #include "workspace/Git.h"
@@ -41,23 +43,36 @@ SessionCreation::Plan SessionCreation::plan(const QString& name, const std::opti
     return p;
 }
 
-void SessionCreation::prepareFolder(const QString& folder, bool versioning)
+Result<void> SessionCreation::prepareFolder(const QString& folder, bool versioning)
 {
-    (void)FileIO::makeFolder(folder);
-    if (!versioning)
-        return;
-    Git::initIfNeeded(folder);
+    if (!FileIO::makeFolder(folder) || !QFileInfo(folder).isDir())
+        return Error{tr_("No se pudo crear la carpeta %1.").arg(folder)};
+    if (versioning)
+        Git::initIfNeeded(folder);
+    return {};
+}
+
+void SessionCreation::remember(const QString& folder)
+{
     NewSessionPaths::rememberAutoVersion(folder);
 }
 
-SessionCreation::Started SessionCreation::start(const QString& name, const std::optional<QString>& folder,
-                                                Source source, const QString& model, bool versioning,
-                                                QObject* parent)
+TerminalSession* SessionCreation::startTerminal(const Plan& plan, const QString& name, QObject* parent)
 {
-    const Plan p = plan(name, folder, source, model);
-    prepareFolder(p.folder, versioning);
     auto* terminal = new TerminalSession(name, parent);
     terminal->setName(name);
-    terminal->start(p.folder, p.command, ClaudeLimits::commandFor(p.folder, p.command));
-    return {p.record, terminal};
+    terminal->start(plan.folder, plan.command, ClaudeLimits::commandFor(plan.folder, plan.command));
+    return terminal;
+}
+
+Result<SessionCreation::Started> SessionCreation::start(const QString& name, const std::optional<QString>& folder,
+                                                        Source source, const QString& model, bool versioning,
+                                                        QObject* parent)
+{
+    const Plan p = plan(name, folder, source, model);
+    if (const Result<void> prepared = prepareFolder(p.folder, versioning); !prepared)
+        return Error{prepared.error()};
+    if (versioning)
+        remember(p.folder);
+    return Started{p.record, startTerminal(p, name, parent)};
 }

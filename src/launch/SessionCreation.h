@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "base/Result.h"
 #include "catalogue/SessionInfo.h"
 #include "launch/LaunchRecord.h"
 
@@ -16,7 +17,8 @@ class TerminalSession;
 // command line and the terminal started in that folder. What remains for
 // the store: add the terminal to the active window's workspace, keep the
 // launch as a pending launch (front of the list, lanzadas.json rewritten)
-// and select it. Runs on the main thread; git runs are waited for.
+// and select it. prepareFolder() may run on a worker thread (git is waited
+// for); the rest runs on the main thread.
 namespace SessionCreation {
 
 struct Plan
@@ -36,9 +38,19 @@ struct Plan
 Plan plan(const QString& name, const std::optional<QString>& folder, Source source, const QString& model);
 
 // Creates the folder with its parents and, with `versioning`, starts a git
-// repository there and remembers the folder for automatic versions.
-// Failures are not reported: the launch goes on in any case.
-void prepareFolder(const QString& folder, bool versioning);
+// repository there (a failed git run is not reported). A folder that
+// cannot be created fails with "No se pudo crear la carpeta <path>." and
+// nothing else is done: no tool may start elsewhere in its place. Blocks
+// on git and touches no settings: callable from a worker thread.
+Result<void> prepareFolder(const QString& folder, bool versioning);
+
+// After a successful prepareFolder() with versioning, on the main thread:
+// the folder is remembered for automatic versions.
+void remember(const QString& folder);
+
+// A terminal whose session id and name are the session name, started in
+// the plan's folder with its command line; owned by `parent` when given.
+TerminalSession* startTerminal(const Plan& plan, const QString& name, QObject* parent = nullptr);
 
 struct Started
 {
@@ -46,9 +58,10 @@ struct Started
     TerminalSession* terminal = nullptr; // owned by the caller (or `parent`)
 };
 
-// plan(), prepareFolder(), then a terminal whose session id and name are
-// the session name, started in the folder with the command line.
-Started start(const QString& name, const std::optional<QString>& folder, Source source, const QString& model,
-              bool versioning, QObject* parent = nullptr);
+// plan(), prepareFolder(), remember() when versioning, then
+// startTerminal(), all at once. A folder that cannot be created ends it
+// with that failure before anything starts.
+Result<Started> start(const QString& name, const std::optional<QString>& folder, Source source,
+                      const QString& model, bool versioning, QObject* parent = nullptr);
 
 } // namespace SessionCreation

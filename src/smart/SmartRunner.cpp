@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QProcess>
 
@@ -139,14 +140,14 @@ QStringList SmartRunner::arguments(const QString& prompt, const Engine& engine) 
     return a;
 }
 
-void SmartRunner::send(const QString& text, std::optional<Route> force)
+bool SmartRunner::send(const QString& text, std::optional<Route> force)
 {
     const QString request = text.trimmed();
     if (request.isEmpty())
-        return;
+        return false;
     // A run that is still starting counts as running: its turn is the last.
     if (m_running || m_run)
-        return;
+        return false;
 
     auto [route, reason] = Router::classify(request, SmartTurns::previousRoute(m_session));
     if (force) {
@@ -188,14 +189,17 @@ void SmartRunner::send(const QString& text, std::optional<Route> force)
         box->post([index, status, errText](SmartRunner* r) { r->finish(index, status, errText); });
     };
     m_run = SmartProcess::start(std::move(launch), std::move(calls), m_timing);
+    setRunning(true);
+    return true;
 }
 
-void SmartRunner::retryStronger()
+bool SmartRunner::retryStronger()
 {
     if (m_running || m_run)
-        return;
+        return false;
     if (const std::optional<QString> text = SmartTurns::retryText(m_session))
-        send(*text, Route::complex);
+        return send(*text, Route::complex);
+    return false;
 }
 
 void SmartRunner::closeAtOnce(qsizetype index, const QString& output)
@@ -214,7 +218,7 @@ void SmartRunner::closeAtOnce(qsizetype index, const QString& output)
 
 void SmartRunner::toolMissing(qsizetype index, Source source)
 {
-    closeAtOnce(index, tr_("%1 no está instalado en este Mac.").arg(SmartTurns::toolName(source)));
+    closeAtOnce(index, tr_("%1 no está instalado en este equipo.").arg(SmartTurns::toolName(source)));
 }
 
 void SmartRunner::launchFailed(qsizetype index, const QString& reason)
@@ -274,13 +278,20 @@ bool SmartRunner::save() const
 {
     if (!SmartSession::isValidId(m_session.id))
         return false;
-    const QString path = folder() + QLatin1Char('/') + m_session.id + QLatin1String(".json");
+    const QString name = m_fileName.isEmpty() ? m_session.id + QLatin1String(".json") : m_fileName;
+    const QString path = folder() + QLatin1Char('/') + name;
     return FileIO::saveAtomically(path, encodeSmartSession(m_session)).ok();
 }
 
 QList<SmartRunner*> SmartRunner::loadAll(QObject* parent)
 {
-    QList<SmartSession> sessions;
+    struct Loaded
+    {
+        SmartSession session;
+        QString fileName;
+        QDateTime modified;
+    };
+    QList<Loaded> loaded;
     // The file system's order, which decides ties of `created`. Only files
     // (or links to files) are opened: a named pipe would wait for a writer.
     if (const auto entries = DirWalk::list(QFile::encodeName(folder()))) {
@@ -291,18 +302,37 @@ QList<SmartRunner*> SmartRunner::loadAll(QObject* parent)
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
             if (dot <= 0 || QStringView(name).mid(dot + 1) != QLatin1String("json"))
                 continue;
-            const Result<QByteArray> data = FileIO::readAll(folder() + QLatin1Char('/') + name);
+            const QString path = folder() + QLatin1Char('/') + name;
+            const Result<QByteArray> data = FileIO::readAll(path);
             if (!data)
                 continue;
             if (std::optional<SmartSession> s = decodeSmartSession(*data))
-                sessions << std::move(*s);
+                loaded << Loaded{std::move(*s), name, QFileInfo(path).lastModified()};
         }
     }
-    std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const SmartSession& a, const SmartSession& b) { return a.created > b.created; });
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const Loaded& a, const Loaded& b) { return a.session.created > b.session.created; });
+    // One runner per session id: the newest copy. Equal creation times (a
+    // copied file) go by the later modification.
+    QHash<QString, qsizetype> byId;
+    QList<Loaded> kept;
+    for (Loaded& l : loaded) {
+        const auto seen = byId.constFind(l.session.id);
+        if (seen == byId.cend()) {
+            byId.insert(l.session.id, kept.size());
+            kept << std::move(l);
+            continue;
+        }
+        Loaded& first = kept[*seen];
+        if (first.session.created == l.session.created && l.modified > first.modified)
+            first = std::move(l);
+    }
     QList<SmartRunner*> runners;
-    runners.reserve(sessions.size());
-    for (SmartSession& s : sessions)
-        runners << new SmartRunner(std::move(s), parent);
+    runners.reserve(kept.size());
+    for (Loaded& l : kept) {
+        auto* runner = new SmartRunner(std::move(l.session), parent);
+        runner->m_fileName = l.fileName;
+        runners << runner;
+    }
     return runners;
 }

@@ -36,7 +36,8 @@ public:
     const SmartSession& session() const { return m_session; }
     void setSession(const SmartSession& session);
 
-    // True from a successful launch until the turn is closed.
+    // True from send() until the turn is closed: a run whose tool is still
+    // starting counts, so stop() and the views see it at once.
     bool running() const { return m_running; }
 
     // A process attached from outside (the runner's own tool runs are not
@@ -64,9 +65,11 @@ public:
 
     // Starts a turn for `text` (trimmed; nothing for an empty text or while
     // a turn is running or starting). A route given is the user's choice.
-    void send(const QString& text, std::optional<Route> force = std::nullopt);
-    // Repeats the latest finished simple request on the complex route.
-    void retryStronger();
+    // Whether a turn was made: a caller keeps its draft otherwise.
+    bool send(const QString& text, std::optional<Route> force = std::nullopt);
+    // Repeats the latest finished simple request on the complex route;
+    // whether a turn was made.
+    bool retryStronger();
 
     std::optional<QString> sharedContext(Source source) const { return SmartTurns::sharedContext(m_session, source); }
     SmartTurns::Stats stats() const { return SmartTurns::stats(m_session); }
@@ -81,6 +84,9 @@ public:
     // order), each in a runner; entries that are not files, files that
     // cannot be read or decoded, or whose id is not a valid identifier, are
     // skipped and left as they are.
+    // Two files holding one session id: only the newest (latest created,
+    // then latest modified) is listed, and its runner saves back to its own
+    // file, so the other file is never read again nor written over.
     static QList<SmartRunner*> loadAll(QObject* parent = nullptr);
 
     struct Mailbox;
@@ -103,6 +109,7 @@ private:
     void setRunning(bool running);
 
     SmartSession m_session;
+    QString m_fileName; // the file it was loaded from; else <id>.json
     bool m_running = false;
     std::shared_ptr<SmartProcess> m_run; // from send until the turn is closed
     QPointer<QProcess> m_process;

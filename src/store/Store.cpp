@@ -13,6 +13,7 @@
 #include "catalogue/BackgroundBackup.h"
 #include "catalogue/Paths.h"
 #include "catalogue/Backup.h"
+#include "launch/ForgottenFolders.h"
 #include "launch/LaunchFile.h"
 #include "launch/PendingMatch.h"
 #include "launch/PendingSession.h"
@@ -322,7 +323,7 @@ void Store::removeStaleTemporaries()
     const auto nameOf = [](const QString& path) { return QFileInfo(path).fileName(); };
     (void)FileIO::removeStaleTemporaries(Paths::support(),
         {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
-         nameOf(ClaudeLimits::captureFile())});
+         nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
     (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
 }
 
@@ -434,11 +435,15 @@ void Store::removePending(const QString& id)
 void Store::matchPending()
 {
     const QList<PendingSession*> copy = m_pending;
+    // A session is given to one launch only: a later launch of the same
+    // pass would rename it and take its terminal entry.
+    QSet<QString> taken;
     for (PendingSession* p : copy) {
-        const std::optional<qsizetype> index = PendingMatch::find(p->record(), m_sessions);
+        const std::optional<qsizetype> index = PendingMatch::find(p->record(), m_sessions, taken);
         if (!index)
             continue;
         const QString sessionId = m_sessions[*index].id;
+        taken.insert(sessionId);
         Org o = orgFor(sessionId);
         o.name = p->record().name;
         o.status = Status::enCurso;
@@ -459,8 +464,18 @@ void Store::recoverOrphanFolders()
     QSet<QString> used;
     for (const SessionInfo& s : std::as_const(m_sessions))
         used.insert(s.cwd);
+    // Folders whose launch the user dropped stay out until a listed session
+    // works there; then they are forgotten.
+    QStringList forgotten = ForgottenFolders::load();
+    if (forgotten.removeIf([&](const QString& f) { return used.contains(f); }) > 0)
+        (void)ForgottenFolders::save(forgotten);
+    for (const QString& f : std::as_const(forgotten))
+        used.insert(f);
     for (const PendingSession* p : std::as_const(m_pending))
         used.insert(p->record().cwd);
+    // A launch still being made has no pending entry yet.
+    for (const QString& f : std::as_const(m_preparing))
+        used.insert(f);
     QSet<QString> smartFolders;
     for (const SmartRunner* r : std::as_const(m_smart))
         smartFolders.insert(r->session().cwd);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include "catalogue/SessionInfo.h"
 #include "catalogue/ToolCheck.h"
 #include "launch/LaunchRecord.h"
+#include "smart/SmartRecords.h"
 
 class PendingSession;
 class SmartRunner;
@@ -350,20 +352,43 @@ public:
     // A new interactive session in the active window: refused with the
     // warning notice while that window holds four terminals; otherwise the
     // project folder (`folder`, else one named after the session under the
-    // base folder) is made and, with `versioning`, put under git, the tool
-    // starts in a new tab of the window, the launch waits at the front of
-    // the pending list (lanzadas.json rewritten) and is selected.
+    // base folder) is made and, with `versioning`, put under git, on the
+    // pool; then, back on the GUI thread, the tool starts in a new tab of
+    // the active window, the launch waits at the front of the pending list
+    // (lanzadas.json rewritten) and is selected. A folder that cannot be
+    // made ends it with the warning notice: nothing started or recorded.
+    // `done` (optional) runs on the GUI thread once it has ended either way.
     void createSession(const QString& name, const std::optional<QString>& folder, Source source, const QString& model,
-                       bool versioning);
+                       bool versioning, std::function<void()> done = {});
+    // A new smart-mode session (the sheet's smart modes): the folder is
+    // made and, with `versioning`, put under git, on the pool; then the
+    // session (a new upper-case id, created now, not autonomous, its
+    // versioning flag from `versioning`) is saved, put at the front of the
+    // smart sessions and selected. A folder that cannot be made ends it
+    // with the warning notice and nothing recorded; a failed save warns
+    // that the session will not be there after a restart. `done`
+    // (optional) runs on the GUI thread at the end.
+    void createSmartSession(const QString& name, const QString& folder, SmartMode mode, const Engine& complex,
+                            const Engine& simple, bool versioning, std::function<void()> done = {});
     // Opens the launch's tool again in a new terminal, in place of its old
     // one when it still has one (no free slot needed then), else in the
     // active window: a saved Claude conversation is resumed; otherwise a new
     // conversation (a Claude launch under a new id, which lanzadas.json then
-    // records) gets the request that rebuilds the project's context.
-    void reopenPending(PendingSession* pending);
+    // records) gets the request that rebuilds the project's context. That
+    // request is built on the pool (it runs git); the terminal starts when
+    // it is ready. `done` (optional) runs on the GUI thread at the end.
+    void reopenPending(PendingSession* pending, std::function<void()> done = {});
     // Closes the launch's terminal and drops it from the list and from
-    // lanzadas.json; its folder stays as it is.
+    // lanzadas.json; its folder stays as it is. A folder of the default
+    // base folder is remembered, so the next rescans do not bring it back
+    // as an orphan until a listed session works in it.
     void forgetPending(PendingSession* pending);
+    // "Recuperar contexto": types the request that rebuilds the project's
+    // context (built on the pool: it runs git) into the launch's terminal
+    // and submits it, but only while a program (the AI tool) holds that
+    // terminal; at the shell prompt the request would run as commands, so
+    // a warning notice says so and nothing is typed.
+    void recoverContext(PendingSession* pending);
     // Another model for a listed session: a running Claude tool gets
     // "/model <id>" typed for the user to confirm with Return; a running
     // Codex tool is restarted with the model once the user agrees; anything
@@ -379,6 +404,9 @@ public:
     void openWithOtherAI(const SessionInfo& session, Source target);
 
 private:
+    // Project folders of launches being made (on the pool), which orphan
+    // recovery must not take meanwhile.
+    QStringList m_preparing;
     // The ids of the listed sessions of `tool` in `cwd`, in list order.
     QStringList launchExclusions(Source tool, const QString& cwd) const;
     // Puts `now` where `old` was (its window, tab and pane, and every holder

@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Store.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "catalogue/Backup.h"
+#include "catalogue/Paths.h"
 #include "catalogue/ShellCommands.h"
+#include "launch/ForgottenFolders.h"
 #include "launch/Models.h"
 #include "launch/PendingReopen.h"
 #include "launch/PendingSession.h"
+#include "launch/ProjectContext.h"
 #include "launch/SessionCreation.h"
+#include "smart/SmartRunner.h"
+#include "smart/SmartSession.h"
 #include "terminals/PaneLayout.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
@@ -78,53 +85,135 @@ void Store::replaceTerminal(TerminalSession* old, TerminalSession* now)
 
 // ---- session creation ----
 
-void Store::createSession(
-    const QString& name, const std::optional<QString>& folder, Source source, const QString& model, bool versioning)
+void Store::createSession(const QString& name, const std::optional<QString>& folder, Source source,
+                          const QString& model, bool versioning, std::function<void()> done)
 {
-    if (!canOpenTerminal())
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (!canOpenTerminal()) {
+        finish();
         return;
-    const SessionCreation::Started started = SessionCreation::start(name, folder, source, model, versioning, this);
-    adopt(started.terminal);
-    active()->workspace()->add(started.terminal);
-    auto* pending = new PendingSession(started.record, this);
-    pending->setTerminal(started.terminal);
-    addPending(pending);
-    setSelectRequest(started.record.id);
+    }
+    const SessionCreation::Plan plan = SessionCreation::plan(name, folder, source, model);
+    // The folder and git (up to git's own time limit) off the GUI thread;
+    // the terminal starts only after both.
+    m_preparing << plan.folder;
+    QtConcurrent::run([path = plan.folder, versioning] { return SessionCreation::prepareFolder(path, versioning); })
+        .then(this, [this, plan, name, versioning, finish](const Result<void>& prepared) {
+            m_preparing.removeOne(plan.folder);
+            if (!prepared) {
+                postWarning(prepared.error());
+                finish();
+                return;
+            }
+            if (versioning)
+                SessionCreation::remember(plan.folder);
+            // The window may have filled up meanwhile.
+            if (!canOpenTerminal()) {
+                finish();
+                return;
+            }
+            TerminalSession* terminal = SessionCreation::startTerminal(plan, name, this);
+            adopt(terminal);
+            active()->workspace()->add(terminal);
+            auto* pending = new PendingSession(plan.record, this);
+            pending->setTerminal(terminal);
+            addPending(pending);
+            setSelectRequest(plan.record.id);
+            finish();
+        });
+}
+
+void Store::createSmartSession(const QString& name, const QString& folder, SmartMode mode, const Engine& complex,
+                               const Engine& simple, bool versioning, std::function<void()> done)
+{
+    m_preparing << folder;
+    QtConcurrent::run([folder, versioning] { return SessionCreation::prepareFolder(folder, versioning); })
+        .then(this, [this, name, folder, mode, complex, simple, versioning, done](const Result<void>& prepared) {
+            m_preparing.removeOne(folder);
+            if (!prepared) {
+                postWarning(prepared.error());
+            } else {
+                SmartSession session;
+                session.name = name;
+                session.cwd = folder;
+                session.mode = mode;
+                session.complex = complex;
+                session.simple = simple;
+                session.autoVersion = versioning;
+                auto* runner = new SmartRunner(session, this);
+                if (!runner->save())
+                    postWarning(tr_("No se pudo guardar la sesión «%1»: no estará en la lista al volver a abrir "
+                                    "Quorvantel.")
+                                    .arg(name));
+                addSmart(runner);
+                setSelectRequest(session.listId());
+            }
+            if (done)
+                done();
+        });
 }
 
 // ---- reopening and forgetting pending launches ----
 
-void Store::reopenPending(PendingSession* pending)
+void Store::reopenPending(PendingSession* pending, std::function<void()> done)
 {
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
     // A launch that left the list meanwhile has nothing left to reopen.
-    if (!pending || !m_pending.contains(pending))
+    if (!pending || !m_pending.contains(pending)) {
+        finish();
         return;
+    }
     // The new terminal takes the old one's tab and pane in the window that
     // shows it, so it needs a free slot only when no window shows one.
-    TerminalSession* old = pending->terminal();
-    WindowModel* w = old ? owner(old) : nullptr;
-    if (!w && !canOpenTerminal())
+    if (TerminalSession* old = pending->terminal(); !(old && owner(old)) && !canOpenTerminal()) {
+        finish();
         return;
-    const PendingReopen::Plan plan
-        = PendingReopen::plan(pending->record(), hasSavedCodexSession(pending->record().cwd));
-    if (plan.renewed) {
-        pending->setRecord(*plan.renewed);
-        savePending();
     }
-    const LaunchRecord& record = pending->record();
-    auto* now = new TerminalSession(record.name, this);
-    adopt(now);
-    now->setName(record.name);
-    now->start(record.cwd, plan.command, ClaudeLimits::commandFor(record.cwd, plan.command));
-    if (old) {
-        replaceTerminal(old, now);
-        if (w && w != active() && m_platform.raiseWindow)
-            m_platform.raiseWindow(w);
-    } else {
-        active()->workspace()->add(now);
-    }
-    pending->setTerminal(now);
-    announce(&Store::pendingChanged);
+    // The plan may build the context request, which runs git: on the pool.
+    const LaunchRecord asked = pending->record();
+    const bool codexListed = hasSavedCodexSession(asked.cwd);
+    const QPointer<PendingSession> launch(pending);
+    QtConcurrent::run([asked, codexListed] { return PendingReopen::plan(asked, codexListed); })
+        .then(this, [this, launch, finish](const PendingReopen::Plan& plan) {
+            // Everything is looked at again: the list, the terminal and the
+            // windows may have changed meanwhile.
+            if (!launch || !m_pending.contains(launch.data())) {
+                finish();
+                return;
+            }
+            PendingSession* pending = launch.data();
+            TerminalSession* old = pending->terminal();
+            WindowModel* w = old ? owner(old) : nullptr;
+            if (!w && !canOpenTerminal()) {
+                finish();
+                return;
+            }
+            if (plan.renewed) {
+                pending->setRecord(*plan.renewed);
+                savePending();
+            }
+            const LaunchRecord& record = pending->record();
+            auto* now = new TerminalSession(record.name, this);
+            adopt(now);
+            now->setName(record.name);
+            now->start(record.cwd, plan.command, ClaudeLimits::commandFor(record.cwd, plan.command));
+            if (old) {
+                replaceTerminal(old, now);
+                if (w && w != active() && m_platform.raiseWindow)
+                    m_platform.raiseWindow(w);
+            } else {
+                active()->workspace()->add(now);
+            }
+            pending->setTerminal(now);
+            announce(&Store::pendingChanged);
+            finish();
+        });
 }
 
 void Store::forgetPending(PendingSession* pending)
@@ -132,9 +221,48 @@ void Store::forgetPending(PendingSession* pending)
     if (!pending || !m_pending.contains(pending))
         return;
     const QString id = pending->id();
+    const QString cwd = pending->record().cwd;
     if (TerminalSession* t = pending->terminal())
         close(t);
     removePending(id);
+    // Orphan recovery would bring a folder of the default base folder back
+    // at the next rescan.
+    if (QFileInfo(cwd).path() == Paths::home() + QLatin1String("/quorvantel")) {
+        QStringList forgotten = ForgottenFolders::load();
+        if (!forgotten.contains(cwd)) {
+            forgotten << cwd;
+            if (const Result<void> saved = ForgottenFolders::save(forgotten); !saved)
+                postWarning(saved.error());
+        }
+    }
+}
+
+void Store::recoverContext(PendingSession* pending)
+{
+    if (!pending || !m_pending.contains(pending) || !pending->terminal())
+        return;
+    const auto refuse = [this] {
+        postWarning(tr_("No se escribió nada: en la terminal no hay ninguna IA en marcha y la petición se ejecutaría "
+                        "como órdenes. Abre la herramienta de nuevo y vuelve a pulsar «Recuperar contexto»."));
+    };
+    TerminalSession* terminal = pending->terminal();
+    if (!terminal->busy()) {
+        refuse();
+        return;
+    }
+    const QPointer<PendingSession> launch(pending);
+    const QPointer<TerminalSession> target(terminal);
+    QtConcurrent::run([cwd = pending->record().cwd] { return ProjectContext::prompt(cwd); })
+        .then(this, [this, launch, target, refuse](const QString& prompt) {
+            // Checked again: the tool may have ended while git ran.
+            if (!launch || !target || launch->terminal() != target || !m_pending.contains(launch.data()))
+                return;
+            if (!target->busy()) {
+                refuse();
+                return;
+            }
+            target->type(prompt, true);
+        });
 }
 
 // ---- model switching ----

@@ -57,9 +57,15 @@ void UsageRefreshLoop::deliver()
 {
     if (!m_running)
         return;
-    // One warning per pass; the store never gives the same one twice.
-    if (const std::optional<QString> warning = m_usage.newWarning())
-        m_store.postWarning(*warning); // the warning flag first, then the text
+    // One warning per pass; the store never gives the same one twice. It
+    // is posted only while no notice is shown (one would replace the other
+    // unseen) and counts as given only once posted.
+    if (!m_store.notice()) {
+        if (const std::optional<UsageStore::Warning> warning = m_usage.nextWarning()) {
+            m_store.postWarning(warning->text); // the warning flag first, then the text
+            m_usage.markWarned(warning->key);
+        }
+    }
     emit passFinished();
     if (m_running)
         m_pause.start();

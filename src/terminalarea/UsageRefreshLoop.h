@@ -12,7 +12,8 @@ class UsageStore;
 // asks the usage store for a reading (which the store itself skips while
 // one runs or when its last one is under 20 seconds old), waits for a
 // reading in progress to end, then hands at most one new limit warning to
-// the application's notice; the next pass follows 30 seconds later. Every
+// the application's notice, unless a notice is still shown: the warning
+// then waits for a later pass. The next pass follows 30 seconds later. Every
 // window has its own loop over the one shared usage store. GUI thread.
 class UsageRefreshLoop final : public QObject
 {

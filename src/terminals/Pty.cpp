@@ -50,6 +50,7 @@ Result<void> Pty::start(const Options& options)
     ExecStrings argv(QStringList{options.argv0.isEmpty() ? options.program : options.argv0} + options.arguments);
     ExecStrings envp(options.environment);
     const QByteArray failure = tr_("No se pudo iniciar %1: ").arg(options.program).toUtf8();
+    const QByteArray noFolder = tr_("No se pudo entrar en la carpeta %1: ").arg(options.directory).toUtf8();
 
     struct winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -72,8 +73,14 @@ Result<void> Pty::start(const Options& options)
             modes.c_iflag |= IUTF8;
             ::tcsetattr(0, TCSANOW, &modes);
         }
+        // Never run the program in our own folder instead of the one asked
+        // for: a tool started there would work on the wrong files.
         if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
-            // Stay where we are; the shell shows its folder anyway.
+            const char* reason = std::strerror(errno);
+            writeAll(2, noFolder.constData(), size_t(noFolder.size()));
+            writeAll(2, reason, std::strlen(reason));
+            writeAll(2, "\r\n", 2);
+            ::_exit(127);
         }
         ::execve(program.constData(), argv.data(), envp.data());
         const int error = errno;

@@ -34,7 +34,8 @@ public:
     Pty& operator=(const Pty&) = delete;
 
     // Fails only when no pseudo-terminal could be made; a program that
-    // cannot be executed writes its failure on the terminal and exits 127.
+    // cannot be executed, or whose directory cannot be entered, writes its
+    // failure on the terminal and exits 127.
     Result<void> start(const Options& options);
 
     int fd() const { return m_fd; }

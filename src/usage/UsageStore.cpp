@@ -114,7 +114,7 @@ QString UsageStore::warningKey(Family family, const UsageLimit& limit)
         + (limit.resetsAt ? secondsText(*limit.resetsAt) : secondsText(0.0));
 }
 
-std::optional<QString> UsageStore::newWarning()
+std::optional<UsageStore::Warning> UsageStore::nextWarning() const
 {
     const std::pair<Family, const QList<UsageLimit>*> families[] = {
         {Family::claude, &m_snapshot.claudeLimits},
@@ -127,13 +127,26 @@ std::optional<QString> UsageStore::newWarning()
             const QString key = warningKey(family, limit);
             if (m_warned.contains(key))
                 continue;
-            m_warned.insert(key);
             const QString tool = family == Family::claude ? QStringLiteral("Claude") : QStringLiteral("ChatGPT");
             const QString main = tr_("¡%1 casi se acaba! %2: %3 % usado.")
                                      .arg(tool, windowName(limit.windowMinutes))
                                      .arg(qint64(std::round(limit.usedPercent)));
-            return main + QLatin1Char(' ') + resetText(limit);
+            return Warning{key, main + QLatin1Char(' ') + resetText(limit)};
         }
     }
     return std::nullopt;
+}
+
+void UsageStore::markWarned(const QString& key)
+{
+    m_warned.insert(key);
+}
+
+std::optional<QString> UsageStore::newWarning()
+{
+    std::optional<Warning> warning = nextWarning();
+    if (!warning)
+        return std::nullopt;
+    markWarned(warning->key);
+    return std::move(warning->text);
 }

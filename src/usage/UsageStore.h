@@ -42,9 +42,20 @@ public:
     // result is published with snapshotChanged().
     void refresh(bool force = false);
 
-    // The text of one warning not given yet, or none. Claude readings come
-    // before Codex ones; a later reading of a window with a new reset date
-    // warns again.
+    struct Warning
+    {
+        QString key; // warningKey() of its reading
+        QString text;
+    };
+    // The first warning not given yet, or none; nothing is remembered, so a
+    // caller that cannot show it now gets it again next time. Claude
+    // readings come before Codex ones; a later reading of a window with a
+    // new reset date warns again.
+    std::optional<Warning> nextWarning() const;
+    // The warning of this key has been shown: it is not given again.
+    void markWarned(const QString& key);
+    // nextWarning() and markWarned() in one: for a caller that shows the
+    // text at once.
     std::optional<QString> newWarning();
 
     // The store's clock; the system clock by default.

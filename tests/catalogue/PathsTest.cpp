@@ -72,3 +72,28 @@ TEST_F(PathsTest, GrantedFolderWinsFromTheNextUse)
     EXPECT_EQ(folderFromRawValue(QStringLiteral("claude")), Folder::claude);
     EXPECT_FALSE(folderFromRawValue(QStringLiteral("Claude")).has_value());
 }
+
+TEST_F(PathsTest, TildeStandsOnlyForALeadingHome)
+{
+    struct Case
+    {
+        const char* home;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/al", "/home/al/x", "~/x"},
+        {"/home/al", "/home/al", "~"},
+        {"/home/al", "/home/al/", "~/"},
+        {"/home/al", "/home/alice/x", "/home/alice/x"},
+        {"/home/al", "/srv/home/al/x", "/srv/home/al/x"},
+        {"/home/al", "/home/al/a/home/al/b", "~/a/home/al/b"},
+        {"/home/al", "", ""},
+        {"/", "/etc", "/etc"},
+    };
+    for (const Case& c : cases) {
+        qputenv("QUORVANTEL_HOME", c.home);
+        Paths::resetForTesting();
+        EXPECT_EQ(Paths::withTilde(QString::fromUtf8(c.path)).toStdString(), c.expected) << c.home << " " << c.path;
+    }
+}

@@ -75,6 +75,7 @@ TEST(SessionInfoTest, ProjectNameShortensTheFolder)
         {Source::chatgpt, "/Users/me/x", "-a", "ChatGPT"},
         {Source::claude, "/Users/me", "", "~ (inicio)"},
         {Source::claude, "/Users/meet/app", "", "/Users/meet/app"},
+        {Source::claude, "/mnt/Users/me/app", "", "/mnt/Users/me/app"},
         {Source::claude, "/Users/me/dev/app", "-Users-other", "~/dev/app"},
         {Source::claude, "", "-Users-me-my-app", "~/my/app"},
         {Source::claude, "", "-Users-me", "~ (inicio)"},

@@ -114,6 +114,21 @@ TEST(PendingMatch, CodexDuplicateByLogTimeSkippingExcluded)
     EXPECT_EQ(matched(r, sessions), QStringLiteral("dup"));
 }
 
+TEST(PendingMatch, ASessionTakenInThisPassIsNotGivenAgain)
+{
+    const QString cwd = QStringLiteral("/p/a");
+    const QList<SessionInfo> sessions{session(QStringLiteral("one"), Source::codex, cwd, t0.addSecs(5)),
+                                      session(QStringLiteral("two"), Source::codex, cwd, t0.addSecs(9))};
+    const LaunchRecord byFolder = launch(Source::codex, cwd);
+    EXPECT_EQ(PendingMatch::find(byFolder, sessions, {QStringLiteral("one")}), 1);
+    EXPECT_EQ(PendingMatch::find(byFolder, sessions, {QStringLiteral("one"), QStringLiteral("two")}), std::nullopt);
+    // Known by its id, but that session went to another launch: it waits.
+    LaunchRecord byId = launch(Source::claude, QStringLiteral("/p/b"));
+    byId.claudeSessionId = QStringLiteral("two");
+    EXPECT_EQ(PendingMatch::find(byId, sessions), 1);
+    EXPECT_EQ(PendingMatch::find(byId, sessions, {QStringLiteral("two")}), std::nullopt);
+}
+
 TEST(PendingMatch, OrphanFoldersOfTheBaseFolder)
 {
     const QString base = Sandbox::current().home() + QLatin1String("/quorvantel");

@@ -74,7 +74,7 @@ TEST(SessionCreation, DefaultFolderUnderTheBase)
 TEST(SessionCreation, FolderWithoutVersioning)
 {
     const QString f = Sandbox::current().root() + QStringLiteral("/a/b/c");
-    SessionCreation::prepareFolder(f, false);
+    ASSERT_TRUE(SessionCreation::prepareFolder(f, false).ok());
     EXPECT_TRUE(QFileInfo(f).isDir());
     EXPECT_FALSE(QFileInfo::exists(f + QStringLiteral("/.git")));
     EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
@@ -83,22 +83,35 @@ TEST(SessionCreation, FolderWithoutVersioning)
 TEST(SessionCreation, FolderWithVersioning)
 {
     const QString f = Sandbox::current().root() + QStringLiteral("/otra base/proyecto");
-    SessionCreation::prepareFolder(f, true);
+    ASSERT_TRUE(SessionCreation::prepareFolder(f, true).ok());
     EXPECT_TRUE(QFileInfo(f + QStringLiteral("/.git")).isDir());
     EXPECT_TRUE(QFileInfo::exists(f + QStringLiteral("/.gitignore")));
+    // The settings are the main thread's: remembered apart.
+    EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
+    SessionCreation::remember(f);
     EXPECT_EQ(Settings::shared().autoVersionFolders(), QStringList{f});
     // Once more: nothing doubles.
-    SessionCreation::prepareFolder(f, true);
+    ASSERT_TRUE(SessionCreation::prepareFolder(f, true).ok());
+    SessionCreation::remember(f);
     EXPECT_EQ(Settings::shared().autoVersionFolders(), QStringList{f});
 }
 
-TEST(SessionCreation, AFolderThatCannotBeMadeDoesNotStopTheLaunch)
+TEST(SessionCreation, AFolderThatCannotBeMadeStopsTheLaunch)
 {
     const QString file = Sandbox::current().root() + QStringLiteral("/fichero");
     ASSERT_TRUE(writeFile(file, "x"));
-    SessionCreation::prepareFolder(file + QStringLiteral("/sub"), true);
-    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("/sub")));
+    const QString wanted = file + QStringLiteral("/sub");
+    const Result<void> prepared = SessionCreation::prepareFolder(wanted, true);
+    ASSERT_FALSE(prepared.ok());
+    EXPECT_EQ(prepared.error(), QStringLiteral("No se pudo crear la carpeta %1.").arg(wanted));
+    EXPECT_FALSE(QFileInfo::exists(wanted));
     EXPECT_EQ(readFile(file), QByteArray("x"));
+
+    // Nothing starts: no terminal, so no tool in some other folder.
+    const auto started = SessionCreation::start(QStringLiteral("x"), wanted, Source::codex, QString(), true);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), prepared.error());
+    EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
 }
 
 // The user's login shell starts in the new folder and runs the tool with the
@@ -119,8 +132,10 @@ TEST(SessionCreation, TheTerminalRunsTheToolInTheFolder)
                           QStringLiteral("PATH='%1':\"$PATH\"\nexport PATH\n").arg(bin).toUtf8()));
     qputenv("SHELL", "/bin/sh");
 
-    const auto started = SessionCreation::start(QStringLiteral("Mi sesión"), std::nullopt, Source::claude,
-                                                QStringLiteral("it's"), true);
+    const auto result = SessionCreation::start(QStringLiteral("Mi sesión"), std::nullopt, Source::claude,
+                                               QStringLiteral("it's"), true);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    const SessionCreation::Started& started = *result;
     std::unique_ptr<TerminalSession> terminal(started.terminal);
     ASSERT_TRUE(terminal);
     const QString folder = Paths::home() + QStringLiteral("/quorvantel/Mi sesión");

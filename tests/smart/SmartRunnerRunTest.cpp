@@ -134,8 +134,8 @@ TEST(SmartRunnerSend, MissingToolClosesTheTurnAtOnce)
     if (ToolCheck::findBinary(QStringLiteral("codex")))
         GTEST_SKIP() << "codex is installed where the lookup finds it";
     SmartRunner r(session(Source::codex, Source::chatgpt));
-    bool everRunning = false;
-    QObject::connect(&r, &SmartRunner::runningChanged, [&] { everRunning = everRunning || r.running(); });
+    QList<bool> seenRunning;
+    QObject::connect(&r, &SmartRunner::runningChanged, [&] { seenRunning << r.running(); });
     r.send(QStringLiteral("  hola  "), Route::complex);
     // The turn is recorded before the tool is looked for.
     ASSERT_EQ(r.session().turns.size(), 1);
@@ -147,8 +147,9 @@ TEST(SmartRunnerSend, MissingToolClosesTheTurnAtOnce)
     EXPECT_EQ(t.route, Route::complex);
     EXPECT_EQ(t.reason, QStringLiteral("elegido por ti"));
     EXPECT_TRUE(t.failed);
-    EXPECT_EQ(t.output, QStringLiteral("ChatGPT no está instalado en este Mac."));
-    EXPECT_FALSE(everRunning);
+    EXPECT_EQ(t.output, QStringLiteral("ChatGPT no está instalado en este equipo."));
+    // Running while the tool was looked for, then no more.
+    EXPECT_EQ(seenRunning, (QList<bool>{true, false}));
     EXPECT_EQ(stored(), r.session());
 }
 
@@ -219,6 +220,24 @@ TEST(SmartRunnerSend, OneTurnAtATime)
     EXPECT_TRUE(r.session().turns.at(0).output.isEmpty());
 }
 
+TEST(SmartRunnerSend, AStartingRunCountsAsRunningAndCanBeStopped)
+{
+    installTool(QStringLiteral("claude"), "sleep 30\n");
+    SmartRunner r(session());
+    EXPECT_FALSE(r.send(QStringLiteral("   ")));
+    EXPECT_FALSE(r.retryStronger()); // nothing to repeat yet
+    // No event has been handled yet: the tool cannot have started.
+    ASSERT_TRUE(r.send(QStringLiteral("Primero")));
+    EXPECT_TRUE(r.running());
+    EXPECT_FALSE(r.send(QStringLiteral("Segundo")));
+    EXPECT_FALSE(r.retryStronger());
+    EXPECT_EQ(r.session().turns.size(), 1);
+    r.stop();
+    // Ended by the request: the tool itself would sleep longer than this.
+    ASSERT_TRUE(waitFor([&] { return idle(r); }, 20000));
+    EXPECT_TRUE(r.session().turns.at(0).finished);
+}
+
 TEST(SmartRunnerSend, FailedRunKeepsTheEndOfItsErrorOutput)
 {
     struct Case
@@ -254,8 +273,8 @@ TEST(SmartRunnerSend, UnopenableFolderFailsTheLaunch)
     s.cwd = Paths::home() + QStringLiteral("/no-existe");
     s.autoVersion.reset();
     SmartRunner r(s);
-    bool everRunning = false;
-    QObject::connect(&r, &SmartRunner::runningChanged, [&] { everRunning = everRunning || r.running(); });
+    QList<bool> seenRunning;
+    QObject::connect(&r, &SmartRunner::runningChanged, [&] { seenRunning << r.running(); });
     bool versioned = false;
     QObject::connect(&r, &SmartRunner::versionFinished, [&] { versioned = true; });
     r.send(QStringLiteral("hola"));
@@ -263,7 +282,8 @@ TEST(SmartRunnerSend, UnopenableFolderFailsTheLaunch)
     const SmartTurn& t = r.session().turns.at(0);
     EXPECT_TRUE(t.failed);
     EXPECT_TRUE(t.output.contains(s.cwd)) << t.output.toStdString();
-    EXPECT_FALSE(everRunning);
+    // Running while it tried to start, then no more.
+    EXPECT_EQ(seenRunning, (QList<bool>{true, false}));
     EXPECT_TRUE(r.session().claudeSessionIds.isEmpty());
     waitFor([] { return false; }, 300);
     EXPECT_FALSE(versioned);

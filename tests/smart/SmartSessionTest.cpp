@@ -218,6 +218,49 @@ TEST_F(SmartRunnerTest, OnlyFilesAreRead)
     EXPECT_EQ(runners[0]->session(), s);
 }
 
+TEST_F(SmartRunnerTest, TwoFilesWithOneIdListOnlyTheNewest)
+{
+    // A later creation wins; at equal creation (a copied file) the later
+    // modification does. The other file is never written.
+    SmartSession old = full(), copy = full(), same = full(), sameNewer = full();
+    old.id = copy.id = QStringLiteral("DUP");
+    old.name = QStringLiteral("viejo");
+    old.created = ReferenceDate::fromSeconds(100);
+    copy.name = QStringLiteral("nuevo");
+    copy.created = ReferenceDate::fromSeconds(200);
+    same.id = sameNewer.id = QStringLiteral("TWIN");
+    same.name = QStringLiteral("antes");
+    sameNewer.name = QStringLiteral("después");
+    put(QStringLiteral("DUP.json"), encodeSmartSession(old));
+    put(QStringLiteral("DUP copia.json"), encodeSmartSession(copy));
+    put(QStringLiteral("TWIN copia.json"), encodeSmartSession(sameNewer));
+    put(QStringLiteral("TWIN.json"), encodeSmartSession(same));
+    const auto age = [](const QString& name, qint64 seconds) {
+        QFile f(SmartRunner::folder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime));
+    };
+    age(QStringLiteral("TWIN.json"), 3600);
+    age(QStringLiteral("TWIN copia.json"), 60);
+
+    QObject owner;
+    const QList<SmartRunner*> runners = SmartRunner::loadAll(&owner);
+    ASSERT_EQ(runners.size(), 2);
+    SmartRunner* dup = runners[0]->session().id == QLatin1String("DUP") ? runners[0] : runners[1];
+    SmartRunner* twin = dup == runners[0] ? runners[1] : runners[0];
+    EXPECT_EQ(dup->session().name, QStringLiteral("nuevo"));
+    EXPECT_EQ(twin->session().name, QStringLiteral("después"));
+
+    SmartSession renamed = dup->session();
+    renamed.name = QStringLiteral("renombrada");
+    dup->setSession(renamed);
+    ASSERT_TRUE(dup->save());
+    ASSERT_TRUE(twin->save());
+    EXPECT_EQ(readFile(SmartRunner::folder() + QLatin1String("/DUP.json")), encodeSmartSession(old));
+    EXPECT_EQ(readFile(SmartRunner::folder() + QLatin1String("/DUP copia.json")), encodeSmartSession(renamed));
+    EXPECT_EQ(readFile(SmartRunner::folder() + QLatin1String("/TWIN.json")), encodeSmartSession(same));
+}
+
 TEST_F(SmartRunnerTest, EqualCreationTimesKeepTheListingOrder)
 {
     for (const char* id : {"A1", "B2", "C3", "D4"}) {

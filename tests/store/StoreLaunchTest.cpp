@@ -16,6 +16,8 @@
 #include "launch/PendingSession.h"
 #include "launch/ProjectContext.h"
 #include "settings/Settings.h"
+#include "smart/SmartRunner.h"
+#include "smart/SmartSession.h"
 #include "terminals/PaneLayout.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
@@ -127,6 +129,22 @@ protected:
         while (ws()->tabs().size() < terminals)
             store->newTerminal(TerminalKind::shell, folder);
     }
+    // Creation makes the folder on the pool and comes back through the
+    // event loop.
+    void create(const QString& name, const std::optional<QString>& where, Source source, const QString& model,
+                bool versioning)
+    {
+        auto ended = std::make_shared<bool>(false);
+        store->createSession(name, where, source, model, versioning, [ended] { *ended = true; });
+        ASSERT_TRUE(waitFor([&] { return *ended; }));
+    }
+    // Reopening builds its command on the pool.
+    void reopen(PendingSession* pending)
+    {
+        auto ended = std::make_shared<bool>(false);
+        store->reopenPending(pending, [ended] { *ended = true; });
+        ASSERT_TRUE(waitFor([&] { return *ended; }));
+    }
     TerminalWorkspace* ws() { return store->active()->workspace(); }
     PendingSession* first() { return store->pending().isEmpty() ? nullptr : store->pending().first(); }
 
@@ -144,7 +162,7 @@ protected:
 TEST_F(StoreLaunch, CreateSessionStartsTheToolInANewTabAndWaitsAsAPendingLaunch)
 {
     const QString name = QStringLiteral("Mi app: v2/beta");
-    store->createSession(name, std::nullopt, Source::claude, QStringLiteral("opus"), false);
+    create(name, std::nullopt, Source::claude, QStringLiteral("opus"), false);
     const QString dir = Paths::home() + QLatin1String("/quorvantel/Mi app- v2-beta");
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir + QLatin1String("/.git")));
@@ -178,7 +196,7 @@ TEST_F(StoreLaunch, CreateSessionStartsTheToolInANewTabAndWaitsAsAPendingLaunch)
 
     // The next one comes first, in the list and in the file.
     const QString other = Sandbox::current().root() + QLatin1String("/elegida");
-    store->createSession(QStringLiteral("Otra"), other, Source::codex, QStringLiteral("gpt-6-luna"), true);
+    create(QStringLiteral("Otra"), other, Source::codex, QStringLiteral("gpt-6-luna"), true);
     ASSERT_EQ(store->pending().size(), 2);
     const LaunchRecord second = first()->record();
     EXPECT_EQ(second.cwd, other);
@@ -197,7 +215,7 @@ TEST_F(StoreLaunch, CreateSessionStartsTheToolInANewTabAndWaitsAsAPendingLaunch)
 TEST_F(StoreLaunch, CreateSessionInAFullWindowCreatesNothing)
 {
     fill(4);
-    store->createSession(QStringLiteral("Llena"), std::nullopt, Source::claude, QString(), true);
+    create(QStringLiteral("Llena"), std::nullopt, Source::claude, QString(), true);
     EXPECT_EQ(store->notice(), kLimit);
     EXPECT_TRUE(store->noticeIsWarning());
     EXPECT_FALSE(QFileInfo::exists(Paths::home() + QLatin1String("/quorvantel/Llena")));
@@ -206,6 +224,111 @@ TEST_F(StoreLaunch, CreateSessionInAFullWindowCreatesNothing)
     EXPECT_FALSE(store->selectRequest().has_value());
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
+}
+
+TEST_F(StoreLaunch, CreateSessionInAFolderThatCannotBeMadeCreatesNothing)
+{
+    const QString file = Sandbox::current().root() + QLatin1String("/fichero");
+    ASSERT_TRUE(writeFile(file, "x"));
+    const QString wanted = file + QLatin1String("/proyecto");
+    auto ended = std::make_shared<bool>(false);
+    store->createSession(QStringLiteral("Imposible"), wanted, Source::claude, QString(), true, [ended] { *ended = true; });
+    ASSERT_TRUE(waitFor([&] { return *ended; }));
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo crear la carpeta %1.").arg(wanted));
+    EXPECT_TRUE(store->noticeIsWarning());
+    EXPECT_TRUE(store->pending().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(LaunchFile::path()));
+    EXPECT_FALSE(store->selectRequest().has_value());
+    EXPECT_TRUE(ws()->tabs().isEmpty());
+    EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty());
+    EXPECT_EQ(readFile(file), QByteArray("x"));
+}
+
+TEST_F(StoreLaunch, RecoverContextTypesOnlyWhileTheToolRuns)
+{
+    writeFile(folder + QLatin1String("/LEEME.md"), "x");
+    create(QStringLiteral("En marcha"), folder, Source::claude, QString(), false);
+    PendingSession* running = first();
+    ASSERT_TRUE(running && running->terminal());
+    TerminalSession* t = running->terminal();
+    ASSERT_TRUE(shows(*t, QStringLiteral("LISTO")));
+    ASSERT_TRUE(waitFor([&] { return t->busy(); }));
+    store->recoverContext(running);
+    // The tool (a stand-in writing what it gets) receives the request.
+    EXPECT_TRUE(waitFor([] {
+        return QString::fromUtf8(readFile(received())).contains(QStringLiteral("Archivos en la carpeta: LEEME.md"));
+    })) << readFile(received()).toStdString();
+    EXPECT_FALSE(store->notice().has_value());
+
+    // A tool that ended leaves the shell's prompt: nothing is typed there.
+    writeFile(Paths::home() + QLatin1String("/salir"), "");
+    const QString other = Sandbox::current().root() + QLatin1String("/otro");
+    create(QStringLiteral("En la shell"), other, Source::codex, QString(), false);
+    PendingSession* atPrompt = first();
+    ASSERT_NE(atPrompt, running);
+    TerminalSession* shell = atPrompt->terminal();
+    ASSERT_TRUE(shows(*shell, QStringLiteral("LISTO")));
+    ASSERT_TRUE(waitFor([&] { return !shell->busy() && screenText(*shell).contains(QStringLiteral("$ ")); }))
+        << qPrintable(screenText(*shell));
+    store->recoverContext(atPrompt);
+    EXPECT_TRUE(store->noticeIsWarning());
+    ASSERT_TRUE(store->notice().has_value());
+    EXPECT_TRUE(store->notice()->startsWith(QStringLiteral("No se escribió nada"))) << store->notice()->toStdString();
+    waitFor([] { return false; }, 600); // past the submit delay of a paste
+    EXPECT_FALSE(screenText(*shell).contains(QStringLiteral("Retomemos"))) << qPrintable(screenText(*shell));
+}
+
+TEST_F(StoreLaunch, SmartSessionsAreMadeSavedAndSelected)
+{
+    const auto make = [this](const QString& name, const QString& where, bool versioning) {
+        auto ended = std::make_shared<bool>(false);
+        store->createSmartSession(name, where, SmartMode::mixto, Engine{Source::claude, QString()},
+                                  Engine{Source::codex, QStringLiteral("gpt-rapido")}, versioning,
+                                  [ended] { *ended = true; });
+        return waitFor([&] { return *ended; });
+    };
+    const qsizetype before = store->smart().size();
+    const QString where = Sandbox::current().root() + QLatin1String("/inteligente/proyecto");
+    ASSERT_TRUE(make(QStringLiteral("Mixta"), where, true));
+    ASSERT_EQ(store->smart().size(), before + 1);
+    const SmartSession made = store->smart().first()->session();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(made.id)
+                    .hasMatch())
+        << made.id.toStdString();
+    EXPECT_EQ(made.name, QStringLiteral("Mixta"));
+    EXPECT_EQ(made.cwd, where);
+    EXPECT_EQ(made.mode, SmartMode::mixto);
+    EXPECT_EQ(made.simple, (Engine{Source::codex, QStringLiteral("gpt-rapido")}));
+    EXPECT_EQ(made.autoVersion, true);
+    EXPECT_FALSE(made.autonomous);
+    EXPECT_TRUE(made.turns.isEmpty());
+    EXPECT_EQ(decodeSmartSession(readFile(SmartRunner::folder() + QLatin1Char('/') + made.id + QLatin1String(".json"))),
+              made);
+    EXPECT_EQ(store->selectRequest(), QLatin1String("smart:") + made.id);
+    EXPECT_TRUE(QFileInfo(where + QLatin1String("/.git")).isDir());
+    EXPECT_TRUE(Settings::shared().autoVersionFolders().isEmpty()); // the session carries its own flag
+    EXPECT_FALSE(store->notice().has_value());
+
+    // A folder that cannot be made: a warning and nothing else.
+    const QString file = Sandbox::current().root() + QLatin1String("/fichero");
+    ASSERT_TRUE(writeFile(file, "x"));
+    ASSERT_TRUE(make(QStringLiteral("Imposible"), file + QLatin1String("/p"), true));
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo crear la carpeta %1/p.").arg(file));
+    EXPECT_EQ(store->smart().size(), before + 1);
+    EXPECT_EQ(QDir(SmartRunner::folder()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(store->selectRequest(), QLatin1String("smart:") + made.id);
+
+    // A session that cannot be saved is kept for this run, with a warning.
+    store->dismissNotice();
+    ASSERT_TRUE(QDir(SmartRunner::folder()).removeRecursively());
+    ASSERT_TRUE(writeFile(SmartRunner::folder(), "no es una carpeta"));
+    ASSERT_TRUE(make(QStringLiteral("Sin guardar"), folder, false));
+    ASSERT_EQ(store->smart().size(), before + 2);
+    EXPECT_EQ(store->smart().first()->session().autoVersion, false);
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo guardar la sesión «Sin guardar»: no estará en la lista al "
+                                              "volver a abrir Quorvantel."));
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1String("/.git")));
 }
 
 // ---- reopening and forgetting ----
@@ -258,7 +381,7 @@ TEST_F(StoreLaunch, ReopenResumesOrStartsAfreshAsTheSavedConversationsAllow)
         PendingSession* p = store->pending().at(c.index);
         const QDateTime before = QDateTime::currentDateTimeUtc();
         QSignalSpy pendingChanged(store.get(), &Store::pendingChanged);
-        store->reopenPending(p);
+        reopen(p);
         TerminalSession* t = p->terminal();
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(ws()->tabs(), QList<TerminalSession*> { t });
@@ -295,7 +418,7 @@ TEST_F(StoreLaunch, ReopenResumesOrStartsAfreshAsTheSavedConversationsAllow)
 
 TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
 {
-    store->createSession(QStringLiteral("Primera"), folder, Source::claude, QString(), false);
+    create(QStringLiteral("Primera"), folder, Source::claude, QString(), false);
     PendingSession* p = first();
     QPointer<TerminalSession> old = p->terminal();
     fill(4);
@@ -305,21 +428,21 @@ TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
     ASSERT_TRUE(pane.has_value());
 
     // A full window is no obstacle: the old terminal gives up its place.
-    store->reopenPending(p);
+    reopen(p);
     EXPECT_FALSE(store->notice().has_value());
     TerminalSession* now = p->terminal();
     ASSERT_NE(now, old.data());
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_EQ(ws()->tabs().first(), now);
     EXPECT_EQ(ws()->layout().slotOf(now->uid()), pane);
-    EXPECT_FALSE(old->running());
+    EXPECT_TRUE(old.isNull() || !old->running());
     flushDeletes();
     EXPECT_TRUE(old.isNull());
 
     // Without an old terminal it needs a slot.
     store->track(record(QStringLiteral("Sin terminal"), folder, Source::codex), nullptr);
     PendingSession* closed = first();
-    store->reopenPending(closed);
+    reopen(closed);
     EXPECT_EQ(store->notice(), kLimit);
     EXPECT_TRUE(store->noticeIsWarning());
     EXPECT_EQ(closed->terminal(), nullptr);
@@ -332,17 +455,18 @@ TEST_F(StoreLaunch, ReopenPutsTheNewTerminalWhereTheOldOneWas)
     store->track(record(QStringLiteral("Oculta"), folder, Source::codex), hidden);
     PendingSession* unseen = first();
     store->dismissNotice();
-    store->reopenPending(unseen);
+    reopen(unseen);
     EXPECT_EQ(store->notice(), kLimit);
     EXPECT_EQ(unseen->terminal(), hidden.data());
     EXPECT_TRUE(hidden->running());
     EXPECT_EQ(ws()->tabs().size(), 4);
     store->close(ws()->tabs().last());
-    store->reopenPending(unseen);
+    reopen(unseen);
     ASSERT_NE(unseen->terminal(), hidden.data());
     EXPECT_EQ(ws()->tabs().last(), unseen->terminal());
     EXPECT_EQ(ws()->tabs().size(), 4);
-    EXPECT_FALSE(hidden->running());
+    // Stopped, and let go once the event loop has run.
+    EXPECT_TRUE(hidden.isNull() || !hidden->running());
     flushDeletes();
     EXPECT_TRUE(hidden.isNull());
 }
@@ -352,25 +476,25 @@ TEST_F(StoreLaunch, ReopenInTheWindowThatShowsTheLaunch)
     auto* extra = new WindowModel(2, QUuid::createUuid());
     store->registerWindow(extra);
     store->setActive(extra);
-    store->createSession(QStringLiteral("Allí"), folder, Source::codex, QString(), false);
+    create(QStringLiteral("Allí"), folder, Source::codex, QString(), false);
     PendingSession* p = first();
-    TerminalSession* old = p->terminal();
+    QPointer<TerminalSession> old = p->terminal();
     store->setActive(store->mainWindow());
     fill(4);
 
-    store->reopenPending(p);
+    reopen(p);
     EXPECT_FALSE(store->notice().has_value());
     TerminalSession* now = p->terminal();
-    ASSERT_NE(now, old);
+    ASSERT_NE(now, old.data());
     EXPECT_EQ(extra->workspace()->tabs(), QList<TerminalSession*> { now });
     EXPECT_EQ(ws()->tabs().size(), 4);
     EXPECT_EQ(raised, QList<WindowModel*> { extra });
-    EXPECT_FALSE(old->running());
+    EXPECT_TRUE(old.isNull() || !old->running());
 }
 
 TEST_F(StoreLaunch, ForgetStopsTheTerminalAndDropsTheLaunchButNotItsFolder)
 {
-    store->createSession(QStringLiteral("Vieja"), folder, Source::claude, QString(), false);
+    create(QStringLiteral("Vieja"), folder, Source::claude, QString(), false);
     PendingSession* older = first();
     QPointer<TerminalSession> t = older->terminal();
     ASSERT_TRUE(shows(*t, QStringLiteral("LISTO")));

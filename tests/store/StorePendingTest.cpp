@@ -10,6 +10,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
 
+#include <QDir>
 #include <QProcess>
 
 namespace {
@@ -247,8 +248,9 @@ TEST(StorePending, MatchedLaunchHandsItsTerminalToTheSession)
 TEST(StorePending, SeveralLaunchesMatchedInOnePass)
 {
     // Two launches of the same tool in one folder, neither with an id, both
-    // find the one session there; the one matched last names it and hands
-    // it its terminal. The selection asked for is the last match.
+    // would find the one session there: the first of the pass takes it (its
+    // name, its terminal) and the other stays pending, its terminal where it
+    // was. The selection asked for is the last match.
     const QString kB = QStringLiteral("bbbb2222-0000-4000-8000-000000000002");
     claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("hola"));
     claudeLog(QStringLiteral("-v"), kB, QStringLiteral("/v"), QStringLiteral("otra"));
@@ -262,14 +264,48 @@ TEST(StorePending, SeveralLaunchesMatchedInOnePass)
     store.track(first, t1);
     store.track(second, t2); // the list is now second, first, other
     ASSERT_TRUE(waitForRescan(store));
-    EXPECT_TRUE(store.pending().isEmpty());
-    EXPECT_EQ(store.orgFor(kA).name, QStringLiteral("Primera"));
-    EXPECT_EQ(store.terminals().value(kA), t1);
+    ASSERT_EQ(store.pending().size(), 1);
+    EXPECT_EQ(store.pending().first()->record(), first);
+    EXPECT_EQ(store.pending().first()->terminal(), t1);
+    EXPECT_EQ(store.orgFor(kA).name, QStringLiteral("Segunda"));
+    EXPECT_EQ(store.terminals().value(kA), t2);
     EXPECT_EQ(store.terminals().size(), 1);
     EXPECT_EQ(store.orgFor(kB).name, QStringLiteral("En /v"));
     EXPECT_FALSE(store.tabs().contains(kB)); // matched without a terminal
     EXPECT_EQ(store.selectRequest(), kB);
-    EXPECT_EQ(readFile(LaunchFile::path()), QByteArray("[]"));
+    EXPECT_EQ(LaunchFile::load(), QList<LaunchRecord>{first});
+}
+
+TEST(StorePending, AForgottenOrphanStaysAwayUntilASessionWorksThere)
+{
+    const QString orphan = Paths::home() + QLatin1String("/quorvantel/huerfana");
+    QDir().mkpath(orphan);
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(store.pending().size(), 1);
+    ASSERT_EQ(store.pending().first()->record().cwd, orphan);
+    store.forgetPending(store.pending().first());
+    EXPECT_TRUE(store.pending().isEmpty());
+    EXPECT_EQ(readFile(Paths::support() + QLatin1String("/carpetas-olvidadas.json")),
+              QByteArray("[\"") + orphan.toUtf8() + "\"]");
+
+    // Rescans leave it out, also in a store started afresh.
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_TRUE(store.pending().isEmpty());
+    {
+        Store again;
+        ASSERT_TRUE(waitForRescan(again));
+        EXPECT_TRUE(again.pending().isEmpty());
+    }
+
+    // A session in that folder ends the memory: the folder is used now.
+    claudeLog(QStringLiteral("-huerfana"), kA, orphan, QStringLiteral("hola"));
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_TRUE(findSession(store, kA));
+    EXPECT_TRUE(store.pending().isEmpty());
+    EXPECT_EQ(readFile(Paths::support() + QLatin1String("/carpetas-olvidadas.json")), QByteArray("[]"));
 }
 
 TEST(StorePending, OrphansComeOnlyFromTheDefaultBaseFolder)

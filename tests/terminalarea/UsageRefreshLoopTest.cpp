@@ -55,9 +55,15 @@ TEST(UsageRefreshLoop, OneWarningPerPassThroughTheNoticeThenNothing)
     EXPECT_TRUE(notices[0].startsWith(QStringLiteral("!¡Claude casi se acaba! Límite de 5 horas: 88 % usado.")))
         << notices[0].toStdString();
 
-    // The next pass: the store skips the reading (under 20 seconds old), the
-    // second warning follows; then passes go on without any.
-    ASSERT_TRUE(waitFor([&] { return passes.size() >= 4; }));
+    // While that notice is on screen, later passes keep the second warning.
+    ASSERT_TRUE(waitFor([&] { return passes.size() >= 3; }));
+    EXPECT_EQ(notices.size(), 1);
+
+    // Dismissed: the next pass (the store skips the reading, under 20
+    // seconds old) posts the second warning; then passes go on without any.
+    store.dismissNotice();
+    const qsizetype dismissedAt = passes.size();
+    ASSERT_TRUE(waitFor([&] { return passes.size() >= dismissedAt + 3; }));
     ASSERT_EQ(notices.size(), 2);
     EXPECT_TRUE(notices[1].startsWith(QStringLiteral("!¡ChatGPT casi se acaba! Límite semanal: 91 % usado.")))
         << notices[1].toStdString();
@@ -67,6 +73,26 @@ TEST(UsageRefreshLoop, OneWarningPerPassThroughTheNoticeThenNothing)
     const qsizetype ended = passes.size();
     waitFor([] { return false; }, 300);
     EXPECT_EQ(passes.size(), ended);
+}
+
+TEST(UsageRefreshLoop, AWarningOverAnOtherNoticeWaitsForIt)
+{
+    L10n::setLanguage(QStringLiteral("es"));
+    writeLimits(QDateTime::currentDateTime());
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    store.postNotice(QStringLiteral("Copiado."));
+    UsageStore usage;
+    UsageRefreshLoop loop(store, usage, 50);
+    QSignalSpy passes(&loop, &UsageRefreshLoop::passFinished);
+    loop.start();
+    ASSERT_TRUE(waitFor([&] { return passes.size() >= 3; }));
+    EXPECT_EQ(store.notice(), QStringLiteral("Copiado."));
+    EXPECT_FALSE(store.noticeIsWarning());
+    store.dismissNotice();
+    ASSERT_TRUE(waitFor([&] { return store.notice().has_value(); }));
+    EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("¡Claude casi se acaba!"))) << store.notice()->toStdString();
+    EXPECT_TRUE(store.noticeIsWarning());
 }
 
 TEST(UsageRefreshLoop, StoppingWhileAReadingRunsPostsNothing)

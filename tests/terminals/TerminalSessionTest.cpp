@@ -154,6 +154,28 @@ TEST(TerminalSession, AShellThatCannotStartIsShownInTheTerminal)
     EXPECT_FALSE(s.running());
 }
 
+TEST(TerminalSession, AFolderThatCannotBeEnteredRunsNothing)
+{
+    useShell();
+    // A file in the way: the folder can neither be entered nor made.
+    const QString home = Sandbox::current().home();
+    const QString blocked = home + QStringLiteral("/bloqueo/proyecto");
+    QFile in(home + QStringLiteral("/bloqueo"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.close();
+    const QString marker = home + QStringLiteral("/corrio");
+    TerminalSession s(QStringLiteral("tab"));
+    QSignalSpy finished(&s, &TerminalSession::finished);
+    s.start(blocked, QStringLiteral("pwd > '%1'").arg(marker));
+    // The message is long enough to wrap: read the rows as one line.
+    const QString expected = QStringLiteral("No se pudo entrar en la carpeta %1:").arg(blocked);
+    EXPECT_TRUE(waitFor([&] { return screenText(s).remove(QLatin1Char('\n')).contains(expected); }))
+        << qPrintable(screenText(s));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(s.exitCode(), 127);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
 TEST(TerminalSession, SttySizeFollowsAResize)
 {
     useShell();

@@ -160,6 +160,11 @@ TEST(UsageStore, WarningsOncePerReading)
     writeCodexReading(90.4, 10080, std::nullopt, now.addSecs(-5));
     UsageStore store;
     ASSERT_TRUE(refreshed(store, true));
+    // Looking does not use it up: a warning that cannot be shown yet stays.
+    const auto peeked = store.nextWarning();
+    ASSERT_TRUE(peeked);
+    EXPECT_EQ(peeked->key, UsageStore::warningKey(Family::claude, store.snapshot().claudeLimits.at(0)));
+    EXPECT_EQ(store.nextWarning()->text, peeked->text);
     // Claude first, then Codex, one per call.
     EXPECT_EQ(store.newWarning(),
               QStringLiteral("¡Claude casi se acaba! Límite de 5 horas: 85 % usado. ") + resetText(reset));
