@@ -9,7 +9,7 @@
 
 TEST(PreviewMessageView, ShowsTitleAndTheFileNameVerbatim)
 {
-    const PreviewMessage message{QStringLiteral("/tmp/x/<img src=a.png> /tmp/x/<b>informe</b> &amp; más.docxamp; más.docx"),
+    const PreviewMessage message{QStringLiteral("/tmp/x/<img src=a.png> &amp; más.docx"),
                                  QStringLiteral("Este tipo de archivo no se puede mostrar"),
                                  QStringLiteral("doc.questionmark")};
     PreviewMessageView view(message);
