@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/widgets/PDFPreview.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
+#include "ui/widgets/Theme.h"
 
 PDFPreview::PDFPreview(const QString& path, QWidget* parent)
     : QWidget(parent)
@@ -23,7 +25,23 @@ PDFPreview::PDFPreview(const QString& path, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_view);
     setFocusProxy(m_view);
+    paintSurround();
     setPath(path);
+}
+
+void PDFPreview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintSurround();
+}
+
+// The space around the pages, in the colour of the code surfaces.
+void PDFPreview::paintSurround()
+{
+    QPalette surround = m_view->palette();
+    surround.setColor(QPalette::Dark, Theme::gutterBackground().in(this));
+    m_view->setPalette(surround);
 }
 
 void PDFPreview::setPath(const QString& path)

@@ -24,7 +24,12 @@ public:
     QPdfView* view() const { return m_view; }
     QPdfDocument* document() const { return m_document; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintSurround();
+
     QString m_path;
     QPdfDocument* m_document = nullptr;
     QPdfView* m_view = nullptr;

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QPdfWriter>
+#include <QTextDocument>
 #include <QFile>
 #include <QPainter>
 #include <QTest>
@@ -95,4 +99,45 @@ void renderPng(QWidget& widget, const QString& name, bool dark)
     QApplication::processEvents();
     const QImage image = widget.grab().toImage();
     image.save(QStringLiteral(QV_BINARY_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+}
+
+UrlRecorder::UrlRecorder(const QStringList& schemes)
+    : m_schemes(schemes)
+{
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+UrlRecorder::~UrlRecorder()
+{
+    for (const QString& scheme : m_schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void UrlRecorder::open(const QUrl& url)
+{
+    opened << url;
+}
+
+QByteArray pdfWithLinks(const QStringList& links, int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setTitle(QStringLiteral("Prueba"));
+    QTextDocument document;
+    QString html = QStringLiteral("<h1>Informe de prueba</h1>");
+    for (int page = 0; page < pages; ++page) {
+        html += QStringLiteral("<h2>Página %1</h2><p>").arg(page + 1);
+        for (const QString& link : links)
+            html += QStringLiteral("<a href=\"%1\">%1</a><br/>").arg(link.toHtmlEscaped());
+        html += QStringLiteral("</p><p>Texto de relleno para llenar la página con varias líneas de prosa.</p>");
+        if (page + 1 < pages)
+            html += QStringLiteral("<p style=\"page-break-after: always\"></p>");
+    }
+    document.setHtml(html);
+    document.print(&writer);
+    return bytes;
 }

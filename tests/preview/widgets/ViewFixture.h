@@ -32,3 +32,29 @@ QByteArray wavTone(int ms);
 // Shows `widget` at `size` in the light or the dark palette and saves it as
 // <name>-<light|dark>.png in the build folder, for a reviewer to look at.
 void renderPng(QWidget& widget, const QString& name, bool dark);
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+// Takes the desktop's opening of the given schemes for as long as it lives
+// and records every address it is asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UrlRecorder(const QStringList& schemes);
+    ~UrlRecorder() override;
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url);
+
+private:
+    QStringList m_schemes;
+};
+
+// A PDF of `pages` pages of text with links to the given addresses.
+QByteArray pdfWithLinks(const QStringList& links, int pages);
