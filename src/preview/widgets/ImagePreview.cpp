@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 
 #include "base/L10n.h"
 #include "preview/PreviewType.h"
+#include "preview/widgets/PreviewBar.h"
 #include "preview/widgets/PreviewMessageView.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
@@ -43,22 +45,6 @@ const Theme::Colour& checkerSquare()
                                                    QColor::fromRgbF(0.24f, 0.24f, 0.24f));
     return colour;
 }
-
-// The thin bar over the image, on the bar colour of the palette, with a
-// hairline under it.
-class Bar : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::barBackground().in(this));
-        p.fillRect(QRect(0, height() - 1, width(), 1), Theme::hairline().in(this));
-    }
-};
 
 QLabel* barLabel(QWidget* parent)
 {
@@ -249,7 +235,7 @@ ImagePreview::ImagePreview(const QString& path, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_bar = new Bar(this);
+    m_bar = new PreviewBar(this);
     m_bar->setFixedHeight(barHeight);
     auto* row = new QHBoxLayout(m_bar);
     row->setContentsMargins(12, 0, 12, 1);
@@ -344,6 +330,10 @@ void ImagePreview::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_timer.start();
+    // The image takes the keyboard (arrows and page keys scroll it) unless
+    // something inside already has it.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_canvas->setFocus();
 }
 
 void ImagePreview::hideEvent(QHideEvent* event)

@@ -2,6 +2,7 @@
 #include "preview/widgets/MediaPreview.h"
 
 #include <QAudioOutput>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include "base/L10n.h"
 #include "preview/PreviewMessage.h"
+#include "preview/widgets/PreviewBar.h"
 #include "preview/widgets/PreviewMessageView.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
@@ -41,7 +43,11 @@ MediaPreview::MediaPreview(const QString& path, QWidget* parent)
     name->setFont(Theme::systemFont(15, QFont::DemiBold));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
+    m_note = new QLabel(m_audioPage);
+    m_note->setAlignment(Qt::AlignCenter);
     audioColumn->addStretch(1);
+    audioColumn->addWidget(m_note);
+    audioColumn->addSpacing(10);
     audioColumn->addWidget(name);
     audioColumn->addStretch(1);
     m_picture->addWidget(m_audioPage);
@@ -50,10 +56,10 @@ MediaPreview::MediaPreview(const QString& path, QWidget* parent)
     m_picture->addWidget(m_video);
     column->addWidget(pictureHost, 1);
 
-    auto* bar = new QWidget(m_playerPage);
-    bar->setAutoFillBackground(true);
+    auto* bar = new PreviewBar(m_playerPage);
+    bar->setFixedHeight(34);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 2, 12, 2);
+    row->setContentsMargins(12, 2, 12, 3);
     row->setSpacing(10);
     m_play = new StyledButton(ButtonStyle::IconButtonStyle, bar);
     m_play->setFocusPolicy(Qt::StrongFocus);
@@ -110,6 +116,7 @@ MediaPreview::MediaPreview(const QString& path, QWidget* parent)
 
     updateButton();
     updateTime();
+    paintNote();
     // Only a regular file goes to the player: a named pipe or a device
     // would keep its reader waiting for ever.
     if (QFileInfo(path).isFile())
@@ -131,6 +138,20 @@ void MediaPreview::togglePlayback()
         m_player->pause();
     else
         m_player->play();
+}
+
+void MediaPreview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintNote();
+}
+
+void MediaPreview::paintNote()
+{
+    QColor colour = palette().color(QPalette::WindowText);
+    colour.setAlphaF(0.45f);
+    m_note->setPixmap(tintedSymbol(QStringLiteral("music.note"), 64, colour, devicePixelRatioF()));
 }
 
 void MediaPreview::hideEvent(QHideEvent* event)

@@ -41,11 +41,13 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fail();
     void updateTime();
     void updateButton();
+    void paintNote();
 
     QString m_path;
     QMediaPlayer* m_player = nullptr;
@@ -55,6 +57,7 @@ private:
     QStackedLayout* m_picture = nullptr;
     QVideoWidget* m_video = nullptr;
     QWidget* m_audioPage = nullptr;
+    QLabel* m_note = nullptr;
     StyledButton* m_play = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_time = nullptr;

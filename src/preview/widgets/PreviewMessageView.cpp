@@ -3,13 +3,12 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
 #include "ui/widgets/FileManager.h"
-#include "ui/widgets/Symbols.h"
+#include "preview/widgets/PreviewBar.h"
 #include "ui/widgets/Theme.h"
 
 namespace {
@@ -80,21 +79,11 @@ void PreviewMessageView::changeEvent(QEvent* event)
 // The symbol in the secondary text colour of the palette in effect.
 void PreviewMessageView::paintSymbol()
 {
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pixmap = Symbols::icon(m_message.symbol).pixmap(QSize(symbolSize, symbolSize), dpr);
-    if (pixmap.isNull()) {
-        m_symbol->clear();
-        return;
-    }
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QColor colour = palette().color(QPalette::WindowText);
     colour.setAlphaF(0.55f);
-    {
-        QPainter p(&image);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), colour);
-    }
-    QPixmap tinted = QPixmap::fromImage(image);
-    tinted.setDevicePixelRatio(dpr);
-    m_symbol->setPixmap(tinted);
+    const QPixmap pixmap = tintedSymbol(m_message.symbol, symbolSize, colour, devicePixelRatioF());
+    if (pixmap.isNull())
+        m_symbol->clear();
+    else
+        m_symbol->setPixmap(pixmap);
 }

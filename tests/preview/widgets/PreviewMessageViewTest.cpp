@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ViewFixture.h"
 #include "preview/PreviewMessage.h"
 #include "preview/widgets/PreviewMessageView.h"
 
@@ -31,4 +32,13 @@ TEST(PreviewMessageView, TheActionCanBeReplaced)
     view.actionButton()->click();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(view.actionButton()->accessibleName(), QStringLiteral("Abrir con la app predeterminada"));
+}
+
+TEST(PreviewMessageView, Renders)
+{
+    for (const bool dark : {false, true}) {
+        PreviewMessageView view(PreviewMessage::unsupportedKind(QStringLiteral("/tmp/Presupuesto 2027.xlsx")));
+        view.resize(820, 500);
+        renderPng(view, QStringLiteral("preview-unsupported"), dark);
+    }
 }
