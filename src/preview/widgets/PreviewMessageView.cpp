@@ -37,6 +37,7 @@ PreviewMessageView::PreviewMessageView(const PreviewMessage& message, QWidget* p
     m_title->setFont(Theme::systemFont(17, QFont::Bold));
     m_name = plainLabel(message.description(), this);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_name->setForegroundRole(QPalette::PlaceholderText);
     m_button = new QPushButton(this);
     m_button->setAutoDefault(false);
     setAction(tr_("Mostrar en el gestor de archivos"), [path = message.path] { FileManager::reveal(path); });
@@ -66,6 +67,8 @@ void PreviewMessageView::setAction(const QString& text, std::function<void()> ac
 {
     m_button->setText(text);
     m_button->setAccessibleName(text);
+    m_button->setMinimumSize(QSize());
+    m_button->setMinimumSize(m_button->sizeHint() + QSize(24, 8));
     m_action = std::move(action);
 }
 
