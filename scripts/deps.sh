@@ -8,7 +8,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_pkgs=(cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libvterm-dev libsimdjson-dev zlib1g-dev libssl-dev libicu-dev
-  libnautilus-extension-dev qt6-translations-l10n libsecret-1-dev)
+  libnautilus-extension-dev qt6-translations-l10n libsecret-1-dev
+  qt6-multimedia-dev qt6-image-formats-plugins
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav)
 test_pkgs=(libgtest-dev libgmock-dev tmux xvfb xauth clang clang-format vim-nox dbus-daemon libglib2.0-bin
   desktop-file-utils x11-utils dbus gnome-keyring)
 

@@ -17,4 +17,8 @@ struct PreviewMessage
 
     // The last path component of `path`, verbatim (never localised).
     QString description() const;
+
+    // What a file of a kind the preview has no viewer for shows (an office
+    // file, a document package): "Este tipo de archivo no se puede mostrar".
+    static PreviewMessage unsupportedKind(const QString& path);
 };
