@@ -69,6 +69,9 @@ fi
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/qv-fresh.XXXXXX")
 root=$(cd "$root" && pwd -P)
+# It becomes "/" inside: other accounts (the tests that drop to nobody) must
+# be able to pass through it.
+chmod 755 "$root"
 
 # Every mount point at or below the root, deepest first.
 mounts_below() {
