@@ -78,9 +78,34 @@ mounts_below() {
   findmnt -rn -o TARGET | awk -v r="$root" '$0 == r || index($0, r "/") == 1' | sort -r
 }
 
+# The processes whose root is the new root: what the tests left running
+# inside (a tool's background server, say), all started from this script.
+inside() {
+  local p
+  for p in /proc/[0-9]*; do
+    [[ "$(readlink "$p/root" 2>/dev/null)" == "$root" ]] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+stop_inside() {
+  local pids i
+  mapfile -t pids < <(inside)
+  ((${#pids[@]})) || return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for ((i = 0; i < 50; ++i)); do
+    mapfile -t pids < <(inside)
+    ((${#pids[@]})) || return 0
+    sleep 0.1
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
+  sleep 0.5
+}
+
 cleanup() {
   local status=$? m
   trap - EXIT INT TERM HUP
+  stop_inside
   while IFS= read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m" || true
   done < <(mounts_below)
@@ -90,7 +115,7 @@ cleanup() {
   elif [[ "${QV_FRESH_KEEP:-0}" == 1 ]]; then
     echo "Raíz conservada en $root"
   else
-    rm -rf --one-file-system "$root"
+    rm -rf --one-file-system "$root" || echo "fresh-machine.sh: no se pudo borrar del todo $root" >&2
   fi
   exit "$status"
 }
