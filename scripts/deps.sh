@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --test, testing) needs on Debian 12:
+# Installs what building and running (and, with --test, testing and the
+# benchmarks) need on Debian 12:
 # the Debian packages that are missing, and for tests the real AI command-line
 # tools from the npm registry into tests/tools/node_modules.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-build_pkgs=(cmake ninja-build g++ pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libvterm-dev libsimdjson-dev zlib1g-dev libssl-dev libicu-dev
-  libnautilus-extension-dev qt6-translations-l10n libsecret-1-dev
-  qt6-multimedia-dev qt6-image-formats-plugins
+# Building: the compiler and build tools, and every library the program links
+# (Qt's modules and the others; libsecret, Nautilus' extension interface and
+# Qt Multimedia for the keyring, file-manager and sound code).
+build_pkgs=(cmake g++ git ninja-build pkg-config
+  libgl-dev libicu-dev libnautilus-extension-dev libsecret-1-dev libsimdjson-dev libssl-dev libvterm-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-l10n-tools qt6-multimedia-dev qt6-pdf-dev qt6-svg-dev
+  qt6-tools-dev qt6-tools-dev-tools)
+# Running: the SVG icon and image plugins, Qt's own Spanish texts (standard
+# dialogs and buttons), and fonts for what the AI tools and their users print
+# beside the monospaced DejaVu: symbols and arrows (Symbola, e.g. the "⏵⏵" of
+# claude's status line), colour emoji (Noto Color Emoji) and Chinese, Japanese
+# and Korean text (WenQuanYi Micro Hei, a twentieth of the size of Noto CJK).
+# Playing sound and video in the preview: GStreamer's plugins for mp4, mov,
+# m4a, aac, mp3, wav and aiff; webp, tiff and icns images through Qt's
+# image-format plugins.
+run_pkgs=(fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-microhei libqt6svg6 qt6-translations-l10n
+  qt6-image-formats-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav)
-test_pkgs=(libgtest-dev libgmock-dev tmux xvfb xauth clang clang-format vim-nox dbus-daemon libglib2.0-bin
-  desktop-file-utils x11-utils dbus gnome-keyring)
+# Testing: GoogleTest; the programs the tests start (the shell tools, git,
+# tmux, vim, zip for the self-test's ZIP checks, systemd-analyze for the timer
+# units, desktop-file-validate for the desktop entries); clang with its
+# sanitizer and fuzzer runtimes for the ZIP reader's fuzz target; an X server,
+# a session bus and a keyring for the window tests (xprop, xwininfo to read
+# windows back); clang-format for the format check; certificates for npm.
+test_pkgs=(libgtest-dev libgmock-dev
+  ca-certificates desktop-file-utils systemd tmux vim-nox zip
+  clang clang-format libclang-rt-14-dev
+  dbus dbus-daemon gnome-keyring libglib2.0-bin x11-utils xauth xvfb)
 
-want=("${build_pkgs[@]}")
+want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then
   want+=("${test_pkgs[@]}")
   # Node.js may come from elsewhere than Debian (it then brings its own npm).

@@ -145,6 +145,10 @@ TerminalView::TerminalView(TerminalSession* session) : m_session(session)
     m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_font.setPointSizeF(13);
     m_font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    // Characters the monospaced font lacks come from the fonts Qt falls back
+    // to; emoji first from the desktop's colour emoji font (fontconfig's
+    // "emoji" family), not from a text font's black-and-white drawings.
+    m_font.setFamilies({m_font.family(), QStringLiteral("emoji")});
     m_font.setKerning(false);
     m_bold = m_font;
     m_bold.setBold(true);
@@ -152,6 +156,7 @@ TerminalView::TerminalView(TerminalSession* session) : m_session(session)
     m_italic.setItalic(true);
     m_boldItalic = m_bold;
     m_boldItalic.setItalic(true);
+    m_raw = QRawFont::fromFont(m_font);
     const QFontMetricsF metrics(m_font);
     m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     m_cellHeight = std::max<qreal>(1, std::ceil(metrics.height()));
@@ -270,6 +275,18 @@ int64_t TerminalView::absoluteLineOfRow(int viewRow) const
     return m_session->screen().scrolledOut() - m_scroll + viewRow;
 }
 
+bool TerminalView::inTerminalFont(char32_t ch) const
+{
+    if (ch < 0x80)
+        return true;
+    const auto known = m_inFont.find(ch);
+    if (known != m_inFont.end())
+        return known->second;
+    const bool has = m_raw.supportsCharacter(uint(ch));
+    m_inFont.emplace(ch, has);
+    return has;
+}
+
 QColor TerminalView::colorOf(uint32_t color, bool foreground) const
 {
     switch (color & Screen::kKindMask) {
@@ -322,13 +339,15 @@ void TerminalView::paintEvent(QPaintEvent*)
                 std::swap(fg, bg);
             if (sel)
                 bg = selectionColor();
-            const bool simple = first.width == 1 && first.ch < 0x2500 && line->marks.empty();
+            // Runs are drawn with the font's own advances, so a character from
+            // a fallback font (other widths) is drawn alone in its cell.
+            const bool simple = first.width == 1 && first.ch < 0x2500 && line->marks.empty() && inTerminalFont(first.ch);
             int end = c + 1;
             if (simple) {
                 while (end < n) {
                     const Screen::Cell& x = cells[end];
                     if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.link != first.link || x.width != 1
-                        || x.ch >= 0x2500
+                        || x.ch >= 0x2500 || !inTerminalFont(x.ch)
                         || (m_hasSelection && selected(abs, end) != sel))
                         break;
                     ++end;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QRawFont>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -125,6 +127,7 @@ private:
     bool forwardMouse(const QMouseEvent* e) const;
     void selectWordAt(const Pos& p);
     QColor colorOf(uint32_t color, bool foreground) const;
+    bool inTerminalFont(char32_t ch) const;
 
     QPointer<TerminalSession> m_session;
     QScrollBar* m_bar = nullptr;
@@ -132,6 +135,8 @@ private:
     QFont m_bold;
     QFont m_italic;
     QFont m_boldItalic;
+    QRawFont m_raw;                                   // the monospaced font alone, without fallbacks
+    mutable std::unordered_map<char32_t, bool> m_inFont; // characters asked of m_raw
     qreal m_cellWidth = 8;
     qreal m_cellHeight = 16;
     qreal m_ascent = 12;
