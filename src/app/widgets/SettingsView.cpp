@@ -131,7 +131,7 @@ SettingsView::SettingsView(Store& store, AppUpdater& updater, QWidget* parent)
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     auto* form = new QVBoxLayout(content);
-    form->setContentsMargins(16, 16, 16, 16);
+    form->setContentsMargins(12, 12, 12, 12);
     form->setSpacing(12);
     for (QWidget* s : {general(), tools(), newSessions(), terminal(), appearance(), editor(), backup(),
                        static_cast<QWidget*>(new UpdateSettingsSection(m_updater, this)), fileManager(), about()})
@@ -353,6 +353,7 @@ QWidget* SettingsView::appearance()
         b->setCheckable(true);
         b->setAccessibleName(tr_(options[i].label));
         b->setChecked(appearanceValues().at(i) == current);
+        Labels::segment(b);
         m_appearance->addButton(b, i);
         row->addWidget(b);
     }
@@ -393,7 +394,10 @@ QWidget* SettingsView::backup()
     m_backupReason = reasonLine(box);
     layout->addWidget(m_backupReason);
 
-    m_keep = toggle(tr_("Evitar que Claude Code borre sesiones antiguas (por defecto las borra a los 30 días)"), box);
+    const QString keepText = tr_("Evitar que Claude Code borre sesiones antiguas (por defecto las borra a los 30 días)");
+    m_keep = toggle(keepText, box);
+    // Too long for one line of the form: broken before the parenthesis.
+    m_keep->setText(QString(keepText).replace(u" ("_s, u"\n("_s));
     const bool keeps = ClaudeSettings::keepsForever();
     m_keep->setChecked(keeps);
     m_keep->setEnabled(!keeps);

@@ -49,6 +49,7 @@ FeedbackView::FeedbackView(QWidget* parent)
         b->setChecked(k == m_kind);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setFocusPolicy(Qt::StrongFocus);
+        Labels::segment(b);
         m_kinds->addButton(b, int(k));
         kinds->addWidget(b);
     }

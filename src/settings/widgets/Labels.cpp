@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/widgets/Labels.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 namespace {
@@ -39,4 +40,11 @@ QLabel* Labels::heading(const QString& text, double scale, QWidget* parent)
     f.setBold(true);
     label->setFont(f);
     return label;
+}
+
+void Labels::segment(QAbstractButton* button)
+{
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 10px; }"
+                                         "QToolButton:checked { background: palette(highlight);"
+                                         " color: palette(highlighted-text); border-radius: 4px; }"));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QAbstractButton;
 class QLabel;
 class QString;
 class QWidget;
@@ -15,5 +16,9 @@ QLabel* secondary(const QString& text, QWidget* parent);
 QLabel* caption(const QString& text, QWidget* parent);
 // A heading in bold at `scale` times the normal size.
 QLabel* heading(const QString& text, double scale, QWidget* parent);
+
+// Gives a checkable button of a segmented choice the look that shows the
+// chosen segment: the palette's highlight.
+void segment(QAbstractButton* button);
 
 } // namespace Labels
