@@ -67,16 +67,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
             return new FeedbackView;
         return nullptr;
     };
-    // A check the user asked for answers in a dialog; one the daily
-    // schedule ran speaks up only when it found a release.
-    connect(&AppUpdater::shared(), &AppUpdater::checkFinished, this, [this](const UpdateCheckResult& result) {
-        if (result.userInitiated) {
-            QWidget* parent = QApplication::activeWindow();
-            UpdateResultDialog::show(parent ? parent : m_scenes->mainWindow(), result);
-        } else if (result.outcome == UpdateCheckResult::Outcome::available) {
-            m_store->postNotice(result.message);
-        }
-    });
+    followUpdates(AppUpdater::shared());
 
     m_tray = std::make_unique<TrayIcon>(*m_scenes, nullptr, &QuorvantelApp::quit);
     installPlatform();
@@ -96,6 +87,18 @@ QuorvantelApp::~QuorvantelApp()
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();
+}
+
+void QuorvantelApp::followUpdates(AppUpdater& updater)
+{
+    connect(&updater, &AppUpdater::checkFinished, this, [this](const UpdateCheckResult& result) {
+        if (result.userInitiated) {
+            QWidget* parent = QApplication::activeWindow();
+            UpdateResultDialog::show(parent ? parent : m_scenes->mainWindow(), result);
+        } else if (result.outcome == UpdateCheckResult::Outcome::available) {
+            m_store->postNotice(result.message);
+        }
+    });
 }
 
 void QuorvantelApp::quit()

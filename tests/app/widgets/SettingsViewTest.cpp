@@ -18,6 +18,8 @@
 #include <QToolButton>
 
 #include "AppShellSupport.h"
+#include "LoopbackHttp.h"
+#include "SigningKey.h"
 #include "app/widgets/AppearanceMode.h"
 #include "app/widgets/SettingsView.h"
 #include "catalogue/BackgroundBackup.h"
@@ -351,4 +353,51 @@ TEST_F(HelpMenu, TheSettingsSceneIsThePreferencesForm)
     QWidget* w = app->scenes().open(u"settings"_s);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->findChild<SettingsView*>());
+}
+
+TEST(UpdateResults, AUserCheckAnswersInADialogAndAScheduledOneAsANotice)
+{
+    QStringList alerts;
+    QStringList buttons;
+    auto answers = std::make_shared<Prompter::Answers>();
+    answers->button = [&](const QString& message, const QStringList& b) {
+        alerts << message;
+        buttons = b;
+        return 0;
+    };
+    Prompter::install(answers);
+    auto app = std::make_unique<QuorvantelApp>();
+    ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
+    app->handle({});
+
+    LoopbackHttp server;
+    SigningKey key;
+    QJsonObject release;
+    release.insert(u"version"_s, u"0.2.0"_s);
+    release.insert(u"page"_s, u"https://quorvantel.dev/descargas/0.2.0"_s);
+    server.setReply(200, key.feed(release));
+    AppUpdater::Config c;
+    c.feedUrl = server.url(u"/feed.json"_s);
+    c.publicKey = key.publicKey();
+    c.choicesPath = Sandbox::current().config() + u"/Quorvantel AI/updates.json"_s;
+    c.runningVersion = u"0.1.0"_s;
+    c.firstAutomaticCheckMs = 50;
+    {
+        AppUpdater user(c);
+        app->followUpdates(user);
+        ASSERT_TRUE(waitFor([&] { return user.canCheck(); }));
+        user.checkForUpdates();
+        ASSERT_TRUE(waitFor([&] { return !alerts.isEmpty(); }, 30000));
+        EXPECT_EQ(alerts.first(), u"Hay una versión nueva"_s);
+        EXPECT_EQ(buttons, (QStringList{u"OK"_s, u"Abrir página"_s}));
+        EXPECT_FALSE(app->store().notice().has_value());
+        user.setAutomaticallyChecksForUpdates(true);
+    }
+    AppUpdater scheduled(c);
+    app->followUpdates(scheduled);
+    ASSERT_TRUE(waitFor([&] { return app->store().notice().has_value(); }, 30000));
+    EXPECT_EQ(*app->store().notice(), u"Hay una versión nueva: 0.2.0 (tienes la 0.1.0)."_s);
+    EXPECT_EQ(alerts.size(), 1);
+    app.reset();
+    Prompter::install(nullptr);
 }
