@@ -3,9 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "base/AppInfo.h"
 #include "base/FileIO.h"
+#include "base/L10n.h"
 #include "base/Spawn.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
@@ -319,6 +321,60 @@ void BackgroundBackup::setOpenAtLogin(bool on)
     if (program.isEmpty())
         return;
     (void)writeText(autostartFile(), autostartText(program));
+}
+
+bool BackgroundBackup::timerActive()
+{
+    if (hooks().timerActive)
+        return hooks().timerActive();
+    const bool files = QFileInfo::exists(timerFile()) && QFileInfo::exists(serviceFile());
+    if (hooks().systemctl || homeOverridden())
+        return files;
+    const QString program = Spawn::findExecutable(QStringLiteral("systemctl"), qEnvironmentVariable("PATH"));
+    if (!files || program.isEmpty())
+        return false;
+    Spawn::Options options;
+    options.program = program;
+    options.arguments = {QStringLiteral("--user"), QStringLiteral("is-active"), QStringLiteral("--quiet"), timerUnit()};
+    options.timeoutMs = 10000;
+    options.output = Spawn::Output::Discard;
+    return Spawn::run(options).succeeded();
+}
+
+BackgroundBackup::State BackgroundBackup::applyOpenAtLogin(bool on)
+{
+    setOpenAtLogin(on);
+    State state{openAtLogin(), {}};
+    if (state.on == on)
+        return state;
+    if (on && executable().isEmpty())
+        state.reason = tr_("No se sabe dónde está el programa, así que no puede iniciarse solo.");
+    else if (on)
+        state.reason = tr_("No se pudo escribir la entrada de inicio en %1.").arg(autostartFolder());
+    else
+        state.reason = tr_("No se pudo quitar la entrada de inicio de %1.").arg(autostartFolder());
+    return state;
+}
+
+BackgroundBackup::State BackgroundBackup::applyEnabled(bool on)
+{
+    setEnabled(on);
+    State state{timerActive(), {}};
+    if (state.on == on)
+        return state;
+    if (on) {
+        if (!AppInfo::isInstalledBuild())
+            state.reason = tr_("Esta copia se ejecuta desde su carpeta de compilación: el respaldo automático solo "
+                               "funciona con el programa instalado.");
+        else if (!QFileInfo::exists(timerFile()) || !QFileInfo::exists(serviceFile()))
+            state.reason = tr_("No se pudo escribir el temporizador en %1.").arg(unitFolder());
+        else
+            state.reason = tr_("systemd no activó el temporizador: no hay una sesión de usuario de systemd.");
+        (void)Settings::shared().setBool(SettingKey::backgroundBackup, false);
+    } else {
+        state.reason = tr_("No se pudo quitar el temporizador de %1.").arg(unitFolder());
+    }
+    return state;
 }
 
 void BackgroundBackup::setTestHooks(TestHooks h)

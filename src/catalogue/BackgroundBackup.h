@@ -53,6 +53,26 @@ void setEnabled(bool on);
 bool openAtLogin();
 void setOpenAtLogin(bool on);
 
+// Whether the backup timer runs: systemd's user manager reports it active.
+// While systemctl is not run (an overridden home, a test's runner), the two
+// unit files being in place counts as active. Blocking, like setEnabled().
+bool timerActive();
+
+// What holds after a change, read back from the system, and in one Spanish
+// line why it is not what was asked (empty when it is).
+struct State
+{
+    bool on = false;
+    QString reason;
+    friend bool operator==(const State&, const State&) = default;
+};
+
+// setOpenAtLogin(on), then the entry as it is now.
+State applyOpenAtLogin(bool on);
+// setEnabled(on), then the timer as it is now. A timer that could not be
+// set up stores the setting as off, so the next start does not promise it.
+State applyEnabled(bool on);
+
 // The generated files for an executable path (and, for the service, the
 // support folder the pass is to use, Paths::support()), byte for byte the
 // same for the same input. Paths that systemd does not accept as a command
@@ -77,6 +97,8 @@ struct TestHooks
     std::optional<QString> autostartFolder;
     std::optional<QString> executable;
     std::function<void(const QStringList& arguments)> systemctl;
+    // Answers timerActive() in place of systemd.
+    std::function<bool()> timerActive;
 };
 void setTestHooks(TestHooks hooks);
 

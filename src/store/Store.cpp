@@ -268,6 +268,16 @@ void Store::refresh()
     });
 }
 
+void Store::refreshWhenIdle()
+{
+    if (m_loading && !m_importing) {
+        m_refreshAfterRescan = true;
+        connect(this, &Store::rescanFinished, this, &Store::rescanPublished, Qt::UniqueConnection);
+        return;
+    }
+    refresh();
+}
+
 void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
 {
     m_cache = cache;

@@ -109,6 +109,11 @@ public:
     // Starts one rescan in the background and returns at once; dropped
     // while one (or an import) runs or while access is needed.
     void refresh();
+    // A refresh that is not lost: asked while a rescan runs, it runs once
+    // after that rescan has published (which may have listed files from
+    // before the change that asked for it). During an import the import's
+    // own rescan follows anyway.
+    void refreshWhenIdle();
     // What the timers do: the slow one always refreshes, the fast one only
     // while launches are pending.
     void timerFired();
@@ -345,6 +350,7 @@ private:
     bool m_importing = false;
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;
+    bool m_refreshAfterRescan = false;
     // ---- end of deleting sessions, new-session requests and the import ----
 
     // ---- launching sessions (StoreLaunch.cpp) ----

@@ -161,10 +161,12 @@ void Store::rescanPublished()
     if (m_importing) {
         // The rescan let go of the flag the import holds.
         m_rescanDuringImport = false;
+        m_refreshAfterRescan = false; // the import's own rescan follows
         setLoading(true);
         setProgress(tr_("Importando ChatGPT…"));
         return;
     }
-    if (std::exchange(m_refreshAfterImport, false))
+    const bool afterImport = std::exchange(m_refreshAfterImport, false);
+    if (std::exchange(m_refreshAfterRescan, false) || afterImport)
         refresh();
 }

@@ -306,3 +306,84 @@ TEST_F(BackgroundBackupTest, LoginItemIsAnAutostartEntry)
     EXPECT_FALSE(QFileInfo::exists(BackgroundBackup::autostartFile()));
     EXPECT_FALSE(BackgroundBackup::openAtLogin());
 }
+
+// After a change the state is read back: a timer or an entry that could not
+// be set up reads off, with the reason, and the backup setting follows.
+TEST_F(BackgroundBackupTest, AChangeReportsWhatHoldsAndWhyNot)
+{
+    struct Row
+    {
+        const char* what;
+        bool installed;
+        bool unitsWritable;
+        bool systemdActivates;
+        bool on;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"set up", true, true, true, true, ""},
+        {"no user session of systemd", true, true, false, false, "systemd no activó el temporizador"},
+        {"unit folder not writable", true, false, true, false, "No se pudo escribir el temporizador"},
+        {"build tree", false, true, true, false, "carpeta de compilación"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QDir(units()).removeRecursively();
+        QFile::remove(units());
+        if (!r.unitsWritable)
+            writeFile(units(), ""); // a file where the folder goes
+        AppInfo::setInstalledBuildOverride(r.installed);
+        BackgroundBackup::TestHooks h;
+        h.unitFolder = units();
+        h.autostartFolder = Sandbox::current().root() + QStringLiteral("/autostart");
+        h.executable = QStringLiteral("/opt/quorvantel/bin/QuorvantelAI");
+        h.systemctl = [this](const QStringList& args) { calls << args.join(u' '); };
+        const bool activates = r.systemdActivates;
+        h.timerActive = [activates] { return activates && QFileInfo::exists(BackgroundBackup::timerFile()); };
+        BackgroundBackup::setTestHooks(h);
+
+        const BackgroundBackup::State state = BackgroundBackup::applyEnabled(true);
+        EXPECT_EQ(state.on, r.on);
+        if (*r.reason)
+            EXPECT_TRUE(state.reason.contains(QString::fromUtf8(r.reason))) << state.reason.toStdString();
+        else
+            EXPECT_TRUE(state.reason.isEmpty()) << state.reason.toStdString();
+        EXPECT_EQ(Settings::shared().backgroundBackup(), r.on);
+
+        const BackgroundBackup::State off = BackgroundBackup::applyEnabled(false);
+        EXPECT_EQ(off, BackgroundBackup::State{});
+        QFile::remove(units());
+    }
+}
+
+TEST_F(BackgroundBackupTest, ALoginEntryThatCannotBeWrittenReadsOff)
+{
+    const QString folder = BackgroundBackup::autostartFolder();
+    writeFile(folder, ""); // a file where the folder goes
+    const BackgroundBackup::State state = BackgroundBackup::applyOpenAtLogin(true);
+    EXPECT_FALSE(state.on);
+    EXPECT_EQ(state.reason, QStringLiteral("No se pudo escribir la entrada de inicio en %1.").arg(folder));
+    QFile::remove(folder);
+    EXPECT_EQ(BackgroundBackup::applyOpenAtLogin(true), (BackgroundBackup::State{true, {}}));
+    EXPECT_EQ(BackgroundBackup::applyOpenAtLogin(false), BackgroundBackup::State{});
+}
+
+// Without a home override the timer's state is systemd's answer.
+TEST_F(BackgroundBackupTest, TheTimerIsActiveWhenSystemdSaysSo)
+{
+    const QString bin = Sandbox::current().root() + QStringLiteral("/bin");
+    BackgroundBackup::TestHooks h;
+    h.unitFolder = units();
+    h.executable = QStringLiteral("/opt/q/QuorvantelAI");
+    BackgroundBackup::setTestHooks(h);
+    BackgroundBackup::installIfNeeded();
+    ASSERT_TRUE(QFileInfo::exists(BackgroundBackup::timerFile()));
+    qputenv("PATH", QFile::encodeName(bin));
+    qunsetenv("QUORVANTEL_HOME");
+    for (const int status : {0, 3}) {
+        writeFile(bin + QStringLiteral("/systemctl"),
+                  QByteArray("#!/bin/sh\n[ \"$2\" = is-active ] && exit ") + QByteArray::number(status) + "\nexit 0\n");
+        QFile::setPermissions(bin + QStringLiteral("/systemctl"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(BackgroundBackup::timerActive(), status == 0);
+    }
+}

@@ -16,7 +16,7 @@ TEST(Licenses, TheBuiltInNoticesNameEveryComponentAndCarryTheLicenceTexts)
 {
     const QString text = Licenses::text();
     ASSERT_NE(text, kMissing);
-    for (const char* name : { "Quorvantel AI", "Qt 6", "libvterm", "simdjson", "OpenSSL", "zlib", "ICU" })
+    for (const char* name : { "Quorvantel AI", "Qt 6", "Qt SVG", "libvterm", "simdjson", "OpenSSL", "zlib", "ICU" })
         EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
     // The notices are read whole, byte for byte as built.
     QFile built(QStringLiteral(QV_BINARY_DIR "/src/settings/notices/LICENSES.txt"));

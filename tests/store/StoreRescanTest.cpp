@@ -178,6 +178,32 @@ TEST(StoreRescan, ProgressCountsUpToTheNumberOfFiles)
     }
 }
 
+// A file removed while a rescan runs may already have been listed by it: a
+// refresh asked for then is kept and runs once that rescan has published.
+TEST(StoreRescan, ARefreshAskedDuringARescanRunsOnceAfterIt)
+{
+    claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("Hola"));
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    QSignalSpy finished(&store, &Store::rescanFinished);
+    QList<bool> loadingAfterPublish;
+    QObject::connect(&store, &Store::rescanFinished, &store, [&] { loadingAfterPublish << store.loading(); },
+                     Qt::QueuedConnection);
+    store.refresh();
+    ASSERT_TRUE(store.loading());
+    store.refreshWhenIdle();
+    store.refreshWhenIdle(); // the same wish, kept once
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 2 && !store.loading(); }, 120000));
+    waitFor([] { return false; }, 200);
+    // The second rescan began as the first one published.
+    EXPECT_EQ(loadingAfterPublish, (QList<bool>{true, false}));
+    EXPECT_EQ(finished.size(), 2);
+    // With no rescan running it starts one at once.
+    store.refreshWhenIdle();
+    EXPECT_TRUE(store.loading());
+    ASSERT_TRUE(waitForRescan(store));
+}
+
 TEST(StoreRescan, UnchangedFileRule)
 {
     const QString half = claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("medio"));

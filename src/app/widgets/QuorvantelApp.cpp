@@ -13,12 +13,17 @@
 #include "store/Store.h"
 #include "app/widgets/AppMenus.h"
 #include "app/widgets/AppearanceMode.h"
+#include "app/widgets/HelpMenuItems.h"
 #include "app/widgets/Scenes.h"
 #include "app/widgets/SessionWindow.h"
+#include "app/widgets/SettingsView.h"
 #include "app/widgets/TrayIcon.h"
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
+#include "settings/widgets/AboutUsView.h"
+#include "settings/widgets/FeedbackView.h"
+#include "settings/widgets/UpdateResultDialog.h"
 #include "ui/widgets/Prompter.h"
 
 using namespace Qt::StringLiterals;
@@ -50,7 +55,19 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     menus.scenes = m_scenes.get();
     menus.updater = &AppUpdater::shared();
     menus.quit = &QuorvantelApp::quit;
+    Scenes* scenes = m_scenes.get();
+    menus.helpItems = [scenes](QMenu* menu) { HelpMenuItems::fill(menu, scenes); };
     m_scenes->menus = [menus](QMainWindow* window) { AppMenus::fill(window, menus); };
+    m_scenes->sceneContent = [this, scenes](const QString& id) -> QWidget* {
+        if (id == u"settings"_s)
+            return new SettingsView(*m_store, AppUpdater::shared());
+        if (id == u"about"_s)
+            return new AboutUsView([scenes] { scenes->open(u"feedback"_s); });
+        if (id == u"feedback"_s)
+            return new FeedbackView;
+        return nullptr;
+    };
+    followUpdates(AppUpdater::shared());
 
     m_tray = std::make_unique<TrayIcon>(*m_scenes, nullptr, &QuorvantelApp::quit);
     installPlatform();
@@ -70,6 +87,18 @@ QuorvantelApp::~QuorvantelApp()
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();
+}
+
+void QuorvantelApp::followUpdates(AppUpdater& updater)
+{
+    connect(&updater, &AppUpdater::checkFinished, this, [this](const UpdateCheckResult& result) {
+        if (result.userInitiated) {
+            QWidget* parent = QApplication::activeWindow();
+            UpdateResultDialog::show(parent ? parent : m_scenes->mainWindow(), result);
+        } else if (result.outcome == UpdateCheckResult::Outcome::available) {
+            m_store->postNotice(result.message);
+        }
+    });
 }
 
 void QuorvantelApp::quit()

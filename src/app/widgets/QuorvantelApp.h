@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class AppUpdater;
 class Scenes;
 class Store;
 class TrayIcon;
@@ -36,6 +37,11 @@ public:
     // Shows the main window, then hands each `quorvantel:` address to the
     // store. `token` is the desktop's activation token, used to raise.
     void handle(const QStringList& addresses, const QString& token = {});
+
+    // The results of `updater`'s checks (the shared one from the start): a
+    // check the user asked for answers in a dialog; one the daily schedule
+    // ran speaks up, as the store's notice, only when it found a release.
+    void followUpdates(AppUpdater& updater);
 
     // "Salir": the same path as the desktop's quit request, so every quit
     // handler (store, vault, delegate) runs.

@@ -14,6 +14,13 @@
 #include "app/widgets/AppearanceMode.h"
 #include "app/widgets/ChatGPTHelp.h"
 #include "app/widgets/SessionWindow.h"
+#include "app/widgets/SettingsView.h"
+#include "settings/widgets/FeedbackView.h"
+#include "settings/widgets/LicensesView.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +100,55 @@ TEST(Render, TheNoticeAndTheChatGPTHelpLightAndDark)
         const QImage help = frame.grab().toImage();
         EXPECT_FALSE(help.isNull());
         help.save(QStringLiteral(QV_BINARY_DIR "/chatgpt-help-") + name + u".png"_s);
+    }
+    app.reset();
+    Prompter::install(nullptr);
+}
+
+// The preferences (the window and the whole form), About, the feedback
+// form and the notices sheet, light and dark (preferences-*.png,
+// preferences-full-*.png, about-*.png, feedback-*.png, licenses-*.png).
+TEST(Render, ThePreferencesAboutFeedbackAndNoticesLightAndDark)
+{
+    Prompter::install(std::make_shared<Prompter::Answers>());
+    auto app = std::make_unique<QuorvantelApp>();
+    ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
+    for (const auto& [mode, name] : { std::pair { u"light"_s, u"claro"_s }, std::pair { u"dark"_s, u"oscuro"_s } }) {
+        AppearanceMode::apply(mode);
+        QWidget* settings = app->scenes().open(u"settings"_s);
+        QWidget* about = app->scenes().open(u"about"_s);
+        QWidget* feedback = app->scenes().open(u"feedback"_s);
+        QTest::qWait(50);
+        const auto save = [&](QWidget* w, const QString& file) {
+            const QImage image = w->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(mode == u"dark"_s ? meanLightness(image) < 0.45 : meanLightness(image) > 0.55) << file.toStdString();
+            image.save(QStringLiteral(QV_BINARY_DIR "/") + file + u'-' + name + u".png"_s);
+        };
+        save(settings, u"preferences"_s);
+        auto* scroll = settings->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        QWidget* whole = scroll->widget();
+        whole->resize(whole->width(), whole->sizeHint().height());
+        save(whole, u"preferences-full"_s);
+        save(about, u"about"_s);
+        save(feedback, u"feedback"_s);
+        // With a message and the line of a refused address.
+        auto* form = feedback->findChild<FeedbackView*>();
+        form->messageEdit()->setPlainText(u"La lista no se actualiza después de borrar una sesión."_s);
+        form->emailEdit()->setText(u"ana@"_s);
+        form->sendButton()->click();
+        QTest::qWait(20);
+        save(feedback, u"feedback-aviso"_s);
+        QTest::mouseClick(settings->findChild<SettingsView*>()->licensesButton(), Qt::LeftButton);
+        auto* sheet = settings->findChild<LicensesView*>();
+        ASSERT_TRUE(sheet);
+        QTest::qWait(20);
+        save(sheet, u"licenses"_s);
+        sheet->close();
+        for (QWidget* w : { settings, about, feedback })
+            w->close();
+        QTest::qWait(20);
     }
     app.reset();
     Prompter::install(nullptr);
