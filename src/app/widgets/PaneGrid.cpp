@@ -10,6 +10,7 @@
 #include "app/PaneHeaders.h"
 #include "app/SessionPicker.h"
 #include "app/Store.h"
+#include "app/widgets/LinkButton.h"
 #include "app/widgets/MoveBadge.h"
 #include "app/widgets/PopoverPanel.h"
 #include "app/widgets/ProminentButton.h"
@@ -83,15 +84,6 @@ protected:
     }
 };
 
-QPushButton* linkButton(const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(caption());
-    return b;
-}
-
 } // namespace
 
 // ---- empty pane ----
@@ -119,28 +111,19 @@ EmptyPaneView::EmptyPaneView(QWidget* parent)
     hint->setTextFormat(Qt::PlainText);
     hint->setFont(caption());
     hint->setAlignment(Qt::AlignCenter);
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, secondary(this));
-    hint->setPalette(pal);
+    hint->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(hint);
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    newSession = makeProminentButton(Symbols::icon(QStringLiteral("plus.bubble")), QStringLiteral("Nueva sesión"), this);
+    newSession = makeProminentButton(QStringLiteral("plus.bubble"), QStringLiteral("Nueva sesión"), this);
     openSession = new QPushButton(Symbols::icon(QStringLiteral("list.bullet.rectangle")),
                                   QStringLiteral("Abrir sesión existente"), this);
     newTerminal = new QPushButton(Symbols::icon(QStringLiteral("terminal")), QStringLiteral("Terminal nueva"), this);
-    otherFolder = linkButton(QStringLiteral("Terminal en otra carpeta…"), this);
-    closeView = linkButton(QStringLiteral("Cerrar esta vista"), this);
-    closeView->setIcon(Symbols::icon(QStringLiteral("xmark.rectangle")));
+    otherFolder = new LinkButton(QStringLiteral("Terminal en otra carpeta…"), QString(), false, this);
+    closeView = new LinkButton(QStringLiteral("Cerrar esta vista"), QStringLiteral("xmark.rectangle"), true, this);
     closeView->setToolTip(QStringLiteral("Quita esta vista: la pantalla se reduce a una vista menos"));
-    QPalette muted = closeView->palette();
-    muted.setColor(QPalette::ButtonText, secondary(this));
-    closeView->setPalette(muted);
-    QPalette link = otherFolder->palette();
-    link.setColor(QPalette::ButtonText, accent(this));
-    otherFolder->setPalette(link);
-    for (QPushButton* b : {newSession, openSession, newTerminal, otherFolder, closeView}) {
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{newSession, openSession, newTerminal, otherFolder, closeView}) {
         b->setAccessibleName(b->text());
         buttons->addWidget(b, 0, Qt::AlignHCenter);
     }
@@ -334,12 +317,12 @@ EmptyPaneView* PaneGrid::makeEmptyPane(int index)
         focusPane(index);
         m_store.newTerminal(TerminalKind::shell, folder ? folder() : QString());
     });
-    connect(empty->otherFolder, &QPushButton::clicked, this, [this, index] {
+    connect(empty->otherFolder, &QAbstractButton::clicked, this, [this, index] {
         focusPane(index);
         if (chooseFolder)
             chooseFolder();
     });
-    connect(empty->closeView, &QPushButton::clicked, this,
+    connect(empty->closeView, &QAbstractButton::clicked, this,
             [this, index] { m_workspace.changeLayout([index](PaneLayout& l) { l.removeView(index); }); });
     return empty;
 }

@@ -12,6 +12,7 @@
 #include "terminals/PaneLayout.h"
 
 class MoveBadge;
+class QAbstractButton;
 class PopoverPanel;
 class QPushButton;
 class Store;
@@ -30,8 +31,8 @@ public:
     QPushButton* newSession = nullptr;
     QPushButton* openSession = nullptr;
     QPushButton* newTerminal = nullptr;
-    QPushButton* otherFolder = nullptr;
-    QPushButton* closeView = nullptr;
+    QAbstractButton* otherFolder = nullptr;
+    QAbstractButton* closeView = nullptr;
     std::function<void()> onClick;
 
 protected:

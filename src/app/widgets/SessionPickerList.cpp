@@ -143,9 +143,7 @@ SessionPickerList::SessionPickerList(Store& store, std::function<void(const Sess
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(TerminalAreaLook::caption());
-    QPalette pal = m_empty->palette();
-    pal.setColor(QPalette::WindowText, TerminalAreaLook::secondary(this));
-    m_empty->setPalette(pal);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
     m_stack->addWidget(m_empty);
     layout->addWidget(m_stack, 1);
 

@@ -65,6 +65,9 @@ PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, Termina
     m_chip->setObjectName(QStringLiteral("modelChipSlot"));
     auto* chipRow = new QHBoxLayout(m_chip);
     chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(4);
+    m_chipIcon = new QLabel(m_chip);
+    chipRow->addWidget(m_chipIcon);
     m_chipLabel = new QLabel(m_chip);
     m_chipLabel->setTextFormat(Qt::PlainText);
     m_chipLabel->setFont(caption(QFont::DemiBold));
@@ -135,6 +138,7 @@ void PaneHeaderBar::refresh()
     m_chip->setVisible(labelChip);
     if (labelChip) {
         m_chipLabel->setText(h.chip->text);
+        m_chipIcon->setPixmap(symbol(h.chip->symbol, 11, ink, devicePixelRatioF()));
         QPalette pal = m_chipLabel->palette();
         pal.setColor(QPalette::WindowText, ink);
         m_chipLabel->setPalette(pal);
@@ -293,9 +297,7 @@ TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, T
     auto* closed = new QLabel(texts->text, m_ended);
     closed->setTextFormat(Qt::PlainText);
     closed->setFont(caption());
-    QPalette pal = closed->palette();
-    pal.setColor(QPalette::WindowText, secondary(this));
-    closed->setPalette(pal);
+    closed->setForegroundRole(QPalette::PlaceholderText);
     endedRow->addWidget(closed);
     endedRow->addStretch(1);
     m_reopen = new QPushButton(Symbols::icon(texts->reopenSymbol), texts->reopen, m_ended);

@@ -72,6 +72,7 @@ private:
     std::optional<PaneHeaders::Header> m_header;
     PaneHeaders::HeaderDrag m_drag;
     QWidget* m_chip = nullptr;
+    QLabel* m_chipIcon = nullptr;
     QLabel* m_chipLabel = nullptr;
     QToolButton* m_menu = nullptr;
 };

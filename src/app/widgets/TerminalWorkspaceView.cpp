@@ -210,7 +210,7 @@ TerminalWorkspaceView::TerminalWorkspaceView(Store& store, TerminalWorkspace& wo
     emptyColumn->setSpacing(10);
     emptyColumn->addStretch(1);
     auto* icon = new QLabel(m_empty);
-    icon->setPixmap(symbol(QStringLiteral("terminal"), 40, secondary(this), devicePixelRatioF()));
+    icon->setPixmap(Symbols::icon(QStringLiteral("terminal")).pixmap(QSize(40, 40), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Terminal"), m_empty);
@@ -223,14 +223,12 @@ TerminalWorkspaceView::TerminalWorkspaceView(Store& store, TerminalWorkspace& wo
     description->setTextFormat(Qt::PlainText);
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
-    QPalette pal = description->palette();
-    pal.setColor(QPalette::WindowText, secondary(this));
-    description->setPalette(pal);
+    description->setForegroundRole(QPalette::PlaceholderText);
     emptyColumn->addWidget(description);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    m_resumeButton = makeProminentButton(Symbols::icon(QStringLiteral("play.fill")), QStringLiteral("Reanudar aquí"),
+    m_resumeButton = makeProminentButton(QStringLiteral("play.fill"), QStringLiteral("Reanudar aquí"),
                                          m_empty);
     m_resumeButton->hide();
     connect(m_resumeButton, &QPushButton::clicked, this, [this] {
