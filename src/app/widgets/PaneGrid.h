@@ -13,7 +13,7 @@
 
 class MoveBadge;
 class QAbstractButton;
-class PopoverPanel;
+#include "app/widgets/PopoverPanel.h"
 class QPushButton;
 class Store;
 class TerminalPaneView;

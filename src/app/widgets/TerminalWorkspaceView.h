@@ -11,7 +11,7 @@
 #include <QWidget>
 
 class PaneGrid;
-class PopoverPanel;
+#include "app/widgets/PopoverPanel.h"
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
