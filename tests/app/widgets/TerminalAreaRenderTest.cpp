@@ -97,7 +97,12 @@ TEST_F(AreaRender, FourTabsOneEndedOneHovered)
     t[0]->setName(u"Tejado"_s);
     t[2]->sendText(u"exit\r"_s);
     ASSERT_TRUE(waitFor([&] { return !t[2]->running(); }, 15000));
-    ws().changeLayout([&](PaneLayout& l) { l.setCount(2, ws().uids()); });
+    // The ended terminal stands in the right pane with its bar.
+    ws().changeLayout([&](PaneLayout& l) {
+        l.setCount(2, ws().uids());
+        l.paneSlots = {t[3]->uid(), t[2]->uid()};
+        l.focus = 0;
+    });
     view->resize(1000, 300);
     TerminalTabItem* hovered = view->tabItem(t[1]->uid());
     for (const auto& [mode, palette] : kModes) {
