@@ -113,6 +113,9 @@ int main(int argc, char** argv)
     int sessions = 20000;
     int lines = 10000;
     int mb = 8;
+    bool hidden = false; // --hidden: the flood runs with the area hidden (parsing only)
+    for (int i = 1; i < argc; ++i)
+        hidden = hidden || !std::strcmp(argv[i], "--hidden");
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--sessions"))
             sessions = std::max(1, std::atoi(argv[i + 1]));
@@ -228,6 +231,8 @@ int main(int argc, char** argv)
     // ---- 3. four terminals flooding ----
     ws.changeLayout([&](PaneLayout& l) { l.setCount(4, ws.uids()); });
     waitUntil([] { return false; }, 200);
+    if (hidden)
+        view.hide();
     PaintCounter paints;
     app.installEventFilter(&paints);
     double longest = 0;
