@@ -186,6 +186,11 @@ void Prompter::openFile(QWidget* parent, const QString& message, const QString& 
 
 void Prompter::folder(QWidget* parent, const QString& message, PathDone done)
 {
+    folder(parent, message, QString(), std::move(done));
+}
+
+void Prompter::folder(QWidget* parent, const QString& message, const QString& button, PathDone done)
+{
     if (const auto answers = installed()) {
         later([answers, message, done = std::move(done)] {
             if (done)
@@ -196,5 +201,7 @@ void Prompter::folder(QWidget* parent, const QString& message, PathDone done)
     QFileDialog* dialog = makeDialog(parent, message);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    if (!button.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, button);
     openPathPanel(dialog, std::move(done));
 }

@@ -37,6 +37,8 @@ void openFile(QWidget* parent, const QString& message, const QString& button, co
               PathDone done);
 // A panel choosing one folder.
 void folder(QWidget* parent, const QString& message, PathDone done);
+// The same, `button` naming the accept button.
+void folder(QWidget* parent, const QString& message, const QString& button, PathDone done);
 
 // What tests answer with. `button` gets the message and buttons; `path` gets
 // the kind ("save", "open", "folder") and the message.
