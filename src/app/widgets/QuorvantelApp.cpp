@@ -21,9 +21,9 @@
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
-#include "settings/widgets/AboutUsView.h"
-#include "settings/widgets/FeedbackView.h"
-#include "settings/widgets/UpdateResultDialog.h"
+#include "preferences/widgets/AboutUsView.h"
+#include "preferences/widgets/FeedbackView.h"
+#include "preferences/widgets/UpdateResultDialog.h"
 #include "ui/widgets/Prompter.h"
 
 using namespace Qt::StringLiterals;

@@ -15,8 +15,8 @@
 #include "app/widgets/ChatGPTHelp.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
-#include "settings/widgets/FeedbackView.h"
-#include "settings/widgets/LicensesView.h"
+#include "preferences/widgets/FeedbackView.h"
+#include "preferences/widgets/LicensesView.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -27,10 +27,10 @@
 #include "catalogue/Paths.h"
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
-#include "settings/widgets/AboutUsView.h"
+#include "preferences/widgets/AboutUsView.h"
 #include "terminals/ExternalTerminal.h"
 #include "ui/widgets/Theme.h"
-#include "../StoreSupport.h"
+#include "../../store/StoreSupport.h"
 
 using namespace Qt::StringLiterals;
 

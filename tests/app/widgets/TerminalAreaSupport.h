@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QTest>
 
-#include "../SidebarSupport.h"
-#include "../TerminalSupport.h"
+#include "../../sidebar/SidebarSupport.h"
+#include "../../store/TerminalSupport.h"
 #include "app/widgets/PaneGrid.h"
 #include "app/widgets/TerminalPaneView.h"
 #include "app/widgets/TerminalTabItem.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/widgets/Labels.h"
+#include "preferences/widgets/Labels.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/widgets/AboutUsView.h"
+#include "preferences/widgets/AboutUsView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,7 +12,7 @@
 #include "base/AppInfo.h"
 #include "base/L10n.h"
 #include "settings/BuildSettings.h"
-#include "settings/widgets/Labels.h"
+#include "preferences/widgets/Labels.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Sandbox.h"
 #include "base/Text.h"
 #include "settings/Feedback.h"
-#include "settings/widgets/FeedbackView.h"
+#include "preferences/widgets/FeedbackView.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/widgets/UpdateResultDialog.h"
+#include "preferences/widgets/UpdateResultDialog.h"
 
 #include <QDesktopServices>
 #include <QUrl>

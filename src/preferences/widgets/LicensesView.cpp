@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/widgets/LicensesView.h"
+#include "preferences/widgets/LicensesView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +9,7 @@
 
 #include "base/L10n.h"
 #include "settings/Licenses.h"
-#include "settings/widgets/Labels.h"
+#include "preferences/widgets/Labels.h"
 #include "ui/widgets/Theme.h"
 
 LicensesView::LicensesView(QWidget* parent, const QString& text)

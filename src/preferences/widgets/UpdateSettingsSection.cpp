@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/widgets/UpdateSettingsSection.h"
+#include "preferences/widgets/UpdateSettingsSection.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include "base/AppInfo.h"
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
-#include "settings/widgets/Labels.h"
+#include "preferences/widgets/Labels.h"
 
 UpdateSettingsSection::UpdateSettingsSection(AppUpdater& updater, QWidget* parent)
     : QGroupBox(tr_("Actualizaciones"), parent)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/widgets/FeedbackView.h"
+#include "preferences/widgets/FeedbackView.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -21,7 +21,7 @@
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "settings/Feedback.h"
-#include "settings/widgets/Labels.h"
+#include "preferences/widgets/Labels.h"
 
 FeedbackView::FeedbackView(QWidget* parent)
     : QWidget(parent)

@@ -16,10 +16,10 @@
 #include "base/AppInfo.h"
 #include "settings/AppUpdater.h"
 #include "settings/BuildSettings.h"
-#include "settings/widgets/AboutUsView.h"
-#include "settings/widgets/LicensesView.h"
-#include "settings/widgets/UpdateResultDialog.h"
-#include "settings/widgets/UpdateSettingsSection.h"
+#include "preferences/widgets/AboutUsView.h"
+#include "preferences/widgets/LicensesView.h"
+#include "preferences/widgets/UpdateResultDialog.h"
+#include "preferences/widgets/UpdateSettingsSection.h"
 #include "ui/widgets/Prompter.h"
 
 namespace {
