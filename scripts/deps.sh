@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_pkgs=(cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libvterm-dev libsimdjson-dev zlib1g-dev libssl-dev libicu-dev)
-test_pkgs=(libgtest-dev libgmock-dev tmux xvfb xauth clang vim-nox dbus-daemon libglib2.0-bin)
+test_pkgs=(libgtest-dev libgmock-dev tmux xvfb xauth clang vim-nox dbus-daemon libglib2.0-bin jq)
 
 want=("${build_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then

@@ -80,6 +80,11 @@ CodeBox::CodeBox(const QString& title, bool editable, const QString& language, b
     updateButtons();
 }
 
+void CodeBox::setBoxHeight(int height)
+{
+    setFixedHeight(std::max(height, minimumSizeHint().height()));
+}
+
 void CodeBox::setText(const QString& text)
 {
     if (text == m_editor->text())

@@ -39,6 +39,10 @@ public:
     void setMarks(QList<TextRange> marks);
     QList<TextRange> marks() const;
 
+    // A fixed height for the whole box, never below what its caption and the
+    // editor's minimum need.
+    void setBoxHeight(int height);
+
     CodeEditor* editor() const { return m_editor; }
     QToolButton* pasteButton() const { return m_paste; }
     QToolButton* copyButton() const { return m_copy; }

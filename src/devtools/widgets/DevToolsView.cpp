@@ -55,12 +55,12 @@ public:
         if (index.data(DevToolListModel::HeaderRole).toBool()) {
             painter->setFont(ToolLook::caption(QFont::Bold));
             painter->setPen(ToolLook::colour(ToolLook::Tone::secondary, option.palette));
-            painter->drawText(option.rect.adjusted(12, 0, -8, -4), Qt::AlignLeft | Qt::AlignBottom, text);
+            painter->drawText(option.rect.adjusted(10, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, text);
             painter->restore();
             return;
         }
         const bool selected = option.state & QStyle::State_Selected;
-        const QRectF pill = QRectF(option.rect).adjusted(6, 1, -6, -1);
+        const QRectF pill = QRectF(option.rect).adjusted(4, 1, -4, -1);
         if (selected) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(option.palette.color(QPalette::Highlight));
@@ -77,10 +77,10 @@ public:
         const QPixmap icon
             = ToolLook::symbol(index.data(DevToolListModel::SymbolRole).toString(), iconInk, 16, dpr);
         const int y = option.rect.top() + (option.rect.height() - 16) / 2;
-        painter->drawPixmap(option.rect.left() + 16, y, icon);
+        painter->drawPixmap(option.rect.left() + 12, y, icon);
         painter->setFont(ToolLook::body());
         painter->setPen(ink);
-        const QRect textRect = option.rect.adjusted(16 + 16 + 8, 0, -10, 0);
+        const QRect textRect = option.rect.adjusted(12 + 16 + 7, 0, -6, 0);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
         if (option.state & QStyle::State_HasFocus && !selected) {
@@ -146,7 +146,7 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent)
     auto* sidebar = new QWidget(m_splitter);
     sidebar->setMinimumWidth(sidebarMinimum);
     auto* sideColumn = new QVBoxLayout(sidebar);
-    sideColumn->setContentsMargins(8, 10, 8, 8);
+    sideColumn->setContentsMargins(4, 10, 4, 8);
     sideColumn->setSpacing(6);
     m_search = new QLineEdit(sidebar);
     m_search->setPlaceholderText(tr_("Buscar herramientas"));
@@ -174,6 +174,7 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent)
     auto* detailColumn = new QVBoxLayout(m_detail);
     detailColumn->setContentsMargins(18, 18, 18, 18);
     detailColumn->setSpacing(12);
+    detailColumn->setAlignment(Qt::AlignTop);
     m_header = new QWidget(m_detail);
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
@@ -186,7 +187,6 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent)
     headerRow->addWidget(m_title);
     headerRow->addStretch(1);
     detailColumn->addWidget(m_header);
-    detailColumn->addStretch(1);
     m_scroll->setWidget(m_detail);
 
     m_splitter->addWidget(sidebar);
@@ -264,9 +264,8 @@ void DevToolsView::showDetail()
     applyHeaderIcon();
     m_toolView = makeToolView(*m_tool, m_detail);
     m_toolView->setAccessibleName(DevToolCatalogue::title(*m_tool));
-    auto* column = static_cast<QVBoxLayout*>(m_detail->layout());
-    // Header, then the view filling the rest (the stretch stays last).
-    column->insertWidget(1, m_toolView, 1);
+    // Header, then the view filling the rest.
+    static_cast<QVBoxLayout*>(m_detail->layout())->addWidget(m_toolView, 1);
 }
 
 void DevToolsView::applyHeaderIcon()

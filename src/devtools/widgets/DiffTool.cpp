@@ -100,7 +100,7 @@ DiffTool::DiffTool(QWidget* parent)
                 DiffSummary summary = TextComparison::summary(result, l, r);
                 QString lang = TextComparison::language(l, r);
                 return [this, summary = std::move(summary), lang = std::move(lang), rows = std::move(result.rows)] {
-                    show(summary, lang, rows);
+                    display(summary, lang, rows);
                 };
             };
             return job;
@@ -114,7 +114,7 @@ DiffTool::DiffTool(QWidget* parent)
     m_compute->runNow();
 }
 
-void DiffTool::show(const DiffSummary& summary, const QString& language, QList<DiffRow> rows)
+void DiffTool::display(const DiffSummary& summary, const QString& language, QList<DiffRow> rows)
 {
     m_left->setLanguage(language);
     m_right->setLanguage(language);

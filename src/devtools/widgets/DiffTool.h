@@ -31,7 +31,7 @@ public:
     QString summaryText() const;
 
 private:
-    void show(const DiffSummary& summary, const QString& language, QList<DiffRow> rows);
+    void display(const DiffSummary& summary, const QString& language, QList<DiffRow> rows);
 
     CodeBox* m_left;
     CodeBox* m_right;

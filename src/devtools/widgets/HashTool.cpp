@@ -20,7 +20,7 @@ HashTool::HashTool(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_input = new CodeBox(tr_("Texto"), true, QStringLiteral("txt"), true, this);
-    m_input->setFixedHeight(140);
+    m_input->setBoxHeight(140);
     column->addWidget(m_input);
     m_upper = new QCheckBox(tr_("Mayúsculas"), this);
     column->addWidget(m_upper);

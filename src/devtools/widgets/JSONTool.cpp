@@ -65,7 +65,7 @@ JSONTool::JSONTool(QWidget* parent)
             job.size = text.size();
             job.work = [this, text, indent, sort]() -> std::function<void()> {
                 JSONToolOutput output = JSONFormat::toolOutput(text, indent, sort);
-                return [this, output = std::move(output)] { show(output); };
+                return [this, output = std::move(output)] { display(output); };
             };
             return job;
         },
@@ -80,7 +80,7 @@ JSONTool::JSONTool(QWidget* parent)
     m_compute->runNow();
 }
 
-void JSONTool::show(const JSONToolOutput& output)
+void JSONTool::display(const JSONToolOutput& output)
 {
     m_result->setText(output.output);
     m_error->setMessage(output.error);

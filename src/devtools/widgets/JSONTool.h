@@ -30,7 +30,7 @@ public:
     LiveCompute* compute() const { return m_compute; }
 
 private:
-    void show(const JSONToolOutput& output);
+    void display(const JSONToolOutput& output);
 
     CodeBox* m_input;
     CodeBox* m_result;

@@ -31,7 +31,7 @@ JWTTool::JWTTool(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_token = new CodeBox(tr_("Token JWT"), true, QStringLiteral("txt"), true, this);
-    m_token->setFixedHeight(120);
+    m_token->setBoxHeight(120);
     column->addWidget(m_token);
 
     m_decoded = new QWidget(this);

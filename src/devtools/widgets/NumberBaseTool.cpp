@@ -30,6 +30,7 @@ NumberBaseTool::NumberBaseTool(QWidget* parent)
     for (const auto& [label, base] : bases) {
         auto* button = new QPushButton(tr_(label), segments);
         button->setCheckable(true);
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
         button->setChecked(base == 10);
         button->setAccessibleName(tr_("Base de entrada: %1").arg(tr_(label)));
         m_base->addButton(button, base);

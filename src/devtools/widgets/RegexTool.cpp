@@ -14,6 +14,7 @@
 #include "devtools/widgets/ErrorLine.h"
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/RegexMatchModel.h"
+#include "devtools/widgets/RoundedPanel.h"
 #include "devtools/widgets/ToneLabel.h"
 
 namespace {
@@ -108,13 +109,18 @@ RegexTool::RegexTool(QWidget* parent)
     column->addWidget(m_text, 1);
 
     m_model = new RegexMatchModel(this);
-    m_list = new QListView(this);
+    auto* listFrame = new RoundedPanel(8, false, true, this);
+    auto* listLayout = new QVBoxLayout(listFrame);
+    listLayout->setContentsMargins(1, 1, 1, 1);
+    m_list = new QListView(listFrame);
+    m_list->setFrameShape(QFrame::NoFrame);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new MatchDelegate(m_list));
     m_list->setUniformItemSizes(true);
-    m_list->setFixedHeight(130);
     m_list->setAccessibleName(tr_("Coincidencias"));
-    column->addWidget(m_list);
+    listLayout->addWidget(m_list);
+    listFrame->setFixedHeight(130);
+    column->addWidget(listFrame);
 
     m_compute = new LiveCompute(
         [this] {
@@ -126,7 +132,7 @@ RegexTool::RegexTool(QWidget* parent)
             job.size = text.size() + pattern.size();
             job.work = [this, pattern, text, ignoreCase, multiline]() -> std::function<void()> {
                 RegexRun run = RegexTester::run(pattern, text, ignoreCase, multiline);
-                return [this, run = std::move(run)] { show(run); };
+                return [this, run = std::move(run)] { display(run); };
             };
             return job;
         },
@@ -135,11 +141,11 @@ RegexTool::RegexTool(QWidget* parent)
     connect(m_text, &CodeBox::textChanged, m_compute, &LiveCompute::schedule);
     connect(m_ignoreCase, &QCheckBox::toggled, m_compute, &LiveCompute::schedule);
     connect(m_multiline, &QCheckBox::toggled, m_compute, &LiveCompute::schedule);
-    show(RegexRun());
+    display(RegexRun());
     m_compute->runNow();
 }
 
-void RegexTool::show(const RegexRun& run)
+void RegexTool::display(const RegexRun& run)
 {
     m_invalid->setMessage(run.invalid ? std::optional(RegexTester::invalidText()) : std::nullopt);
     m_timedOut->setMessage(run.timedOut ? std::optional(RegexTester::timedOutText()) : std::nullopt);

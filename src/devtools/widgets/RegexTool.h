@@ -37,7 +37,7 @@ public:
     LiveCompute* compute() const { return m_compute; }
 
 private:
-    void show(const RegexRun& run);
+    void display(const RegexRun& run);
 
     QLineEdit* m_pattern;
     QCheckBox* m_ignoreCase;

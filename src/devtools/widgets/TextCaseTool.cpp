@@ -18,7 +18,7 @@ TextCaseTool::TextCaseTool(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_input = new CodeBox(tr_("Texto"), true, QStringLiteral("txt"), true, this);
-    m_input->setFixedHeight(110);
+    m_input->setBoxHeight(110);
     column->addWidget(m_input);
     auto* form = new FormGroup(this);
     for (const ValueRow& row : TextCase::rows(QString())) {

@@ -299,7 +299,7 @@ TEST(RegexTool, TheSampleListsBothAddressesWithTheirPositions)
     EXPECT_EQ(model->index(1).data(RegexMatchModel::PositionRole).toString(), QStringLiteral("L2:C5"));
     EXPECT_EQ(model->index(0).data(RegexMatchModel::NumberRole).toString(), QStringLiteral("1."));
     EXPECT_EQ(tool.countLabel()->text(), QStringLiteral("2 coincidencias"));
-    EXPECT_EQ(tool.list()->height(), 130);
+    EXPECT_EQ(tool.list()->parentWidget()->height(), 130);
     // The marks are the listed matches themselves.
     QList<TextRange> listed;
     for (const ListedMatch& m : model->matches())
