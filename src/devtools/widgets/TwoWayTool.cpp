@@ -22,6 +22,9 @@ TwoWayTool::TwoWayTool(TwoWayConversion conversion, QWidget* parent)
     m_encodeButton = new ProminentButton(m_conversion.encodeLabel, this);
     m_decodeButton = new QPushButton(m_conversion.decodeLabel, this);
     m_decodeButton->setAccessibleName(m_conversion.decodeLabel);
+    // The two buttons stand side by side at one height.
+    m_decodeButton->setMinimumSize(m_decodeButton->fontMetrics().horizontalAdvance(m_conversion.decodeLabel) + 28,
+                                   m_encodeButton->sizeHint().height());
     m_error = new ErrorLine(this);
     buttons->addWidget(m_encodeButton);
     buttons->addWidget(m_decodeButton);
