@@ -29,9 +29,10 @@ run_pkgs=(fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-micro
 # units, desktop-file-validate for the desktop entries); clang with its
 # sanitizer and fuzzer runtimes for the ZIP reader's fuzz target; an X server,
 # a session bus and a keyring for the window tests (xprop, xwininfo to read
-# windows back); clang-format for the format check; certificates for npm.
+# windows back); clang-format for the format check; jq as the JSON anchor of
+# the developer-tools benchmark; certificates for npm.
 test_pkgs=(libgtest-dev libgmock-dev
-  ca-certificates desktop-file-utils systemd tmux vim-nox zip
+  ca-certificates desktop-file-utils jq systemd tmux vim-nox zip
   clang clang-format libclang-rt-14-dev
   dbus dbus-daemon gnome-keyring libglib2.0-bin x11-utils xauth xvfb)
 

@@ -55,6 +55,7 @@ RegexRun RegexTester::run(const QString& pattern, const QString& text, bool igno
         listed.text = text.mid(whole.location, whole.length);
         listed.line = line;
         listed.column = start - lineStart + 1;
+        listed.range = whole;
         for (qsizetype k = 1; k < m.ranges.size(); ++k) {
             const TextRange g = m.ranges.at(k);
             if (g.location < 0)
@@ -62,6 +63,17 @@ RegexRun RegexTester::run(const QString& pattern, const QString& text, bool igno
             listed.groups.append(text.mid(g.location, g.length));
         }
         out.matches.append(listed);
+    }
+    return out;
+}
+
+QList<TextRange> RegexRun::marks() const
+{
+    QList<TextRange> out;
+    out.reserve(matches.size());
+    for (const ListedMatch& m : matches) {
+        if (m.range.length > 0)
+            out.append(m.range);
     }
     return out;
 }

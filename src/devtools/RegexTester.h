@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "catalogue/CompiledRegex.h"
+
 // One listed match of the regular-expression tester.
 struct ListedMatch
 {
@@ -12,6 +14,7 @@ struct ListedMatch
     qsizetype line = 1;   // 1-based line of the match start
     qsizetype column = 1; // 1-based column, in UTF-16 code units
     QStringList groups; // the groups that took part, in group order
+    TextRange range;    // where the whole match lies in the text, for its mark
 
     friend bool operator==(const ListedMatch&, const ListedMatch&) = default;
 };
@@ -23,6 +26,10 @@ struct RegexRun
     bool invalid = false;       // a non-empty pattern that did not compile
     bool timedOut = false;      // the time budget stopped the search
     QList<ListedMatch> matches; // at most the match limit, in text order
+
+    // The non-empty matches of this one run, for the text box to mark: the
+    // list, the count, the warning and the marks all come from one run.
+    QList<TextRange> marks() const;
 
     friend bool operator==(const RegexRun&, const RegexRun&) = default;
 };

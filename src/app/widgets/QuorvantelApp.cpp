@@ -21,6 +21,7 @@
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
+#include "devtools/widgets/DevToolsView.h"
 #include "preferences/widgets/AboutUsView.h"
 #include "preferences/widgets/FeedbackView.h"
 #include "preferences/widgets/UpdateResultDialog.h"
@@ -65,6 +66,8 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
             return new AboutUsView([scenes] { scenes->open(u"feedback"_s); });
         if (id == u"feedback"_s)
             return new FeedbackView;
+        if (id == u"devtools"_s)
+            return new DevToolsView;
         return nullptr;
     };
     followUpdates(AppUpdater::shared());
