@@ -304,6 +304,57 @@ std::optional<VaultItem::Kind> VaultItem::kindFromRawValue(const QString& raw)
     return std::nullopt;
 }
 
+QString VaultItem::label(Kind k)
+{
+    switch (k) {
+    case Kind::login:
+        return tr_("Contraseñas");
+    case Kind::card:
+        return tr_("Tarjetas");
+    case Kind::identity:
+        return tr_("Datos personales");
+    case Kind::credential:
+        return tr_("Credenciales y claves");
+    case Kind::note:
+        break;
+    }
+    return tr_("Notas seguras");
+}
+
+QString VaultItem::one(Kind k)
+{
+    switch (k) {
+    case Kind::login:
+        return tr_("Contraseña");
+    case Kind::card:
+        return tr_("Tarjeta");
+    case Kind::identity:
+        return tr_("Datos personales");
+    case Kind::credential:
+        return tr_("Credencial o clave");
+    case Kind::note:
+        break;
+    }
+    return tr_("Nota segura");
+}
+
+QString VaultItem::symbol(Kind k)
+{
+    switch (k) {
+    case Kind::login:
+        return QStringLiteral("key.fill");
+    case Kind::card:
+        return QStringLiteral("creditcard.fill");
+    case Kind::identity:
+        return QStringLiteral("person.text.rectangle.fill");
+    case Kind::credential:
+        return QStringLiteral("terminal.fill");
+    case Kind::note:
+        break;
+    }
+    return QStringLiteral("note.text");
+}
+
 QList<VaultItem::Kind> VaultItem::allKinds()
 {
     return { Kind::login, Kind::card, Kind::identity, Kind::credential, Kind::note };

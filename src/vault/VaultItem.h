@@ -48,6 +48,12 @@ struct VaultItem
     bool availableToAgents() const;
 
     static QString kindRawValue(Kind kind);
+    // The list's section title of a kind ("Contraseñas"), its entry in the
+    // add menu ("Contraseña") and its symbol name ("key.fill"); the two
+    // texts in the current language.
+    static QString label(Kind kind);
+    static QString one(Kind kind);
+    static QString symbol(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString& raw);
     static QList<Kind> allKinds();
 };
