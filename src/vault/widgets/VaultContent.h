@@ -10,6 +10,8 @@
 
 #include "vault/SecretClipboard.h"
 #include "vault/VaultItem.h"
+#include "vault/widgets/VaultEditor.h"
+#include "vault/widgets/VaultSecurity.h"
 
 class QAbstractButton;
 class QLabel;
@@ -19,10 +21,8 @@ class QStackedWidget;
 class QToolButton;
 class StyledButton;
 class VaultDetail;
-class VaultEditor;
 class VaultItemList;
 class VaultModel;
-class VaultSecurity;
 
 // The vault while it is open: the quick-unlock offer, the element column
 // (search, list by kind, "Añadir", the security sheet, "Bloquear ahora"),

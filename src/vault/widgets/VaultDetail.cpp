@@ -123,14 +123,16 @@ void VaultDetail::rebuild()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
+    // The title with the kind's symbol right after it.
     QLabel* title = VaultLook::title(m_item.title, header);
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    headerRow->addWidget(title, 1);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    headerRow->addWidget(title);
     headerRow->addWidget(
         VaultLook::symbol(VaultItem::symbol(m_item.kind), 18, palette().color(QPalette::Highlight), header), 0,
         Qt::AlignVCenter);
-    headerRow->addStretch();
+    headerRow->addStretch(1);
     if (m_item.availableToAgents()) {
         m_agent = VaultLook::symbol(QStringLiteral("terminal"), 16, VaultLook::secondary(this), header);
         const QString help = tr_("Disponible para Claude y Codex (usar sin ver)");

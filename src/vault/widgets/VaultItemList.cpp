@@ -23,7 +23,7 @@ void VaultItemList::setItems(const QList<VaultItem>& items)
     QList<QCollatorSortKey> keys;
     keys.reserve(m_items.size());
     for (const VaultItem& item : m_items)
-        keys.append(collator.sortKey(item.title));
+        keys.append(collator.sortKey(item.title.toCaseFolded())); // equal whatever the case: kept in stored order
     const QList<VaultItem::Kind> kinds = VaultItem::allKinds();
     m_sorted = QList<QList<int>>(kinds.size());
     for (int i = 0; i < m_items.size(); ++i)

@@ -120,6 +120,7 @@ QPixmap VaultLook::tinted(const QString& name, int size, const QColor& colour, q
 QLabel* VaultLook::symbol(const QString& name, int size, const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setPixmap(tinted(name, size, colour, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     label->setAccessibleName(name);

@@ -36,6 +36,8 @@ protected:
         // Locks before the views go, so no screen outlives the open vault.
         m_model.lock();
         QWidget::closeEvent(event);
+        if (event->isAccepted() && g_window == this)
+            g_window = nullptr; // a show() from now on builds a new window
     }
 
     void changeEvent(QEvent* event) override
@@ -98,7 +100,12 @@ QWidget* VaultWindow::build(VaultModel& model)
         const QRect area = screen->availableGeometry();
         frame->move(area.center() - QPoint(390, 270));
     }
-    auto* closing = new QShortcut(QKeySequence::Close, frame);
+    // Ctrl+W, and whatever the desktop binds to closing.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
+    auto* closing = new QShortcut(frame);
+    closing->setKeys(keys);
     QObject::connect(closing, &QShortcut::activated, frame, &QWidget::close);
     return frame;
 }
