@@ -257,9 +257,12 @@ VaultItem::VaultItem(Kind k)
 
 bool VaultItem::matches(const QString& query) const
 {
-    const QStringList pieces = query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return true;
+    const QStringList pieces = searchPieces(query);
+    return pieces.isEmpty() || matchesPieces(searchText(), pieces);
+}
+
+QString VaultItem::searchText() const
+{
     QString text = title;
     for (const VaultField& f : fields) {
         if (f.secret)
@@ -267,9 +270,18 @@ bool VaultItem::matches(const QString& query) const
         text += QLatin1Char('\n');
         text += f.value;
     }
-    text = text.toLower();
+    return text.toLower();
+}
+
+QStringList VaultItem::searchPieces(const QString& query)
+{
+    return query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool VaultItem::matchesPieces(const QString& searchText, const QStringList& pieces)
+{
     for (const QString& piece : pieces)
-        if (!text.contains(piece))
+        if (!searchText.contains(piece))
             return false;
     return true;
 }

@@ -181,7 +181,8 @@ VaultContent::VaultContent(VaultModel& model, SecretPasteboard board, std::optio
     m_list->setModel(m_rows);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setUniformItemSizes(false);
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::Batched);
     m_list->setIconSize(QSize(16, 16));
     m_list->setSpacing(1);
     m_list->setAccessibleName(tr_("Elementos"));

@@ -22,6 +22,10 @@ void VaultItemList::setItems(const QList<VaultItem>& items)
     collator.setNumericMode(false);
     QList<QCollatorSortKey> keys;
     keys.reserve(m_items.size());
+    m_texts.clear();
+    m_texts.reserve(m_items.size());
+    for (const VaultItem& item : m_items)
+        m_texts.append(item.searchText());
     for (const VaultItem& item : m_items)
         keys.append(collator.sortKey(item.title.toCaseFolded())); // equal whatever the case: kept in stored order
     const QList<VaultItem::Kind> kinds = VaultItem::allKinds();
@@ -46,10 +50,11 @@ void VaultItemList::rebuild()
     beginResetModel();
     m_rows.clear();
     const QList<VaultItem::Kind> kinds = VaultItem::allKinds();
+    const QStringList pieces = VaultItem::searchPieces(m_query);
     for (int k = 0; k < kinds.size() && k < m_sorted.size(); ++k) {
         bool headed = false;
         for (int i : m_sorted[k]) {
-            if (!m_items[i].matches(m_query))
+            if (!pieces.isEmpty() && !VaultItem::matchesPieces(m_texts[i], pieces))
                 continue;
             if (!headed) {
                 m_rows.append(Row { true, kinds[k], -1 });

@@ -48,6 +48,7 @@ private:
     void rebuild();
 
     QList<VaultItem> m_items;
+    QStringList m_texts; // each element's search text
     // Per kind, the indexes of its elements in listing order.
     QList<QList<int>> m_sorted;
     QList<Row> m_rows;
