@@ -362,7 +362,10 @@ void StyledButton::paintLook(QImage& layer) const
         break;
     }
     case ButtonStyle::BlueButtonStyle: {
-        const qreal level = m_pressLevel;
+        // While the change runs, its eased level; at rest, the state itself
+        // (a button put down from code has no press to animate).
+        const qreal level
+            = m_press && m_press->state() == QAbstractAnimation::Running ? m_pressLevel : (s.pressed ? 1.0 : 0.0);
         const qreal scale = 1.0 - 0.03 * level;
         p.translate(box.center());
         p.scale(scale, scale);
