@@ -36,8 +36,11 @@ protected:
         // Locks before the views go, so no screen outlives the open vault.
         m_model.lock();
         QWidget::closeEvent(event);
-        if (event->isAccepted() && g_window == this)
+        if (event->isAccepted() && g_window == this) {
             g_window = nullptr; // a show() from now on builds a new window
+            // Requests from elsewhere (an agent's) still get a prompt.
+            VaultQuickUnlock::setDefaultPrompt(VaultFingerprintPrompt::onTop());
+        }
     }
 
     void changeEvent(QEvent* event) override

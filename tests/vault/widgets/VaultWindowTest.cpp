@@ -61,6 +61,7 @@ TEST(VaultWindow, OneWindowRaisedAgainAndTheNoticesUntilAccepted)
     EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_TRUE(PrivateWindow::isMarked(first));
     EXPECT_EQ(PrivateWindow::available(), PrivateWindow::Protection::unsupported);
+    EXPECT_TRUE(VaultQuickUnlock::defaultPrompt()); // the fingerprint prompt, on this window
     VaultWindow::show();
     EXPECT_EQ(VaultWindow::window(), first.data());
     EXPECT_TRUE(first->isVisible());
@@ -69,8 +70,9 @@ TEST(VaultWindow, OneWindowRaisedAgainAndTheNoticesUntilAccepted)
     ASSERT_EQ(viewOf(first)->screen(), VaultView::Screen::consent);
     auto* consent = qobject_cast<VaultConsentScreen*>(viewOf(first)->current());
     consent->declineButton()->click();
-    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+    ASSERT_TRUE(goneSoon(first.data()));
     EXPECT_EQ(VaultWindow::window(), nullptr);
+    EXPECT_TRUE(VaultQuickUnlock::defaultPrompt()); // requests from elsewhere still get one
     VaultWindow::show();
     ASSERT_NE(VaultWindow::window(), nullptr);
     EXPECT_EQ(viewOf(VaultWindow::window())->screen(), VaultView::Screen::consent);
