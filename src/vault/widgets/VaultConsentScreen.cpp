@@ -68,10 +68,9 @@ VaultConsentScreen::VaultConsentScreen(std::function<void()> accept, std::functi
 
     auto* row = new QHBoxLayout;
     m_decline = new QPushButton(tr_("No acepto"), column);
-    m_accept = new QPushButton(tr_("Acepto y continuar"), column);
+    m_accept = new VaultBusyButton(tr_("Acepto y continuar"), column);
     m_accept->setDefault(true);
     m_accept->setEnabled(false);
-    VaultLook::makeProminent(m_accept);
     row->addWidget(m_decline);
     row->addStretch();
     row->addWidget(m_accept);

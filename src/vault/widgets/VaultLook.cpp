@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vault/widgets/VaultLook.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyleOptionButton>
 #include <QTimer>
 
 #include "base/L10n.h"
@@ -143,18 +144,6 @@ QLineEdit* VaultLook::secretField(const QString& placeholder, QWidget* parent)
     return field;
 }
 
-void VaultLook::makeProminent(QPushButton* button)
-{
-    // The accent colour behind white text, from whichever palette the
-    // button ends up with.
-    QPalette p = button->palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
-        p.setColor(group, QPalette::Button, p.color(group, QPalette::Highlight));
-        p.setColor(group, QPalette::ButtonText, p.color(group, QPalette::HighlightedText));
-    }
-    button->setPalette(p);
-}
-
 QString VaultLook::literal(QString text)
 {
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -165,7 +154,7 @@ VaultBusyButton::VaultBusyButton(const QString& text, QWidget* parent)
     , m_title(text)
 {
     setAccessibleName(text);
-    VaultLook::makeProminent(this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_spin = new QTimer(this);
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {
@@ -189,31 +178,53 @@ void VaultBusyButton::setBusy(bool busy)
 
 QSize VaultBusyButton::sizeHint() const
 {
-    return QPushButton::sizeHint().expandedTo(QSize(110, 0));
+    // One line at its ideal size, as wide as the title needs (at least 110).
+    const QFontMetrics metrics(font());
+    const int width = metrics.horizontalAdvance(QString(m_title).remove(QLatin1Char('&'))) + 28;
+    return { std::max(110, width), metrics.height() + 12 };
 }
 
-void VaultBusyButton::paintEvent(QPaintEvent* event)
+QSize VaultBusyButton::minimumSizeHint() const
 {
+    return sizeHint();
+}
+
+void VaultBusyButton::paintEvent(QPaintEvent*)
+{
+    // The accent colour with white text; darker while pressed, fainter
+    // while off; a small turning indicator in place of the title while busy.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.45);
+    QColor fill = palette().color(QPalette::Active, QPalette::Highlight);
+    if (isDown())
+        fill = fill.darker(125);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(fill.darker(115), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 6, 6);
+    const QColor ink = palette().color(QPalette::Active, QPalette::HighlightedText);
+    if (hasFocus()) {
+        QColor ring = ink;
+        ring.setAlphaF(0.7f);
+        p.setPen(QPen(ring, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(2, 2, -2, -2), 4, 4);
+    }
     if (!m_busy) {
-        QPushButton::paintEvent(event);
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, m_title);
         return;
     }
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text.clear();
-    QPainter p(this);
-    style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int d = std::min(height() - 12, 14);
-    const QRectF box(width() / 2.0 - d / 2.0, height() / 2.0 - d / 2.0, d, d);
-    const QColor c = palette().color(QPalette::ButtonText);
+    const qreal d = std::min<qreal>(height() - 10, 14);
+    const QPointF centre = box.center();
     for (int i = 0; i < 12; ++i) {
-        const int a = (m_angle + i * 30) % 360;
-        QColor tick = c;
+        QColor tick = ink;
         tick.setAlphaF(float(0.15 + 0.85 * i / 11.0));
         p.save();
-        p.translate(box.center());
-        p.rotate(a);
+        p.translate(centre);
+        p.rotate((m_angle + i * 30) % 360);
         p.setPen(QPen(tick, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(0, -d / 2.0 + 1), QPointF(0, -d / 4.0));
         p.restore();

@@ -39,15 +39,12 @@ QPixmap tinted(const QString& name, int size, const QColor& colour, qreal dpr);
 void makeSecret(QLineEdit* field, bool shown = false);
 QLineEdit* secretField(const QString& placeholder, QWidget* parent = nullptr);
 
-// The accent-coloured look of a screen's main button.
-void makeProminent(QPushButton* button);
-
 // "&" shown as itself in a button, menu entry or dialog caption.
 QString literal(QString text);
 
 } // namespace VaultLook
 
-// The bordered prominent button that shows a small turning indicator in
+// The bordered prominent button (the accent colour, white title) that shows a small turning indicator in
 // place of its title while its operation runs; it keeps its size.
 class VaultBusyButton final : public QPushButton
 {
@@ -60,6 +57,7 @@ public:
     void setBusy(bool busy);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

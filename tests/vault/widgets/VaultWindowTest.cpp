@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
@@ -226,6 +227,8 @@ TEST(VaultWindow, Renders)
             VaultView view(*v.model, board.board(), {}, false);
             view.resize(780, 540);
             save(&view, QStringLiteral("consent"), look);
+            qobject_cast<VaultConsentScreen*>(view.current())->agreeBox()->setChecked(true);
+            save(&view, QStringLiteral("consent-agreed"), look);
         }
         {
             VaultView view(*v.model, board.board(), {}, true);
@@ -259,6 +262,7 @@ TEST(VaultWindow, Renders)
             view.resize(780, 540);
             quick.model->unlock(QStringLiteral("equivocada"));
             quick.settle();
+            view.current()->findChild<QLineEdit*>()->setText(QStringLiteral("secreto"));
             save(&view, QStringLiteral("lock"), look);
         }
         QFile::remove(storage().biometricPath());
