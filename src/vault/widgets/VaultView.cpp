@@ -63,6 +63,10 @@ VaultView::Screen VaultView::choose() const
         return Screen::consent;
     if (m_model.unlocked())
         return Screen::content;
+    // A creation writes the file before it opens the vault: the setup
+    // screen stays, busy, until the outcome.
+    if (m_built && m_screen == Screen::setup && m_model.working())
+        return Screen::setup;
     if (QFileInfo::exists(m_model.storage().vaultPath()))
         return Screen::lock;
     return Screen::setup;

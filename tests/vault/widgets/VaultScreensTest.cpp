@@ -103,7 +103,13 @@ TEST(VaultView, SetupRulesAndCreation)
     EXPECT_TRUE(v.model->working());
     EXPECT_TRUE(setup->createButton()->isBusy());
     EXPECT_FALSE(setup->createButton()->isEnabled());
-    v.settle();
+    // The file appears before the vault opens; the lock screen never shows.
+    bool sawLock = false;
+    ASSERT_TRUE(waitFor([&] {
+        sawLock = sawLock || view.screen() == VaultView::Screen::lock;
+        return !v.model->working();
+    }, 20000));
+    EXPECT_FALSE(sawLock);
     EXPECT_EQ(view.screen(), VaultView::Screen::content);
     EXPECT_TRUE(QFileInfo::exists(storage().vaultPath()));
 }
