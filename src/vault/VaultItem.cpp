@@ -257,9 +257,12 @@ VaultItem::VaultItem(Kind k)
 
 bool VaultItem::matches(const QString& query) const
 {
-    const QStringList pieces = query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return true;
+    const QStringList pieces = searchPieces(query);
+    return pieces.isEmpty() || matchesPieces(searchText(), pieces);
+}
+
+QString VaultItem::searchText() const
+{
     QString text = title;
     for (const VaultField& f : fields) {
         if (f.secret)
@@ -267,9 +270,18 @@ bool VaultItem::matches(const QString& query) const
         text += QLatin1Char('\n');
         text += f.value;
     }
-    text = text.toLower();
+    return text.toLower();
+}
+
+QStringList VaultItem::searchPieces(const QString& query)
+{
+    return query.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool VaultItem::matchesPieces(const QString& searchText, const QStringList& pieces)
+{
     for (const QString& piece : pieces)
-        if (!text.contains(piece))
+        if (!searchText.contains(piece))
             return false;
     return true;
 }
@@ -302,6 +314,57 @@ std::optional<VaultItem::Kind> VaultItem::kindFromRawValue(const QString& raw)
         if (kindRawValue(k) == raw)
             return k;
     return std::nullopt;
+}
+
+QString VaultItem::label(Kind k)
+{
+    switch (k) {
+    case Kind::login:
+        return tr_("Contraseñas");
+    case Kind::card:
+        return tr_("Tarjetas");
+    case Kind::identity:
+        return tr_("Datos personales");
+    case Kind::credential:
+        return tr_("Credenciales y claves");
+    case Kind::note:
+        break;
+    }
+    return tr_("Notas seguras");
+}
+
+QString VaultItem::one(Kind k)
+{
+    switch (k) {
+    case Kind::login:
+        return tr_("Contraseña");
+    case Kind::card:
+        return tr_("Tarjeta");
+    case Kind::identity:
+        return tr_("Datos personales");
+    case Kind::credential:
+        return tr_("Credencial o clave");
+    case Kind::note:
+        break;
+    }
+    return tr_("Nota segura");
+}
+
+QString VaultItem::symbol(Kind k)
+{
+    switch (k) {
+    case Kind::login:
+        return QStringLiteral("key.fill");
+    case Kind::card:
+        return QStringLiteral("creditcard.fill");
+    case Kind::identity:
+        return QStringLiteral("person.text.rectangle.fill");
+    case Kind::credential:
+        return QStringLiteral("terminal.fill");
+    case Kind::note:
+        break;
+    }
+    return QStringLiteral("note.text");
 }
 
 QList<VaultItem::Kind> VaultItem::allKinds()

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -43,11 +44,23 @@ struct VaultItem
     // empty pieces dropped, lower-cased) occurs in the lower-cased title and
     // non-secret values joined with line feeds. No pieces match everything.
     bool matches(const QString& query) const;
+    // The same rule in two halves, for a list that keeps each element's
+    // lower-cased text between keystrokes: matches(q) is
+    // matchesPieces(searchText(), searchPieces(q)), no pieces matching all.
+    QString searchText() const;
+    static QStringList searchPieces(const QString& query);
+    static bool matchesPieces(const QString& searchText, const QStringList& pieces);
 
     // Offered to agents: a login or credential whose agentAccess is true.
     bool availableToAgents() const;
 
     static QString kindRawValue(Kind kind);
+    // The list's section title of a kind ("Contraseñas"), its entry in the
+    // add menu ("Contraseña") and its symbol name ("key.fill"); the two
+    // texts in the current language.
+    static QString label(Kind kind);
+    static QString one(Kind kind);
+    static QString symbol(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString& raw);
     static QList<Kind> allKinds();
 };

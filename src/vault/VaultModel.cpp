@@ -57,7 +57,7 @@ QString VaultModel::describe(const VaultFailure& failure)
             return tr_("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia anterior "
                        "junto a él.");
         case VaultError::alreadyExists:
-            return tr_("Ya existe una bóveda en este Mac.");
+            return tr_("Ya existe una bóveda en este equipo.");
         case VaultError::newerVersion:
             return tr_("La bóveda se creó con una versión más nueva de la app. Actualízala.");
         case VaultError::cannotWrite:
@@ -109,12 +109,24 @@ void VaultModel::run(bool biometric, Operation operation)
         .onThreadPool(*QThreadPool::globalInstance())
         .withPriority(kUserInitiatedPriority)
         .spawn()
-        .then(this, [this, biometric](Outcome outcome) {
+        .then(this, [this, biometric, epoch = m_lockEpoch](Outcome outcome) {
             // The continuation runs at once, inside this call, when the
             // operation ended before it was attached; the outcome always
             // arrives later, from the event loop.
             QMetaObject::invokeMethod(
-                this, [this, biometric, outcome] { finish(biometric, std::move(*outcome)); }, Qt::QueuedConnection);
+                this,
+                [this, biometric, epoch, outcome] {
+                    if (epoch != m_lockEpoch && *outcome) {
+                        // Locked while it ran (window closed, screen locked,
+                        // sleep, quit): the opened vault is dropped, a
+                        // created file stays.
+                        setWorking(false);
+                        setBiometricsFlag(m_storage.biometricsEnabled());
+                        return;
+                    }
+                    finish(biometric, std::move(*outcome));
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -166,6 +178,7 @@ void VaultModel::open(VaultSession session, QList<VaultItem> items)
 
 void VaultModel::lock()
 {
+    ++m_lockEpoch;
     m_session.reset();
     setItems({});
     setUnlocked(false);
@@ -205,6 +218,11 @@ bool VaultModel::persist(const QList<VaultItem>& list)
 {
     if (!m_session)
         return false;
+    if (m_changingPassword) {
+        // The file is being re-encrypted under another key.
+        setMessage(tr_("No se pudo completar la operación."));
+        return false;
+    }
     if (auto saved = m_storage.save(list, *m_session); !saved) {
         setMessage(describe(saved.failure()));
         return false;
@@ -306,19 +324,53 @@ void VaultModel::refreshQuickUnlock()
         });
 }
 
-std::optional<QString> VaultModel::changePassword(const QString& current, const QString& replacement)
+void VaultModel::changePassword(const QString& current, const QString& replacement, PasswordChanged done)
 {
-    if (!m_unlocked)
-        return tr_("No se pudo completar la operación.");
-    // Only proves the current password; its session and elements go.
-    if (auto proof = m_storage.unlock(current); !proof)
-        return describe(proof.failure());
-    auto session = m_storage.rekey(replacement, m_items);
-    if (!session)
-        return describe(session.failure());
-    m_session = std::move(session).value();
-    setBiometricsFlag(false);
-    return std::nullopt;
+    auto answer = [this, done = std::move(done)](std::optional<QString> problem) {
+        QMetaObject::invokeMethod(
+            this, [done, problem] { if (done) done(problem); }, Qt::QueuedConnection);
+    };
+    if (!m_unlocked || m_changingPassword) {
+        answer(tr_("No se pudo completar la operación."));
+        return;
+    }
+    setChangingPassword(true);
+    using Changed = std::shared_ptr<VaultResult<VaultSession>>;
+    QtConcurrent::task([storage = m_storage, items = m_items, current, replacement]() -> Changed {
+        // Only proves the current password; its session and elements go.
+        if (auto proof = storage.unlock(current); !proof)
+            return std::make_shared<VaultResult<VaultSession>>(proof.failure());
+        return std::make_shared<VaultResult<VaultSession>>(storage.rekey(replacement, items));
+    })
+        .onThreadPool(*QThreadPool::globalInstance())
+        .withPriority(kUserInitiatedPriority)
+        .spawn()
+        .then(this, [this, epoch = m_lockEpoch, answer](Changed changed) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, epoch, answer, changed] {
+                    setChangingPassword(false);
+                    if (!*changed) {
+                        answer(describe(changed->failure()));
+                        return;
+                    }
+                    // A lock while it ran drops the new session: the vault
+                    // stays locked, under the new password.
+                    if (epoch == m_lockEpoch && m_session)
+                        m_session = std::move(*changed).value();
+                    setBiometricsFlag(m_storage.biometricsEnabled());
+                    answer(std::nullopt);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void VaultModel::setChangingPassword(bool value)
+{
+    if (m_changingPassword == value)
+        return;
+    m_changingPassword = value;
+    Q_EMIT changingPasswordChanged();
 }
 
 void VaultModel::setUnlocked(bool value)

@@ -81,9 +81,14 @@ public:
     void setBiometrics(bool on);
     // Proves `current`, then re-encrypts the vault under `replacement`
     // (new salt and key; the backup and the quick-unlock file are removed).
-    // None on success, else the message to show. Blocks for two key
-    // derivations.
-    std::optional<QString> changePassword(const QString& current, const QString& replacement);
+    // The two key derivations run off the GUI thread; `done` gets nothing
+    // on success, else the message to show, always from the event loop. A
+    // lock before the end keeps the vault locked (the file on disk is the
+    // re-encrypted one all the same). Refused with a message while locked
+    // or while another change runs; elements are not written meanwhile.
+    using PasswordChanged = std::function<void(const std::optional<QString>& problem)>;
+    void changePassword(const QString& current, const QString& replacement, PasswordChanged done);
+    bool changingPassword() const { return m_changingPassword; }
 
     // A click, key press or scroll in the vault window or one of its sheets
     // (the activity monitor installed while unlocked reports them). Ignored
@@ -112,6 +117,7 @@ Q_SIGNALS:
     void biometricsChanged();
     void enablingBiometricsChanged();
     void quickUnlockChanged();
+    void changingPasswordChanged();
 
 private:
     using Operation = std::function<VaultResult<OpenedVault>()>;
@@ -120,6 +126,7 @@ private:
     void open(VaultSession session, QList<VaultItem> items);
     bool persist(const QList<VaultItem>& items);
     void countWrongPassword();
+    void setChangingPassword(bool value);
 
     void setUnlocked(bool value);
     void setItems(QList<VaultItem> value);
@@ -137,6 +144,10 @@ private:
     bool m_biometrics = false;
     bool m_enablingBiometrics = false;
     bool m_disableAfterEnabling = false;
+    bool m_changingPassword = false;
+    // Moves on at every lock, so that an operation that a lock overtook
+    // knows its outcome is stale.
+    quint64 m_lockEpoch = 0;
     VaultQuickUnlock::Availability m_quickUnlock;
     bool m_probingQuickUnlock = false;
     std::optional<VaultSession> m_session;

@@ -78,6 +78,19 @@ struct Fixture
         ASSERT_TRUE(model->unlocked());
     }
     QString message() const { return model->message().value_or(QString()); }
+    // Changes the master password and waits for the answer.
+    std::optional<QString> changePassword(const QString& current, const QString& replacement)
+    {
+        bool answered = false;
+        std::optional<QString> problem;
+        model->changePassword(current, replacement, [&](const std::optional<QString>& p) {
+            answered = true;
+            problem = p;
+        });
+        EXPECT_FALSE(answered); // the answer comes from the event loop
+        EXPECT_TRUE(waitFor([&] { return answered; }, 20000));
+        return problem;
+    }
 };
 
 QString waitText(int seconds)
@@ -159,7 +172,7 @@ TEST(VaultModel, CreateOverAnExistingVaultSaysSo)
     f.model->create(kWrong);
     f.settle();
     EXPECT_FALSE(f.model->unlocked());
-    EXPECT_EQ(f.message(), QStringLiteral("Ya existe una bóveda en este Mac."));
+    EXPECT_EQ(f.message(), QStringLiteral("Ya existe una bóveda en este equipo."));
     EXPECT_TRUE(testStorage().unlock(kPassword));
 }
 
@@ -344,14 +357,57 @@ TEST(VaultModel, OutcomesAlwaysArriveFromTheEventLoop)
     }
 }
 
-TEST(VaultModel, LockingDuringAnOperationDoesNotStopIt)
+TEST(VaultModel, AnOutcomeOvertakenByALockIsDropped)
 {
     ASSERT_TRUE(testStorage().create(kPassword, {}));
+    {
+        Fixture f;
+        f.model->unlock(kPassword);
+        f.model->lock();
+        f.settle();
+        EXPECT_FALSE(f.model->unlocked());
+        EXPECT_TRUE(f.model->items().isEmpty());
+        EXPECT_FALSE(f.model->idleTimerActive());
+        // The next unlock is not refused.
+        f.unlock(kPassword);
+        EXPECT_TRUE(f.model->unlocked());
+    }
+    // A creation overtaken by a lock leaves its file and a locked vault.
+    ASSERT_TRUE(QFile::remove(testStorage().vaultPath()));
+    Fixture g;
+    g.model->create(kPassword);
+    g.model->lock();
+    g.settle();
+    EXPECT_FALSE(g.model->unlocked());
+    EXPECT_TRUE(QFileInfo::exists(testStorage().vaultPath()));
+    EXPECT_TRUE(testStorage().unlock(kPassword));
+}
+
+TEST(VaultModel, ChangingThePasswordRunsOffTheGuiThreadAndALockDropsTheNewSession)
+{
+    const VaultStorage s = testStorage();
+    ASSERT_TRUE(s.create(kPassword, { login("a") }));
     Fixture f;
-    f.model->unlock(kPassword);
+    f.unlock(kPassword);
+    const QString fresh = QStringLiteral("nueva contraseña maestra");
+    bool answered = false;
+    std::optional<QString> problem = kGeneric;
+    f.model->changePassword(kPassword, fresh, [&](const std::optional<QString>& p) {
+        answered = true;
+        problem = p;
+    });
+    EXPECT_TRUE(f.model->changingPassword());
+    EXPECT_FALSE(f.model->put(login("b"))); // not while the file is re-keyed
+    EXPECT_EQ(f.message(), kGeneric);
+    // A second change meanwhile is refused.
+    EXPECT_EQ(f.changePassword(kPassword, QStringLiteral("tercera contraseña maestra")), std::optional<QString>(kGeneric));
     f.model->lock();
-    f.settle();
-    EXPECT_TRUE(f.model->unlocked());
+    ASSERT_TRUE(waitFor([&] { return answered; }, 20000));
+    EXPECT_EQ(problem, std::nullopt);
+    EXPECT_FALSE(f.model->changingPassword());
+    EXPECT_FALSE(f.model->unlocked());
+    EXPECT_FALSE(f.model->put(login("c"))); // no session came back
+    EXPECT_TRUE(s.unlock(fresh));
 }
 
 TEST(VaultModel, ControllerGoneBeforeTheOperationEnds)
@@ -515,14 +571,14 @@ TEST(VaultModel, ChangePassword)
     ASSERT_TRUE(writeFile(s.biometricPath(), "{}"));
     Fixture f;
     const QString fresh = QStringLiteral("nueva contraseña maestra");
-    EXPECT_EQ(f.model->changePassword(kPassword, fresh), std::optional<QString>(kGeneric)); // locked
+    EXPECT_EQ(f.changePassword(kPassword, fresh), std::optional<QString>(kGeneric)); // locked
 
     f.unlock(kPassword);
-    EXPECT_EQ(f.model->changePassword(kWrong, fresh), std::optional<QString>(kWrongText));
+    EXPECT_EQ(f.changePassword(kWrong, fresh), std::optional<QString>(kWrongText));
     EXPECT_TRUE(s.unlock(kPassword)); // nothing changed
     EXPECT_TRUE(f.model->biometrics());
 
-    EXPECT_EQ(f.model->changePassword(kPassword, fresh), std::nullopt);
+    EXPECT_EQ(f.changePassword(kPassword, fresh), std::nullopt);
     EXPECT_FALSE(f.model->biometrics());
     EXPECT_FALSE(QFileInfo::exists(s.biometricPath()));
     EXPECT_FALSE(s.unlock(kPassword));

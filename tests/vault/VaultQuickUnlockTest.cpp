@@ -377,7 +377,14 @@ TEST(VaultQuickUnlock, APasswordChangeRemovesTheFileAndTheItem)
     ASSERT_TRUE(model->biometrics());
     const QByteArray keyId = f.record().keyId;
     ASSERT_TRUE(f.itemExists(keyId));
-    EXPECT_FALSE(model->changePassword(kPassword, QStringLiteral("otra contraseña maestra")).has_value());
+    bool answered = false;
+    std::optional<QString> problem = QStringLiteral("sin respuesta");
+    model->changePassword(kPassword, QStringLiteral("otra contraseña maestra"), [&](const std::optional<QString>& p) {
+        answered = true;
+        problem = p;
+    });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 20000));
+    EXPECT_FALSE(problem.has_value());
     EXPECT_FALSE(model->biometrics());
     EXPECT_FALSE(f.storage.biometricsEnabled());
     EXPECT_FALSE(f.itemExists(keyId));

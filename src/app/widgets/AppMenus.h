@@ -9,8 +9,8 @@ class QMenu;
 class Scenes;
 
 // The menus of the main and extra windows. "Archivo": the file menu's own
-// commands (filled in by `fileItems`), then "Ajustes…" (Ctrl+,) and "Salir"
-// (Ctrl+Q). "Ayuda": the help commands (`helpItems`), then "Buscar
+// commands (filled in by `fileItems`), then "Bóveda segura…" (Ctrl+Shift+B,
+// the vault window), "Ajustes…" (Ctrl+,) and "Salir" (Ctrl+Q). "Ayuda": the help commands (`helpItems`), then "Buscar
 // actualizaciones…", enabled only when updates are configured, which starts
 // a check asked for by the user.
 namespace AppMenus {

@@ -2,9 +2,12 @@
 #include "ui/widgets/ButtonStyles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include <QEasingCurve>
 #include <QEnterEvent>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -138,6 +141,24 @@ StyledButton::StyledButton(ButtonStyle style, QWidget* parent)
         setFont(Theme::systemFont(14, QFont::DemiBold));
     else if (style == ButtonStyle::EditorButtonStyle)
         setFont(Theme::systemFont(12.5, QFont::DemiBold));
+    else if (style == ButtonStyle::BlueButtonStyle) {
+        setFont(Theme::systemFont(13, QFont::DemiBold));
+        m_press = new QVariantAnimation(this);
+        m_press->setDuration(120);
+        m_press->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_press, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_pressLevel = v.toReal();
+            update();
+        });
+        auto toward = [this](qreal target) {
+            m_press->stop();
+            m_press->setStartValue(m_pressLevel);
+            m_press->setEndValue(target);
+            m_press->start();
+        };
+        connect(this, &QAbstractButton::pressed, this, [toward] { toward(1); });
+        connect(this, &QAbstractButton::released, this, [toward] { toward(0); });
+    }
 }
 
 void StyledButton::setActive(bool active)
@@ -162,6 +183,8 @@ QMargins StyledButton::shadowRoom(ButtonStyle style)
         return {4, 2, 4, 6};
     case ButtonStyle::EditorButtonStyle:
         return {3, 1, 3, 5};
+    case ButtonStyle::BlueButtonStyle:
+        return {4, 2, 4, 6};
     }
     return {};
 }
@@ -180,6 +203,14 @@ QSize StyledButton::frameSize() const
         if (!icon().isNull())
             width += glyphSize + (text().isEmpty() ? 0 : 6);
         return {width + 24, std::max(metrics.height(), icon().isNull() ? 0 : glyphSize) + 12};
+    }
+    case ButtonStyle::BlueButtonStyle: {
+        // One line at its ideal size, 14 left and right, 6 above and below.
+        const QFontMetrics metrics(font());
+        int width = metrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
+        if (!icon().isNull())
+            width += glyphSize + (text().isEmpty() ? 0 : 6);
+        return {width + 28, std::max(metrics.height(), icon().isNull() ? 0 : glyphSize) + 12};
     }
     }
     return {};
@@ -328,6 +359,39 @@ void StyledButton::paintLook(QImage& layer) const
         }
         p.setPen(Qt::white);
         p.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        break;
+    }
+    case ButtonStyle::BlueButtonStyle: {
+        // While the change runs, its eased level; at rest, the state itself
+        // (a button put down from code has no press to animate).
+        const qreal level
+            = m_press && m_press->state() == QAbstractAnimation::Running ? m_pressLevel : (s.pressed ? 1.0 : 0.0);
+        const qreal scale = 1.0 - 0.03 * level;
+        p.translate(box.center());
+        p.scale(scale, scale);
+        p.translate(-box.center());
+        const auto mix = [level](qreal from, qreal to) { return from + (to - from) * level; };
+        shadow(p, box, 8, QColor::fromRgbF(0.0f, 0.48f, 1.0f, float(mix(0.4, 0.15))), int(std::lround(mix(4, 1))),
+               int(std::lround(mix(2, 0))));
+        p.setPen(Qt::NoPen);
+        p.setBrush(BlueLook::fill(level >= 0.5));
+        p.drawPath(rounded(box, 8));
+        strokeInside(p, box, 8, BlueLook::border(), 1);
+        QRectF content = box.adjusted(14, 6, -14, -6);
+        if (!icon().isNull()) {
+            const QFontMetrics metrics(font());
+            const qreal textWidth = metrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
+            const qreal total = glyphSize + (text().isEmpty() ? 0 : 6 + textWidth);
+            const qreal left = content.center().x() - total / 2;
+            const QRectF glyph(left, content.center().y() - glyphSize / 2.0, glyphSize, glyphSize);
+            drawTintedIcon(p, icon(), glyph, Qt::white);
+            content.setLeft(glyph.right() + 6);
+            p.setPen(Qt::white);
+            p.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+        } else {
+            p.setPen(Qt::white);
+            p.drawText(content, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+        }
         break;
     }
     }

@@ -2,13 +2,19 @@
 #pragma once
 
 #include <QAbstractButton>
+
+class QVariantAnimation;
 #include <QMargins>
 #include <QSize>
 
-// The three button looks shared across the application:
+// The button looks shared across the application:
 //   IconButtonStyle      flat 30×26 icon buttons of the editor pane;
 //   BlueIconButtonStyle  34×28 toolbar icon toggles, blue when active;
-//   EditorButtonStyle    a dark raised one-line text button.
+//   EditorButtonStyle    a dark raised one-line text button;
+//   BlueButtonStyle      the prominent blue text button: white semibold
+//                        13-unit text on BlueLook's fill and border, a blue
+//                        shadow, shrinking to 0.97 while pressed (eased out
+//                        over 0.12 s), always one whole line.
 // A StyledButton draws one of them. Its whole rectangle takes clicks; for
 // the two looks with a shadow the widget adds a little room around the
 // frame so the shadow is not cut off.
@@ -16,6 +22,7 @@ enum class ButtonStyle {
     IconButtonStyle,
     BlueIconButtonStyle,
     EditorButtonStyle,
+    BlueButtonStyle,
 };
 
 // What a look is drawn from.
@@ -66,6 +73,9 @@ private:
     void paintLook(QImage& layer) const;
 
     ButtonStyle m_style;
+    // How far the pressed look has come in (0 normal, 1 pressed).
+    qreal m_pressLevel = 0;
+    QVariantAnimation* m_press = nullptr;
     bool m_active = false;
     bool m_hover = false;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The three button looks in every state, checked on grabs and rendered to
+// The button looks in every state, checked on grabs and rendered to
 // buttons-light.png and buttons-dark.png in the build folder.
 #include <gtest/gtest.h>
 
@@ -174,12 +174,12 @@ TEST(ButtonStyles, EveryStateRendered)
             grid->addWidget(label, 0, i, Qt::AlignCenter);
         }
         const ButtonStyle styles[] = {ButtonStyle::IconButtonStyle, ButtonStyle::BlueIconButtonStyle,
-                                      ButtonStyle::EditorButtonStyle};
+                                      ButtonStyle::EditorButtonStyle, ButtonStyle::BlueButtonStyle};
         QList<StyledButton*> hovered;
-        for (int s = 0; s < 3; ++s) {
+        for (int s = 0; s < 4; ++s) {
             for (int i = 0; i < 6; ++i) {
                 auto* button = new StyledButton(styles[s], &sheet);
-                if (styles[s] == ButtonStyle::EditorButtonStyle)
+                if (styles[s] == ButtonStyle::EditorButtonStyle || styles[s] == ButtonStyle::BlueButtonStyle)
                     button->setText(QStringLiteral("Abrir"));
                 else
                     button->setIcon(Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
@@ -200,4 +200,33 @@ TEST(ButtonStyles, EveryStateRendered)
         ASSERT_FALSE(image.isNull());
         image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
+}
+
+TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
+{
+    QWidget window;
+    window.setPalette(Palettes::light());
+    auto* button = new StyledButton(ButtonStyle::BlueButtonStyle, &window);
+    button->setText(QStringLiteral("Activar huella en este equipo"));
+    button->move(10, 10);
+    button->resize(button->sizeHint());
+    window.resize(button->width() + 20, button->height() + 20);
+    window.show();
+    // One whole line: 14 left and right, 6 above and below.
+    const QFontMetrics metrics(button->font());
+    EXPECT_EQ(button->frame().size(),
+        QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
+    EXPECT_EQ(button->font().weight(), QFont::DemiBold);
+
+    const QPoint top(button->frame().center().x(), button->frame().top() + 3);
+    const auto colourAt = [&] { return button->grab().toImage().pixelColor(top); };
+    const QColor normal = BlueLook::fill(false).stops().first().second;
+    const QColor pressed = BlueLook::fill(true).stops().first().second;
+    EXPECT_LE(distance(colourAt(), normal), 40);
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::qWait(250); // the 0.12 s ease-out has run
+    EXPECT_LE(distance(colourAt(), pressed), 40);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::qWait(250);
+    EXPECT_LE(distance(colourAt(), normal), 40);
 }
