@@ -212,7 +212,8 @@ QWidget* PendingDetail::emptyView()
                                         view));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(420);
+    text->setFixedWidth(420);
+    text->setMinimumHeight(text->heightForWidth(420));
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
