@@ -11,7 +11,6 @@
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
 #include "ui/widgets/Symbols.h"
-#include "vault/widgets/VaultWindow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,10 +25,6 @@ void AppMenus::fill(QMainWindow* window, const Context& context)
         if (!file->isEmpty())
             file->addSeparator();
     }
-    QAction* vault = file->addAction(Symbols::icon(u"lock.shield"_s), tr_("Bóveda segura…"));
-    vault->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
-    vault->setToolTip(tr_("Contraseñas, tarjetas y datos sensibles, cifrados en este equipo"));
-    QObject::connect(vault, &QAction::triggered, window, [] { VaultWindow::show(); });
     QAction* settings = file->addAction(Symbols::icon(u"gearshape"_s), tr_("Ajustes…"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);

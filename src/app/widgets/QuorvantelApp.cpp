@@ -8,10 +8,14 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include "store/Store.h"
+#include "app/widgets/AppDelegate.h"
 #include "app/widgets/AppMenus.h"
+#include "app/widgets/FileMenuItems.h"
+#include "app/widgets/MenuBarContent.h"
 #include "app/widgets/AppearanceMode.h"
 #include "app/widgets/HelpMenuItems.h"
 #include "app/widgets/Scenes.h"
@@ -19,13 +23,16 @@
 #include "app/widgets/SettingsView.h"
 #include "app/widgets/TrayIcon.h"
 #include "base/L10n.h"
+#include "newsession/widgets/NewSessionSheet.h"
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
 #include "devtools/widgets/DevToolsView.h"
+#include "vault/widgets/VaultWindow.h"
 #include "preferences/widgets/AboutUsView.h"
 #include "preferences/widgets/FeedbackView.h"
 #include "preferences/widgets/UpdateResultDialog.h"
 #include "ui/widgets/Prompter.h"
+#include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +63,11 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     menus.scenes = m_scenes.get();
     menus.updater = &AppUpdater::shared();
     menus.quit = &QuorvantelApp::quit;
+    FileMenuItems::Context file;
+    file.store = m_store.get();
+    file.scenes = m_scenes.get();
+    file.showVault = [] { VaultWindow::show(); };
+    menus.fileItems = [file](QMenu* menu) { FileMenuItems::fill(menu, file); };
     Scenes* scenes = m_scenes.get();
     menus.helpItems = [scenes](QMenu* menu) { HelpMenuItems::fill(menu, scenes); };
     m_scenes->menus = [menus](QMainWindow* window) { AppMenus::fill(window, menus); };
@@ -72,10 +84,20 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     };
     followUpdates(AppUpdater::shared());
 
-    m_tray = std::make_unique<TrayIcon>(*m_scenes, nullptr, &QuorvantelApp::quit);
+    MenuBarContent::Context tray;
+    tray.store = m_store.get();
+    tray.scenes = m_scenes.get();
+    tray.updater = &AppUpdater::shared();
+    tray.quit = &QuorvantelApp::quit;
+    tray.showVault = [] { VaultWindow::show(); };
+    m_tray = std::make_unique<TrayIcon>(
+        *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
     installPlatform();
+    // Once the event loop runs, the application has finished starting.
+    QTimer::singleShot(0, this, [] { AppDelegate::launched(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        AppDelegate::terminating();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
         m_store->platform() = StorePlatform {};
@@ -140,6 +162,14 @@ void QuorvantelApp::installPlatform()
     p.raiseWindow = [scenes](WindowModel* model) {
         if (SessionWindow* w = scenes->windowOf(model))
             Scenes::bringForward(w);
+    };
+    p.presentNewSession = [store, windowFor](WindowModel* model, const std::optional<QString>& folder) {
+        if (!model)
+            return;
+        if (folder && !model->newSessionFolder())
+            model->setNewSessionFolder(folder);
+        auto* sheet = new NewSessionSheet(*store, model, windowFor(model));
+        sheet->open();
     };
     p.ask = [store, windowFor](const QString& message, const QString& informative, const QStringList& buttons,
                                std::function<void(int)> done) {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "newsession/widgets/NewSessionSheet.h"
 #include "AppShellSupport.h"
 #include "app/widgets/SingleInstance.h"
 #include "catalogue/Paths.h"
@@ -144,11 +145,21 @@ TEST(SingleInstance, ASecondStartHandsItsAddressToTheStore)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_LT(clock.elapsed(), 2000);
     ASSERT_TRUE(waitFor([&] { return main->showNewSession(); }));
-    EXPECT_EQ(main->newSessionFolder(), QFileInfo(target).canonicalFilePath());
+    // The window's sheet takes the folder over: its folder and its name.
+    NewSessionSheet* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<NewSessionSheet*>(w); s && s->isVisible())
+                sheet = s;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->form().customFolder, QFileInfo(target).canonicalFilePath());
+    EXPECT_EQ(sheet->form().name, u"proyecto con espacio"_s);
+    EXPECT_FALSE(main->newSessionFolder().has_value());
 
     // An invalid address reaches nothing; the window still comes forward.
-    main->setShowNewSession(false);
-    main->setNewSessionFolder(std::nullopt);
+    sheet->reject();
+    EXPECT_FALSE(main->showNewSession());
     app->scenes().mainWindow()->close();
     second.reset(startProgram({ u"quorvantel://otro?path=/tmp"_s }, nullptr));
     ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 10000));
