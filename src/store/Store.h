@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -249,6 +250,11 @@ Q_SIGNALS:
     void smartChanged();
     // A rescan's result has been published (after matching and recovery).
     void rescanFinished();
+    // The files of a deleted session have gone to the Trash (or failed to,
+    // the warning notice already posted).
+    void deletionFinished(const QString& sessionId);
+    // A Markdown export has been written (and shown) or has failed.
+    void exportFinished(const QString& path);
     // A window model was unregistered: its platform window is to close.
     void windowClosed(WindowModel* model);
 
@@ -305,6 +311,9 @@ private:
     qsizetype m_progressIndex = 0; // the file the progress line names
     QFuture<void> m_rescan;
     QFuture<void> m_searchPrep;
+    // File work that must not hold the window: moves to the Trash, exports,
+    // restores before a resume. The store waits for it when it goes.
+    QThreadPool m_fileWork;
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----
@@ -342,6 +351,7 @@ private:
     void writeExport(const SessionInfo& session, const QString& path);
 
     QSet<QString> m_deletedDuringRescan; // session ids
+    QSet<QString> m_deleting; // session ids whose files are being moved
     bool m_importing = false;
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;
