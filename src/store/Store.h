@@ -197,8 +197,11 @@ public:
     // places a new terminal beside the focused pane; `model` (empty for the
     // tool's default) is handed to the tool; `replacing`, a terminal of the
     // active window, is stopped and the new terminal takes its place.
+    // An archived session's file is put back first, on the pool: the
+    // terminal then starts later, and `placed` (optional) runs once it is
+    // in place (at once for a session in the tool's folder).
     void openTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
-                      TerminalSession* replacing = nullptr);
+                      TerminalSession* replacing = nullptr, std::function<void()> placed = {});
     // The location (a local path) of the session's conversation file: the
     // tool's own file while it is there, else the archive copy. It may name
     // a file that does not exist.
@@ -278,6 +281,12 @@ private:
     void openChatGPT(const SessionInfo& session);
     // The session's Org name when not empty, else its displayTitle.
     QString sessionTitle(const SessionInfo& session) const;
+    // openTerminal once the session's file is in the tool's folder.
+    void placeTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
+                       TerminalSession* replacing);
+    // resumeExternal once the session's file is in the tool's folder.
+    void writeResumeScript(const SessionInfo& session);
+    QSet<QString> m_restoring; // session ids whose file is being put back
     // Steps 4 and 5 of resumeHere, once the target may be replaced.
     void resumeInto(const SessionInfo& session, TerminalSession* target, TerminalSession* own);
 

@@ -345,6 +345,7 @@ TEST_F(StoreDelete, ARescanRunningMeanwhileDoesNotBringItBack)
     store->refresh();
     ASSERT_TRUE(store->loading());
     QThreadPool::globalInstance()->waitForDone();
+    QSignalSpy moved(store.get(), &Store::deletionFinished);
     store->deleteSession(listed(kA));
     EXPECT_FALSE(store->notice().has_value());
     EXPECT_EQ(findSession(*store, kA), nullptr);
@@ -360,7 +361,9 @@ TEST_F(StoreDelete, ARescanRunningMeanwhileDoesNotBringItBack)
     EXPECT_EQ(idsOf(store->cache()), QStringList{kB});
     EXPECT_EQ(idsOf(cacheOnDisk()), QStringList{kB});
 
-    // Later rescans do not filter: the same id written again is listed.
+    // Later rescans do not filter: the same id written again (once the
+    // old files are in the Trash) is listed.
+    ASSERT_TRUE(!moved.isEmpty() || moved.wait(60000));
     claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("de nuevo"));
     store->refresh();
     ASSERT_TRUE(waitForRescan(*store));
