@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -117,8 +120,15 @@ void DesktopPlatform::install(Store& store, WindowOf windowOf)
     p.chooseSaveFile = [st, windowFor](const QString& suggestedName, const QString& extension,
                                        std::function<void(const std::optional<QString>&)> done) {
         // Only names ending in the extension: one typed without it gets it.
-        const QString filter = extension.toUpper() + u" (*."_s + extension + u')';
-        Prompter::saveFile(windowFor(st->active()), tr_("Guardar"), suggestedName, { filter }, extension,
+        const QString kind = extension == u"md"_s ? u"Markdown"_s : extension.toUpper();
+        const QString filter = kind + u" (*."_s + extension + u')';
+        // The panel starts in the user's documents (else the home folder),
+        // not wherever the program was started from.
+        QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (start.isEmpty() || !QFileInfo(start).isDir())
+            start = QDir::homePath();
+        Prompter::saveFile(windowFor(st->active()), tr_("Guardar"), start + u'/' + suggestedName, { filter },
+            extension,
             [extension, done = std::move(done)](const std::optional<QString>& path) {
                 if (path && !path->endsWith(u'.' + extension, Qt::CaseInsensitive)) {
                     done(*path + u'.' + extension);
