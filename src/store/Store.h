@@ -337,8 +337,10 @@ public:
     // A "quorvantel://new?path=<folder>" address: the new-session sheet of
     // the active window, aimed at that folder; anything else is ignored.
     void openNewSession(const QUrl& address);
-    // Opens the new-session sheet of the active window, 0.35 s from now;
-    // dropped while a window shows the sheet already.
+    // Opens the new-session sheet of the active window, 0.35 s from now
+    // (the platform's presenter gets that window and its folder); dropped
+    // while a visible window shows any sheet (a question, a panel, the
+    // new-session sheet).
     void presentNewSession();
     // Asks for a ChatGPT export (a ZIP or conversations.json), imports it
     // into the archive in the background and rescans.
