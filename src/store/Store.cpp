@@ -92,6 +92,7 @@ Store::~Store()
 {
     m_rescan.waitForFinished();
     m_searchPrep.waitForFinished();
+    m_fileWork.waitForDone();
 }
 
 void Store::prepareSearch()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -201,8 +202,11 @@ public:
     // places a new terminal beside the focused pane; `model` (empty for the
     // tool's default) is handed to the tool; `replacing`, a terminal of the
     // active window, is stopped and the new terminal takes its place.
+    // An archived session's file is put back first, on the pool: the
+    // terminal then starts later, and `placed` (optional) runs once it is
+    // in place (at once for a session in the tool's folder).
     void openTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
-                      TerminalSession* replacing = nullptr);
+                      TerminalSession* replacing = nullptr, std::function<void()> placed = {});
     // The location (a local path) of the session's conversation file: the
     // tool's own file while it is there, else the archive copy. It may name
     // a file that does not exist.
@@ -254,6 +258,11 @@ Q_SIGNALS:
     void smartChanged();
     // A rescan's result has been published (after matching and recovery).
     void rescanFinished();
+    // The files of a deleted session have gone to the Trash (or failed to,
+    // the warning notice already posted).
+    void deletionFinished(const QString& sessionId);
+    // A Markdown export has been written (and shown) or has failed.
+    void exportFinished(const QString& path);
     // A window model was unregistered: its platform window is to close.
     void windowClosed(WindowModel* model);
 
@@ -277,6 +286,12 @@ private:
     void openChatGPT(const SessionInfo& session);
     // The session's Org name when not empty, else its displayTitle.
     QString sessionTitle(const SessionInfo& session) const;
+    // openTerminal once the session's file is in the tool's folder.
+    void placeTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
+                       TerminalSession* replacing);
+    // resumeExternal once the session's file is in the tool's folder.
+    void writeResumeScript(const SessionInfo& session);
+    QSet<QString> m_restoring; // session ids whose file is being put back
     // Steps 4 and 5 of resumeHere, once the target may be replaced.
     void resumeInto(const SessionInfo& session, TerminalSession* target, TerminalSession* own);
 
@@ -310,6 +325,9 @@ private:
     qsizetype m_progressIndex = 0; // the file the progress line names
     QFuture<void> m_rescan;
     QFuture<void> m_searchPrep;
+    // File work that must not hold the window: moves to the Trash, exports,
+    // restores before a resume. The store waits for it when it goes.
+    QThreadPool m_fileWork;
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----
@@ -324,8 +342,10 @@ public:
     // A "quorvantel://new?path=<folder>" address: the new-session sheet of
     // the active window, aimed at that folder; anything else is ignored.
     void openNewSession(const QUrl& address);
-    // Opens the new-session sheet of the active window, 0.35 s from now;
-    // dropped while a window shows the sheet already.
+    // Opens the new-session sheet of the active window, 0.35 s from now
+    // (the platform's presenter gets that window and its folder); dropped
+    // while a visible window shows any sheet (a question, a panel, the
+    // new-session sheet).
     void presentNewSession();
     // Asks for a ChatGPT export (a ZIP or conversations.json), imports it
     // into the archive in the background and rescans.
@@ -347,6 +367,7 @@ private:
     void writeExport(const SessionInfo& session, const QString& path);
 
     QSet<QString> m_deletedDuringRescan; // session ids
+    QSet<QString> m_deleting; // session ids whose files are being moved
     bool m_importing = false;
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;

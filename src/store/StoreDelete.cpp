@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "store/Rescan.h"
 #include "base/FileIO.h"
@@ -96,18 +99,35 @@ void Store::deleteSession(const SessionInfo& session)
 
     // Under the archive lock, so a backup pass neither copies a tool
     // file back into the archive between two moves nor lists half of them.
+    // The lock may be held by a backup pass for seconds: the moves run on
+    // the pool and the warning comes when they end, while the store forgets
+    // the session now.
     const Locations where = locations(session);
-    bool failed = !where.complete;
-    (void)Backup::withArchiveLock(
-        [&] {
-            for (const QString& path : where.paths) {
-                if (QFileInfo::exists(path) && !Trash::move(path))
-                    failed = true;
-            }
-        },
-        kArchiveWaitMs);
-    if (failed)
-        postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
+    const bool unnamed = !where.complete;
+    m_deleting.insert(session.id);
+    QPointer<Store> self(this);
+    QtConcurrent::run(&m_fileWork, [paths = where.paths, unnamed] {
+        bool failed = unnamed;
+        (void)Backup::withArchiveLock(
+            [&] {
+                for (const QString& path : paths) {
+                    if (QFileInfo::exists(path) && !Trash::move(path))
+                        failed = true;
+                }
+            },
+            kArchiveWaitMs);
+        return failed;
+    }).then(this, [self, id = session.id](bool failed) {
+        if (!self)
+            return;
+        self->m_deleting.remove(id);
+        // A rescan that began before the files went may still list them.
+        if (self->m_loading)
+            self->m_deletedDuringRescan.insert(id);
+        if (failed)
+            self->postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
+        Q_EMIT self->deletionFinished(id);
+    });
 
     if (m_org.remove(session.id) > 0)
         announce(&Store::orgChanged);
@@ -124,11 +144,10 @@ void Store::deleteSession(const SessionInfo& session)
 
     // A rescan running now may have listed the files before they went;
     // what it publishes is cleaned as it does.
-    if (m_loading) {
-        connect(this, &Store::sessionsChanged, this, &Store::forgetDeletedAgain, Qt::UniqueConnection);
-        connect(this, &Store::rescanFinished, this, &Store::rescanPublished, Qt::UniqueConnection);
+    if (m_loading)
         m_deletedDuringRescan.insert(session.id);
-    }
+    connect(this, &Store::sessionsChanged, this, &Store::forgetDeletedAgain, Qt::UniqueConnection);
+    connect(this, &Store::rescanFinished, this, &Store::rescanPublished, Qt::UniqueConnection);
 }
 
 void Store::writeCache()
@@ -142,13 +161,13 @@ void Store::writeCache()
 
 void Store::forgetDeletedAgain()
 {
-    if (m_deletedDuringRescan.isEmpty())
+    if (m_deletedDuringRescan.isEmpty() && m_deleting.isEmpty())
         return;
-    const qsizetype dropped =
-        m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return m_deletedDuringRescan.contains(it->id); });
+    const auto gone = [this](const QString& id) { return m_deletedDuringRescan.contains(id) || m_deleting.contains(id); };
+    const qsizetype dropped = m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return gone(it->id); });
     if (dropped == 0)
         return;
-    m_sessions.removeIf([&](const SessionInfo& s) { return m_deletedDuringRescan.contains(s.id); });
+    m_sessions.removeIf([&](const SessionInfo& s) { return gone(s.id); });
     m_list.index().retain(m_sessions);
     writeCache();
     announce(&Store::sessionsChanged); // comes back here with nothing left to drop

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Store.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QLocale>
 
@@ -99,41 +101,58 @@ void Store::exportMarkdown(const SessionInfo& session)
 
 void Store::writeExport(const SessionInfo& session, const QString& path)
 {
-    const QList<Entry> entries = Scanner::transcript(session, url(session));
-    QString text = contextSummary(session);
-    text += QLatin1String("\n---\n\n# ") + tr_("Conversación") + QLatin1String("\n\n");
-    for (const Entry& e : entries) {
-        switch (e.kind) {
-        case Entry::Kind::user:
-            text += QStringLiteral("## 🧑 ") + tr_("Tú") + QLatin1String("\n\n") + e.text + QLatin1String("\n\n");
-            break;
-        case Entry::Kind::assistant:
-            // One label for every tool, as the transcript view shows them.
-            text += QLatin1String("**Claude:** ") + e.text + QLatin1String("\n\n");
-            break;
-        case Entry::Kind::tool:
-            text += QStringLiteral("> 🔧 ") + e.text + QLatin1String("\n\n");
-            break;
-        case Entry::Kind::system:
-            break;
+    // The summary and the labels are made here, where the organisation data
+    // and the localisation live; the transcript (it may be a gigabyte) is
+    // read and the file written on the pool, so the window never waits.
+    struct Labels
+    {
+        QString conversation, you;
+    };
+    const Labels labels{tr_("Conversación"), tr_("Tú")};
+    const QString summary = contextSummary(session);
+    const QString source = url(session);
+    QPointer<Store> self(this);
+    QtConcurrent::run(&m_fileWork, [session, source, summary, labels, path]() -> QString {
+        const QList<Entry> entries = Scanner::transcript(session, source);
+        QString text = summary;
+        text += QLatin1String("\n---\n\n# ") + labels.conversation + QLatin1String("\n\n");
+        for (const Entry& e : entries) {
+            switch (e.kind) {
+            case Entry::Kind::user:
+                text += QStringLiteral("## 🧑 ") + labels.you + QLatin1String("\n\n") + e.text + QLatin1String("\n\n");
+                break;
+            case Entry::Kind::assistant:
+                // One label for every tool, as the transcript view shows them.
+                text += QLatin1String("**Claude:** ") + e.text + QLatin1String("\n\n");
+                break;
+            case Entry::Kind::tool:
+                text += QStringLiteral("> 🔧 ") + e.text + QLatin1String("\n\n");
+                break;
+            case Entry::Kind::system:
+                break;
+            }
         }
-    }
-    // A file that could not be written is said, not shown as saved.
-    const Result<void> saved = FileIO::saveAtomically(path, text.toUtf8());
-    if (!saved) {
-        postWarning(tr_("No se pudo guardar la exportación: %1").arg(saved.error()));
-        return;
-    }
-    if (m_platform.revealFile)
-        m_platform.revealFile(path);
+        const Result<void> saved = FileIO::saveAtomically(path, text.toUtf8());
+        return saved ? QString() : saved.error();
+    }).then(this, [self, path](const QString& failure) {
+        if (!self)
+            return;
+        // A file that could not be written is said, not shown as saved.
+        if (!failure.isEmpty())
+            self->postWarning(tr_("No se pudo guardar la exportación: %1").arg(failure));
+        else if (self->m_platform.revealFile)
+            self->m_platform.revealFile(path);
+        Q_EMIT self->exportFinished(path);
+    });
 }
 
 bool Store::insertInChat(const QString& cwd, const QString& text)
 {
-    // Without ESC the text cannot end the paste early or send a sequence
-    // of its own.
-    QString clean = text;
-    clean.remove(QChar(0x1B));
+    // The terminal's own filter for typed text: without ESC the text cannot
+    // end the paste early or send a sequence of its own, and without CR,
+    // Ctrl+C and the other controls a file name cannot act as a keystroke
+    // (in a tool, or in a shell without bracketed paste).
+    const QString clean = TerminalSession::typable(text);
     const QByteArray bytes = QByteArrayLiteral("\x1b[200~") + clean.toUtf8() + QByteArrayLiteral("\x1b[201~");
     // The first terminal that qualifies, in this order.
     TerminalSession* chosen = nullptr;

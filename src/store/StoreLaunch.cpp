@@ -309,12 +309,14 @@ void Store::chooseModel(const SessionInfo& session, const QString& model)
 
 void Store::switchModel(const SessionInfo& session, const QString& model, TerminalSession* before)
 {
-    openTerminal(session, before != nullptr, false, model);
     // Kept only when a terminal now runs with it: a refused or failed
     // opening leaves the earlier choice.
-    TerminalSession* after = m_terminals.value(session.id);
-    if (after && after != before)
-        setChosenModel(session.id, model);
+    QPointer<TerminalSession> was(before);
+    openTerminal(session, before != nullptr, false, model, nullptr, [this, session, model, was] {
+        TerminalSession* after = m_terminals.value(session.id);
+        if (after && after != was.data())
+            setChosenModel(session.id, model);
+    });
 }
 
 // ---- parallel duplicates and the other tool ----
@@ -343,9 +345,9 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
     if (!session.inOrigin)
         (void)Backup::restore(session);
     // The session's own terminal beside the focused pane; one running
-    // in another window stays there.
+    // in another window stays there. The file is back already.
     if (!own)
-        openTerminal(session, false, false, QString());
+        placeTerminal(session, false, false, QString(), nullptr);
     if (ownHere || !own) {
         if (TerminalSession* t = m_terminals.value(session.id)) {
             if (ws->tabs().contains(t)) {

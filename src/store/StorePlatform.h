@@ -38,6 +38,10 @@ struct StorePlatform
     // Opens the new-session sheet of the window of `model`, aimed at
     // `folder` when one is given.
     std::function<void(WindowModel* model, const std::optional<QString>& folder)> presentNewSession;
+    // Whether a visible window shows a sheet now (any window-modal dialog:
+    // a question, a panel, the new-session sheet). A new-session request
+    // is dropped then rather than stacked on it.
+    std::function<bool()> windowShowsSheet;
     // A window-modal alert with `message`, the smaller `informative` text and
     // the buttons in that order (the first is the default one). It returns
     // at once; `done` gets the index of the button pressed later, or -1 when

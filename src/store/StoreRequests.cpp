@@ -37,7 +37,10 @@ void Store::openNewSession(const QUrl& address)
 
 void Store::presentNewSession()
 {
-    // A second sheet is never stacked on one already shown.
+    // A second sheet is never stacked on one already shown: not on the
+    // new-session sheet, nor on a question or a panel of any window.
+    if (m_platform.windowShowsSheet && m_platform.windowShowsSheet())
+        return;
     for (const WindowModel* w : std::as_const(m_windows)) {
         if (w->showNewSession())
             return;
@@ -45,7 +48,12 @@ void Store::presentNewSession()
     active()->setShowNewSession(false);
     // The sheet opens in the window the user works in when the time comes,
     // which may have changed meanwhile.
-    QTimer::singleShot(350, this, [this] { active()->setShowNewSession(true); });
+    QTimer::singleShot(350, this, [this] {
+        WindowModel* w = active();
+        w->setShowNewSession(true);
+        if (m_platform.presentNewSession)
+            m_platform.presentNewSession(w, w->newSessionFolder());
+    });
 }
 
 QString Store::importPanelMessage()

@@ -2,6 +2,8 @@
 #include "store/Store.h"
 
 #include <QDir>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -149,21 +151,52 @@ void Store::openChatGPT(const SessionInfo& session)
     markActive(session);
 }
 
-void Store::openTerminal(
-    const SessionInfo& session, bool restart, bool split, const QString& model, TerminalSession* replacing)
+void Store::openTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
+                         TerminalSession* replacing, std::function<void()> placed)
 {
     if (cannotResume(session)) {
         unsafeSession(session);
         return;
     }
+    if (session.inOrigin) {
+        placeTerminal(session, restart, split, model, replacing);
+        if (placed)
+            placed();
+        return;
+    }
+    // The archive copy goes back into the tool's folder first; it may be
+    // hundreds of megabytes, so it is copied on the pool and the terminal
+    // starts when it is there. A second request meanwhile waits for the
+    // terminal that is coming instead of starting another.
+    if (m_restoring.contains(session.id))
+        return;
+    m_restoring.insert(session.id);
+    QPointer<Store> self(this);
+    QPointer<TerminalSession> target(replacing);
+    const bool replaces = replacing != nullptr;
+    // A failed restore is left for the tool to meet.
+    QtConcurrent::run(&m_fileWork, [session] { return Backup::restore(session).ok(); })
+        .then(this, [self, session, restart, split, model, target, replaces, placed = std::move(placed)](bool) {
+            if (!self)
+                return;
+            self->m_restoring.remove(session.id);
+            // The terminal to replace went away meanwhile: nothing to do.
+            if (replaces && !target)
+                return;
+            self->placeTerminal(session, restart, split, model, target);
+            if (placed)
+                placed();
+        });
+}
+
+void Store::placeTerminal(
+    const SessionInfo& session, bool restart, bool split, const QString& model, TerminalSession* replacing)
+{
     QString command = *resumeCommandOf(session);
     if (!model.isEmpty()) {
         command += session.source == Source::codex ? QLatin1String(" -m ") : QLatin1String(" --model ");
         command += ShellCommands::quote(model);
     }
-    // A failed restore is left for the tool to meet.
-    if (!session.inOrigin)
-        (void)Backup::restore(session);
     // A terminal that is only shown.
     TerminalSession* existing = m_terminals.value(session.id);
     if (existing && !restart) {
@@ -265,11 +298,13 @@ void Store::resumeHere(const SessionInfo& session)
 void Store::resumeInto(const SessionInfo& session, TerminalSession* target, TerminalSession* own)
 {
     if (target == own) {
-        openTerminal(session, true, false, QString());
-        TerminalSession* now = m_terminals.value(session.id);
-        WindowModel* w = owner(now);
-        if (w && w != active() && now != target && m_platform.raiseWindow)
-            m_platform.raiseWindow(w);
+        QPointer<TerminalSession> before(target);
+        openTerminal(session, true, false, QString(), nullptr, [this, session, before] {
+            TerminalSession* now = m_terminals.value(session.id);
+            WindowModel* w = owner(now);
+            if (w && w != active() && now != before.data() && m_platform.raiseWindow)
+                m_platform.raiseWindow(w);
+        });
         return;
     }
     // The target stops serving whatever it served before.
@@ -309,8 +344,22 @@ void Store::resumeExternal(const SessionInfo& session)
         unsafeSession(session);
         return;
     }
-    if (!session.inOrigin)
-        (void)Backup::restore(session);
+    if (session.inOrigin) {
+        writeResumeScript(session);
+        return;
+    }
+    // The archive copy goes back first, on the pool; the script opens when
+    // it is there.
+    QPointer<Store> self(this);
+    QtConcurrent::run(&m_fileWork, [session] { return Backup::restore(session).ok(); })
+        .then(this, [self, session](bool) {
+            if (self)
+                self->writeResumeScript(session);
+        });
+}
+
+void Store::writeResumeScript(const SessionInfo& session)
+{
     // The script runs in the user's login shell, the one the embedded
     // terminals start.
     const QString shell

@@ -12,8 +12,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include "StoreSupport.h"
@@ -85,6 +88,14 @@ ScanCacheMap cacheOnDisk()
     return ScanCache::decode(readFile(Paths::cacheFile())).value_or(ScanCacheMap());
 }
 
+// The moves to the Trash run on the pool: done when the store says so.
+bool deleted(Store& store, const SessionInfo& session)
+{
+    QSignalSpy done(&store, &Store::deletionFinished);
+    store.deleteSession(session);
+    return !done.isEmpty() || done.wait(60000);
+}
+
 class StoreDelete : public ::testing::Test
 {
 protected:
@@ -129,7 +140,7 @@ TEST_F(StoreDelete, ClaudeSessionGoesToTheTrashWholeAndIsForgotten)
     const QString tool = projects() + QLatin1String("/-w/");
     ASSERT_TRUE(QFile::exists(archive + kA + QLatin1String("/tool-results/r.txt")));
 
-    store->deleteSession(a);
+    ASSERT_TRUE(deleted(*store, a));
 
     const QSet<QString> expected{archive + kA + QLatin1String(".jsonl"), tool + kA + QLatin1String(".jsonl"),
                                  archive + kA, tool + kA};
@@ -171,7 +182,7 @@ TEST_F(StoreDelete, ClaudeSessionWhoseToolFileIsGone)
     const SessionInfo a = listed(kA);
     ASSERT_FALSE(a.inOrigin);
 
-    store->deleteSession(a);
+    ASSERT_TRUE(deleted(*store, a));
     const QString archive = Paths::archive() + QLatin1String("/-w/");
     EXPECT_EQ(trashed(), (QSet<QString>{archive + kA + QLatin1String(".jsonl"), archive + kA,
                                         projects() + QLatin1String("/-w/") + kA}));
@@ -187,7 +198,7 @@ TEST_F(StoreDelete, CodexSessionTrashesItsLogAndItsArchiveCopy)
     const SessionInfo a = listed(kA);
     ASSERT_EQ(a.source, Source::codex);
 
-    store->deleteSession(a);
+    ASSERT_TRUE(deleted(*store, a));
     EXPECT_EQ(trashed(),
               (QSet<QString>{Paths::archive() + QLatin1String("/codex/sessions/") + a.relPath, log}));
     EXPECT_FALSE(QFile::exists(log));
@@ -209,7 +220,7 @@ TEST_F(StoreDelete, ChatGPTConversationTrashesOnlyItsArchivedFile)
     ASSERT_TRUE(writeFile(decoy, "{}"));
     const qsizetype before = store->sessions().size();
 
-    store->deleteSession(c);
+    ASSERT_TRUE(deleted(*store, c));
     EXPECT_EQ(trashed(), QSet<QString>{Paths::archive() + QLatin1String("/chatgpt/") + c.relPath});
     EXPECT_TRUE(QFile::exists(decoy));
     EXPECT_EQ(store->sessions().size(), before - 1);
@@ -245,7 +256,7 @@ TEST_F(StoreDelete, FailedMoveWarnsOnceAndTheFilesComeBackWithoutOrganisation)
     QDir().mkpath(Sandbox::current().data());
     ASSERT_TRUE(writeFile(trashFolder(), "no es una carpeta"));
 
-    store->deleteSession(listed(kA));
+    ASSERT_TRUE(deleted(*store, listed(kA)));
     EXPECT_EQ(store->notice(), kWarning);
     EXPECT_TRUE(store->noticeIsWarning());
     EXPECT_EQ(findSession(*store, kA), nullptr);
@@ -278,7 +289,7 @@ TEST_F(StoreDelete, EveryCacheEntryOfTheIdGoesWhateverItsPathKey)
     store->setCache(cache);
     ASSERT_EQ(store->cache().size(), 4);
 
-    store->deleteSession(listed(kA));
+    ASSERT_TRUE(deleted(*store, listed(kA)));
     EXPECT_EQ(idsOf(store->cache()), QStringList{kB});
     EXPECT_EQ(store->cache(), cacheOnDisk());
     for (const SessionInfo& s : store->sessions())
@@ -313,7 +324,7 @@ TEST_F(StoreDelete, NamesThatWouldLeaveTheirFolderMoveNothingThere)
         s.relPath = QString::fromUtf8(c.relPath);
         s.projectDir = QString::fromUtf8(c.projectDir);
         s.id = QString::fromUtf8(c.id);
-        store->deleteSession(s);
+        ASSERT_TRUE(deleted(*store, s));
         EXPECT_TRUE(QFileInfo::exists(Paths::support() + QLatin1Char('/') + QLatin1String(c.mustStay)));
         EXPECT_TRUE(QFile::exists(Paths::archive() + QLatin1String("/-w/otro.jsonl")));
         EXPECT_EQ(store->notice(), kWarning);
@@ -334,6 +345,7 @@ TEST_F(StoreDelete, ARescanRunningMeanwhileDoesNotBringItBack)
     store->refresh();
     ASSERT_TRUE(store->loading());
     QThreadPool::globalInstance()->waitForDone();
+    QSignalSpy moved(store.get(), &Store::deletionFinished);
     store->deleteSession(listed(kA));
     EXPECT_FALSE(store->notice().has_value());
     EXPECT_EQ(findSession(*store, kA), nullptr);
@@ -349,7 +361,9 @@ TEST_F(StoreDelete, ARescanRunningMeanwhileDoesNotBringItBack)
     EXPECT_EQ(idsOf(store->cache()), QStringList{kB});
     EXPECT_EQ(idsOf(cacheOnDisk()), QStringList{kB});
 
-    // Later rescans do not filter: the same id written again is listed.
+    // Later rescans do not filter: the same id written again (once the
+    // old files are in the Trash) is listed.
+    ASSERT_TRUE(!moved.isEmpty() || moved.wait(60000));
     claudeLog(QStringLiteral("-w"), kA, QStringLiteral("/w"), QStringLiteral("de nuevo"));
     store->refresh();
     ASSERT_TRUE(waitForRescan(*store));
@@ -381,9 +395,45 @@ TEST_F(StoreDelete, WaitsForABackupPassThatHoldsTheArchive)
     while (!locked)
         std::this_thread::yield();
     deleting = true;
+    QSignalSpy done(store.get(), &Store::deletionFinished);
     store->deleteSession(listed(kA));
     pass.join();
+    ASSERT_TRUE(!done.isEmpty() || done.wait(60000));
     EXPECT_TRUE(presentWhileHeld);
+    EXPECT_FALSE(QFile::exists(tool));
+    EXPECT_FALSE(store->notice().has_value());
+}
+
+TEST_F(StoreDelete, TheWindowGoesOnWhileAnotherProcessHoldsTheArchive)
+{
+    claudeWithFolder(kA);
+    start();
+    const QString tool = projects() + QLatin1String("/-w/") + kA + QLatin1String(".jsonl");
+    // Another process holds the archive lock for a while, as a backup pass
+    // copying gigabytes does; it lets go when its input closes.
+    QProcess pass;
+    pass.start(QStringLiteral("flock"), {Paths::support() + QLatin1String("/archivo.lock"), QStringLiteral("cat")});
+    ASSERT_TRUE(pass.waitForStarted());
+    ASSERT_TRUE(waitFor([] { return !Backup::withArchiveLock([] {}, 0); }));
+
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+    QSignalSpy done(store.get(), &Store::deletionFinished);
+    store->deleteSession(listed(kA));
+    // Forgotten at once, its files still waiting for the lock.
+    EXPECT_EQ(findSession(*store, kA), nullptr);
+    EXPECT_TRUE(QFile::exists(tool));
+    // The event loop runs meanwhile: the clock keeps ticking.
+    EXPECT_TRUE(waitFor([&] { return ticks >= 20; }));
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_TRUE(QFile::exists(tool));
+
+    pass.closeWriteChannel();
+    ASSERT_TRUE(pass.waitForFinished());
+    ASSERT_TRUE(!done.isEmpty() || done.wait(60000));
+    EXPECT_EQ(done.first().first().toString(), kA);
     EXPECT_FALSE(QFile::exists(tool));
     EXPECT_FALSE(store->notice().has_value());
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -149,6 +151,18 @@ TEST_F(StoreExport, TheSummaryOfASessionWithEverything)
     EXPECT_TRUE(text.contains(QLatin1String("\n- Herramienta: ChatGPT\n")));
 }
 
+namespace {
+
+// The export writes on the pool: done when the store says so.
+bool exported(Store& store, const SessionInfo& session)
+{
+    QSignalSpy done(&store, &Store::exportFinished);
+    store.exportMarkdown(session);
+    return !done.isEmpty() || done.wait(60000);
+}
+
+} // namespace
+
 TEST_F(StoreExport, ExportWritesTheSummaryAndTheTranscript)
 {
     // A Claude conversation with a reply, a tool call and a title with "/".
@@ -177,7 +191,7 @@ TEST_F(StoreExport, ExportWritesTheSummaryAndTheTranscript)
 
     const QString out = Sandbox::current().root() + QLatin1String("/salida/export.md");
     chosen = out;
-    store->exportMarkdown(*s);
+    ASSERT_TRUE(exported(*store, *s));
     const QList<Entry> entries = Scanner::transcript(*s, store->url(*s));
     ASSERT_EQ(entries.size(), 4);
     ASSERT_EQ(entries[2].kind, Entry::Kind::tool);
@@ -211,7 +225,7 @@ TEST_F(StoreExport, CodexRepliesAreLabelledClaudeAndAMissingFileGivesAnEmptyConv
     ASSERT_TRUE(s);
     const QString out = Sandbox::current().root() + QLatin1String("/codex.md");
     chosen = out;
-    store->exportMarkdown(*s);
+    ASSERT_TRUE(exported(*store, *s));
     const QString text = QString::fromUtf8(readFile(out));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n---\n\n# Conversación\n\n## 🧑 Tú\n\nHola codex\n\n"
                                              "**Claude:** Hola, humano.\n\n")))
@@ -220,7 +234,7 @@ TEST_F(StoreExport, CodexRepliesAreLabelledClaudeAndAMissingFileGivesAnEmptyConv
     // The log is gone and no archive copy exists: summary and an empty section.
     SessionInfo gone = *s;
     gone.relPath = QStringLiteral("no/existe.jsonl");
-    store->exportMarkdown(gone);
+    ASSERT_TRUE(exported(*store, gone));
     EXPECT_EQ(
         QString::fromUtf8(readFile(out)), store->contextSummary(gone) + QStringLiteral("\n---\n\n# Conversación\n\n"));
     EXPECT_EQ(revealed, (QStringList { out, out }));
@@ -231,7 +245,7 @@ TEST_F(StoreExport, AnExportThatCannotBeWrittenIsSaid)
     const SessionInfo s = bare(QStringLiteral("s-3"));
     // The chosen location is a folder.
     chosen = folder;
-    store->exportMarkdown(s);
+    ASSERT_TRUE(exported(*store, s));
     EXPECT_TRUE(revealed.isEmpty());
     EXPECT_TRUE(store->noticeIsWarning());
     ASSERT_TRUE(store->notice().has_value());
@@ -306,4 +320,19 @@ TEST_F(StoreExport, TextGoesToTheFirstToolTerminalOfTheFolder)
     EXPECT_FALSE(store->insertInChat(folder, text));
     // Folders compare as plain texts.
     EXPECT_FALSE(store->insertInChat(folder + QLatin1Char('/'), text));
+}
+
+TEST_F(StoreExport, ControlCharactersOfTheTextNeverReachTheTerminal)
+{
+    // A file name may hold a carriage return, Ctrl+C or ESC: none may act as
+    // a keystroke (Return, an interrupt, the end of the paste).
+    TerminalSession* tool = catTerminal(folder, kCat);
+    store->active()->workspace()->add(tool);
+    ASSERT_TRUE(store->insertInChat(folder, QStringLiteral("uno\rdos\x03tres\x1b[201~cuatro\x7f\u0085.c")));
+    tool->sendText(QStringLiteral("\r"));
+    EXPECT_TRUE(waitFor([&] {
+        return screenText(*tool).contains(QStringLiteral("^[[200~unodostres[201~cuatro.c^[[201~"));
+    })) << qPrintable(screenText(*tool));
+    EXPECT_TRUE(tool->running()); // no interrupt reached cat
+    tool->stop();
 }

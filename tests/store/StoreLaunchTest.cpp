@@ -712,6 +712,8 @@ TEST_F(StoreLaunch, ACodexDuplicateOfASessionShownInAnotherWindow)
     store->registerWindow(extra);
     store->setActive(extra);
     store->openTerminal(s, false, false, QString());
+    // The archive copy goes back first; the terminal follows.
+    ASSERT_TRUE(waitFor([&] { return store->hasTerminal(s.id); }));
     TerminalSession* own = store->terminals().value(s.id);
     store->setActive(store->mainWindow());
     fill(3);

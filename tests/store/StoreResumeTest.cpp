@@ -227,15 +227,20 @@ TEST_F(StoreResume, AnArchivedSessionIsRestoredBeforeItsTerminalStarts)
     writeFile(Paths::archive() + QLatin1Char('/') + s.relPath, line);
     const QString toolFile = Paths::claudeDir() + QLatin1String("/projects/") + s.relPath;
     EXPECT_EQ(store->url(s), Paths::archive() + QLatin1Char('/') + s.relPath);
+    // The copy is made on the pool; a second request meanwhile waits for
+    // the terminal that is coming instead of starting another.
     store->openTerminal(s, false, false, QString());
+    store->openTerminal(s, false, false, QString());
+    ASSERT_TRUE(waitFor([&] { return store->hasTerminal(s.id); }));
     EXPECT_EQ(readFile(toolFile), line);
-    ASSERT_TRUE(store->hasTerminal(s.id));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(ws()->tabs().size(), 1);
 
     // A copy that cannot be put back is no reason to stay closed.
     SessionInfo missing = session(QStringLiteral("c-none"), Source::claude, folder);
     missing.inOrigin = false;
     store->openTerminal(missing, false, false, QString());
-    EXPECT_TRUE(store->hasTerminal(missing.id));
+    EXPECT_TRUE(waitFor([&] { return store->hasTerminal(missing.id); }));
     EXPECT_FALSE(store->notice().has_value());
 }
 

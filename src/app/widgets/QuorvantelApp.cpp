@@ -33,23 +33,9 @@
 #include "preferences/widgets/UpdateResultDialog.h"
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
+#include "mainwindow/widgets/DesktopPlatform.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The file manager selects the file; without one on the bus its folder opens.
-void reveal(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s,
-        u"/org/freedesktop/FileManager1"_s, u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
-
-} // namespace
 
 QuorvantelApp::QuorvantelApp(QObject* parent)
     : QObject(parent)
@@ -146,42 +132,18 @@ void QuorvantelApp::handle(const QStringList& addresses, const QString& token)
 
 void QuorvantelApp::installPlatform()
 {
-    StorePlatform& p = m_store->platform();
     Scenes* scenes = m_scenes.get();
-    auto windowFor = [scenes](WindowModel* model) -> QWidget* {
-        if (!scenes)
-            return nullptr;
-        if (SessionWindow* w = scenes->windowOf(model))
-            return w;
-        return QApplication::activeWindow();
-    };
+    DesktopPlatform::install(*m_store, [scenes](const WindowModel* model) -> QWidget* {
+        return scenes ? scenes->windowOf(model) : nullptr;
+    });
     Store* store = m_store.get();
-    p.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
-    p.openUrl = [](const QUrl& address) { return QDesktopServices::openUrl(address); };
-    p.revealFile = &reveal;
-    p.raiseWindow = [scenes](WindowModel* model) {
-        if (SessionWindow* w = scenes->windowOf(model))
-            Scenes::bringForward(w);
-    };
-    p.presentNewSession = [store, windowFor](WindowModel* model, const std::optional<QString>& folder) {
-        if (!model)
-            return;
-        if (folder && !model->newSessionFolder())
-            model->setNewSessionFolder(folder);
-        auto* sheet = new NewSessionSheet(*store, model, windowFor(model));
-        sheet->open();
-    };
-    p.ask = [store, windowFor](const QString& message, const QString& informative, const QStringList& buttons,
-                               std::function<void(int)> done) {
-        Prompter::ask(windowFor(store->active()), message, informative, buttons, std::move(done));
-    };
-    p.chooseSaveFile = [store, windowFor](const QString& suggestedName, const QString& extension,
-                                          std::function<void(const std::optional<QString>&)> done) {
-        Prompter::saveFile(windowFor(store->active()), tr_("Guardar"), suggestedName,
-            { extension.toUpper() + u" (*."_s + extension + u')' }, extension, std::move(done));
-    };
-    p.chooseExportFile = [store, windowFor](std::function<void(const std::optional<QString>&)> done) {
-        Prompter::openFile(windowFor(store->active()), Store::importPanelMessage(), Store::importPanelButton(),
-            { tr_("Exportación de ChatGPT (*.zip *.json)") }, std::move(done));
-    };
+    DesktopPlatform::setSheetPresenter(
+        [store](QWidget* window, WindowModel* model, const std::optional<QString>& folder) {
+            if (!model)
+                return;
+            if (folder && !model->newSessionFolder())
+                model->setNewSessionFolder(folder);
+            auto* sheet = new NewSessionSheet(*store, model, window);
+            sheet->open();
+        });
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/widgets/Scenes.h"
+#include "mainwindow/widgets/DesktopPlatform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,22 +52,8 @@ QString Scenes::title(const QString& id)
 
 void Scenes::bringForward(QWidget* w, const QString& token)
 {
-    if (!w)
-        return;
-    // Wayland raises a window only with the token the launcher handed over;
-    // X11 takes the startup id. Both are read when the window activates.
-    if (!token.isEmpty()) {
-        if (QGuiApplication::platformName() == u"wayland"_s)
-            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-        else
-            qputenv("DESKTOP_STARTUP_ID", token.toUtf8());
-    }
-    if (w->isMinimized())
-        w->showNormal();
-    else
-        w->show();
-    w->raise();
-    w->activateWindow();
+    DesktopPlatform::rememberActivationToken(token);
+    DesktopPlatform::raise(w);
 }
 
 SessionWindow* Scenes::windowOf(const WindowModel* model) const

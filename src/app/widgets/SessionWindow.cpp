@@ -20,12 +20,6 @@ SessionWindow::SessionWindow(Store& store, WindowModel* model, QWidget* parent)
     setAccessibleName(model->title());
     if (!isMain())
         setAttribute(Qt::WA_DeleteOnClose);
-    // The store raises the flag; the desktop side shows the sheet on this
-    // window, and the sheet lowers the flag again when it closes.
-    connect(model, &WindowModel::showNewSessionChanged, this, [this] {
-        if (m_model->showNewSession() && m_store.platform().presentNewSession)
-            m_store.platform().presentNewSession(m_model, m_model->newSessionFolder());
-    });
 }
 
 SessionWindow::~SessionWindow() = default;
