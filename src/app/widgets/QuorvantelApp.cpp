@@ -16,6 +16,7 @@
 #include "app/widgets/Scenes.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/TrayIcon.h"
+#include "mainwindow/widgets/ContentView.h"
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
@@ -51,6 +52,12 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     menus.updater = &AppUpdater::shared();
     menus.quit = &QuorvantelApp::quit;
     m_scenes->menus = [menus](QMainWindow* window) { AppMenus::fill(window, menus); };
+    m_scenes->content = [this](WindowModel* model) -> QWidget* {
+        ContentView::Hooks hooks;
+        Scenes* scenes = m_scenes.get();
+        hooks.newWindow = [scenes] { scenes->openNewWindow(); };
+        return new ContentView(*m_store, model, hooks);
+    };
 
     m_tray = std::make_unique<TrayIcon>(*m_scenes, nullptr, &QuorvantelApp::quit);
     installPlatform();
