@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "base/L10n.h"
 #include "launch/PendingSession.h"
@@ -568,4 +570,44 @@ void LiveListView::focusOutEvent(QFocusEvent* event)
 {
     m_state.sessionsFocused = false;
     QListView::focusOutEvent(event);
+}
+
+QString LiveListView::toolTipFor(int row) const
+{
+    if (row < 0 || row >= m_model->rows().size())
+        return {};
+    const Sidebar::LiveRow& r = m_model->rows()[row];
+    QStringList lines;
+    if (r.session) {
+        const SidebarRows::SessionRow s = SidebarRows::sessionRow(m_store, *r.session, r.selected, false);
+        lines << s.name << s.source.tooltip;
+        if (s.hasTerminal)
+            lines << s.terminalTooltip;
+        if (s.archiveOnly)
+            lines << s.archiveOnlyTooltip;
+    } else if (r.pending) {
+        const SidebarRows::PendingRow p = SidebarRows::pendingRow(*r.pending);
+        lines << p.name << p.source.tooltip << p.status;
+    } else if (r.runner) {
+        const SidebarRows::SmartRow sm = SidebarRows::smartRow(*r.runner);
+        lines << sm.name << sm.modeLabel;
+    }
+    lines.removeAll(QString());
+    return lines.join(u'\n');
+}
+
+bool LiveListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipFor(indexAt(help->pos()).row());
+        // Names and prompts come from outside: never read as markup.
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), u"<p style='white-space:pre'>"_s + tip.toHtmlEscaped() + u"</p>"_s,
+                               viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }

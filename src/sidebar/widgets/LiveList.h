@@ -95,6 +95,8 @@ public:
     // The row menu of the row at `row`, as a platform menu (null for rows
     // without one). The caller owns it.
     QMenu* buildMenu(int row);
+    // The tool tip of a row: its marks' tips and its source, as plain text.
+    QString toolTipFor(int row) const;
 
     // Opens the row's menu at `global` (tests replace how it is shown).
     std::function<void(QMenu* menu, const QPoint& global)> showMenu;
@@ -113,6 +115,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void openMenu(int row, const QPoint& global);
