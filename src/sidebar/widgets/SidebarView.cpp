@@ -204,8 +204,6 @@ QWidget* SidebarView::makeHeader(Kind kind, const QString& title)
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setArrowType(Qt::DownArrow);
         b->setAutoRaise(true);
-        b->setCheckable(true);
-        b->setChecked(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setAccessibleName(title);
         QFont f = b->font();
@@ -213,7 +211,8 @@ QWidget* SidebarView::makeHeader(Kind kind, const QString& title)
         f.setWeight(QFont::DemiBold);
         b->setFont(f);
         b->setForegroundRole(QPalette::PlaceholderText);
-        connect(b, &QToolButton::toggled, this, [this](bool on) { setShowSessions(on); });
+        b->setStyleSheet(u"QToolButton { border: none; padding: 10px 0 2px 4px; }"_s);
+        connect(b, &QToolButton::clicked, this, [this] { setShowSessions(!m_state.showSessions); });
         m_liveToggle = b;
         header = b;
     } else {
@@ -263,7 +262,6 @@ void SidebarView::setShowSessions(bool show)
         return;
     m_state.showSessions = show;
     if (m_liveToggle) {
-        m_liveToggle->setChecked(show);
         m_liveToggle->setArrowType(show ? Qt::DownArrow : Qt::RightArrow);
     }
     sync();

@@ -2,7 +2,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QSplitter>
 #include <QTest>
 
@@ -274,4 +277,69 @@ TEST_F(ContentViewTest, RenderLightAndDark)
         Q_EMIT blue->released();
         windows.clear();
     }
+}
+
+// Run only inside the child process of the next test, on two offscreen screens.
+TEST_F(ContentViewTest, DISABLED_OnTwoScreens)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    store->setTools(ready());
+    QMainWindow* main = windowFor(store->mainWindow());
+    QScreen* taken = main->screen();
+    ASSERT_TRUE(taken);
+    QScreen* other = taken == screens[0] ? screens[1] : screens[0];
+
+    // One screen: refused with the count in the warning.
+    EXPECT_EQ(store->openNewWindow(1, 1), nullptr);
+    ASSERT_TRUE(store->notice());
+    EXPECT_TRUE(store->notice()->contains(u"(1)"_s));
+    store->dismissNotice();
+
+    WindowModel* second = store->openNewWindow(2, 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->number(), 2);
+    QMainWindow* w = windowFor(second);
+    ASSERT_TRUE(WindowBinding::of(w));
+    EXPECT_TRUE(WindowBinding::of(w)->placed());
+    EXPECT_EQ(w->screen(), other);
+    const QRect free = other->availableGeometry();
+    const QRect inset = free.adjusted(qRound(free.width() * 0.04), qRound(free.height() * 0.04),
+                                      -qRound(free.width() * 0.04), -qRound(free.height() * 0.04));
+    EXPECT_EQ(w->geometry(), inset);
+    // Attaching again changes nothing.
+    EXPECT_EQ(WindowBinding::attach(w, second, *store), WindowBinding::of(w));
+    EXPECT_EQ(WindowBinding::of(w)->attachments(), 1);
+
+    // A freed number is given again.
+    QObject::connect(store.get(), &Store::windowClosed, w, [w] { w->close(); });
+    w->close();
+    ASSERT_EQ(store->window(second->id()), nullptr);
+    WindowModel* again = store->openNewWindow(2, 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->number(), 2);
+    EXPECT_EQ(again->title(), u"Quorvantel AI Pro · Ventana 2"_s);
+}
+
+TEST(ContentViewScreens, AnExtraWindowLandsOnTheFreeScreenInsetFourPercent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(u"pantallas.json"_s));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"screens": [
+        {"name": "uno", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96},
+        {"name": "dos", "x": 1600, "y": 0, "width": 2000, "height": 1200, "logicalDpi": 96}]})");
+    config.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=ContentViewTest.DISABLED_OnTwoScreens"_s, u"--gtest_also_run_disabled_tests"_s});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
 }
