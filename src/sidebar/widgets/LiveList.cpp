@@ -48,6 +48,17 @@ void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
     endResetModel();
 }
 
+void LiveListModel::setSelected(const std::optional<QString>& id)
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const bool selected = id && m_rows[i].id == *id;
+        if (m_rows[i].selected != selected) {
+            m_rows[i].selected = selected;
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+}
+
 int LiveListModel::rowOf(const QString& id) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
@@ -164,10 +175,10 @@ QSize LiveRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const QFontMetrics head(sized(option.font, 0, QFont::DemiBold));
     const QFontMetrics cap(sized(option.font, -2));
     const QFontMetrics small(sized(option.font, -3));
-    const auto kind = Sidebar::LiveRow::Kind(index.data(LiveListModel::KindRole).toInt());
-    int h = 6 + head.height() + 4 + cap.height();
-    if (kind != Sidebar::LiveRow::Kind::pending)
-        h += 4 + qMax(small.height() + 4, 16);
+    Q_UNUSED(index);
+    // Every kind of row is as tall as a session row, so the list lays out
+    // rows of one size without asking each of them.
+    const int h = 6 + head.height() + 4 + cap.height() + 4 + qMax(small.height() + 4, 16);
     return {200, h + 2};
 }
 
@@ -326,7 +337,7 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(false);
+    setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr_("Sesiones nuevas"));
     viewport()->setAutoFillBackground(false);
@@ -544,7 +555,7 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
         if (Sidebar::move(m_state, event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down,
                           ids))
-            Q_EMIT stateEdited();
+            Q_EMIT selectionMoved();
         return;
     case Qt::Key_F10:
         if (event->modifiers() & Qt::ShiftModifier) {

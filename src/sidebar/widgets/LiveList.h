@@ -32,6 +32,8 @@ public:
     void setRows(const QList<Sidebar::LiveRow>& rows);
     const QList<Sidebar::LiveRow>& rows() const { return m_rows; }
     int rowOf(const QString& id) const;
+    // Marks the row of `id` selected and no other, repainting only those.
+    void setSelected(const std::optional<QString>& id);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -104,6 +106,8 @@ public:
 Q_SIGNALS:
     // The sidebar state changed through the list (selection, rename).
     void stateEdited();
+    // Only the selection moved (arrow keys): nothing else to lay out.
+    void selectionMoved();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -143,6 +143,18 @@ SidebarView::SidebarView(Store& store, QWidget* parent)
     m_liveBox = new ScrollBox(m_live, 3, 230, inner);
     m_column->addWidget(m_liveBox);
     connect(m_live, &LiveListView::stateEdited, this, &SidebarView::stateEdited);
+    connect(m_live, &LiveListView::selectionMoved, this, [this] {
+        // The rows stay; only their highlight and the box's scroll follow.
+        m_live->liveModel()->setSelected(m_state.selection);
+        QStringList ids;
+        for (const Sidebar::LiveRow& r : m_live->liveModel()->rows())
+            ids << r.id;
+        m_liveBox->setIds(ids, m_state.selection);
+        if (m_state.selection != m_lastSelection) {
+            m_lastSelection = m_state.selection;
+            Q_EMIT selectionChanged();
+        }
+    });
 
     m_empty = new QWidget(inner);
     auto* el = new QVBoxLayout(m_empty);
