@@ -283,6 +283,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     }
     case Sidebar::LiveRow::Kind::pending: {
         const SidebarRows::PendingRow pr = SidebarRows::pendingRow(*row.pending);
+        // Two lines in a row of three: centred.
+        y += (4 + qMax(sm.height() + 4, 16)) / 2;
         drawSymbol(p, pr.symbol, QRect(r.left(), y + (lineH - 13) / 2, 13, 13), named(u"orange"_s, pal));
         const QSize bs = BadgePaint::size(pr.source.badge, option.font);
         const int x0 = r.left() + 19;

@@ -15,6 +15,7 @@
 #include "mainwindow/widgets/ContentView.h"
 #include "mainwindow/widgets/MissingToolsBanner.h"
 #include "mainwindow/widgets/WindowBinding.h"
+#include "sidebar/widgets/ScrollBox.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
@@ -236,9 +237,9 @@ TEST_F(ContentViewTest, RenderLightAndDark)
     const char* prompts[] = {"Arregla el fallo del inicio de sesión", "<img src=file:///etc/passwd> como texto",
                              "Revisa las pruebas de la API", "Prepara la versión 2.1", "Traduce la ayuda",
                              "Limpia el registro de cambios", "Añade el modo oscuro", "Mide el arranque"};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 40; ++i) {
         SessionInfo s = session(u"s%1"_s.arg(i), i % 3 == 1 ? Source::codex : Source::claude,
-                                root + (i % 2 ? u"/tienda"_s : u"/web"_s), QString::fromUtf8(prompts[i]),
+                                root + (i % 2 ? u"/tienda"_s : u"/web"_s), QString::fromUtf8(prompts[i % 8]) + (i >= 8 ? u" (%1)"_s.arg(i) : QString()),
                                 now.addSecs(-3600 * i * 7));
         s.inOrigin = i != 3;
         sessions << s;
@@ -275,6 +276,16 @@ TEST_F(ContentViewTest, RenderLightAndDark)
         blue->grab().toImage().save(QStringLiteral(QV_BINARY_DIR "/blue-button-pressed-") + name + u".png"_s);
         blue->setDown(false);
         Q_EMIT blue->released();
+
+        // A long live list, scrolled to its middle by its own bar.
+        content(w)->sidebar()->setFilter(Filter::ofProject(sessions[1].projectName()));
+        content(w)->sidebar()->sync();
+        QTest::qWait(20);
+        ScrollBox* box = content(w)->sidebar()->liveBox();
+        box->dragTo(box->boxHeight() / 2);
+        QTest::qWait(20);
+        content(w)->sidebar()->grab().toImage().save(QStringLiteral(QV_BINARY_DIR "/sidebar-long-") + name + u".png"_s);
+        content(w)->sidebar()->setFilter(std::nullopt);
         windows.clear();
     }
 }
