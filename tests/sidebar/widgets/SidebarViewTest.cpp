@@ -236,3 +236,30 @@ TEST_F(SidebarViewTest, TheListBoxScrollsOnlyBeyondItsLimitAndItsBarDragsToBothE
     box->dragTo(0);
     EXPECT_EQ(bar->value(), 0);
 }
+
+TEST_F(SidebarViewTest, DeletingTheSelectedSessionFromItsMenuEmptiesTheSelectionAndTheRowGoes)
+{
+    list(three());
+    show();
+    int answered = 0;
+    store->platform().ask = [&](const QString&, const QString&, const QStringList&, std::function<void(int)> done) {
+        ++answered;
+        done(0);
+    };
+    click(u"b"_s);
+    ASSERT_EQ(view->state().selection, u"b"_s);
+    std::unique_ptr<QMenu> menu(view->liveList()->buildMenu(view->liveList()->liveModel()->rowOf(u"b"_s)));
+    ASSERT_TRUE(menu);
+    QAction* remove = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == u"Eliminar…"_s)
+            remove = a;
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    ASSERT_TRUE(waitFor([&] { return !findSession(*store, u"b"_s); }));
+    settle();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(view->state().selection, std::nullopt);
+    EXPECT_EQ(view->liveList()->liveModel()->rowOf(u"b"_s), -1);
+    EXPECT_EQ(view->liveList()->liveModel()->rowCount(), 2);
+}
