@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
 #include <QSplitter>
 #include <QTest>
 
@@ -353,4 +356,38 @@ TEST(ContentViewScreens, AnExtraWindowLandsOnTheFreeScreenInsetFourPercent)
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
+}
+
+TEST_F(ContentViewTest, ACheckHeldByASlowToolKeepsTheWindowTurningAndTheButtonWaiting)
+{
+    // A stand-in `codex` that takes its time to say it is signed out.
+    const QString home = QDir::homePath();
+    const QString folder = home + u"/.local/bin"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString marker = home + u"/codex-asked"_s;
+    QFile stub(folder + u"/codex"_s);
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write("#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\nsleep 1.5\necho 'Not logged in'\nexit 1\n");
+    stub.close();
+    stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ToolCheck::Status out;
+    out.codexPath = folder + u"/codex"_s;
+    out.codexSignedIn = false;
+    store->setTools(out);
+    ContentView* c = content(windowFor(store->mainWindow()));
+    MissingToolsBanner* banner = c->banner();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    banner->checkButton()->click();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, 20000));
+    QTest::qWait(300);
+    EXPECT_TRUE(banner->checking());
+    EXPECT_EQ(banner->checkButton()->text(), u"Buscando…"_s);
+    EXPECT_FALSE(banner->checkButton()->isEnabled());
+    EXPECT_GE(ticks, 1); // the window kept turning meanwhile
+    ASSERT_TRUE(waitFor([&] { return !banner->checking(); }, 60000));
+    EXPECT_TRUE(!banner->isVisible() || banner->checkButton()->isEnabled());
 }
