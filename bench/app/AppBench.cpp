@@ -185,7 +185,7 @@ int main(int argc, char** argv)
             QObject::connect(&store, &Store::rescanFinished, &wait, &QEventLoop::quit);
             wait.exec();
         }
-        std::printf("scan cache: %lld bytes for %d sessions\n", (long long)QFileInfo(Paths::cacheFile()).size(),
+        std::printf("scan cache: %lld bytes for %d sessions\n", static_cast<long long>(QFileInfo(Paths::cacheFile()).size()),
                     sessions);
 
         std::vector<double> cold, bare, handover, floor;
