@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sidebar/SidebarMenu.h"
 
+#include <QFileInfo>
+
 #include <QPointer>
 
 #include "sidebar/Sidebar.h"
@@ -105,8 +107,14 @@ QList<SidebarMenuItem> Sidebar::rowMenu(Store& store, SidebarState& state, const
             st->platform().copyText(st->contextSummary(session));
     });
     menu << action(tr_("Mostrar archivo en el gestor de archivos"), [st, session] {
+        const QString path = st->url(session);
+        // A file that is gone by now is said, not silently passed over.
+        if (!QFileInfo::exists(path)) {
+            st->postWarning(tr_("El archivo de esta sesión ya no existe: %1").arg(path));
+            return;
+        }
         if (st->platform().revealFile)
-            st->platform().revealFile(st->url(session));
+            st->platform().revealFile(path);
     });
     menu << SidebarMenuItem::separator();
     menu << action(tr_("Eliminar…"), [st, sb, session] { confirmDelete(*st, *sb, session); });

@@ -7,6 +7,8 @@
 #include "sidebar/Sidebar.h"
 #include "store/Store.h"
 #include "base/L10n.h"
+
+using namespace Qt::StringLiterals;
 #include "launch/PendingSession.h"
 #include "smart/SmartRunner.h"
 #include "terminals/TerminalSession.h"
@@ -92,7 +94,10 @@ SidebarRows::SessionRow SidebarRows::sessionRow(const Store& store, const Sessio
     if (r.hasTerminal) {
         r.terminalRunning = store.terminalRunning(session.id);
         r.terminalColour = r.terminalRunning ? QStringLiteral("green") : QStringLiteral("secondary");
-        r.terminalTooltip = r.terminalRunning ? tr_("Claude abierto en la app") : tr_("Terminal cerrada");
+        // The tool tip names the session's own tool.
+        r.terminalTooltip = r.terminalRunning
+            ? tr_("%1 abierto en la app").arg(session.source == Source::codex ? u"Codex"_s : u"Claude"_s)
+            : tr_("Terminal cerrada");
     }
     r.pinned = org.pinned;
     r.archiveOnly = !session.inOrigin && session.source != Source::chatgpt;

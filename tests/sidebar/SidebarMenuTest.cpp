@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "SidebarSupport.h"
@@ -157,8 +160,23 @@ TEST_F(SidebarMenu, RenameCopyRevealAndOpenInChatGPT)
     click(Sidebar::rowMenu(*store, state, claude), QStringLiteral("Copiar contexto para nueva sesión"));
     EXPECT_EQ(copied, QStringList{store->contextSummary(claude)});
     EXPECT_FALSE(copied.first().isEmpty());
-    click(Sidebar::rowMenu(*store, state, claude), QStringLiteral("Mostrar archivo en el gestor de archivos"));
-    EXPECT_EQ(revealed, QStringList{store->url(claude)});
+    // A file that is gone is said instead of revealed.
+    SessionInfo logged = claude;
+    logged.relPath = QStringLiteral("-w-Alfa/") + claude.id + QStringLiteral(".jsonl");
+    list({logged, codex, chat});
+    const QString file = store->url(logged);
+    click(Sidebar::rowMenu(*store, state, logged), QStringLiteral("Mostrar archivo en el gestor de archivos"));
+    EXPECT_TRUE(revealed.isEmpty());
+    ASSERT_TRUE(store->notice());
+    EXPECT_TRUE(store->notice()->contains(file));
+    store->dismissNotice();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile log(file);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    click(Sidebar::rowMenu(*store, state, logged), QStringLiteral("Mostrar archivo en el gestor de archivos"));
+    EXPECT_EQ(revealed, QStringList{file});
+    EXPECT_FALSE(store->notice());
 
     click(Sidebar::rowMenu(*store, state, chat), QStringLiteral("Abrir en ChatGPT"));
     EXPECT_EQ(state.selection, chat.id);

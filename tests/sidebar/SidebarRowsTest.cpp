@@ -257,9 +257,17 @@ TEST_F(SidebarStore, RowsFollowTheirTerminalsAsTheShellEnds)
     EXPECT_TRUE(r.terminalRunning);
     EXPECT_EQ(r.terminalColour, QStringLiteral("green"));
     EXPECT_EQ(r.terminalTooltip, QStringLiteral("Claude abierto en la app"));
+    // The tip names the session's own tool.
+    SessionInfo cx = session(QStringLiteral("cx"), Source::codex, Sandbox::current().root(), QStringLiteral("hola"));
+    list({s, cx});
+    auto* codexTerminal = new TerminalSession(cx.id);
+    store->setTerminal(cx.id, codexTerminal);
+    codexTerminal->start(Sandbox::current().root(), QStringLiteral("exit"));
+    EXPECT_EQ(sessionRow(*store, cx, false, false).terminalTooltip, QStringLiteral("Codex abierto en la app"));
 
     ASSERT_TRUE(waitForEnd(forLaunch));
     ASSERT_TRUE(waitForEnd(own));
+    ASSERT_TRUE(waitForEnd(codexTerminal));
     EXPECT_EQ(pendingStatus(*p), QStringLiteral("Terminal cerrada"));
     r = sessionRow(*store, s, false, false);
     EXPECT_TRUE(r.hasTerminal);

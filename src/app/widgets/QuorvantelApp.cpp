@@ -22,6 +22,9 @@
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
 #include "app/widgets/TrayIcon.h"
+#include "mainwindow/widgets/ContentView.h"
+#include "newsession/widgets/PendingDetail.h"
+#include "launch/PendingSession.h"
 #include "base/L10n.h"
 #include "newsession/widgets/NewSessionSheet.h"
 #include "settings/AppUpdater.h"
@@ -57,6 +60,22 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     Scenes* scenes = m_scenes.get();
     menus.helpItems = [scenes](QMenu* menu) { HelpMenuItems::fill(menu, scenes); };
     m_scenes->menus = [menus](QMainWindow* window) { AppMenus::fill(window, menus); };
+    m_scenes->content = [this](WindowModel* model) -> QWidget* {
+        ContentView::Hooks hooks;
+        Scenes* scenes = m_scenes.get();
+        hooks.newWindow = [scenes] { scenes->openNewWindow(); };
+        hooks.openVault = [] { VaultWindow::show(); };
+        Store* store = m_store.get();
+        hooks.detail = [store](const ContentRules::Detail& detail, WindowModel* window) -> QWidget* {
+            if (detail.kind == ContentRules::Detail::Kind::pending) {
+                for (PendingSession* p : store->pending())
+                    if (p->id() == detail.id)
+                        return new PendingDetail(*store, window, p);
+            }
+            return nullptr;
+        };
+        return new ContentView(*m_store, model, hooks);
+    };
     m_scenes->sceneContent = [this, scenes](const QString& id) -> QWidget* {
         if (id == u"settings"_s)
             return new SettingsView(*m_store, AppUpdater::shared());

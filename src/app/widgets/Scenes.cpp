@@ -2,6 +2,8 @@
 #include "app/widgets/Scenes.h"
 #include "mainwindow/widgets/DesktopPlatform.h"
 
+#include <QGuiApplication>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -122,6 +124,27 @@ QWidget* Scenes::makeSingle(const QString& id)
     addCommonShortcuts(w);
     Q_EMIT windowCreated(w, id);
     return w;
+}
+
+int Scenes::openWindowCount() const
+{
+    int count = 0;
+    auto counts = [](const QWidget* w) { return w && (w->isVisible() || w->isMinimized()); };
+    if (counts(m_main))
+        ++count;
+    for (const auto& w : m_extra)
+        if (counts(w))
+            ++count;
+    return count;
+}
+
+SessionWindow* Scenes::openNewWindow()
+{
+    const int screens = int(QGuiApplication::screens().size());
+    WindowModel* model = m_store.openNewWindow(screens, openWindowCount());
+    if (!model)
+        return nullptr;
+    return qobject_cast<SessionWindow*>(open(u"extra"_s, model->id()));
 }
 
 QWidget* Scenes::open(const QString& id, const QVariant& value)

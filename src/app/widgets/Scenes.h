@@ -54,6 +54,13 @@ public:
 
     static QString title(const QString& id);
 
+    // "Nueva ventana": opens an extra window when the open windows (visible
+    // or minimised) are fewer than the connected screens; else the store
+    // posts its refusal. The new window, or null.
+    SessionWindow* openNewWindow();
+    // Session windows now visible or minimised.
+    int openWindowCount() const;
+
     // Filled in by the application: the menus of a session window, the
     // content of each session window (the main content; empty until set)
     // and the content of the other scenes (a placeholder until set).

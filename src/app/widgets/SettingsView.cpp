@@ -230,10 +230,7 @@ QWidget* SettingsView::tools()
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     for (const Source source : {Source::claude, Source::codex}) {
         const Badges::SourceBadge b = Badges::sourceBadge(source, false);
-        const Badges::FamilyBadge& f = b.badge;
-        auto* badge = new BadgeView({f.symbol, f.text, QColor::fromRgbF(f.colour.red, f.colour.green, f.colour.blue),
-                                     f.symbolSize, f.textSize, f.horizontalPadding, f.verticalPadding},
-                                    box);
+        auto* badge = new BadgeView(b, box);
         badge->setToolTip(b.tooltip.toHtmlEscaped());
         badge->setAccessibleName(b.tooltip);
         QLabel* value = Labels::secondary(QString(), box);

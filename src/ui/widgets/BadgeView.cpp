@@ -1,60 +1,91 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/BadgeView.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
 
-BadgeView::BadgeView(Look look, QWidget* parent)
+namespace {
+
+QFont textFont(const Badges::FamilyBadge& badge, const QFont& base)
+{
+    QFont f = base;
+    f.setPointSizeF(badge.textSize);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+int symbolSide(const Badges::FamilyBadge& badge)
+{
+    return qRound(badge.symbolSize + 1);
+}
+
+} // namespace
+
+QSize BadgePaint::size(const Badges::FamilyBadge& badge, const QFont& base)
+{
+    const QFontMetrics fm(textFont(badge, base));
+    int w = 2 * qRound(badge.horizontalPadding) + fm.horizontalAdvance(badge.text);
+    if (!badge.symbol.isEmpty())
+        w += symbolSide(badge) + 3;
+    const int h = 2 * qRound(badge.verticalPadding) + qMax(fm.height(), symbolSide(badge));
+    return {w, h};
+}
+
+QRect BadgePaint::paint(QPainter& painter, const QPoint& at, const Badges::FamilyBadge& badge, const QFont& base)
+{
+    const QRect r(at, size(badge, base));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(float(badge.colour.red), float(badge.colour.green), float(badge.colour.blue)));
+    painter.drawRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
+    int x = r.left() + qRound(badge.horizontalPadding);
+    if (!badge.symbol.isEmpty()) {
+        const int side = symbolSide(badge);
+        const QIcon icon = Symbols::icon(badge.symbol);
+        // Symbols are drawn white on the coloured capsule.
+        QPixmap pm = icon.pixmap(QSize(side, side), painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        QPainter tint(&pm);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(pm.rect(), Qt::white);
+        tint.end();
+        painter.drawPixmap(QRect(x, r.center().y() - side / 2, side, side), pm);
+        x += side + 3;
+    }
+    painter.setFont(textFont(badge, base));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, badge.text);
+    painter.restore();
+    return r;
+}
+
+BadgeView::BadgeView(const Badges::SourceBadge& badge, QWidget* parent)
+    : BadgeView(badge.badge, parent)
+{
+    setToolTip(badge.tooltip.toHtmlEscaped());
+    setAccessibleName(badge.tooltip);
+}
+
+BadgeView::BadgeView(const Badges::FamilyBadge& badge, QWidget* parent)
     : QWidget(parent)
-    , m_look(std::move(look))
+    , m_badge(badge)
 {
-    setAccessibleName(m_look.text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (accessibleName().isEmpty())
+        setAccessibleName(badge.text);
 }
 
-QFont BadgeView::textFont() const
-{
-    return Theme::systemFont(m_look.textSize, QFont::DemiBold);
-}
-
-bool BadgeView::hasSymbol() const
-{
-    return !m_look.symbol.isEmpty()
-           && (QFile::exists(Symbols::bundledPath(m_look.symbol)) || !Symbols::themeName(m_look.symbol).isEmpty());
-}
+BadgeView::~BadgeView() = default;
 
 QSize BadgeView::sizeHint() const
 {
-    const QFontMetricsF fm(textFont());
-    double w = fm.horizontalAdvance(m_look.text) + 2 * m_look.horizontalPadding;
-    if (hasSymbol())
-        w += m_look.symbolSize + 4;
-    const double h = std::max(fm.height(), m_look.symbolSize) + 2 * m_look.verticalPadding;
-    return QSize(int(std::ceil(w)), int(std::ceil(h)));
+    return BadgePaint::size(m_badge, font());
 }
 
 void BadgeView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = m_look.colour;
-    fill.setAlphaF(Theme::isDark(palette()) ? 0.28 : 0.16);
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(capsule, fill);
-
-    double x = m_look.horizontalPadding;
-    if (hasSymbol()) {
-        const int s = int(m_look.symbolSize);
-        Symbols::icon(m_look.symbol).paint(&p, QRect(int(x), (height() - s) / 2, s, s));
-        x += m_look.symbolSize + 4;
-    }
-    p.setFont(textFont());
-    p.setPen(Theme::isDark(palette()) ? m_look.colour.lighter(130) : m_look.colour.darker(115));
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, m_look.text);
+    BadgePaint::paint(p, QPoint(0, 0), m_badge, font());
 }

@@ -1,32 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
-// A small capsule naming a family of sessions: its symbol and text in the
-// family's colour over a pale fill of the same colour. Sizes are those of
-// the badge record it is made from (symbol and text size, paddings).
+#include "ui/Badges.h"
+
+class QPainter;
+
+// The family badge drawn from its record: the family's symbol and text in
+// white on a capsule of the family colour, at its natural size. Lists paint
+// it straight into their rows; BadgeView is the widget form.
+namespace BadgePaint {
+
+QSize size(const Badges::FamilyBadge& badge, const QFont& base);
+// Paints the badge with its top-left corner at `at`; the rectangle it took.
+QRect paint(QPainter& painter, const QPoint& at, const Badges::FamilyBadge& badge, const QFont& base);
+
+} // namespace BadgePaint
+
 class BadgeView final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BadgeView)
 
 public:
-    struct Look
-    {
-        QString symbol;
-        QString text;
-        QColor colour;
-        double symbolSize = 10;
-        double textSize = 11;
-        double horizontalPadding = 7;
-        double verticalPadding = 3;
-    };
+    explicit BadgeView(const Badges::SourceBadge& badge, QWidget* parent = nullptr);
+    explicit BadgeView(const Badges::FamilyBadge& badge, QWidget* parent = nullptr);
+    ~BadgeView() override;
 
-    explicit BadgeView(Look look, QWidget* parent = nullptr);
-
-    const Look& look() const { return m_look; }
+    const Badges::FamilyBadge& badge() const { return m_badge; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -34,8 +39,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont textFont() const;
-    bool hasSymbol() const;
-
-    Look m_look;
+    Badges::FamilyBadge m_badge;
 };

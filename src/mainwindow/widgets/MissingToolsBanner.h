@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+#include "catalogue/ToolAdvice.h"
+
+class QLabel;
+class QPushButton;
+class Store;
+
+// The orange banner over a window's content while neither AI tool is
+// installed or every installed one is signed out; it takes no room once the
+// advice is ready. "Buscar de nuevo" runs a forced tool check on the pool
+// and hands its result to the store; meanwhile the button reads
+// "Buscando…" and is disabled (in this window only).
+class MissingToolsBanner final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MissingToolsBanner)
+
+public:
+    explicit MissingToolsBanner(Store& store, QWidget* parent = nullptr);
+    ~MissingToolsBanner() override;
+
+    struct Texts
+    {
+        QString title;
+        QString detail;
+        bool installLinks = false;
+    };
+    // The texts of an advice that is not ready.
+    static Texts texts(const ToolAdvice& advice);
+
+    bool checking() const { return m_checking; }
+    QPushButton* checkButton() const { return m_check; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* detailLabel() const { return m_detail; }
+    QWidget* links() const { return m_links; }
+
+    // What the forced check runs (tests hold it with a stub tool).
+    void checkAgain();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void sync();
+
+    Store& m_store;
+    bool m_checking = false;
+    QLabel* m_title;
+    QLabel* m_detail;
+    QWidget* m_links;
+    QPushButton* m_check;
+};

@@ -1,0 +1,626 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sidebar/widgets/LiveList.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+
+#include "base/L10n.h"
+#include "launch/PendingSession.h"
+#include "sidebar/SidebarMenu.h"
+#include "sidebar/SidebarRows.h"
+#include "smart/SmartRunner.h"
+#include "store/Store.h"
+#include "ui/widgets/BadgeView.h"
+#include "ui/widgets/Symbols.h"
+#include "ui/widgets/TagChip.h"
+
+using namespace Qt::StringLiterals;
+
+// ---- model ----
+
+LiveListModel::LiveListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+LiveListModel::~LiveListModel() = default;
+
+void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
+{
+    bool sameIds = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
+        sameIds = rows[i].id == m_rows[i].id;
+    if (sameIds) {
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+        return;
+    }
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+void LiveListModel::setSelected(const std::optional<QString>& id)
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const bool selected = id && m_rows[i].id == *id;
+        if (m_rows[i].selected != selected) {
+            m_rows[i].selected = selected;
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+}
+
+int LiveListModel::rowOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id)
+            return int(i);
+    return -1;
+}
+
+int LiveListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant LiveListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Sidebar::LiveRow& r = m_rows[index.row()];
+    switch (role) {
+    case IdRole:
+        return r.id;
+    case KindRole:
+        return int(r.kind);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (r.session)
+            return r.session->displayTitle();
+        if (r.pending)
+            return r.pending->record().name;
+        if (r.runner)
+            return r.runner->session().name;
+        return r.id;
+    default:
+        return {};
+    }
+}
+
+// ---- delegate ----
+
+namespace {
+
+constexpr int kPadX = 6;
+constexpr int kTrailing = 16;
+
+QColor named(const QString& name, const QPalette& pal)
+{
+    if (name == u"orange"_s)
+        return QColor(255, 149, 0);
+    if (name == u"blue"_s)
+        return QColor(0, 122, 255);
+    if (name == u"red"_s)
+        return QColor(255, 59, 48);
+    if (name == u"green"_s)
+        return QColor(52, 199, 89);
+    if (name == u"purple"_s)
+        return QColor(175, 82, 222);
+    if (name == u"gray"_s)
+        return QColor(142, 142, 147);
+    if (name == u"accent"_s)
+        return pal.color(QPalette::Highlight);
+    if (name == u"tertiary"_s) {
+        QColor c = pal.color(QPalette::WindowText);
+        c.setAlphaF(0.45f);
+        return c;
+    }
+    QColor c = pal.color(QPalette::WindowText);
+    c.setAlphaF(0.62f);
+    return c;
+}
+
+QFont sized(const QFont& base, double delta, QFont::Weight weight = QFont::Normal)
+{
+    QFont f = base;
+    f.setPointSizeF(qMax(7.0, base.pointSizeF() + delta));
+    f.setWeight(weight);
+    return f;
+}
+
+void drawSymbol(QPainter* p, const QString& name, const QRect& r, const QColor& colour)
+{
+    QPixmap pm = Symbols::icon(name).pixmap(r.size(), p->device()->devicePixelRatioF());
+    QPainter tint(&pm);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(pm.rect(), colour);
+    tint.end();
+    p->drawPixmap(r, pm);
+}
+
+// One line of text, elided, in plain text.
+int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font, const QColor& colour)
+{
+    p->setFont(font);
+    p->setPen(colour);
+    const QFontMetrics fm(font);
+    QString line = text;
+    line.replace(u'\n', u' ');
+    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, r.width()));
+    return qMin(r.width(), fm.horizontalAdvance(line));
+}
+
+} // namespace
+
+LiveRowDelegate::LiveRowDelegate(Store& store, const LiveListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_store(store)
+    , m_model(model)
+{
+}
+
+LiveRowDelegate::~LiveRowDelegate() = default;
+
+QSize LiveRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QFontMetrics head(sized(option.font, 0, QFont::DemiBold));
+    const QFontMetrics cap(sized(option.font, -2));
+    const QFontMetrics small(sized(option.font, -3));
+    Q_UNUSED(index);
+    // Every kind of row is as tall as a session row, so the list lays out
+    // rows of one size without asking each of them.
+    const int h = 6 + head.height() + 4 + cap.height() + 4 + qMax(small.height() + 4, 16);
+    return {200, h + 2};
+}
+
+QRect LiveRowDelegate::nameRect(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    const QFontMetrics head(sized(option.font, 0, QFont::DemiBold));
+    const QRect r = option.rect.adjusted(kPadX, 3, -kTrailing, -3);
+    return {r.left() + 18, r.top(), r.width() - 18 - 60, head.height() + 4};
+}
+
+QRect LiveRowDelegate::pencilRect(const QRect&) const
+{
+    return {};
+}
+
+void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.row() >= m_model.rows().size())
+        return;
+    const Sidebar::LiveRow& row = m_model.rows()[index.row()];
+    const QPalette& pal = option.palette;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect full = option.rect.adjusted(2, 1, -kTrailing + 10, -1);
+    if (row.selected) {
+        QColor sel = pal.color(QPalette::Highlight);
+        sel.setAlphaF((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active) ? 0.28f : 0.18f);
+        p->setPen(Qt::NoPen);
+        p->setBrush(sel);
+        p->drawRoundedRect(full, 6, 6);
+    } else if (index.row() == m_hovered) {
+        QColor hov = pal.color(QPalette::WindowText);
+        hov.setAlphaF(0.05f);
+        p->setPen(Qt::NoPen);
+        p->setBrush(hov);
+        p->drawRoundedRect(full, 6, 6);
+    }
+    const QFont head = sized(option.font, 0, QFont::DemiBold);
+    const QFont cap = sized(option.font, -2);
+    const QFont small = sized(option.font, -3);
+    const QFontMetrics hm(head), cm(cap), sm(small);
+    const QRect r = option.rect.adjusted(kPadX + 4, 3, -kTrailing, -3);
+    const QColor text = pal.color(QPalette::WindowText);
+    const QColor secondary = named(u"secondary"_s, pal);
+    const QColor tertiary = named(u"tertiary"_s, pal);
+    int y = r.top() + 2;
+    const int lineH = hm.height();
+
+    auto smallRow = [&](int top, const Badges::SourceBadge* badge, const QStringList& parts, const QStringList& tags) {
+        int x = r.left();
+        const int h = qMax(sm.height() + 4, 16);
+        if (badge) {
+            const QSize bs = BadgePaint::size(badge->badge, option.font);
+            BadgePaint::paint(*p, QPoint(x, top + (h - bs.height()) / 2), badge->badge, option.font);
+            x += bs.width() + 8;
+        }
+        for (const QString& part : parts) {
+            if (x >= r.right())
+                break;
+            x += drawLine(p, QRect(x, top, r.right() - x, h), part, small, tertiary) + 8;
+        }
+        for (const QString& tag : tags) {
+            const QSize ts = TagChip::size(tag, option.font);
+            if (x + ts.width() > r.right())
+                break;
+            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font, pal.color(QPalette::Highlight));
+            x += ts.width() + 4;
+        }
+    };
+
+    switch (row.kind) {
+    case Sidebar::LiveRow::Kind::session: {
+        const bool hovering = index.row() == m_hovered;
+        const SidebarRows::SessionRow s = SidebarRows::sessionRow(m_store, *row.session, row.selected, hovering);
+        drawSymbol(p, s.mark.symbol, QRect(r.left(), y + (lineH - 13) / 2, 13, 13), named(s.mark.colour, pal));
+        int right = r.right();
+        auto mark = [&](const QString& symbol, const QString& colour) {
+            right -= 12;
+            drawSymbol(p, symbol, QRect(right, y + (lineH - 11) / 2, 11, 11), named(colour, pal));
+            right -= 4;
+        };
+        if (s.archiveOnly)
+            mark(u"externaldrive.badge.checkmark"_s, u"purple"_s);
+        if (s.pinned)
+            mark(u"pin.fill"_s, u"orange"_s);
+        if (s.hasTerminal)
+            mark(u"terminal.fill"_s, s.terminalColour);
+        const bool editing = m_editing && *m_editing == row.id;
+        if (!editing) {
+            const int x0 = r.left() + 19;
+            const int w = drawLine(p, QRect(x0, y, right - x0 - 18, lineH), s.name, head, text);
+            if (s.showPencil)
+                drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
+        }
+        y += lineH + 4;
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()),
+                 s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+                 s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
+        y += cm.height() + 4;
+        smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
+        break;
+    }
+    case Sidebar::LiveRow::Kind::pending: {
+        const SidebarRows::PendingRow pr = SidebarRows::pendingRow(*row.pending);
+        // Two lines in a row of three: centred.
+        y += (4 + qMax(sm.height() + 4, 16)) / 2;
+        drawSymbol(p, pr.symbol, QRect(r.left(), y + (lineH - 13) / 2, 13, 13), named(u"orange"_s, pal));
+        const QSize bs = BadgePaint::size(pr.source.badge, option.font);
+        const int x0 = r.left() + 19;
+        drawLine(p, QRect(x0, y, r.right() - x0 - bs.width() - 6, lineH), pr.name, head, text);
+        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge, option.font);
+        y += lineH + 4;
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), pr.status, cap, secondary);
+        break;
+    }
+    case Sidebar::LiveRow::Kind::smart: {
+        const SidebarRows::SmartRow sr = SidebarRows::smartRow(*row.runner);
+        drawSymbol(p, sr.symbol, QRect(r.left(), y + (lineH - 13) / 2, 13, 13), named(sr.colour, pal));
+        const int x0 = r.left() + 19;
+        drawLine(p, QRect(x0, y, r.right() - x0 - 16, lineH), sr.name, head, text);
+        if (sr.spinning)
+            drawSymbol(p, u"arrow.clockwise"_s, QRect(r.right() - 12, y + (lineH - 12) / 2, 12, 12), secondary);
+        y += lineH + 4;
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), sr.prompt, cap, secondary);
+        y += cm.height() + 4;
+        const Badges::SourceBadge complexBadge = Badges::sourceBadge(sr.complex.source, true);
+        const Badges::SourceBadge simpleBadge = Badges::sourceBadge(sr.simple.source, true);
+        const int h = qMax(sm.height() + 4, 16);
+        int x = r.left();
+        x += drawLine(p, QRect(x, y, r.right() - x, h), sr.modeLabel + u"  ·"_s, small, tertiary) + 6;
+        auto engine = [&](const Badges::SourceBadge& b, const QString& model) {
+            const QSize bs = BadgePaint::size(b.badge, option.font);
+            BadgePaint::paint(*p, QPoint(x, y + (h - bs.height()) / 2), b.badge, option.font);
+            x += bs.width() + 4;
+            x += drawLine(p, QRect(x, y, qMax(0, r.right() - x), h), model, small, tertiary) + 6;
+        };
+        engine(complexBadge, sr.complex.model);
+        drawSymbol(p, u"arrow.left.arrow.right"_s, QRect(x, y + (h - 8) / 2, 8, 8), tertiary);
+        x += 14;
+        engine(simpleBadge, sr.simple.model);
+        break;
+    }
+    }
+    p->restore();
+}
+
+// ---- view ----
+
+LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
+    : QListView(parent)
+    , m_store(store)
+    , m_state(state)
+    , m_model(new LiveListModel(this))
+    , m_delegate(new LiveRowDelegate(store, *m_model, this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr_("Sesiones nuevas"));
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setFrameShape(QFrame::NoFrame);
+}
+
+LiveListView::~LiveListView() = default;
+
+void LiveListView::setRows(const QList<Sidebar::LiveRow>& rows)
+{
+    if (m_editorId) {
+        bool still = false;
+        for (const Sidebar::LiveRow& r : rows)
+            still = still || r.id == *m_editorId;
+        // A row that goes away while its name is edited keeps what was
+        // typed: the rename is made before the row leaves.
+        if (!still)
+            finishRename(true);
+    }
+    m_model->setRows(rows);
+    if (m_editorId)
+        placeEditor();
+}
+
+void LiveListView::startRename(const QString& sessionId)
+{
+    const int row = m_model->rowOf(sessionId);
+    if (row < 0 || !m_model->rows()[row].session)
+        return;
+    if (m_editorId && *m_editorId != sessionId)
+        finishRename(true);
+    Sidebar::setRenaming(m_state, sessionId, true);
+    m_editorId = sessionId;
+    m_editorSession = m_model->rows()[row].session;
+    if (!m_editor) {
+        m_editor = new QLineEdit(viewport());
+        m_editor->setPlaceholderText(tr_("Nombre de la sesión"));
+        m_editor->setAccessibleName(tr_("Nombre de la sesión"));
+        m_editor->installEventFilter(this);
+        connect(m_editor, &QLineEdit::returnPressed, this, [this] { finishRename(true); });
+    }
+    m_editor->setText(SidebarRows::sessionName(m_store, *m_editorSession));
+    m_editor->selectAll();
+    m_delegate->setEditing(m_editorId);
+    placeEditor();
+    m_editor->show();
+    QPointer<QLineEdit> editor = m_editor;
+    QTimer::singleShot(0, this, [editor] {
+        if (editor)
+            editor->setFocus(Qt::OtherFocusReason);
+    });
+    viewport()->update();
+}
+
+void LiveListView::placeEditor()
+{
+    if (!m_editor || !m_editorId)
+        return;
+    const int row = m_model->rowOf(*m_editorId);
+    if (row < 0)
+        return;
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(m_model->index(row));
+    const QRect nr = m_delegate->nameRect(opt, m_model->index(row));
+    m_editor->setGeometry(nr.adjusted(0, -2, 0, 2));
+}
+
+void LiveListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeEditor();
+}
+
+void LiveListView::finishRename(bool commit)
+{
+    if (!m_editorId || !m_editorSession)
+        return;
+    const SessionInfo session = *m_editorSession;
+    const QString draft = m_editor ? m_editor->text() : QString();
+    bool editing = true;
+    m_editorId.reset();
+    m_editorSession.reset();
+    m_delegate->setEditing(std::nullopt);
+    Sidebar::setRenaming(m_state, session.id, false);
+    if (m_editor) {
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (commit)
+        SidebarRows::commitRename(m_store, session, editing, draft);
+    viewport()->update();
+    Q_EMIT stateEdited();
+}
+
+bool LiveListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            finishRename(false);
+            setFocus();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut && m_editorId) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_editor && !m_editor->hasFocus())
+                    finishRename(true);
+            });
+        }
+    }
+    return QListView::eventFilter(watched, event);
+}
+
+QMenu* LiveListView::buildMenu(int row)
+{
+    if (row < 0 || row >= m_model->rows().size() || !m_model->rows()[row].hasMenu())
+        return nullptr;
+    const SessionInfo session = *m_model->rows()[row].session;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<LiveListView> self(this);
+    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m, const QList<SidebarMenuItem>& items) {
+        for (const SidebarMenuItem& item : items) {
+            switch (item.kind) {
+            case SidebarMenuItem::Kind::separator:
+                m->addSeparator();
+                break;
+            case SidebarMenuItem::Kind::submenu:
+                fill(m->addMenu(item.title), item.children);
+                break;
+            case SidebarMenuItem::Kind::action: {
+                QAction* a = m->addAction(item.title);
+                a->setEnabled(item.enabled);
+                const auto run = item.run;
+                connect(a, &QAction::triggered, this, [self, run] {
+                    if (run)
+                        run();
+                    if (self)
+                        Q_EMIT self->stateEdited();
+                });
+                break;
+            }
+            }
+        }
+    };
+    fill(menu, Sidebar::rowMenu(m_store, m_state, session));
+    return menu;
+}
+
+void LiveListView::openMenu(int row, const QPoint& global)
+{
+    QMenu* menu = buildMenu(row);
+    if (!menu)
+        return;
+    if (showMenu)
+        showMenu(menu, global);
+    else
+        menu->popup(global);
+}
+
+void LiveListView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::RightButton
+        || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))) {
+        openMenu(index.row(), event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        Sidebar::clickRow(m_state, m_model->rows()[index.row()].id);
+        setFocus(Qt::MouseFocusReason);
+        Q_EMIT stateEdited();
+    }
+}
+
+void LiveListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse opens menus on press; the keyboard (Menu key) opens the
+    // selected row's.
+    if (event->reason() == QContextMenuEvent::Mouse)
+        return;
+    const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+    if (row >= 0)
+        openMenu(row, viewport()->mapToGlobal(visualRect(m_model->index(row)).center()));
+}
+
+void LiveListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int row = indexAt(event->position().toPoint()).row();
+    m_delegate->setHovered(row);
+    viewport()->update();
+    QListView::mouseMoveEvent(event);
+}
+
+void LiveListView::leaveEvent(QEvent* event)
+{
+    m_delegate->setHovered(-1);
+    viewport()->update();
+    QListView::leaveEvent(event);
+}
+
+void LiveListView::keyPressEvent(QKeyEvent* event)
+{
+    QStringList ids;
+    for (const Sidebar::LiveRow& r : m_model->rows())
+        ids << r.id;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (Sidebar::move(m_state, event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down,
+                          ids))
+            Q_EMIT selectionMoved();
+        return;
+    case Qt::Key_F10:
+        if (event->modifiers() & Qt::ShiftModifier) {
+            const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+            if (row >= 0)
+                openMenu(row, viewport()->mapToGlobal(visualRect(m_model->index(row)).center()));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void LiveListView::focusInEvent(QFocusEvent* event)
+{
+    m_state.sessionsFocused = true;
+    QListView::focusInEvent(event);
+}
+
+void LiveListView::focusOutEvent(QFocusEvent* event)
+{
+    m_state.sessionsFocused = false;
+    QListView::focusOutEvent(event);
+}
+
+QString LiveListView::toolTipFor(int row) const
+{
+    if (row < 0 || row >= m_model->rows().size())
+        return {};
+    const Sidebar::LiveRow& r = m_model->rows()[row];
+    QStringList lines;
+    if (r.session) {
+        const SidebarRows::SessionRow s = SidebarRows::sessionRow(m_store, *r.session, r.selected, false);
+        lines << s.name << s.source.tooltip;
+        if (s.hasTerminal)
+            lines << s.terminalTooltip;
+        if (s.archiveOnly)
+            lines << s.archiveOnlyTooltip;
+    } else if (r.pending) {
+        const SidebarRows::PendingRow p = SidebarRows::pendingRow(*r.pending);
+        lines << p.name << p.source.tooltip << p.status;
+    } else if (r.runner) {
+        const SidebarRows::SmartRow sm = SidebarRows::smartRow(*r.runner);
+        lines << sm.name << sm.modeLabel;
+    }
+    lines.removeAll(QString());
+    return lines.join(u'\n');
+}
+
+bool LiveListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipFor(indexAt(help->pos()).row());
+        // Names and prompts come from outside: never read as markup.
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), u"<p style='white-space:pre'>"_s + tip.toHtmlEscaped() + u"</p>"_s,
+                               viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}

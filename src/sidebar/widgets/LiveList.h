@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QAbstractListModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include "sidebar/Sidebar.h"
+
+class Store;
+
+// The live rows of "Nuevas": pending launches, smart runs and sessions, as
+// the sidebar lays them out. Rows are records; the delegate paints them,
+// so only the rows in view cost anything.
+class LiveListModel final : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveListModel)
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, KindRole };
+
+    explicit LiveListModel(QObject* parent = nullptr);
+    ~LiveListModel() override;
+
+    // Replaces the rows: the same ids in the same order only repaint.
+    void setRows(const QList<Sidebar::LiveRow>& rows);
+    const QList<Sidebar::LiveRow>& rows() const { return m_rows; }
+    int rowOf(const QString& id) const;
+    // Marks the row of `id` selected and no other, repainting only those.
+    void setSelected(const std::optional<QString>& id);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<Sidebar::LiveRow> m_rows;
+};
+
+class LiveRowDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveRowDelegate)
+
+public:
+    LiveRowDelegate(Store& store, const LiveListModel& model, QObject* parent = nullptr);
+    ~LiveRowDelegate() override;
+
+    // The row the pointer is over, for the pencil.
+    void setHovered(int row) { m_hovered = row; }
+    // The session whose name the editor covers: its name is not painted.
+    void setEditing(const std::optional<QString>& id) { m_editing = id; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where the name and the pencil of a session row lie.
+    QRect nameRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QRect pencilRect(const QRect& rowRect) const;
+
+private:
+    Store& m_store;
+    const LiveListModel& m_model;
+    int m_hovered = -1;
+    std::optional<QString> m_editing;
+};
+
+// The list view of the live rows with the row behaviour: a click selects
+// and focuses, the arrow keys move, right-click, Ctrl+click, the Menu key
+// and Shift+F10 open the row menu built at that moment, the pencil and
+// "Cambiar nombre…" open the name editor.
+class LiveListView final : public QListView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveListView)
+
+public:
+    LiveListView(Store& store, SidebarState& state, QWidget* parent = nullptr);
+    ~LiveListView() override;
+
+    LiveListModel* liveModel() const { return m_model; }
+    LiveRowDelegate* rowDelegate() const { return m_delegate; }
+
+    // Takes the rows of a fresh layout; keeps an open name editor on its
+    // own session (by id) and commits it first when that row went away.
+    void setRows(const QList<Sidebar::LiveRow>& rows);
+
+    // The name editor of a session row.
+    void startRename(const QString& sessionId);
+    QLineEdit* nameEditor() const { return m_editor; }
+    std::optional<QString> renamingId() const { return m_editorId; }
+
+    // The row menu of the row at `row`, as a platform menu (null for rows
+    // without one). The caller owns it.
+    QMenu* buildMenu(int row);
+    // The tool tip of a row: its marks' tips and its source, as plain text.
+    QString toolTipFor(int row) const;
+
+    // Opens the row's menu at `global` (tests replace how it is shown).
+    std::function<void(QMenu* menu, const QPoint& global)> showMenu;
+
+Q_SIGNALS:
+    // The sidebar state changed through the list (selection, rename).
+    void stateEdited();
+    // Only the selection moved (arrow keys): nothing else to lay out.
+    void selectionMoved();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void openMenu(int row, const QPoint& global);
+    void placeEditor();
+    void finishRename(bool commit);
+
+    Store& m_store;
+    SidebarState& m_state;
+    LiveListModel* m_model;
+    LiveRowDelegate* m_delegate;
+    QPointer<QLineEdit> m_editor;
+    std::optional<QString> m_editorId;
+    std::optional<SessionInfo> m_editorSession;
+};

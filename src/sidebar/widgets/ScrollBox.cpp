@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sidebar/widgets/ScrollBox.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "sidebar/ScrollBoxGeometry.h"
+
+class ScrollBox::Bar final : public QWidget
+{
+public:
+    explicit Bar(ScrollBox* box)
+        : QWidget(box)
+        , m_box(box)
+    {
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor primary = palette().color(QPalette::WindowText);
+        QColor track = primary;
+        track.setAlphaF(0.08f);
+        QColor thumb = primary;
+        thumb.setAlphaF(0.38f);
+        const QRectF r = QRectF(rect()).adjusted(0, 3, 0, -3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(r, r.width() / 2, r.width() / 2);
+        const double h = m_box->boxHeight();
+        const double offset = ScrollBoxGeometry::thumbOffset(h, m_box->rowsHeight(), m_box->rowsTop());
+        const double th = m_box->thumbHeight();
+        p.setBrush(thumb);
+        const QRectF t(r.left(), r.top() + offset * (r.height() / h), r.width(), th * (r.height() / h));
+        p.drawRoundedRect(t, r.width() / 2, r.width() / 2);
+    }
+    void mousePressEvent(QMouseEvent* e) override { m_box->dragTo(e->position().y()); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (e->buttons() & Qt::LeftButton)
+            m_box->dragTo(e->position().y());
+    }
+
+private:
+    ScrollBox* m_box;
+};
+
+ScrollBox::ScrollBox(QAbstractItemView* view, int limit, int height, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+    , m_bar(new Bar(this))
+    , m_limit(limit)
+    , m_height(height)
+{
+    auto* layout = new QVBoxLayout(this);
+    // The box reaches 6 points beyond its container on both sides; the
+    // rows keep 6 points on the leading side and 16 on the trailing one.
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    view->setParent(this);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setFrameShape(QFrame::NoFrame);
+    view->viewport()->installEventFilter(this);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, m_bar, qOverload<>(&QWidget::update));
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { relayout(); });
+    m_bar->raise();
+    relayout();
+}
+
+ScrollBox::~ScrollBox() = default;
+
+void ScrollBox::setLimits(int limit, int height)
+{
+    if (limit == m_limit && height == m_height)
+        return;
+    m_limit = limit;
+    m_height = height;
+    relayout();
+}
+
+void ScrollBox::setIds(const QStringList& ids, const std::optional<QString>& selected)
+{
+    const std::optional<QString> before = m_selected;
+    m_ids = ids;
+    m_selected = selected;
+    relayout();
+    if (ScrollBoxGeometry::scrollsToSelection(before, selected, !m_appeared) && scrolls())
+        if (const qsizetype i = ids.indexOf(*selected); i >= 0)
+            m_view->scrollTo(m_view->model()->index(int(i), 0), QAbstractItemView::EnsureVisible);
+    m_appeared = true;
+}
+
+bool ScrollBox::scrolls() const
+{
+    return ScrollBoxGeometry::scrolls(m_view->model() ? m_view->model()->rowCount() : 0, m_limit);
+}
+
+double ScrollBox::boxHeight() const
+{
+    return m_view->viewport()->height();
+}
+
+double ScrollBox::rowsHeight() const
+{
+    const int rows = m_view->model() ? m_view->model()->rowCount() : 0;
+    if (rows == 0)
+        return 0;
+    // Total height of the rows, as the view lays them out.
+    return m_view->verticalScrollBar()->maximum() + boxHeight();
+}
+
+double ScrollBox::rowsTop() const
+{
+    return -m_view->verticalScrollBar()->value();
+}
+
+bool ScrollBox::hasBar() const
+{
+    return scrolls() && ScrollBoxGeometry::hasBar(boxHeight(), rowsHeight());
+}
+
+double ScrollBox::thumbHeight() const
+{
+    return ScrollBoxGeometry::thumbHeight(boxHeight(), rowsHeight());
+}
+
+QRect ScrollBox::barRect() const
+{
+    return m_bar->geometry();
+}
+
+void ScrollBox::dragTo(double y)
+{
+    const auto target = ScrollBoxGeometry::dragTarget(m_ids, boxHeight(), rowsHeight(), y);
+    if (target)
+        scrollToId(target->id, target->anchor);
+}
+
+void ScrollBox::scrollToId(const QString& id, double anchor)
+{
+    const qsizetype i = m_ids.indexOf(id);
+    if (i < 0 || !m_view->model())
+        return;
+    const QRect r = m_view->visualRect(m_view->model()->index(int(i), 0));
+    QScrollBar* bar = m_view->verticalScrollBar();
+    // The row's top in content coordinates, placed at `anchor` of the box.
+    const double rowTop = r.top() + bar->value();
+    const double target = rowTop - anchor * (boxHeight() - r.height());
+    bar->setValue(qRound(target));
+    m_bar->update();
+}
+
+void ScrollBox::relayout()
+{
+    const int rows = m_view->model() ? m_view->model()->rowCount() : 0;
+    if (!scrolls()) {
+        int h = 0;
+        for (int i = 0; i < rows; ++i)
+            h += m_view->sizeHintForRow(i);
+        const int spacing = 0;
+        setFixedHeight(h + spacing);
+    } else {
+        setFixedHeight(m_height);
+    }
+    m_bar->setGeometry(width() - 6 - 3, 0, 6, height());
+    m_bar->setVisible(hasBar());
+    m_bar->update();
+}
+
+void ScrollBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool ScrollBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        m_bar->setVisible(hasBar());
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractItemView;
+
+// A list box of the sidebar: up to `limit` rows it is exactly as tall as
+// its rows and never scrolls; more rows give a box of the fixed `height`
+// with its own slim bar (track and thumb from ScrollBoxGeometry) over its
+// trailing edge. A drag on the bar scrolls to the row it aims at; a change
+// of the selection scrolls the least amount that shows the selected row
+// (never when the box first appears).
+class ScrollBox final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScrollBox)
+
+public:
+    ScrollBox(QAbstractItemView* view, int limit, int height, QWidget* parent = nullptr);
+    ~ScrollBox() override;
+
+    void setLimits(int limit, int height);
+    QAbstractItemView* view() const { return m_view; }
+
+    // The ids of the rows, top to bottom (for the drag target), and the
+    // selected one.
+    void setIds(const QStringList& ids, const std::optional<QString>& selected);
+
+    bool scrolls() const;
+    bool hasBar() const;
+    double boxHeight() const;
+    double rowsHeight() const;
+    double rowsTop() const;
+    QRect barRect() const;
+    double thumbHeight() const;
+    // Where a drag at `y` (bar coordinates) lands: scrolls there.
+    void dragTo(double y);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Bar;
+    void relayout();
+    void scrollToId(const QString& id, double anchor);
+
+    QAbstractItemView* m_view;
+    Bar* m_bar;
+    int m_limit;
+    int m_height;
+    QStringList m_ids;
+    std::optional<QString> m_selected;
+    bool m_appeared = false;
+};
