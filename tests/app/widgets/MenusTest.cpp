@@ -4,6 +4,7 @@
 // claude on the login shell's PATH prints "LISTO" and keeps the terminal.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "AppShellSupport.h"
 #include "agent/VaultAgentServer.h"
 #include "app/widgets/AppDelegate.h"
+#include "mainwindow/widgets/ContentView.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/TrayIcon.h"
 #include "catalogue/Paths.h"
@@ -139,7 +141,15 @@ TEST_F(Menus, CtrlNOpensTheSheetAndReturnStartsTheSession)
         + "\",\"source\":\"claude\",\"started\":" + ReferenceDate::shortestDecimal(ReferenceDate::toSeconds(r.started))
         + ",\"claudeSessionId\":\"" + r.claudeSessionId->toUtf8() + "\"}]";
     EXPECT_EQ(readFile(LaunchFile::path()), expected);
-    EXPECT_EQ(app->store().selectRequest(), r.id);
+    // The active window takes the selection request and clears it.
+    const auto selectedInAWindow = [&r] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (const auto* content = w->findChild<ContentView*>())
+                if (content->selection() == r.id)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(app->store().selectRequest() == r.id || selectedInAWindow());
     ASSERT_TRUE(p->terminal());
 }
 
