@@ -247,7 +247,8 @@ void OrganisationForm::rebuildPrompts()
         prompt->setFont(Theme::systemFont(12));
         prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         prompt->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        row->addWidget(prompt, 1);
+        prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        row->addWidget(prompt, 1, Qt::AlignTop);
         m_promptsLayout->addLayout(row);
         m_prompts.append(prompt);
     }

@@ -153,7 +153,10 @@ void CodeBlock::applyColours()
 void CodeBlock::fitArea()
 {
     const QSize lines = m_area->widget()->sizeHint();
-    const int bar = lines.width() > m_area->width() ? m_area->horizontalScrollBar()->sizeHint().height() : 0;
+    // The area spans the block inside its 1-pixel border; before the block
+    // has its width, the lines are taken to fit.
+    const bool wide = testAttribute(Qt::WA_Resized) && lines.width() > width() - 2;
+    const int bar = wide ? m_area->horizontalScrollBar()->sizeHint().height() : 0;
     const int height = lines.height() + bar;
     if (m_area->height() != height || m_area->minimumHeight() != height)
         m_area->setFixedHeight(height);

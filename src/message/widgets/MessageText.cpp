@@ -99,15 +99,26 @@ void FittedTextView::rebuild()
         at = run.start + run.length;
     }
     insertPlain(m_text.text.size());
+    m_measuredWidth = -1;
     updateGeometry();
 }
 
 int FittedTextView::heightForWidth(int width) const
 {
     QTextDocument* doc = document();
-    if (!m_noWrap)
-        doc->setTextWidth(std::max(1, width));
-    return int(std::ceil(doc->size().height()));
+    if (m_noWrap)
+        return int(std::ceil(doc->size().height()));
+    if (width == m_measuredWidth)
+        return m_measuredHeight;
+    // Measured at the asked width, then laid out again at the view's own,
+    // so the shown text keeps the wrapping of its real width.
+    const qreal own = doc->textWidth();
+    doc->setTextWidth(std::max(1, width));
+    const int height = int(std::ceil(doc->size().height()));
+    doc->setTextWidth(own);
+    m_measuredWidth = width;
+    m_measuredHeight = height;
+    return height;
 }
 
 QSize FittedTextView::sizeHint() const
@@ -136,7 +147,7 @@ void FittedTextView::changeEvent(QEvent* event)
 void FittedTextView::resizeEvent(QResizeEvent* event)
 {
     QTextBrowser::resizeEvent(event);
-    if (!m_noWrap && heightForWidth(width()) != height())
+    if (!m_noWrap && heightForWidth(viewport()->width()) != height())
         updateGeometry();
 }
 

@@ -45,6 +45,8 @@ private:
 
     AttributedText m_text;
     bool m_noWrap = false;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
 
 // The view of one message: its prose blocks as selectable text with their

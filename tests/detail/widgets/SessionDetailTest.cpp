@@ -472,6 +472,7 @@ TEST_F(SessionDetailTest, Renders)
                 ASSERT_TRUE(loaded(detail));
             }
             QApplication::processEvents();
+            QApplication::processEvents();
             const QImage image = detail.grab().toImage();
             EXPECT_FALSE(image.isNull());
             if (!dir.isEmpty())
