@@ -127,11 +127,14 @@ void SessionDetail::buildHeader(QWidget* header)
     m_title->setFont(Theme::systemFont(17, QFont::Bold));
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setWordWrap(true);
+    m_title->setCursor(Qt::IBeamCursor);
+    m_title->installEventFilter(this);
     nameRow->addWidget(m_title, 1);
     m_titleEdit = new QLineEdit(header);
     m_titleEdit->setFont(Theme::systemFont(17, QFont::Bold));
     m_titleEdit->setAccessibleName(tr_("Nombre de la sesión"));
     m_titleEdit->hide();
+    m_titleEdit->installEventFilter(this);
     nameRow->addWidget(m_titleEdit, 1);
     connect(m_titleEdit, &QLineEdit::returnPressed, this, [this] { finishRenaming(true); });
     connect(m_titleEdit, &QLineEdit::editingFinished, this, [this] {
@@ -377,6 +380,22 @@ void SessionDetail::loadTranscriptIfShown()
         return;
     // The path is taken here, on the GUI thread; the file is read on the pool.
     m_load->start(m_session, m_store.url(m_session));
+}
+
+// A click on the name opens its editor; Escape in the editor leaves the name
+// as it was.
+bool SessionDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease) {
+        startRenaming();
+        return true;
+    }
+    if (watched == m_titleEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        finishRenaming(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SessionDetail::startRenaming()

@@ -56,6 +56,9 @@ public:
     // The label of the resume button for the session as things are.
     QString resumeLabel() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildHeader(QWidget* header);
     void refreshHeader();

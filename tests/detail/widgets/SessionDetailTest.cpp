@@ -236,6 +236,29 @@ TEST_F(SessionDetailTest, HeaderFactsAndMenu)
     EXPECT_EQ(copied, QStringList{u"s-facts"_s});
 }
 
+// A click on the name edits it; Enter renames through the store, Escape
+// leaves the name as it was.
+TEST_F(SessionDetailTest, RenameFromTheHeader)
+{
+    const SessionInfo s = bare(u"s-name"_s);
+    SessionDetail detail(*store, s);
+    detail.show();
+    QTest::mouseClick(detail.titleLabel(), Qt::LeftButton);
+    ASSERT_TRUE(detail.titleEditor()->isVisible());
+    detail.titleEditor()->setText(u"Arreglar el login"_s);
+    QTest::keyClick(detail.titleEditor(), Qt::Key_Return);
+    EXPECT_FALSE(detail.titleEditor()->isVisible());
+    EXPECT_EQ(store->orgFor(s.id).name, u"Arreglar el login"_s);
+    EXPECT_EQ(detail.titleLabel()->text(), u"Arreglar el login"_s);
+    EXPECT_EQ(storedOrg(s.id).value(u"name"_s).toString(), u"Arreglar el login"_s);
+
+    QTest::mouseClick(detail.titleLabel(), Qt::LeftButton);
+    detail.titleEditor()->setText(u"otro"_s);
+    QTest::keyClick(detail.titleEditor(), Qt::Key_Escape);
+    EXPECT_EQ(store->orgFor(s.id).name, u"Arreglar el login"_s);
+    EXPECT_EQ(detail.titleLabel()->text(), u"Arreglar el login"_s);
+}
+
 // Nothing to copy leaves the clipboard alone with a notice; a gone folder or
 // file gives a warning instead of nothing.
 TEST_F(SessionDetailTest, EmptyCopiesAndGoneFilesAreSaid)
