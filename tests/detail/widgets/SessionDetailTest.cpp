@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -30,6 +31,9 @@
 #include "detail/widgets/TranscriptView.h"
 #include "message/widgets/MessageText.h"
 #include "store/Store.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "window/WindowModel.h"
 #include "ui/widgets/TagChip.h"
 
 using namespace Qt::StringLiterals;
@@ -201,6 +205,29 @@ TEST_F(SessionDetailTest, TabRule)
     for (const QString& item : items)
         EXPECT_FALSE(item.startsWith(u"Reanudar en ventana de"_s)) << item.toStdString();
     EXPECT_FALSE(chat.findChild<QWidget*>(u"splitAndEditorSlot"_s)->isVisibleTo(&chat));
+}
+
+// A session with a terminal, running or not, opens on "Terminal"; the
+// resume button reads "Ir a la terminal" only while it runs.
+TEST_F(SessionDetailTest, TerminalPicksTheTerminalTab)
+{
+    auto* idle = new TerminalSession(u"s-idle"_s);
+    store->setTerminal(u"s-idle"_s, idle);
+    SessionDetail stopped(*store, bare(u"s-idle"_s));
+    EXPECT_EQ(stopped.tab(), DetailTab::terminal);
+    EXPECT_EQ(stopped.segments()->tabText(stopped.segments()->currentIndex()), u"Terminal"_s);
+    EXPECT_EQ(stopped.resumeButton()->text(), u"Reanudar aquí"_s);
+
+    store->newTerminal(TerminalKind::shell, Paths::home());
+    QPointer<TerminalSession> shell = store->active()->workspace()->tabs().value(0);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->running(); }, 10000));
+    SessionDetail detail(*store, bare(u"s-run"_s));
+    EXPECT_EQ(detail.tab(), DetailTab::organisation);
+    store->setTerminal(u"s-run"_s, shell);
+    EXPECT_EQ(detail.resumeButton()->text(), u"Ir a la terminal"_s);
+    EXPECT_EQ(detail.segments()->tabText(detail.segments()->currentIndex()), u"Terminal"_s);
+    shell->stop();
 }
 
 // The resume button's label and the menu of a tool session; facts without
