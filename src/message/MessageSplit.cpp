@@ -43,15 +43,17 @@ QStringView trimmedLineBreaks(QStringView text)
     return text.sliced(b, e - b);
 }
 
-// The lines of a text: cut at every line feed that does not follow a
-// carriage return, empty pieces kept.
+// The lines of a text: cut at every line feed, empty pieces kept. A
+// carriage return right before the line feed belongs to the line end, so
+// text written with CR LF line ends splits like text with LF alone.
 QList<QStringView> linesOf(QStringView text)
 {
     QList<QStringView> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' && !(i > 0 && text[i - 1] == u'\r')) {
-            lines.append(text.sliced(start, i - start));
+        if (text[i] == u'\n') {
+            const qsizetype end = (i > start && text[i - 1] == u'\r') ? i - 1 : i;
+            lines.append(text.sliced(start, end - start));
             start = i + 1;
         }
     }

@@ -9,9 +9,9 @@
 // Cuts a message into prose and fenced code blocks.
 namespace MessageSplit {
 
-// The blocks of a message in text order. Lines end at line feeds; a line
-// feed right after a carriage return does not end a line (the pair counts
-// as one character, so CR LF text is a single line). A line whose text,
+// The blocks of a message in text order. Lines end at line feeds; a
+// carriage return right before a line feed is part of the line end, so CR LF
+// text splits like LF text. A line whose text,
 // without leading and trailing spaces and tabs, begins with three backticks
 // is a fence: outside code it opens a block whose language is the first
 // space-separated word after those three characters, lower-cased; inside

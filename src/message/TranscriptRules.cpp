@@ -36,13 +36,21 @@ bool TranscriptRules::draws(Entry::Kind kind)
     return kind != Entry::Kind::system;
 }
 
-QString TranscriptRules::label(Entry::Kind kind)
+QString TranscriptRules::label(Entry::Kind kind, Source source)
 {
     switch (kind) {
     case Entry::Kind::user:
         return tr_("Tú");
     case Entry::Kind::assistant:
-        return QStringLiteral("Claude");
+        switch (source) {
+        case Source::claude:
+            return QStringLiteral("Claude");
+        case Source::codex:
+            return QStringLiteral("Codex");
+        case Source::chatgpt:
+            return QStringLiteral("ChatGPT");
+        }
+        break;
     case Entry::Kind::tool:
     case Entry::Kind::system:
         break;

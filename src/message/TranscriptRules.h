@@ -35,10 +35,10 @@ QList<Entry> shownEntries(const QList<Entry>& entries, bool showTools);
 // Whether an entry of this kind draws anything: all but system ones.
 bool draws(Entry::Kind kind);
 
-// The label above an entry's text: "Tú" for the user, "Claude" for every
-// answer (of any tool: the view knows the entry alone), the empty text for
-// tool and system entries.
-QString label(Entry::Kind kind);
+// The label above an entry's text: "Tú" for the user, the name of the
+// session's tool for an answer ("Claude", "Codex", "ChatGPT"), the empty
+// text for tool and system entries.
+QString label(Entry::Kind kind, Source source);
 
 // The time beside a user entry's label: its date and time in the locale's
 // short forms, in local time; the empty text without a time and for

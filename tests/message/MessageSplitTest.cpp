@@ -75,11 +75,13 @@ TEST(MessageSplit, FenceRules)
         {QStringLiteral("usa ```esto```\nfin"), {prose(QStringLiteral("usa ```esto```\nfin"))}},
         // blank lines inside prose stay; other line breaks at the ends go
         {QStringLiteral("\u2028a\n\nb\u2029\x0B"), {prose(QStringLiteral("a\n\nb"))}},
-        // CR LF line ends: the pair is one character, so this is one line
-        {QStringLiteral("Hola\r\n```py\r\nx\r\n```"), {prose(QStringLiteral("Hola\r\n```py\r\nx\r\n```"))}},
-        {QStringLiteral("```py\r\nx\r\n```"), {code(QStringLiteral("py\r\nx\r\n```"), QString())}},
-        // a second line feed after the pair ends the line
+        // CR LF line ends: the carriage return belongs to the line end
+        {QStringLiteral("Hola\r\n```py\r\nx\r\n```"), {prose(QStringLiteral("Hola")), code(QStringLiteral("py"), QStringLiteral("x"))}},
+        {QStringLiteral("```py\r\nx\r\n```"), {code(QStringLiteral("py"), QStringLiteral("x"))}},
+        {QStringLiteral("```\r\na\r\n\r\nb\n```"), {code(QString(), QStringLiteral("a\n\nb"))}},
         {QStringLiteral("a\r\n\n```\nx\n```"), {prose(QStringLiteral("a")), code(QString(), QStringLiteral("x"))}},
+        // a carriage return elsewhere is text
+        {QStringLiteral("```\na\rb\n```"), {code(QString(), QStringLiteral("a\rb"))}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MessageSplit::blocks(c.text), c.blocks) << c.text.toStdString();

@@ -54,7 +54,8 @@ TEST(TranscriptRealLogs, EntriesShownAndRendered)
         for (const Entry& entry : all) {
             if (entry.kind == Entry::Kind::assistant) {
                 sawAnswer = true;
-                EXPECT_EQ(TranscriptRules::label(entry.kind), QStringLiteral("Claude"));
+                EXPECT_EQ(TranscriptRules::label(entry.kind, log.info->source),
+                          log.info->source == Source::codex ? QStringLiteral("Codex") : QStringLiteral("Claude"));
             }
             for (const MessageBlock& block : MessageSplit::blocks(entry.text)) {
                 if (block.kind != MessageBlock::Kind::prose)

@@ -44,10 +44,17 @@ TEST(TranscriptRules, ToolEntriesOnlyWithTheSwitch)
 
 TEST(TranscriptRules, LabelsAndDrawing)
 {
-    EXPECT_EQ(TranscriptRules::label(Entry::Kind::user), QStringLiteral("Tú"));
-    EXPECT_EQ(TranscriptRules::label(Entry::Kind::assistant), QStringLiteral("Claude"));
-    EXPECT_TRUE(TranscriptRules::label(Entry::Kind::tool).isEmpty());
-    EXPECT_TRUE(TranscriptRules::label(Entry::Kind::system).isEmpty());
+    const QList<std::pair<Source, QString>> answers = {
+        {Source::claude, QStringLiteral("Claude")},
+        {Source::codex, QStringLiteral("Codex")},
+        {Source::chatgpt, QStringLiteral("ChatGPT")},
+    };
+    for (const auto& [source, name] : answers) {
+        EXPECT_EQ(TranscriptRules::label(Entry::Kind::user, source), QStringLiteral("Tú"));
+        EXPECT_EQ(TranscriptRules::label(Entry::Kind::assistant, source), name);
+        EXPECT_TRUE(TranscriptRules::label(Entry::Kind::tool, source).isEmpty());
+        EXPECT_TRUE(TranscriptRules::label(Entry::Kind::system, source).isEmpty());
+    }
     EXPECT_FALSE(TranscriptRules::draws(Entry::Kind::system));
     for (const Entry::Kind kind : {Entry::Kind::user, Entry::Kind::assistant, Entry::Kind::tool})
         EXPECT_TRUE(TranscriptRules::draws(kind));

@@ -24,6 +24,7 @@
 #include "app/widgets/TrayIcon.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "newsession/widgets/PendingDetail.h"
+#include "detail/widgets/SessionDetail.h"
 #include "launch/PendingSession.h"
 #include "base/L10n.h"
 #include "newsession/widgets/NewSessionSheet.h"
@@ -71,6 +72,11 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
                 for (PendingSession* p : store->pending())
                     if (p->id() == detail.id)
                         return new PendingDetail(*store, window, p);
+            }
+            if (detail.kind == ContentRules::Detail::Kind::session) {
+                for (const SessionInfo& s : store->sessions())
+                    if (s.id == detail.id)
+                        return new SessionDetail(*store, s);
             }
             return nullptr;
         };

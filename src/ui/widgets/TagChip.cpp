@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/TagChip.h"
 
-#include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
+
+#include "base/L10n.h"
 
 #include "ui/widgets/Symbols.h"
 
@@ -21,8 +23,19 @@ TagChip::TagChip(const QString& text, std::function<void()> onRemove, QWidget* p
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    if (m_onRemove)
-        setCursor(Qt::ArrowCursor);
+    if (m_onRemove) {
+        m_remove = new QToolButton(this);
+        m_remove->setAutoRaise(true);
+        m_remove->setIcon(Symbols::icon(u"xmark"_s));
+        m_remove->setIconSize(QSize(kRemove, kRemove));
+        m_remove->setCursor(Qt::ArrowCursor);
+        m_remove->setAccessibleName(tr_("Quitar la etiqueta %1").arg(text));
+        m_remove->setToolTip(tr_("Quitar la etiqueta"));
+        // The chip may go away in its own remove action: act after the click.
+        connect(m_remove, &QToolButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { m_onRemove(); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 TagChip::~TagChip() = default;
@@ -86,12 +99,10 @@ void TagChip::paintEvent(QPaintEvent*)
     p.setPen(accent);
     p.setFont(chipFont(font()));
     p.drawText(QRect(kPadX, 0, width() - 2 * kPadX, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-    if (m_onRemove)
-        Symbols::icon(u"xmark"_s).paint(&p, removeRect());
 }
 
-void TagChip::mouseReleaseEvent(QMouseEvent* event)
+void TagChip::resizeEvent(QResizeEvent*)
 {
-    if (m_onRemove && removeRect().adjusted(-3, -3, 3, 3).contains(event->position().toPoint()))
-        m_onRemove();
+    if (m_remove)
+        m_remove->setGeometry(removeRect().adjusted(-2, -2, 2, 2));
 }

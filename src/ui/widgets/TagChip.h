@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QPainter;
+class QToolButton;
 
 // A tag on a capsule in the accent colour at 18 % opacity, the text in the
 // accent colour; with a remove action it also carries an "xmark" button.
@@ -20,6 +21,9 @@ public:
     ~TagChip() override;
 
     QString text() const { return m_text; }
+    // The remove button (reachable with the keyboard), null without a remove
+    // action.
+    QToolButton* removeButton() const { return m_remove; }
 
     static QFont chipFont(const QFont& base);
     static QSize size(const QString& text, const QFont& base);
@@ -32,11 +36,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QRect removeRect() const;
 
     QString m_text;
     std::function<void()> m_onRemove;
+    QToolButton* m_remove = nullptr;
 };

@@ -1,0 +1,417 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "detail/widgets/SessionDetail.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/L10n.h"
+#include "detail/TranscriptLoad.h"
+#include "detail/widgets/OrganisationForm.h"
+#include "detail/widgets/TranscriptView.h"
+#include "message/TranscriptRules.h"
+#include "terminals/ExternalTerminal.h"
+#include "ui/Badges.h"
+#include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QColor secondaryOf(const QWidget* widget)
+{
+    QColor c = widget->palette().color(QPalette::WindowText);
+    c.setAlphaF(0.6);
+    return c;
+}
+
+} // namespace
+
+SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_session(session)
+    , m_load(new TranscriptLoad(this))
+{
+    setAccessibleName(tr_("Detalle de la sesión"));
+    m_load->reset(session.id);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    buildHeader(header);
+    column->addWidget(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    column->addWidget(divider);
+
+    auto* segmentsRow = new QHBoxLayout;
+    segmentsRow->setContentsMargins(16, 8, 16, 8);
+    m_segments = new QTabBar(this);
+    m_segments->setAccessibleName(tr_("Pestañas de la sesión"));
+    m_segments->setExpanding(false);
+    m_segments->setDrawBase(false);
+    if (m_session.source != Source::chatgpt)
+        m_segments->setTabData(m_segments->addTab(tr_("Terminal")), int(DetailTab::terminal));
+    m_segments->setTabData(m_segments->addTab(tr_("Organización")), int(DetailTab::organisation));
+    m_segments->setTabData(m_segments->addTab(tr_("Conversación")), int(DetailTab::conversation));
+    segmentsRow->addWidget(m_segments);
+    segmentsRow->addStretch(1);
+    column->addLayout(segmentsRow);
+
+    m_pages = new QStackedWidget(this);
+    auto* formScroll = new QScrollArea(m_pages);
+    formScroll->setWidgetResizable(true);
+    formScroll->setFrameShape(QFrame::NoFrame);
+    m_form = new OrganisationForm(m_store, m_session);
+    formScroll->setWidget(m_form);
+    m_pages->addWidget(formScroll);
+    m_transcript = new TranscriptView(m_session.source, m_pages);
+    m_pages->addWidget(m_transcript);
+    // The window's terminal area is placed here by the window.
+    m_terminalSlot = new QWidget(m_pages);
+    m_terminalSlot->setObjectName(u"terminalAreaSlot"_s);
+    m_terminalSlot->setLayout(new QVBoxLayout);
+    m_terminalSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_terminalSlot);
+    column->addWidget(m_pages, 1);
+
+    connect(m_segments, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            setTab(DetailTab(m_segments->tabData(index).toInt()));
+    });
+    connect(m_segments, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && DetailTab(m_segments->tabData(index).toInt()) != tab())
+            setTab(DetailTab(m_segments->tabData(index).toInt()));
+    });
+    connect(m_load, &TranscriptLoad::loaded, this, [this](const QString& id, const QList<Entry>& entries) {
+        if (id != m_session.id)
+            return;
+        m_entries = entries;
+        m_transcript->setEntries(m_entries);
+    });
+    connect(&m_store, &Store::tabsChanged, this, &SessionDetail::applyTab);
+    connect(&m_store, &Store::terminalsChanged, this, [this] {
+        refreshHeader();
+        applyTab();
+    });
+    connect(&m_store, &Store::orgChanged, this, &SessionDetail::refreshHeader);
+    applyTab();
+}
+
+void SessionDetail::buildHeader(QWidget* header)
+{
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(16, 14, 16, 12);
+    column->setSpacing(8);
+
+    auto* nameRow = new QHBoxLayout;
+    m_title = new QLabel(header);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Theme::systemFont(17, QFont::Bold));
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_title->setWordWrap(true);
+    m_title->setCursor(Qt::IBeamCursor);
+    m_title->installEventFilter(this);
+    nameRow->addWidget(m_title, 1);
+    m_titleEdit = new QLineEdit(header);
+    m_titleEdit->setFont(Theme::systemFont(17, QFont::Bold));
+    m_titleEdit->setAccessibleName(tr_("Nombre de la sesión"));
+    m_titleEdit->hide();
+    m_titleEdit->installEventFilter(this);
+    nameRow->addWidget(m_titleEdit, 1);
+    connect(m_titleEdit, &QLineEdit::returnPressed, this, [this] { finishRenaming(true); });
+    connect(m_titleEdit, &QLineEdit::editingFinished, this, [this] {
+        if (m_titleEdit->isVisible())
+            finishRenaming(true);
+    });
+    m_pencil = new QToolButton(header);
+    m_pencil->setIcon(Symbols::icon(u"pencil"_s));
+    m_pencil->setAutoRaise(true);
+    m_pencil->setToolTip(tr_("Renombrar"));
+    m_pencil->setAccessibleName(tr_("Renombrar"));
+    connect(m_pencil, &QToolButton::clicked, this, &SessionDetail::startRenaming);
+    nameRow->addWidget(m_pencil, 0, Qt::AlignTop);
+    column->addLayout(nameRow);
+
+    m_factsRow = new QWidget(header);
+    auto* facts = new QHBoxLayout(m_factsRow);
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(12);
+    column->addWidget(m_factsRow);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_resume = new QPushButton(header);
+    m_resume->setIcon(Symbols::icon(u"play.fill"_s));
+    m_resume->setDefault(true);
+    connect(m_resume, &QPushButton::clicked, this, [this] { m_store.resume(m_session); });
+    actions->addWidget(m_resume);
+    // The model chip of the window's terminal area goes here.
+    auto* modelSlot = new QWidget(header);
+    modelSlot->setObjectName(u"modelChipSlot"_s);
+    modelSlot->setLayout(new QHBoxLayout);
+    modelSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    actions->addWidget(modelSlot);
+    auto* context = new QPushButton(Symbols::icon(u"doc.on.clipboard"_s), tr_("Copiar contexto"), header);
+    context->setToolTip(tr_("Copia un resumen (objetivo, notas, siguiente paso y todo lo que pediste) para pegarlo en una sesión nueva"));
+    connect(context, &QPushButton::clicked, this,
+            [this] { copy(m_store.contextSummary(m_session), tr_("No hay contexto que copiar")); });
+    actions->addWidget(context);
+    auto* more = new QToolButton(header);
+    more->setText(tr_("Más"));
+    more->setIcon(Symbols::icon(u"ellipsis.circle"_s));
+    more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setAccessibleName(tr_("Más"));
+    m_more = new QMenu(more);
+    more->setMenu(m_more);
+    connect(m_more, &QMenu::aboutToShow, this, &SessionDetail::rebuildMenu);
+    actions->addWidget(more);
+    actions->addStretch(1);
+    // The split-view and editor buttons of the window go here.
+    m_splitSlot = new QWidget(header);
+    m_splitSlot->setObjectName(u"splitAndEditorSlot"_s);
+    m_splitSlot->setLayout(new QHBoxLayout);
+    m_splitSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_splitSlot->setVisible(m_session.source != Source::chatgpt);
+    actions->addWidget(m_splitSlot);
+    m_pin = new QToolButton(header);
+    m_pin->setAutoRaise(true);
+    m_pin->setCheckable(true);
+    connect(m_pin, &QToolButton::clicked, this, [this] {
+        Org o = m_store.orgFor(m_session.id);
+        o.pinned = !o.pinned;
+        m_store.setOrg(m_session.id, o);
+    });
+    actions->addWidget(m_pin);
+    column->addLayout(actions);
+    rebuildMenu();
+    refreshHeader();
+}
+
+QString SessionDetail::resumeLabel() const
+{
+    if (m_session.source == Source::chatgpt)
+        return tr_("Abrir en ChatGPT");
+    if (m_store.terminalRunning(m_session.id))
+        return tr_("Ir a la terminal");
+    return tr_("Reanudar aquí");
+}
+
+void SessionDetail::refreshHeader()
+{
+    const Org org = m_store.orgFor(m_session.id);
+    if (!m_titleEdit->isVisible())
+        m_title->setText(org.name.isEmpty() ? m_session.displayTitle() : org.name);
+    m_resume->setText(resumeLabel());
+    m_resume->setAccessibleName(resumeLabel());
+    m_pin->setChecked(org.pinned);
+    m_pin->setIcon(Symbols::icon(org.pinned ? u"pin.fill"_s : u"pin"_s));
+    const QString pinHelp = org.pinned ? tr_("Quitar de fijadas") : tr_("Fijar arriba");
+    m_pin->setToolTip(pinHelp);
+    m_pin->setAccessibleName(pinHelp);
+    refreshFacts();
+}
+
+void SessionDetail::refreshFacts()
+{
+    auto* row = static_cast<QHBoxLayout*>(m_factsRow->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QLayout* pair = item->layout()) {
+            while (QLayoutItem* cell = pair->takeAt(0)) {
+                delete cell->widget();
+                delete cell;
+            }
+        }
+        // A nested layout is its own item.
+        delete item->widget();
+        delete item;
+    }
+    m_facts.clear();
+    const QLocale locale;
+    const QColor secondary = secondaryOf(this);
+    const Badges::SourceBadge badge = Badges::sourceBadge(m_session.source, false);
+    auto* badgeLabel = new QLabel(m_factsRow);
+    badgeLabel->setTextFormat(Qt::PlainText);
+    badgeLabel->setText(badge.badge.text);
+    badgeLabel->setToolTip(badge.tooltip);
+    badgeLabel->setFont(Theme::systemFont(badge.badge.textSize, QFont::DemiBold));
+    const QColor colour = QColor::fromRgbF(float(badge.badge.colour.red), float(badge.badge.colour.green),
+                                           float(badge.badge.colour.blue));
+    badgeLabel->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: %3px %4px; }"_s
+                                  .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb))
+                                  .arg(int(badge.badge.verticalPadding))
+                                  .arg(int(badge.badge.horizontalPadding)));
+    row->addWidget(badgeLabel);
+    m_facts.append(badgeLabel);
+
+    const auto fact = [&](const QString& symbol, const QString& text) {
+        auto* icon = new QLabel(m_factsRow);
+        icon->setPixmap(Symbols::icon(symbol).pixmap(12, 12));
+        auto* label = new QLabel(m_factsRow);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(Theme::systemFont(11));
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, secondary);
+        label->setPalette(pal);
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(icon);
+        pair->addWidget(label);
+        row->addLayout(pair);
+        m_facts.append(label);
+    };
+    fact(u"folder"_s, m_session.projectName());
+    if (!m_session.gitBranch.isEmpty())
+        fact(u"arrow.triangle.branch"_s, m_session.gitBranch);
+    if (m_session.start)
+        fact(u"calendar"_s, locale.toString(m_session.start->toLocalTime(), QLocale::ShortFormat));
+    fact(u"text.bubble"_s, tr_("%1 mensajes tuyos").arg(m_session.userCount));
+    fact(u"doc"_s, locale.formattedDataSize(m_session.size));
+    row->addStretch(1);
+}
+
+void SessionDetail::rebuildMenu()
+{
+    m_more->clear();
+    const bool chatgpt = m_session.source == Source::chatgpt;
+    if (!chatgpt) {
+        m_more->addAction(tr_("Reanudar en ventana de %1").arg(ExternalTerminal::displayName(ExternalTerminal::app())),
+                          this, [this] { m_store.resumeExternal(m_session); });
+    }
+    m_more->addAction(chatgpt ? tr_("Copiar enlace de ChatGPT") : tr_("Copiar comando de reanudar"), this, [this, chatgpt] {
+        copy(m_store.resumeCommand(m_session),
+             chatgpt ? tr_("Esta conversación no tiene enlace que copiar") : tr_("Esta sesión no se puede reanudar"));
+    });
+    m_more->addAction(tr_("Copiar ID de sesión"), this,
+                      [this] { copy(m_session.id, tr_("Esta sesión no tiene ID")); });
+    m_more->addAction(tr_("Exportar a Markdown…"), this, [this] { m_store.exportMarkdown(m_session); });
+    m_more->addAction(tr_("Mostrar archivo en el gestor de archivos"), this, [this] {
+        const QString path = m_store.url(m_session);
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            m_store.postWarning(tr_("El archivo de la sesión ya no existe"));
+            return;
+        }
+        if (m_store.platform().revealFile)
+            m_store.platform().revealFile(path);
+    });
+    if (!m_session.cwd.isEmpty()) {
+        m_more->addAction(tr_("Abrir carpeta del proyecto"), this, [this] {
+            if (!QFileInfo(m_session.cwd).isDir()) {
+                m_store.postWarning(tr_("La carpeta del proyecto ya no existe: %1").arg(m_session.cwd));
+                return;
+            }
+            if (m_store.platform().openUrl)
+                m_store.platform().openUrl(QUrl::fromLocalFile(m_session.cwd));
+        });
+    }
+}
+
+void SessionDetail::copy(const QString& text, const QString& nothing)
+{
+    // An empty text would only empty the clipboard: say so instead.
+    if (text.isEmpty()) {
+        m_store.postNotice(nothing);
+        return;
+    }
+    if (m_store.platform().copyText)
+        m_store.platform().copyText(text);
+}
+
+void SessionDetail::setSession(const SessionInfo& session)
+{
+    if (session.id != m_session.id)
+        return;
+    m_session = session;
+    m_form->setSession(session);
+    refreshHeader();
+}
+
+DetailTab SessionDetail::tab() const
+{
+    if (const auto it = m_store.tabs().constFind(m_session.id); it != m_store.tabs().constEnd())
+        return *it;
+    return m_store.hasTerminal(m_session.id) ? DetailTab::terminal : DetailTab::organisation;
+}
+
+void SessionDetail::setTab(DetailTab tab)
+{
+    m_store.setTab(m_session.id, tab);
+    applyTab();
+}
+
+void SessionDetail::applyTab()
+{
+    DetailTab shown = tab();
+    if (shown == DetailTab::terminal && m_session.source == Source::chatgpt)
+        shown = DetailTab::organisation;
+    for (int i = 0; i < m_segments->count(); ++i) {
+        if (DetailTab(m_segments->tabData(i).toInt()) == shown && m_segments->currentIndex() != i) {
+            const QSignalBlocker block(m_segments);
+            m_segments->setCurrentIndex(i);
+        }
+    }
+    m_pages->setCurrentIndex(shown == DetailTab::organisation ? 0 : shown == DetailTab::conversation ? 1 : 2);
+    loadTranscriptIfShown();
+}
+
+void SessionDetail::loadTranscriptIfShown()
+{
+    const int shown = m_pages->currentIndex();
+    if (!TranscriptRules::startsRead(shown, m_entries.has_value()) || m_load->running())
+        return;
+    // The path is taken here, on the GUI thread; the file is read on the pool.
+    m_load->start(m_session, m_store.url(m_session));
+}
+
+// A click on the name opens its editor; Escape in the editor leaves the name
+// as it was.
+bool SessionDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease) {
+        startRenaming();
+        return true;
+    }
+    if (watched == m_titleEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        finishRenaming(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SessionDetail::startRenaming()
+{
+    m_titleEdit->setText(m_title->text());
+    m_title->hide();
+    m_titleEdit->show();
+    m_titleEdit->setFocus();
+    m_titleEdit->selectAll();
+}
+
+void SessionDetail::finishRenaming(bool keep)
+{
+    m_titleEdit->hide();
+    m_title->show();
+    if (keep)
+        m_store.rename(m_session, m_titleEdit->text());
+    refreshHeader();
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QUrl>
+#include <QWidget>
+
+#include "message/AttributedText.h"
+
+class CodeBlock;
+class QVBoxLayout;
+
+// A read-only text view as tall as its text at the width it is given, with
+// no scroll bars of its own; its document is always built run by run from
+// AttributedText, never from HTML or Markdown.
+class FittedTextView : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    explicit FittedTextView(QWidget* parent = nullptr);
+
+    // Lays `text` out: every run becomes a character format, palette colour
+    // names resolved for the current palette and links carried as anchors.
+    void setAttributedText(const AttributedText& text);
+    const AttributedText& attributedText() const { return m_text; }
+
+    // Lines never wrap; the view is as wide as its longest line.
+    void setNoWrap(bool noWrap);
+
+    bool hasHeightForWidth() const override { return !m_noWrap; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+
+    AttributedText m_text;
+    bool m_noWrap = false;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
+};
+
+// The view of one message: its prose blocks as selectable text with their
+// inline styles and safe links, its fenced code blocks as CodeBlock views,
+// 8 pixels apart, in text order.
+class MessageText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MessageText(const QString& text = QString(), QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    // The block views in text order (a FittedTextView for prose, a
+    // CodeBlock for code).
+    QList<QWidget*> blockViews() const { return m_blocks; }
+
+    // What a click on a link does: the address is checked again and opened
+    // by the desktop only when its scheme is allowed. Returns whether it was
+    // handed on.
+    static bool openLink(const QUrl& url);
+
+private:
+    QString m_text;
+    QVBoxLayout* m_layout = nullptr;
+    QList<QWidget*> m_blocks;
+};

@@ -1,0 +1,534 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "Palettes.h"
+#include "Sandbox.h"
+#include "catalogue/Paths.h"
+#include "detail/TranscriptLoad.h"
+#include "detail/widgets/OrganisationForm.h"
+#include "detail/widgets/SessionDetail.h"
+#include "detail/widgets/TranscriptView.h"
+#include "message/widgets/MessageText.h"
+#include "store/Store.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "window/WindowModel.h"
+#include "ui/widgets/TagChip.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool waitForRescan(Store& store)
+{
+    if (!store.loading())
+        return true;
+    QSignalSpy spy(&store, &Store::rescanFinished);
+    return spy.wait(120000);
+}
+
+// A Claude Code log of the given JSON lines in the sandbox home.
+QString writeClaudeLog(const QString& id, const QStringList& lines)
+{
+    const QString path = Paths::home() + u"/.claude/projects/-tmp-proyecto/"_s + id + u".jsonl"_s;
+    writeFile(path, (lines.join(u'\n') + u'\n').toUtf8());
+    return path;
+}
+
+QString userLine(const QString& id, const QString& text)
+{
+    return uR"({"type":"user","sessionId":"%1","cwd":"/tmp/proyecto","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":%2}})"_s
+        .arg(id, QString::fromUtf8(QJsonDocument(QJsonObject{{u"t"_s, text}}).toJson(QJsonDocument::Compact)).mid(5).chopped(1));
+}
+
+QString answerLine(const QString& id, const QString& text)
+{
+    const QString quoted =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{u"t"_s, text}}).toJson(QJsonDocument::Compact)).mid(5).chopped(1);
+    return uR"({"type":"assistant","sessionId":"%1","timestamp":"2026-01-02T10:00:05.000Z","message":{"role":"assistant","content":[{"type":"text","text":%2}]}})"_s
+        .arg(id, quoted);
+}
+
+QString toolLine(const QString& id)
+{
+    return uR"({"type":"assistant","sessionId":"%1","timestamp":"2026-01-02T10:00:06.000Z","message":{"role":"assistant","content":[{"type":"tool_use","name":"Bash","input":{"command":"ls -la"}}]}})"_s
+        .arg(id);
+}
+
+SessionInfo sessionOf(Store& store, const QString& id)
+{
+    for (const SessionInfo& s : store.sessions())
+        if (s.id == id)
+            return s;
+    ADD_FAILURE() << "no session " << id.toStdString();
+    return {};
+}
+
+SessionInfo bare(const QString& id, Source source = Source::claude)
+{
+    SessionInfo s;
+    s.id = id;
+    s.source = source;
+    s.projectDir = u"-tmp-proyecto"_s;
+    s.cwd = u"/tmp/proyecto"_s;
+    s.size = 2048;
+    s.userCount = 3;
+    return s;
+}
+
+QJsonObject storedOrg(const QString& id)
+{
+    QFile file(Paths::orgFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(id).toObject();
+}
+
+QStringList segmentLabels(const SessionDetail& detail)
+{
+    QStringList out;
+    for (int i = 0; i < detail.segments()->count(); ++i)
+        out.append(detail.segments()->tabText(i));
+    return out;
+}
+
+QStringList menuTexts(const SessionDetail& detail)
+{
+    emit detail.moreMenu()->aboutToShow();
+    QStringList out;
+    for (QAction* a : detail.moreMenu()->actions())
+        out.append(a->text());
+    return out;
+}
+
+QAction* menuAction(const SessionDetail& detail, const QString& text)
+{
+    emit detail.moreMenu()->aboutToShow();
+    for (QAction* a : detail.moreMenu()->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+bool loaded(const SessionDetail& detail)
+{
+    return QTest::qWaitFor([&] { return detail.transcript()->entries().has_value(); }, 10000);
+}
+
+QStringList rowTexts(const TranscriptView& view)
+{
+    QStringList out;
+    for (QWidget* row : view.rows())
+        out.append(row->accessibleName());
+    return out;
+}
+
+class SessionDetailTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<Store>();
+        ASSERT_TRUE(waitForRescan(*store));
+        store->platform().copyText = [this](const QString& text) { copied.append(text); };
+        store->platform().revealFile = [this](const QString& path) { revealed.append(path); };
+        store->platform().openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+    }
+
+    void rescan()
+    {
+        store->refresh();
+        ASSERT_TRUE(waitForRescan(*store));
+    }
+
+    std::unique_ptr<Store> store;
+    QStringList copied;
+    QStringList revealed;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+// Without a stored tab and without a terminal the form shows; a picked tab
+// holds on re-selection and in every window; ChatGPT has two segments.
+TEST_F(SessionDetailTest, TabRule)
+{
+    const SessionInfo s = bare(u"s-tabs"_s);
+    {
+        SessionDetail detail(*store, s);
+        EXPECT_EQ(segmentLabels(detail), (QStringList{u"Terminal"_s, u"Organización"_s, u"Conversación"_s}));
+        EXPECT_EQ(detail.tab(), DetailTab::organisation);
+        EXPECT_EQ(detail.segments()->tabText(detail.segments()->currentIndex()), u"Organización"_s);
+        detail.segments()->setCurrentIndex(2);
+        EXPECT_EQ(store->tabs().value(s.id), DetailTab::conversation);
+    }
+    SessionDetail again(*store, s);
+    SessionDetail otherWindow(*store, s);
+    for (const SessionDetail* d : {&again, &otherWindow})
+        EXPECT_EQ(d->segments()->tabText(d->segments()->currentIndex()), u"Conversación"_s);
+    // A terminal opened elsewhere picks the terminal tab in both at once.
+    store->setTab(s.id, DetailTab::terminal);
+    for (const SessionDetail* d : {&again, &otherWindow}) {
+        EXPECT_EQ(d->segments()->tabText(d->segments()->currentIndex()), u"Terminal"_s);
+        EXPECT_TRUE(d->terminalSlot()->isVisibleTo(const_cast<SessionDetail*>(d)) || !d->isVisible());
+    }
+
+    SessionDetail chat(*store, bare(u"c-tabs"_s, Source::chatgpt));
+    EXPECT_EQ(segmentLabels(chat), (QStringList{u"Organización"_s, u"Conversación"_s}));
+    EXPECT_EQ(chat.resumeButton()->text(), u"Abrir en ChatGPT"_s);
+    const QStringList items = menuTexts(chat);
+    EXPECT_TRUE(items.contains(u"Copiar enlace de ChatGPT"_s));
+    for (const QString& item : items)
+        EXPECT_FALSE(item.startsWith(u"Reanudar en ventana de"_s)) << item.toStdString();
+    EXPECT_FALSE(chat.findChild<QWidget*>(u"splitAndEditorSlot"_s)->isVisibleTo(&chat));
+}
+
+// A session with a terminal, running or not, opens on "Terminal"; the
+// resume button reads "Ir a la terminal" only while it runs.
+TEST_F(SessionDetailTest, TerminalPicksTheTerminalTab)
+{
+    auto* idle = new TerminalSession(u"s-idle"_s);
+    store->setTerminal(u"s-idle"_s, idle);
+    SessionDetail stopped(*store, bare(u"s-idle"_s));
+    EXPECT_EQ(stopped.tab(), DetailTab::terminal);
+    EXPECT_EQ(stopped.segments()->tabText(stopped.segments()->currentIndex()), u"Terminal"_s);
+    EXPECT_EQ(stopped.resumeButton()->text(), u"Reanudar aquí"_s);
+
+    store->newTerminal(TerminalKind::shell, Paths::home());
+    QPointer<TerminalSession> shell = store->active()->workspace()->tabs().value(0);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->running(); }, 10000));
+    SessionDetail detail(*store, bare(u"s-run"_s));
+    EXPECT_EQ(detail.tab(), DetailTab::organisation);
+    store->setTerminal(u"s-run"_s, shell);
+    EXPECT_EQ(detail.resumeButton()->text(), u"Ir a la terminal"_s);
+    EXPECT_EQ(detail.segments()->tabText(detail.segments()->currentIndex()), u"Terminal"_s);
+    shell->stop();
+}
+
+// The resume button's label and the menu of a tool session; facts without
+// branch, start or folder.
+TEST_F(SessionDetailTest, HeaderFactsAndMenu)
+{
+    SessionInfo s = bare(u"s-facts"_s);
+    s.gitBranch = u"main"_s;
+    s.start = QDateTime(QDate(2026, 1, 2), QTime(10, 0));
+    SessionDetail full(*store, s);
+    EXPECT_EQ(full.resumeButton()->text(), u"Reanudar aquí"_s);
+    QStringList facts;
+    for (QLabel* l : full.facts())
+        facts.append(l->text());
+    EXPECT_EQ(facts.size(), 6);
+    EXPECT_TRUE(facts.contains(u"main"_s));
+    EXPECT_TRUE(facts.contains(u"3 mensajes tuyos"_s));
+    EXPECT_TRUE(facts.contains(QLocale().formattedDataSize(2048)));
+    const QStringList items = menuTexts(full);
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[0].startsWith(u"Reanudar en ventana de "_s));
+    EXPECT_EQ(items.mid(1), (QStringList{u"Copiar comando de reanudar"_s, u"Copiar ID de sesión"_s,
+                                         u"Exportar a Markdown…"_s, u"Mostrar archivo en el gestor de archivos"_s,
+                                         u"Abrir carpeta del proyecto"_s}));
+
+    SessionInfo slim = bare(u"s-slim"_s);
+    slim.cwd.clear();
+    SessionDetail few(*store, slim);
+    EXPECT_EQ(few.facts().size(), 4);
+    EXPECT_FALSE(menuTexts(few).contains(u"Abrir carpeta del proyecto"_s));
+
+    menuAction(full, u"Copiar ID de sesión"_s)->trigger();
+    EXPECT_EQ(copied, QStringList{u"s-facts"_s});
+}
+
+// A click on the name edits it; Enter renames through the store, Escape
+// leaves the name as it was.
+TEST_F(SessionDetailTest, RenameFromTheHeader)
+{
+    const SessionInfo s = bare(u"s-name"_s);
+    SessionDetail detail(*store, s);
+    detail.show();
+    QTest::mouseClick(detail.titleLabel(), Qt::LeftButton);
+    ASSERT_TRUE(detail.titleEditor()->isVisible());
+    detail.titleEditor()->setText(u"Arreglar el login"_s);
+    QTest::keyClick(detail.titleEditor(), Qt::Key_Return);
+    EXPECT_FALSE(detail.titleEditor()->isVisible());
+    EXPECT_EQ(store->orgFor(s.id).name, u"Arreglar el login"_s);
+    EXPECT_EQ(detail.titleLabel()->text(), u"Arreglar el login"_s);
+    EXPECT_EQ(storedOrg(s.id).value(u"name"_s).toString(), u"Arreglar el login"_s);
+
+    QTest::mouseClick(detail.titleLabel(), Qt::LeftButton);
+    detail.titleEditor()->setText(u"otro"_s);
+    QTest::keyClick(detail.titleEditor(), Qt::Key_Escape);
+    EXPECT_EQ(store->orgFor(s.id).name, u"Arreglar el login"_s);
+    EXPECT_EQ(detail.titleLabel()->text(), u"Arreglar el login"_s);
+}
+
+// Nothing to copy leaves the clipboard alone with a notice; a gone folder or
+// file gives a warning instead of nothing.
+TEST_F(SessionDetailTest, EmptyCopiesAndGoneFilesAreSaid)
+{
+    SessionInfo chat = bare(u"c/sin enlace"_s, Source::chatgpt);
+    chat.cwd = u"/no/existe/aqui"_s;
+    SessionDetail detail(*store, chat);
+    ASSERT_TRUE(store->resumeCommand(chat).isEmpty());
+    menuAction(detail, u"Copiar enlace de ChatGPT"_s)->trigger();
+    EXPECT_TRUE(copied.isEmpty());
+    ASSERT_TRUE(store->notice().has_value());
+    EXPECT_FALSE(store->notice()->isEmpty());
+    store->dismissNotice();
+    menuAction(detail, u"Abrir carpeta del proyecto"_s)->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(store->notice().has_value());
+    EXPECT_TRUE(store->noticeIsWarning());
+    store->dismissNotice();
+    menuAction(detail, u"Mostrar archivo en el gestor de archivos"_s)->trigger();
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_TRUE(store->noticeIsWarning());
+}
+
+// Tags: trimmed, exact duplicates refused, case counts, every occurrence
+// removed; the field empty after every submission; each edit in the file.
+TEST_F(SessionDetailTest, TagTable)
+{
+    const SessionInfo s = bare(u"s-tags"_s);
+    SessionDetail detail(*store, s);
+    OrganisationForm* form = detail.organisation();
+    struct Step
+    {
+        QString typed;
+        QStringList tags;
+    };
+    const QList<Step> steps = {
+        {u"  uno\t"_s, {u"uno"_s}},
+        {u" \t "_s, {u"uno"_s}},
+        {u"uno"_s, {u"uno"_s}},
+        {u"Uno"_s, {u"uno"_s, u"Uno"_s}},
+        {u"dos tres"_s, {u"uno"_s, u"Uno"_s, u"dos tres"_s}},
+    };
+    for (const Step& step : steps) {
+        form->tagField()->setText(step.typed);
+        QTest::keyClick(form->tagField(), Qt::Key_Return);
+        EXPECT_TRUE(form->tagField()->text().isEmpty());
+        EXPECT_EQ(store->orgFor(s.id).tags, step.tags) << step.typed.toStdString();
+        EXPECT_EQ(storedOrg(s.id).value(u"tags"_s).toVariant().toStringList(), step.tags);
+    }
+    Org twice = store->orgFor(s.id);
+    twice.tags = {u"x"_s, u"y"_s, u"x"_s};
+    store->setOrg(s.id, twice);
+    QList<TagChip*> chips = form->tagRow()->findChildren<TagChip*>();
+    ASSERT_EQ(chips.size(), 3);
+    chips.first()->removeButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(storedOrg(s.id).value(u"tags"_s).toVariant().toStringList(), QStringList{u"y"_s});
+    EXPECT_EQ(form->tagRow()->findChildren<TagChip*>().size(), 1);
+}
+
+// The shown status follows the end until one is picked.
+TEST_F(SessionDetailTest, StatusPicker)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case
+    {
+        std::optional<QDateTime> end;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {now.addSecs(-23 * 3600), u"En curso"_s},
+        {now.addSecs(-86400), u"Pendiente"_s},
+        {std::nullopt, u"Pendiente"_s},
+    };
+    for (const Case& c : cases) {
+        SessionInfo s = bare(u"s-status"_s);
+        s.end = c.end;
+        SessionDetail detail(*store, s);
+        EXPECT_EQ(detail.organisation()->statusPicker()->currentText(), c.shown);
+    }
+    SessionInfo s = bare(u"s-status"_s);
+    s.end = now.addSecs(-60);
+    SessionDetail detail(*store, s);
+    QComboBox* picker = detail.organisation()->statusPicker();
+    ASSERT_EQ(picker->currentText(), u"En curso"_s);
+    // Picking the status already shown still fixes it.
+    emit picker->activated(picker->currentIndex());
+    EXPECT_EQ(storedOrg(s.id).value(u"statusSet"_s), QJsonValue(true));
+    EXPECT_EQ(storedOrg(s.id).value(u"status"_s).toString(), statusRawValue(Status::enCurso));
+    s.end = now.addSecs(-5 * 86400);
+    detail.setSession(s);
+    EXPECT_EQ(picker->currentText(), u"En curso"_s);
+    emit picker->activated(picker->findText(u"Bloqueada"_s));
+    EXPECT_EQ(storedOrg(s.id).value(u"status"_s).toString(), statusRawValue(Status::bloqueada));
+}
+
+// Typing in "Notas" and "Siguiente paso" writes each keystroke; a rescan
+// during typing keeps text, cursor and focus; the pin flips at once.
+TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
+{
+    writeClaudeLog(u"s-notes"_s, {userLine(u"s-notes"_s, u"Arregla el login"_s),
+                                   userLine(u"s-notes"_s, u"Y los tests\nlínea 2"_s)});
+    rescan();
+    SessionDetail detail(*store, sessionOf(*store, u"s-notes"_s));
+    detail.show();
+    EXPECT_EQ(detail.organisation()->promptLabels().size(), 2);
+    EXPECT_EQ(detail.organisation()->findChild<QLabel*>() != nullptr, true);
+    QPlainTextEdit* notes = detail.organisation()->notesEditor();
+    notes->setFocus();
+    QTest::keyClicks(notes, u"hola"_s);
+    EXPECT_EQ(storedOrg(u"s-notes"_s).value(u"notes"_s).toString(), u"hola"_s);
+    QTextCursor cursor = notes->textCursor();
+    cursor.setPosition(2);
+    notes->setTextCursor(cursor);
+    rescan();
+    detail.setSession(sessionOf(*store, u"s-notes"_s));
+    EXPECT_EQ(notes->toPlainText(), u"hola"_s);
+    EXPECT_EQ(notes->textCursor().position(), 2);
+    EXPECT_TRUE(notes->hasFocus() || !QApplication::activeWindow());
+    QTest::keyClicks(detail.organisation()->nextStepField(), u"revisar"_s);
+    EXPECT_EQ(storedOrg(u"s-notes"_s).value(u"nextStep"_s).toString(), u"revisar"_s);
+
+    EXPECT_EQ(detail.pinButton()->toolTip(), u"Fijar arriba"_s);
+    detail.pinButton()->click();
+    EXPECT_EQ(detail.pinButton()->toolTip(), u"Quitar de fijadas"_s);
+    EXPECT_EQ(storedOrg(u"s-notes"_s).value(u"pinned"_s), QJsonValue(true));
+}
+
+// The transcript is read only on "Conversación", on the pool; the switch
+// shows tool entries without reading again; system entries never draw.
+TEST_F(SessionDetailTest, TranscriptTab)
+{
+    const QString id = u"s-talk"_s;
+    const QString path = writeClaudeLog(id, {toolLine(id), toolLine(id)});
+    rescan();
+    SessionDetail detail(*store, sessionOf(*store, id));
+    detail.resize(700, 600);
+    detail.show();
+    EXPECT_FALSE(detail.transcript()->entries().has_value());
+    detail.segments()->setCurrentIndex(2);
+    // The read runs on the pool: the tab shows the loading text meanwhile.
+    EXPECT_TRUE(detail.transcript()->loadingLabel()->isVisible());
+    EXPECT_EQ(detail.transcript()->loadingLabel()->text(), u"Cargando conversación…"_s);
+    ASSERT_TRUE(loaded(detail));
+    EXPECT_TRUE(detail.transcript()->toolsSwitch()->isVisible());
+    EXPECT_TRUE(detail.transcript()->rows().isEmpty());
+    // What the file says now is not read again by the switch.
+    writeClaudeLog(id, {userLine(id, u"otra cosa"_s)});
+    detail.transcript()->toolsSwitch()->setChecked(true);
+    EXPECT_EQ(detail.transcript()->rows().size(), 2);
+    detail.transcript()->toolsSwitch()->setChecked(false);
+    EXPECT_TRUE(detail.transcript()->rows().isEmpty());
+    detail.segments()->setCurrentIndex(1);
+    detail.segments()->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(detail.transcript()->entries()->size(), 2);
+    Q_UNUSED(path);
+
+    TranscriptView view(Source::codex);
+    view.setEntries(QList<Entry>{{0, Entry::Kind::system, u"sistema"_s, {}},
+                                 {1, Entry::Kind::user, u"pregunta"_s, {}},
+                                 {2, Entry::Kind::assistant, u"respuesta"_s, {}}});
+    EXPECT_EQ(rowTexts(view), (QStringList{u"Tú"_s, u"Codex"_s}));
+    view.toolsSwitch()->setChecked(true);
+    EXPECT_EQ(rowTexts(view), (QStringList{u"Tú"_s, u"Codex"_s}));
+}
+
+// Answers carry the name of the session's tool.
+TEST(TranscriptView, LabelsBySource)
+{
+    const QList<Entry> entries = {{0, Entry::Kind::assistant, u"hecho"_s, {}}};
+    const QList<std::pair<Source, QString>> cases = {
+        {Source::claude, u"Claude"_s}, {Source::codex, u"Codex"_s}, {Source::chatgpt, u"ChatGPT"_s}};
+    for (const auto& [source, label] : cases) {
+        TranscriptView view(source);
+        view.setEntries(entries);
+        ASSERT_EQ(view.rows().size(), 1);
+        QStringList texts;
+        for (QLabel* l : view.rows().first()->findChildren<QLabel*>())
+            texts.append(l->text());
+        EXPECT_TRUE(texts.contains(label)) << label.toStdString();
+    }
+}
+
+// A read that ends after the loader moved to another session is dropped.
+TEST(TranscriptLoad, StaleReadIsDropped)
+{
+    QSemaphore release;
+    TranscriptLoad load(nullptr, [&release](const SessionInfo& info, const QString&) {
+        release.acquire();
+        return QList<Entry>{{0, Entry::Kind::user, info.id, {}}};
+    });
+    QSignalSpy spy(&load, &TranscriptLoad::loaded);
+    load.start(bare(u"a"_s), u"/nada"_s);
+    EXPECT_TRUE(load.running());
+    load.reset(u"b"_s);
+    release.release();
+    load.start(bare(u"b"_s), u"/nada"_s);
+    release.release();
+    ASSERT_TRUE(spy.wait(5000));
+    QTest::qWait(100);
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.first().first().toString(), u"b"_s);
+}
+
+// The detail on each tab, and a transcript with prose, links and code,
+// light and dark, into QV_RENDER_DIR when it is set.
+TEST_F(SessionDetailTest, Renders)
+{
+    const QString id = u"s-render"_s;
+    writeClaudeLog(id, {userLine(id, u"¿Puedes revisar la función de suma? Mira https://example.org"_s),
+                        answerLine(id, u"Claro. El **fallo** está en el bucle; mira la [guía](https://example.org/guia) "
+                                       "y no el [archivo](file:///etc/hosts).\n\n```c++\nint suma(int a, int b) {\n"
+                                       "    return a + b; // antes restaba\n}\n```\nListo."_s),
+                        toolLine(id)});
+    rescan();
+    SessionInfo s = sessionOf(*store, id);
+    Org org = store->orgFor(id);
+    org.tags = {u"login"_s, u"urgente"_s};
+    org.notes = u"Revisar con el equipo."_s;
+    org.nextStep = u"Probar en producción"_s;
+    store->setOrg(id, org);
+    const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
+    for (const auto& [name, palette] : {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
+        QApplication::setPalette(palette);
+        SessionDetail detail(*store, s);
+        detail.setAutoFillBackground(true);
+        detail.resize(760, 640);
+        detail.show();
+        const QList<std::pair<int, QString>> tabs = {{0, u"terminal"_s}, {1, u"organisation"_s}, {2, u"conversation"_s}};
+        for (const auto& [index, tab] : tabs) {
+            detail.segments()->setCurrentIndex(index);
+            if (index == 2) {
+                ASSERT_TRUE(loaded(detail));
+            }
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const QImage image = detail.grab().toImage();
+            EXPECT_FALSE(image.isNull());
+            if (!dir.isEmpty())
+                image.save(QDir(dir).filePath(u"detail-%1-%2.png"_s.arg(tab, name)));
+        }
+        store->setTab(id, DetailTab::organisation);
+    }
+    QApplication::setPalette(QPalette());
+}
