@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -260,6 +261,10 @@ TEST(UsageDashboard, Renders)
             EXPECT_FALSE(image.isNull());
             image.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-") + QString::number(days) + u'-'
                        + QString::fromLatin1(suffix) + u".png"_s);
+            // The whole scrolling content, model rows included.
+            const QImage content = sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
+            content.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-content-") + QString::number(days) + u'-'
+                         + QString::fromLatin1(suffix) + u".png"_s);
         }
     }
 }
