@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # (Qt's modules and the others; libsecret, Nautilus' extension interface and
 # Qt Multimedia for the keyring, file-manager and sound code).
 build_pkgs=(cmake g++ git ninja-build pkg-config
-  libgl-dev libicu-dev libnautilus-extension-dev libsecret-1-dev libsimdjson-dev libssl-dev libvterm-dev zlib1g-dev
+  libgl-dev libicu-dev libnautilus-extension-dev libqt6opengl6-dev libsecret-1-dev libsimdjson-dev libssl-dev libvterm-dev zlib1g-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-l10n-tools qt6-multimedia-dev qt6-pdf-dev qt6-svg-dev
   qt6-tools-dev qt6-tools-dev-tools)
 # Running: the SVG icon and image plugins, Qt's own Spanish texts (standard

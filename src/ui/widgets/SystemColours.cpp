@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/widgets/SystemColours.h"
+
+#include "ui/widgets/Theme.h"
+
+using namespace Qt::StringLiterals;
+
+QColor SystemColours::red(const QPalette& palette)
+{
+    static const Theme::Colour c = Theme::dyn(QColor(0xff, 0x3b, 0x30), QColor(0xff, 0x45, 0x3a));
+    return c.in(palette);
+}
+
+QColor SystemColours::orange(const QPalette& palette)
+{
+    static const Theme::Colour c = Theme::dyn(QColor(0xff, 0x95, 0x00), QColor(0xff, 0x9f, 0x0a));
+    return c.in(palette);
+}
+
+QColor SystemColours::green(const QPalette& palette)
+{
+    static const Theme::Colour c = Theme::dyn(QColor(0x28, 0xa7, 0x45), QColor(0x30, 0xd1, 0x58));
+    return c.in(palette);
+}
+
+QColor SystemColours::primary(const QPalette& palette)
+{
+    return palette.color(QPalette::WindowText);
+}
+
+QColor SystemColours::secondary(const QPalette& palette)
+{
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(Theme::isDark(palette) ? 0.55f : 0.5f);
+    return c;
+}
+
+QColor SystemColours::named(const QString& name, const QPalette& palette)
+{
+    if (name == u"red"_s)
+        return red(palette);
+    if (name == u"orange"_s)
+        return orange(palette);
+    if (name == u"green"_s)
+        return green(palette);
+    if (name == u"secondary"_s)
+        return secondary(palette);
+    if (name == u"white"_s)
+        return QColor(Qt::white);
+    return primary(palette);
+}
+
+QColor SystemColours::rgb(const Badges::Rgb& colour)
+{
+    return QColor::fromRgbF(float(colour.red), float(colour.green), float(colour.blue));
+}
