@@ -169,14 +169,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         m_command->setAccessibleName(tr_("Comando completo"));
         m_command->setFrameShape(QFrame::NoFrame);
         m_command->document()->setDocumentMargin(8);
-        QPalette pal = m_command->palette();
-        QColor tint = palette().color(QPalette::WindowText);
-        QColor base = palette().color(QPalette::Window);
-        const double a = 0.06;
-        pal.setColor(QPalette::Base, QColor::fromRgbF(base.redF() * (1 - a) + tint.redF() * a,
-                                                      base.greenF() * (1 - a) + tint.greenF() * a,
-                                                      base.blueF() * (1 - a) + tint.blueF() * a));
-        m_command->setPalette(pal);
+        tintCommand();
         m_command->setStyleSheet(u"QPlainTextEdit { border-radius: 8px; }"_s);
         column->addWidget(m_command, 1);
 
@@ -240,6 +233,28 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         buttons->addWidget(m_waiting);
     }
     column->addLayout(buttons);
+}
+
+// The command's ground: the text colour at 6 % over the window's.
+void AgentApprovalView::tintCommand()
+{
+    if (!m_command)
+        return;
+    const QColor tint = palette().color(QPalette::WindowText);
+    const QColor base = palette().color(QPalette::Window);
+    const double a = 0.06;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, QColor::fromRgbF(base.redF() * (1 - a) + tint.redF() * a,
+                                                  base.greenF() * (1 - a) + tint.greenF() * a,
+                                                  base.blueF() * (1 - a) + tint.blueF() * a));
+    m_command->setPalette(pal);
+}
+
+void AgentApprovalView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintCommand();
 }
 
 void AgentApprovalView::showEvent(QShowEvent* event)

@@ -52,8 +52,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void tintCommand();
+
     QLabel* m_heading = nullptr;
     QLabel* m_secret = nullptr;
     QLabel* m_delivery = nullptr;

@@ -243,7 +243,7 @@ TEST(AgentApprovalView, Renders)
     const AgentRequest risky = runRequest(u"demo-db"_s, {u"cat"_s, u"/etc/hosts"_s});
     const std::tuple<const char*, AgentRequest, std::optional<QString>> requests[] = {
         {"list", listRequest(), std::nullopt},
-        {"run", nonRisky, u"/usr/bin/psql"_s},
+        {"run", nonRisky, program("true")},
         {"risky", risky, program("cat")},
     };
     for (const auto& [kind, request, executable] : requests) {
