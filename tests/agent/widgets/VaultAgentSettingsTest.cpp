@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Palettes.h"
 #include "Sandbox.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
@@ -105,4 +106,29 @@ TEST(VaultAgentSettings, InstallsAndRemovesTheCommandInBothTools)
     again.view->removeButton()->click();
     EXPECT_TRUE(again.view->installed().isEmpty());
     EXPECT_FALSE(again.view->installButton()->isHidden());
+}
+
+// The section before and after installing, light and dark, into
+// QV_RENDER_DIR when set.
+TEST(VaultAgentSettings, Renders)
+{
+    const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
+    QDir().mkpath(QDir::homePath() + u"/.claude"_s);
+    Section s(false);
+    for (const char* state : {"empty", "installed"}) {
+        if (QLatin1String(state) == QLatin1String("installed"))
+            s.view->installButton()->click();
+        for (const auto& [name, palette] :
+             {std::pair{"light", Palettes::light()}, std::pair{"dark", Palettes::dark()}}) {
+            s.view->setPalette(palette);
+            s.view->setAutoFillBackground(true);
+            s.view->resize(420, s.view->sizeHint().height());
+            const QImage image = s.view->grab().toImage();
+            EXPECT_FALSE(image.isNull());
+            if (!dir.isEmpty()) {
+                EXPECT_TRUE(image.save(QDir(dir).filePath(
+                    u"agent-settings-%1-%2.png"_s.arg(QLatin1String(state), QLatin1String(name)))));
+            }
+        }
+    }
 }
