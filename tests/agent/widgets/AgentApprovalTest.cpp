@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -190,6 +192,43 @@ TEST(AgentApproval, AnEarlierExpiryLeavesALaterWindowAlone)
     // One answer only: later answers find no question.
     AgentApproval::answer(true);
     EXPECT_EQ(second, false);
+}
+
+namespace {
+
+QProcess* boveda(const QStringList& args)
+{
+    auto* p = new QProcess;
+    p->setProgram(QStringLiteral(QV_PROGRAM));
+    p->setArguments(QStringList{u"boveda"_s} + args);
+    p->setEnvironment(Sandbox::current().environment());
+    p->setWorkingDirectory(Sandbox::current().root());
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->start();
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+} // namespace
+
+TEST(AgentApproval, TheRealCommandGetsItsNamesAndAKilledOneIsCancelled)
+{
+    Fixture f;
+    std::unique_ptr<QProcess> list(boveda({u"lista"_s}));
+    ASSERT_TRUE(waitFor([&] { return list->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(list->exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(list->readAllStandardOutput()).contains(u"demo"_s));
+
+    // A risky run waits for the click; its command is killed meanwhile.
+    const int unlocks = f.vault.unlocks;
+    std::unique_ptr<QProcess> run(boveda({u"usar"_s, u"demo"_s, u"--stdin"_s, u"--"_s, u"cat"_s}));
+    ASSERT_TRUE(waitFor([] { return shownView() != nullptr; }, 30000));
+    run->kill();
+    ASSERT_TRUE(run->waitForFinished(10000));
+    static_cast<QAbstractButton*>(shownView()->allowButton())->click();
+    ASSERT_TRUE(waitFor([] { return AgentApproval::window() == nullptr; }, 10000));
+    EXPECT_FALSE(f.server.busy());
+    EXPECT_EQ(f.vault.unlocks, unlocks);
 }
 
 TEST(AgentApprovalView, CommandTextQuotesWhatAShellWouldSplit)
