@@ -285,7 +285,7 @@ void VaultAgentServer::Core::unlocked(const AgentRequest& request, const std::op
         return;
     }
     if (std::holds_alternative<VaultFailure>(result)) {
-        finish(AgentReply::refusal(tr_("No se confirmó con Touch ID.")));
+        finish(AgentReply::refusal(tr_("No se confirmó con la huella.")));
         return;
     }
     const QList<VaultItem>& items = std::get<QList<VaultItem>>(result);
@@ -353,7 +353,7 @@ VaultAgentServer::Unlock VaultAgentServer::vaultUnlock(VaultStorage storage, Qui
 {
     return [storage = std::move(storage), quick = std::move(quick)](const QString& reason) -> UnlockResult {
         if (!storage.biometricsEnabled())
-            return AgentProblem{tr_("Activa Touch ID en la bóveda para usar esta función.")};
+            return AgentProblem{tr_("Activa la huella en la bóveda para usar esta función.")};
         if (!quick)
             return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
         VaultResult<OpenedVault> opened = quick(storage, reason);

@@ -77,7 +77,7 @@ public:
     static VaultAgentServer& shared();
 
     // The default unlock over `storage`: without the quick-unlock file it
-    // refuses with "Activa Touch ID en la bóveda para usar esta función.";
+    // refuses with "Activa la huella en la bóveda para usar esta función.";
     // otherwise the elements `quick` opens (the session is dropped).
     static Unlock vaultUnlock(VaultStorage storage, QuickUnlock quick);
 

@@ -347,9 +347,9 @@ TEST(VaultAgentServer, UnlockOutcomesAndWithdrawal)
     f.vault.failure = AgentProblem{QStringLiteral("Motivo propio.")};
     EXPECT_EQ(f.ask(run), refused("Motivo propio."));
     f.vault.failure = VaultFailure::platform(QStringLiteral("cancelled"));
-    EXPECT_EQ(f.ask(run), refused("No se confirmó con Touch ID."));
+    EXPECT_EQ(f.ask(run), refused("No se confirmó con la huella."));
     f.vault.failure = VaultFailure::of(VaultError::damaged);
-    EXPECT_EQ(f.ask(listRequest()), refused("No se confirmó con Touch ID."));
+    EXPECT_EQ(f.ask(listRequest()), refused("No se confirmó con la huella."));
 
     // The window closed while the fingerprint was asked: cancelled, even
     // though the unlock then succeeded.
@@ -368,11 +368,11 @@ TEST(VaultAgentServer, DefaultUnlockNeedsTheQuickUnlockAndRefusesWithoutIt)
     VaultAgentServer server(socketPath(), user.approver());
     server.start();
     ASSERT_TRUE(server.listening());
-    EXPECT_EQ(exchange(server.path(), listRequest()), refused("Activa Touch ID en la bóveda para usar esta función."));
+    EXPECT_EQ(exchange(server.path(), listRequest()), refused("Activa la huella en la bóveda para usar esta función."));
 
     // With the file there, this system's quick unlock (none yet) refuses.
     ASSERT_TRUE(writeFile(Sandbox::current().support() + QLatin1String("/vault/vault.touchid"), "{}"));
-    EXPECT_EQ(exchange(server.path(), listRequest()), refused("No se confirmó con Touch ID."));
+    EXPECT_EQ(exchange(server.path(), listRequest()), refused("No se confirmó con la huella."));
     EXPECT_EQ(user.ended, 2);
 
     // The store's quick unlock is what opens the vault.
