@@ -12,11 +12,13 @@
 #include <QIcon>
 #endif
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include "app/CliModes.h"
 #include "app/CommandLine.h"
 #include "app/LinkArgument.h"
+#include "app/SchemeHandler.h"
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "selftest/SelfTest.h"
@@ -130,6 +132,9 @@ int windowed(int argc, char** argv, const QStringList& args, QTextStream& err)
     if (!instance.listen())
         err << instance.error() << '\n';
     QuorvantelApp application;
+    // The file managers' entries reach this program through its scheme;
+    // claimed only while no handler is set, away from the GUI thread.
+    QThreadPool::globalInstance()->start([] { SchemeHandler::claimIfUnset(); });
     QObject::connect(&instance, &SingleInstance::received, &application, &QuorvantelApp::handle);
     application.handle(addresses, token);
     return app.exec();

@@ -2,11 +2,14 @@
 // One windowed instance per support folder: the lock, the socket, what a
 // later start hands over, and what the listener refuses. The program itself
 // is started as a real second process.
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -170,6 +173,128 @@ TEST(SingleInstance, ASecondStartHandsItsAddressToTheStore)
     EXPECT_FALSE(main->newSessionFolder().has_value());
     app.reset();
     Prompter::install(nullptr);
+}
+
+// The first instance of these tests lives in the test process, with the
+// store of the program; each later start is the real program.
+struct FirstInstance
+{
+    FirstInstance()
+        : answers(std::make_shared<Prompter::Answers>())
+    {
+        Prompter::install(answers);
+        app = std::make_unique<QuorvantelApp>();
+    }
+    ~FirstInstance()
+    {
+        instance.reset();
+        app.reset();
+        Prompter::install(nullptr);
+    }
+    // Becomes the first the way the program does: the lock, then the socket.
+    bool take()
+    {
+        instance = std::make_unique<SingleInstance>(Paths::support());
+        if (!instance->takeLock() || !instance->listen())
+            return false;
+        QObject::connect(instance.get(), &SingleInstance::received, app.get(), &QuorvantelApp::handle);
+        return true;
+    }
+    WindowModel* main() { return app->store().mainWindow(); }
+
+    std::shared_ptr<Prompter::Answers> answers;
+    std::unique_ptr<QuorvantelApp> app;
+    std::unique_ptr<SingleInstance> instance;
+};
+
+TEST(SingleInstance, WhatAFileManagerHandsOverOpensItsFolderAndNothingElse)
+{
+    FirstInstance first;
+    ASSERT_TRUE(waitFor([&] { return !first.app->store().loading(); }, 120000));
+    ASSERT_TRUE(first.take());
+    first.app->handle({});
+    WindowModel* main = first.main();
+
+    const QString target = folder(u"año #1 %41 & a+b ?x"_s);
+    const QString canonical = QFileInfo(target).canonicalFilePath();
+    const QString file = target + u"/notas.txt"_s;
+    ASSERT_TRUE(writeFile(file, "x"));
+    struct Case
+    {
+        QString argument;
+        std::optional<QString> folder;
+    };
+    const Case cases[] = {
+        { u"quorvantel://new?path="_s + QString::fromUtf8(QUrl::toPercentEncoding(target)), canonical },
+        { target, canonical },
+        { QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded), canonical },
+        { u"/"_s, std::nullopt },
+        { file, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        main->setShowNewSession(false);
+        main->setNewSessionFolder(std::nullopt);
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QProcess> second(startProgram({ c.argument }, nullptr));
+        ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+        EXPECT_LT(clock.elapsed(), 1000);
+        if (c.folder) {
+            ASSERT_TRUE(waitFor([&] { return main->showNewSession(); }));
+            EXPECT_EQ(main->newSessionFolder(), c.folder);
+        } else {
+            QTest::qWait(600); // the sheet would be on its way by now
+            EXPECT_FALSE(main->showNewSession());
+            EXPECT_FALSE(main->newSessionFolder().has_value());
+        }
+    }
+}
+
+TEST(SingleInstance, AKilledFirstInstanceDoesNotSwallowTheAddress)
+{
+    // A real first instance, offscreen, with a stand-in xdg-mime on PATH
+    // that records its calls and knows no handler yet.
+    const QString bin = folder(u"bin"_s);
+    const QString log = Sandbox::current().root() + u"/xdg-mime.log"_s;
+    ASSERT_TRUE(writeFile(bin + u"/xdg-mime"_s, "#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() + "'\n"));
+    QFile::setPermissions(bin + u"/xdg-mime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess killed;
+    QStringList env = Sandbox::current().environment();
+    env.removeIf([](const QString& e) { return e.startsWith(u"QT_QPA_PLATFORM="_s) || e.startsWith(u"PATH="_s); });
+    env << u"QT_QPA_PLATFORM=offscreen"_s << u"PATH="_s + bin + u':' + qEnvironmentVariable("PATH");
+    killed.setEnvironment(env);
+    killed.start(QStringLiteral(QV_PROGRAM), {});
+    const QString socket = Paths::support() + u"/instancia.sock"_s;
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 60000)) << killed.readAllStandardError().constData();
+    // At start it made itself the scheme's handler, since none was set.
+    ASSERT_TRUE(waitFor([&] { return readFile(log).contains("default com."); }, 20000));
+    EXPECT_EQ(readFile(log), "query default x-scheme-handler/quorvantel\n"
+                             "default com.ostermallevinder.quorvantelai.desktop x-scheme-handler/quorvantel\n");
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(socket)); // left behind
+
+    // The next start finds the lock free: it becomes the first instance,
+    // replaces the dead socket and opens the address it was given.
+    FirstInstance next;
+    ASSERT_TRUE(waitFor([&] { return !next.app->store().loading(); }, 120000));
+    ASSERT_TRUE(next.take());
+    const QString target = folder(u"tras el cierre"_s);
+    const QString address = u"quorvantel://new?path="_s + QString::fromUtf8(QUrl::toPercentEncoding(target));
+    next.app->handle({ address });
+    ASSERT_TRUE(waitFor([&] { return next.main()->showNewSession(); }));
+    EXPECT_EQ(next.main()->newSessionFolder(), QFileInfo(target).canonicalFilePath());
+
+    // And later starts reach it over the new socket.
+    next.main()->setShowNewSession(false);
+    next.main()->setNewSessionFolder(std::nullopt);
+    std::unique_ptr<QProcess> later(startProgram({ target }, nullptr));
+    ASSERT_TRUE(waitFor([&] { return later->state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(later->exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return next.main()->showNewSession(); }));
+    EXPECT_EQ(next.main()->newSessionFolder(), QFileInfo(target).canonicalFilePath());
 }
 
 } // namespace
