@@ -12,7 +12,12 @@
 #include <QUrl>
 
 #include "store/Store.h"
+#include "agent/VaultAgentServer.h"
+#include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AppDelegate.h"
+#include "terminalarea/widgets/UsageToolbar.h"
+#include "usage/widgets/UsageToolbarButton.h"
+#include "usage/UsageStore.h"
 #include "app/widgets/AppMenus.h"
 #include "app/widgets/FileMenuItems.h"
 #include "app/widgets/MenuBarContent.h"
@@ -66,6 +71,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
         Scenes* scenes = m_scenes.get();
         hooks.newWindow = [scenes] { scenes->openNewWindow(); };
         hooks.openVault = [] { VaultWindow::show(); };
+        hooks.usageButton = [this]() -> QWidget* { return UsageToolbar::button(*m_store, UsageStore::shared()); };
         Store* store = m_store.get();
         hooks.detail = [store](const ContentRules::Detail& detail, WindowModel* window) -> QWidget* {
             if (detail.kind == ContentRules::Detail::Kind::pending) {
@@ -105,6 +111,9 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
         *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
     installPlatform();
     // Once the event loop runs, the application has finished starting.
+    // Agents' requests are answered through the approval window and the
+    // fingerprint; installed before the delegate opens the socket.
+    AgentAccess::install(VaultAgentServer::shared());
     QTimer::singleShot(0, this, [] { AppDelegate::launched(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
