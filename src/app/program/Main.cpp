@@ -55,6 +55,7 @@ int notYet(QTextStream& err, const QString& word)
     return 1;
 }
 
+#ifdef QV_WINDOWED
 QString noDisplayMessage()
 {
     return tr_("Quorvantel AI Pro necesita un escritorio gráfico y no encontró ninguna pantalla (ni DISPLAY ni "
@@ -79,15 +80,16 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     fflush(stderr);
 }
+#endif
 
 int windowed(int argc, char** argv, const QStringList& args, QTextStream& err)
 {
+#ifdef QV_WINDOWED
     if (!hasDisplay()) {
         err << noDisplayMessage() << '\n';
         err.flush();
         return 1;
     }
-#ifdef QV_WINDOWED
     // Every address of the program's scheme, and every folder a file manager
     // hands over (a path or a file:// address, turned into the same address),
     // goes to the store; other words start the application all the same.

@@ -27,6 +27,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The folder a new-session request carries: the window's sheet, once shown,
+// takes it over from the window model (and is closed again here).
+std::optional<QString> requestedFolder(WindowModel* model)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* sheet = qobject_cast<NewSessionSheet*>(w); sheet && sheet->isVisible()) {
+            const std::optional<QString> folder(sheet->form().customFolder);
+            sheet->reject();
+            return folder;
+        }
+    return model->newSessionFolder();
+}
+
 QString folder(const QString& name)
 {
     const QString path = Sandbox::current().root() + u'/' + name;
@@ -243,7 +256,7 @@ TEST(SingleInstance, WhatAFileManagerHandsOverOpensItsFolderAndNothingElse)
         EXPECT_LT(clock.elapsed(), 1000);
         if (c.folder) {
             ASSERT_TRUE(waitFor([&] { return main->showNewSession(); }));
-            EXPECT_EQ(main->newSessionFolder(), c.folder);
+            EXPECT_EQ(requestedFolder(main), c.folder);
         } else {
             QTest::qWait(600); // the sheet would be on its way by now
             EXPECT_FALSE(main->showNewSession());
@@ -285,7 +298,7 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotSwallowTheAddress)
     const QString address = u"quorvantel://new?path="_s + QString::fromUtf8(QUrl::toPercentEncoding(target));
     next.app->handle({ address });
     ASSERT_TRUE(waitFor([&] { return next.main()->showNewSession(); }));
-    EXPECT_EQ(next.main()->newSessionFolder(), QFileInfo(target).canonicalFilePath());
+    EXPECT_EQ(requestedFolder(next.main()), QFileInfo(target).canonicalFilePath());
 
     // And later starts reach it over the new socket.
     next.main()->setShowNewSession(false);
@@ -294,7 +307,7 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotSwallowTheAddress)
     ASSERT_TRUE(waitFor([&] { return later->state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(later->exitCode(), 0);
     ASSERT_TRUE(waitFor([&] { return next.main()->showNewSession(); }));
-    EXPECT_EQ(next.main()->newSessionFolder(), QFileInfo(target).canonicalFilePath());
+    EXPECT_EQ(requestedFolder(next.main()), QFileInfo(target).canonicalFilePath());
 }
 
 } // namespace
