@@ -20,8 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-FittedTextView::FittedTextView(QWidget* parent)
-    : QTextBrowser(parent)
+FittedTextView::FittedTextView(QWidget* parent) : QTextBrowser(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -61,20 +60,27 @@ void FittedTextView::rebuild()
     doc->setDefaultFont(font());
     QTextCursor cursor(doc);
     const QPalette pal = palette();
+    QTextCharFormat plain;
+    plain.setForeground(pal.color(QPalette::Text));
+    insert(cursor, m_text, plain, pal);
+    m_measuredWidth = -1;
+    updateGeometry();
+}
+
+void FittedTextView::insert(QTextCursor& cursor, const AttributedText& text, const QTextCharFormat& plain,
+                            const QPalette& pal)
+{
     // Links in a blue that reads on both the light and the dark surfaces.
     static const Theme::Colour link = Theme::dyn(QColor(0x0a, 0x63, 0xd2), QColor(0x5c, 0xae, 0xff));
     const QColor linkColour = link.in(pal);
-
-    QTextCharFormat plain;
-    plain.setForeground(pal.color(QPalette::Text));
     // Runs are ordered and do not overlap; the gaps between them are plain.
     qsizetype at = 0;
     const auto insertPlain = [&](qsizetype end) {
         if (end > at)
-            cursor.insertText(m_text.text.mid(at, end - at), plain);
+            cursor.insertText(text.text.mid(at, end - at), plain);
         at = std::max(at, end);
     };
-    for (const AttributedText::Run& run : m_text.runs) {
+    for (const AttributedText::Run& run : text.runs) {
         insertPlain(run.start);
         QTextCharFormat format = plain;
         if (run.emphasis)
@@ -95,12 +101,10 @@ void FittedTextView::rebuild()
             format.setForeground(linkColour);
             format.setFontUnderline(true);
         }
-        cursor.insertText(m_text.text.mid(run.start, run.length), format);
+        cursor.insertText(text.text.mid(run.start, run.length), format);
         at = run.start + run.length;
     }
-    insertPlain(m_text.text.size());
-    m_measuredWidth = -1;
-    updateGeometry();
+    insertPlain(text.text.size());
 }
 
 int FittedTextView::heightForWidth(int width) const
@@ -151,9 +155,7 @@ void FittedTextView::resizeEvent(QResizeEvent* event)
         updateGeometry();
 }
 
-MessageText::MessageText(const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);

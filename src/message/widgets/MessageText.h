@@ -11,6 +11,8 @@
 #include "message/AttributedText.h"
 
 class CodeBlock;
+class QTextCharFormat;
+class QTextCursor;
 class QVBoxLayout;
 
 // A read-only text view as tall as its text at the width it is given, with
@@ -27,6 +29,10 @@ public:
     // names resolved for the current palette and links carried as anchors.
     void setAttributedText(const AttributedText& text);
     const AttributedText& attributedText() const { return m_text; }
+    // Inserts `text` at `cursor` the same way: the gaps between runs in
+    // `plain`, each run in `plain` with its styles, palette colour and link.
+    static void insert(QTextCursor& cursor, const AttributedText& text, const QTextCharFormat& plain,
+                       const QPalette& palette);
 
     // Lines never wrap; the view is as wide as its longest line.
     void setNoWrap(bool noWrap);
