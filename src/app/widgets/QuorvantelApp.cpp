@@ -36,6 +36,8 @@
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
 #include "devtools/widgets/DevToolsView.h"
+#include "preview/widgets/FilePreviewWindow.h"
+#include "terminals/widgets/TerminalView.h"
 #include "vault/widgets/VaultWindow.h"
 #include "preferences/widgets/AboutUsView.h"
 #include "preferences/widgets/FeedbackView.h"
@@ -46,8 +48,7 @@
 
 using namespace Qt::StringLiterals;
 
-QuorvantelApp::QuorvantelApp(QObject* parent)
-    : QObject(parent)
+QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
@@ -62,6 +63,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     file.store = m_store.get();
     file.scenes = m_scenes.get();
     file.showVault = [] { VaultWindow::show(); };
+    file.pickFile = [] { FilePreviewWindow::pick(); };
     menus.fileItems = [file](QMenu* menu) { FileMenuItems::fill(menu, file); };
     Scenes* scenes = m_scenes.get();
     menus.helpItems = [scenes](QMenu* menu) { HelpMenuItems::fill(menu, scenes); };
@@ -110,6 +112,9 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
     m_tray = std::make_unique<TrayIcon>(
         *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
     installPlatform();
+    // A file path clicked in a terminal shows in the preview window (a
+    // folder is revealed); nothing clicked there is ever run.
+    TerminalView::setFileOpener([](const QUrl& url) { FilePreviewWindow::show(url); });
     // Once the event loop runs, the application has finished starting.
     // Agents' requests are answered through the approval window and the
     // fingerprint; installed before the delegate opens the socket.
@@ -120,7 +125,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
         AppDelegate::terminating();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
-        m_store->platform() = StorePlatform {};
+        m_store->platform() = StorePlatform{};
         m_tray.reset();
         m_scenes.reset();
     });
@@ -128,7 +133,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
 
 QuorvantelApp::~QuorvantelApp()
 {
-    m_store->platform() = StorePlatform {};
+    m_store->platform() = StorePlatform{};
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();
