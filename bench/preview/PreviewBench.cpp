@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The table and image previews on the offscreen platform.
+// The text, Markdown, table and image previews on the offscreen platform.
+//   Text: a 1,000,000-byte text file from the view's creation to its plain
+//   view painted, against the anchor QPlainTextEdit::setPlainText of the same
+//   text with its paint (goal ≤ 1.3×).
+//   Markdown: a 200,000-character Markdown file from the view's creation to
+//   the rendered view's first paint (goal ≤ 100 ms), against the anchor
+//   QTextDocument::setMarkdown of the same text (goal ≤ 1×).
 //   Table: a 1,000 × 40 csv file from the view's creation to its first
 //   painted grid (goal ≤ 100 ms).
 //   Image: an 8000 × 6000 JPEG. Load: from the view's creation to the image
@@ -19,12 +25,17 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "preview/widgets/ImagePreview.h"
+#include "preview/widgets/MarkdownDocumentView.h"
+#include "preview/widgets/PlainText.h"
+#include "preview/widgets/TextPreview.h"
 #include "preview/widgets/TablePreview.h"
 
 namespace {
@@ -44,6 +55,91 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = file.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return path;
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void benchText(const QTemporaryDir& dir)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 1000000; ++i)
+        text += "Línea " + QByteArray::number(i) + " de un registro de prueba con algo de texto corriente.\n";
+    text.truncate(1000000);
+    const QString path = writeFile(dir, QStringLiteral("t.txt"), text);
+    const QString decoded = QString::fromUtf8(text);
+
+    std::vector<double> anchors, times;
+    for (int i = 0; i < 5; ++i) {
+        QPlainTextEdit edit;
+        edit.resize(820, 680);
+        edit.show();
+        const auto start = Clock::now();
+        edit.setPlainText(decoded);
+        edit.viewport()->repaint();
+        anchors.push_back(msSince(start));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        TextPreview view(path, false);
+        view.resize(820, 680);
+        view.show();
+        (void)QTest::qWaitFor([&] { return view.isLoaded(); }, 30000);
+        view.plain()->view()->viewport()->repaint();
+        times.push_back(msSince(start));
+    }
+    const double anchor = median(anchors), shown = median(times);
+    std::printf("text 1000000 bytes shown: median %.1f ms; anchor QPlainTextEdit::setPlainText %.1f ms; ratio %.2f "
+                "(goal <= 1.3)\n",
+                shown, anchor, shown / anchor);
+}
+
+void benchMarkdown(const QTemporaryDir& dir)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 200000; ++i) {
+        text += "## Sección " + QByteArray::number(i) + "\n\n";
+        text += "Un párrafo con **negrita**, *cursiva*, `código` y un [enlace](https://ejemplo.es/"
+                + QByteArray::number(i) + ").\n";
+        text += "- primer punto\n  - segundo punto\n> una cita\n\n";
+        if (i % 10 == 0)
+            text += "```cpp\nint main() { return " + QByteArray::number(i) + "; }\n```\n\n";
+    }
+    const QString decoded = QString::fromUtf8(text).left(200000);
+    const QString path = writeFile(dir, QStringLiteral("t.md"), decoded.toUtf8());
+
+    std::vector<double> anchors, times;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        QTextDocument doc;
+        doc.setMarkdown(decoded);
+        anchors.push_back(msSince(start));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        TextPreview view(path, true);
+        view.resize(820, 680);
+        view.show();
+        (void)QTest::qWaitFor([&] { return view.isLoaded(); }, 30000);
+        view.repaint();
+        times.push_back(msSince(start));
+    }
+    const double anchor = median(anchors), shown = median(times);
+    std::printf("markdown 200000 characters first paint: median %.1f ms (goal <= 100 ms); anchor "
+                "QTextDocument::setMarkdown %.1f ms; ratio %.2f (goal <= 1)\n",
+                shown, anchor, shown / anchor);
 }
 
 void benchTable(const QTemporaryDir& dir)
@@ -153,9 +249,10 @@ void benchImage(const QTemporaryDir& dir)
     std::printf("image GUI stall while decoding: %.1f ms (goal <= 50 ms)\n", stall);
     std::printf("image zoom step at 1600 %%: median %.2f ms, worst %.2f ms (goal <= 16 ms)\n", steps[steps.size() / 2],
                 steps.back());
-    std::printf("image memory: +%.1f MB held, +%.1f MB after zooming; decoded image %.1f MB; ratio %.2f (goal <= 1.1)\n",
-                (after - before) / 1e6, (zoomed - before) / 1e6, decoded / 1e6,
-                double(std::max(after, zoomed) - before) / double(decoded));
+    std::printf(
+        "image memory: +%.1f MB held, +%.1f MB after zooming; decoded image %.1f MB; ratio %.2f (goal <= 1.1)\n",
+        (after - before) / 1e6, (zoomed - before) / 1e6, decoded / 1e6,
+        double(std::max(after, zoomed) - before) / double(decoded));
 }
 
 } // namespace
@@ -165,6 +262,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    benchText(dir);
+    benchMarkdown(dir);
     benchTable(dir);
     benchImage(dir);
     return 0;
