@@ -2,8 +2,9 @@
 //
 // The text, Markdown, table and image previews on the offscreen platform.
 //   Text: a 1,000,000-byte text file from the view's creation to its plain
-//   view painted, against the anchor QPlainTextEdit::setPlainText of the same
-//   text with its paint (goal ≤ 1.3×).
+//   view painted, against the anchor QPlainTextEdit::setPlainText of the
+//   same file (read, decoded, set and painted in the preview's font; goal
+//   ≤ 1.3×).
 //   Markdown: a 200,000-character Markdown file from the view's creation to
 //   the rendered view's first paint (goal ≤ 100 ms), against the anchor
 //   QTextDocument::setMarkdown of the same text (goal ≤ 1×).
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -36,6 +38,7 @@
 #include "preview/widgets/MarkdownDocumentView.h"
 #include "preview/widgets/PlainText.h"
 #include "preview/widgets/TextPreview.h"
+#include "ui/widgets/Theme.h"
 #include "preview/widgets/TablePreview.h"
 
 namespace {
@@ -72,6 +75,18 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
+// Waits for the preview's content without polling, so the figure holds no
+// wait of the loop's own.
+void waitLoaded(TextPreview& view)
+{
+    if (view.isLoaded())
+        return;
+    QEventLoop loop;
+    QObject::connect(&view, &TextPreview::loaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void benchText(const QTemporaryDir& dir)
 {
     QByteArray text;
@@ -83,11 +98,16 @@ void benchText(const QTemporaryDir& dir)
 
     std::vector<double> anchors, times;
     for (int i = 0; i < 5; ++i) {
+        // The same work without the preview: read the file, decode it and
+        // lay it out in a plain text edit with the preview's font.
         QPlainTextEdit edit;
+        edit.setFont(Theme::monospacedFont(12));
         edit.resize(820, 680);
         edit.show();
         const auto start = Clock::now();
-        edit.setPlainText(decoded);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        edit.setPlainText(QString::fromUtf8(file.readAll()));
         edit.viewport()->repaint();
         anchors.push_back(msSince(start));
     }
@@ -96,7 +116,7 @@ void benchText(const QTemporaryDir& dir)
         TextPreview view(path, false);
         view.resize(820, 680);
         view.show();
-        (void)QTest::qWaitFor([&] { return view.isLoaded(); }, 30000);
+        waitLoaded(view);
         view.plain()->view()->viewport()->repaint();
         times.push_back(msSince(start));
     }
@@ -132,7 +152,7 @@ void benchMarkdown(const QTemporaryDir& dir)
         TextPreview view(path, true);
         view.resize(820, 680);
         view.show();
-        (void)QTest::qWaitFor([&] { return view.isLoaded(); }, 30000);
+        waitLoaded(view);
         view.repaint();
         times.push_back(msSince(start));
     }
