@@ -31,7 +31,7 @@ FilePreviewWindow::FilePreviewWindow() : QWidget(nullptr, Qt::Window)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     auto* close = new QAction(tr_("Cerrar"), this);
-    close->setShortcut(QKeySequence::Close);
+    close->setShortcuts(QKeySequence::Close);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
     resize(initialWidth, initialHeight);

@@ -180,9 +180,8 @@ PlainText::PlainText(const QString& text, QWidget* parent) : QWidget(parent)
 
 void PlainText::setText(const QString& text)
 {
-    if (text == m_text && m_view->document()->characterCount() > 1)
-        return;
-    if (text == m_text && text.isEmpty())
+    // The view always holds m_text: an equal text changes nothing.
+    if (text == m_text)
         return;
     m_text = text;
     m_view->setPlainText(text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/widgets/TextPreview.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QStackedLayout>
@@ -105,6 +106,13 @@ void TextPreview::present()
         m_stack->setCurrentWidget(m_plain);
         break;
     }
+    // Focus given to the preview goes to the text shown (Ctrl+F finds there).
+    QWidget* shown = m_stack->currentWidget();
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && focused != m_switch && (focused == this || isAncestorOf(focused));
+    setFocusProxy(shown == m_waiting ? nullptr : shown);
+    if (hadFocus && shown != m_waiting)
+        shown->setFocus(Qt::OtherFocusReason);
     if (m_switch)
         m_switch->setVisible(m_content.content.has_value() || !m_content.loaded);
     m_notice->setVisible(m_content.showsNotice());

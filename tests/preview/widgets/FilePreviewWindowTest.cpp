@@ -47,6 +47,14 @@ struct DesktopRecorder
     ~DesktopRecorder() { FilePreviewScreen::desktop() = saved; }
 };
 
+// The preview window lives as long as the program; each test starts and
+// ends without one.
+struct FreshWindow
+{
+    FreshWindow() { delete FilePreviewWindow::window(); }
+    ~FreshWindow() { delete FilePreviewWindow::window(); }
+};
+
 template <typename View>
 View* previewOf(FilePreviewWindow* window)
 {
@@ -157,6 +165,7 @@ TEST(FilePreviewScreen, ShowsTheHomeAsTildeAndCopiesTheFullPath)
 
 TEST(FilePreviewWindow, AFolderIsRevealedAndOpensNoWindow)
 {
+    FreshWindow fresh;
     Files files;
     DesktopRecorder desktop;
     QDir().mkpath(files.path(u"proyecto"_s));
@@ -177,6 +186,7 @@ TEST(FilePreviewWindow, AFolderIsRevealedAndOpensNoWindow)
 
 TEST(FilePreviewWindow, OneWindowReusedWhereTheUserLeftIt)
 {
+    FreshWindow fresh;
     Files files;
     const QString first = files.write(u"primero.txt"_s, "uno\n");
     const QString second = files.write(u"segundo.md"_s, "# dos\n");
@@ -211,6 +221,7 @@ TEST(FilePreviewWindow, OneWindowReusedWhereTheUserLeftIt)
 
 TEST(FilePreviewWindow, ClosingDropsThePreviewAndStopsPlayback)
 {
+    FreshWindow fresh;
     Files files;
     const QString sound = files.write(u"tono.wav"_s, wavTone(20000));
     FilePreviewWindow::show(sound);
@@ -237,6 +248,7 @@ TEST(FilePreviewWindow, ClosingDropsThePreviewAndStopsPlayback)
 
 TEST(FilePreviewWindow, PickAsksForAFileAndShowsIt)
 {
+    FreshWindow fresh;
     Files files;
     const QString chosen = files.write(u"elegido.json"_s, "{}\n");
     auto answers = std::make_shared<Prompter::Answers>();
@@ -264,6 +276,7 @@ TEST(FilePreviewWindow, PickAsksForAFileAndShowsIt)
 // shown as text and never runs; a clicked folder is revealed.
 TEST(FilePreviewWindow, PathsClickedInATerminalShowAndNeverRun)
 {
+    FreshWindow fresh;
     DesktopRecorder desktop;
     const QString folder = Sandbox::current().root() + u"/trabajo"_s;
     QDir().mkpath(folder + u"/sub"_s);
@@ -324,6 +337,7 @@ TEST(FilePreviewWindow, PathsClickedInATerminalShowAndNeverRun)
 
 TEST(FilePreviewWindow, Renders)
 {
+    FreshWindow fresh;
     Files files;
     const QString csv = files.write(u"ventas.csv"_s, "Mes,Importe,Nota\nenero,120,<img src=x>\nfebrero,95,bien\n");
     const QString home = Sandbox::current().home() + u"/Documentos"_s;
@@ -344,4 +358,30 @@ TEST(FilePreviewWindow, Renders)
             renderPng(screen, name, dark);
         }
     }
+}
+
+// From the keyboard alone: the shown text has the focus and Ctrl+F opens
+// its find bar; Ctrl+W closes the window.
+TEST(FilePreviewWindow, TheKeyboardReachesTheText)
+{
+    FreshWindow fresh;
+    Files files;
+    FilePreviewWindow::show(files.write(u"notas.txt"_s, "una aguja en el pajar\n"));
+    FilePreviewWindow* window = FilePreviewWindow::window();
+    ASSERT_NE(window, nullptr);
+    auto* text = previewOf<TextPreview>(window);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->isLoaded(); }, 20000));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->screen()->setFocus();
+    ASSERT_NE(text->plain(), nullptr);
+    EXPECT_TRUE(text->plain()->view()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(text->plain()->findBar()->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), u"aguja"_s);
+    EXPECT_EQ(text->plain()->view()->textCursor().selectedText(), u"aguja"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->screen(), nullptr);
 }
