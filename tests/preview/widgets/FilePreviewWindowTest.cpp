@@ -138,14 +138,15 @@ TEST(FilePreviewScreen, HeaderOffersTheDefaultApplicationOnlyForSafeKinds)
 
 TEST(FilePreviewScreen, ShowsTheHomeAsTildeAndCopiesTheFullPath)
 {
-    const QString folder = Sandbox::current().home() + u"/Documentos/<b>Informes</b>"_s;
+    const QString folder = Sandbox::current().home() + u"/Documentos/<b>Informes</b>/trimestrales/segundo semestre"_s;
     QDir().mkpath(folder);
     const QString path = folder + u"/año 2027.txt"_s;
     writeFile(path, "hola\n");
     FilePreviewScreen screen(path);
     screen.resize(1600, 500);
     screen.show();
-    EXPECT_EQ(FilePreviewScreen::shortPath(path), u"~/Documentos/<b>Informes</b>/año 2027.txt"_s);
+    EXPECT_EQ(FilePreviewScreen::shortPath(path),
+              u"~/Documentos/<b>Informes</b>/trimestrales/segundo semestre/año 2027.txt"_s);
     EXPECT_EQ(screen.pathLabel()->text(), FilePreviewScreen::shortPath(path));
     EXPECT_EQ(screen.pathLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(screen.pathLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
