@@ -22,6 +22,14 @@ target_compile_definitions(qv_text_guards INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
   QT_NO_CAST_FROM_BYTEARRAY)
+# Tests, their support code and the benchmarks: the same, except that string
+# literals may still become a QString (test tables read far better as plain
+# literals); 8-bit data held in variables never converts on its own.
+add_library(qv_test_text_guards INTERFACE)
+target_compile_definitions(qv_test_text_guards INTERFACE
+  QT_RESTRICTED_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY)
 if(QV_SANITIZE)
   target_compile_options(qv_common_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qv_common_cfg INTERFACE -fsanitize=address,undefined)

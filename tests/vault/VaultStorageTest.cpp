@@ -42,7 +42,7 @@ QList<VaultItem> sampleItems()
     VaultItem note(VaultItem::Kind::note);
     note.title = QStringLiteral("Nota");
     note.notes = QStringLiteral("texto privado de la nota");
-    return { login, note };
+    return {login, note};
 }
 
 QJsonObject fileObject(const VaultStorage& s)
@@ -106,7 +106,7 @@ TEST(VaultStorage, FileHasTheDocumentedShape)
     const VaultStorage s = store();
     ASSERT_TRUE(s.create(kPassword, {}));
     const QJsonObject o = fileObject(s);
-    EXPECT_EQ(o.keys(), (QStringList { "items", "iterations", "salt", "version", "wrappedKey" }));
+    EXPECT_EQ(o.keys(), (QStringList{"items", "iterations", "salt", "version", "wrappedKey"}));
     EXPECT_EQ(o.value("version"), QJsonValue(1));
     EXPECT_EQ(o.value("iterations"), QJsonValue(double(kIterations)));
     EXPECT_EQ(o.value("salt").toString().size(), 44);
@@ -138,7 +138,7 @@ TEST(VaultStorage, CreateKeepsAnOrphanBackupUnderAnotherName)
     ASSERT_TRUE(writeFile(s.backupPath(), "copia de una bóveda anterior"));
     ASSERT_TRUE(s.create(kPassword, {}));
     EXPECT_FALSE(QFileInfo::exists(s.backupPath()));
-    const QStringList kept = QDir(s.directory).entryList({ "vault.backup.quorvantelvault.*" }, QDir::Files);
+    const QStringList kept = QDir(s.directory).entryList({"vault.backup.quorvantelvault.*"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readFile(s.directory + '/' + kept[0]), QByteArray("copia de una bóveda anterior"));
 }
@@ -155,9 +155,10 @@ TEST(VaultStorage, SavingUsesFreshNoncesAndKeepsTheKeyMaterial)
     ASSERT_TRUE(s.save(items, session.value()));
     const QJsonObject third = fileObject(s);
     EXPECT_NE(second.value("items"), third.value("items"));
-    for (const char* key : { "salt", "iterations", "wrappedKey", "version" }) {
-        EXPECT_EQ(first.value(key), second.value(key)) << key;
-        EXPECT_EQ(second.value(key), third.value(key)) << key;
+    for (const char* key : {"salt", "iterations", "wrappedKey", "version"}) {
+        const QLatin1StringView name(key);
+        EXPECT_EQ(first.value(name), second.value(name)) << key;
+        EXPECT_EQ(second.value(name), third.value(name)) << key;
     }
     EXPECT_EQ(QString::fromLatin1(session.value().header.items.toBase64()), third.value("items").toString());
     const auto opened = s.unlock(kPassword);
@@ -206,16 +207,16 @@ TEST(VaultStorage, FilesArePrivateAndHoldNoReadableSecrets)
     ASSERT_TRUE(s.save(sampleItems(), session.value()));
     ASSERT_TRUE(s.save(sampleItems(), session.value()));
     EXPECT_EQ(mode(s.directory), 0700u);
-    for (const QString& path : { s.vaultPath(), s.backupPath() }) {
+    for (const QString& path : {s.vaultPath(), s.backupPath()}) {
         EXPECT_EQ(mode(path), 0600u) << path.toStdString();
         const QByteArray bytes = readFile(path);
-        for (const char* secret : { "correcto caballo", "Zq9!kLm#2pR7", "ana@empresa", "Correo del trabajo",
-                 "texto privado", "Usuario o correo" })
+        for (const char* secret : {"correcto caballo", "Zq9!kLm#2pR7", "ana@empresa", "Correo del trabajo",
+                                   "texto privado", "Usuario o correo"})
             EXPECT_FALSE(bytes.contains(secret)) << secret;
     }
     // No temporary file is left behind.
     EXPECT_EQ(QDir(s.directory).entryList(QDir::Files),
-        (QStringList { "vault.backup.quorvantelvault", "vault.quorvantelvault" }));
+              (QStringList{"vault.backup.quorvantelvault", "vault.quorvantelvault"}));
 }
 
 TEST(VaultStorage, MissingFoldersAreMadePrivate)
@@ -223,7 +224,7 @@ TEST(VaultStorage, MissingFoldersAreMadePrivate)
     const QString top = Sandbox::current().root() + QLatin1String("/nuevo");
     const VaultStorage s(top + QLatin1String("/soporte/vault"), kIterations, kIterations);
     ASSERT_TRUE(s.create(kPassword, {}));
-    for (const QString& folder : QStringList { top, top + QLatin1String("/soporte"), s.directory })
+    for (const QString& folder : QStringList{top, top + QLatin1String("/soporte"), s.directory})
         EXPECT_EQ(mode(folder), 0700u) << folder.toStdString();
 }
 
@@ -288,33 +289,33 @@ TEST(VaultStorage, HeaderBoundsAndVersion)
         std::optional<VaultError> expected; // none: opens
     };
     const QList<Row> table = {
-        { "version 2 with a bad salt",
-            [&](QJsonObject& o) {
-                o["version"] = 2;
-                o["salt"] = salt31;
-                o["iterations"] = 1;
-            },
-            VaultError::newerVersion },
-        { "version 0", [](QJsonObject& o) { o["version"] = 0; }, std::nullopt },
-        { "version -1", [](QJsonObject& o) { o["version"] = -1; }, std::nullopt },
-        { "version 1.5", [](QJsonObject& o) { o["version"] = 1.5; }, VaultError::damaged },
-        { "version as text", [](QJsonObject& o) { o["version"] = "1"; }, VaultError::damaged },
-        { "salt of 31 bytes", [&](QJsonObject& o) { o["salt"] = salt31; }, VaultError::damaged },
-        { "salt of 33 bytes", [&](QJsonObject& o) { o["salt"] = salt33; }, VaultError::damaged },
-        { "salt not Base64", [](QJsonObject& o) { o["salt"] = "%%%%"; }, VaultError::damaged },
-        { "salt without padding", [](QJsonObject& o) { o["salt"] = o["salt"].toString().chopped(1); },
-            VaultError::damaged },
-        { "wrapped key not Base64", [](QJsonObject& o) { o["wrappedKey"] = "@@"; }, VaultError::damaged },
-        { "items not Base64", [](QJsonObject& o) { o["items"] = "~"; }, VaultError::damaged },
-        { "iterations above the maximum", [](QJsonObject& o) { o["iterations"] = 10000001; }, VaultError::damaged },
-        { "iterations below the minimum", [](QJsonObject& o) { o["iterations"] = 599; }, VaultError::damaged },
-        { "iterations fractional", [](QJsonObject& o) { o["iterations"] = 1000.5; }, VaultError::damaged },
+        {"version 2 with a bad salt",
+         [&](QJsonObject& o) {
+             o["version"] = 2;
+             o["salt"] = salt31;
+             o["iterations"] = 1;
+         },
+         VaultError::newerVersion},
+        {"version 0", [](QJsonObject& o) { o["version"] = 0; }, std::nullopt},
+        {"version -1", [](QJsonObject& o) { o["version"] = -1; }, std::nullopt},
+        {"version 1.5", [](QJsonObject& o) { o["version"] = 1.5; }, VaultError::damaged},
+        {"version as text", [](QJsonObject& o) { o["version"] = "1"; }, VaultError::damaged},
+        {"salt of 31 bytes", [&](QJsonObject& o) { o["salt"] = salt31; }, VaultError::damaged},
+        {"salt of 33 bytes", [&](QJsonObject& o) { o["salt"] = salt33; }, VaultError::damaged},
+        {"salt not Base64", [](QJsonObject& o) { o["salt"] = "%%%%"; }, VaultError::damaged},
+        {"salt without padding", [](QJsonObject& o) { o["salt"] = o["salt"].toString().chopped(1); },
+         VaultError::damaged},
+        {"wrapped key not Base64", [](QJsonObject& o) { o["wrappedKey"] = "@@"; }, VaultError::damaged},
+        {"items not Base64", [](QJsonObject& o) { o["items"] = "~"; }, VaultError::damaged},
+        {"iterations above the maximum", [](QJsonObject& o) { o["iterations"] = 10000001; }, VaultError::damaged},
+        {"iterations below the minimum", [](QJsonObject& o) { o["iterations"] = 599; }, VaultError::damaged},
+        {"iterations fractional", [](QJsonObject& o) { o["iterations"] = 1000.5; }, VaultError::damaged},
         // Within the bounds a changed count changes the derived key and the
         // authenticated data: it reads as a wrong password.
-        { "iterations at the minimum", [](QJsonObject& o) { o["iterations"] = 600; }, VaultError::wrongPassword },
-        { "missing items", [](QJsonObject& o) { o.remove("items"); }, VaultError::damaged },
-        { "missing version", [](QJsonObject& o) { o.remove("version"); }, VaultError::damaged },
-        { "unknown key", [](QJsonObject& o) { o["comment"] = "hola"; }, std::nullopt },
+        {"iterations at the minimum", [](QJsonObject& o) { o["iterations"] = 600; }, VaultError::wrongPassword},
+        {"missing items", [](QJsonObject& o) { o.remove("items"); }, VaultError::damaged},
+        {"missing version", [](QJsonObject& o) { o.remove("version"); }, VaultError::damaged},
+        {"unknown key", [](QJsonObject& o) { o["comment"] = "hola"; }, std::nullopt},
     };
     for (const Row& row : table) {
         QJsonObject o = good;
@@ -356,30 +357,29 @@ TEST(VaultStorage, TamperingShowsAsWrongPasswordOrDamage)
         std::function<void(QJsonObject&)> change;
         VaultError expected;
     } table[] = {
-        { "sealed key byte", [](QJsonObject& o) { o["wrappedKey"] = flipByte(o["wrappedKey"].toString(), 20); },
-            VaultError::wrongPassword },
-        { "sealed key tag", [](QJsonObject& o) { o["wrappedKey"] = flipByte(o["wrappedKey"].toString(), 59); },
-            VaultError::wrongPassword },
-        { "sealed key nonce", [](QJsonObject& o) { o["wrappedKey"] = flipByte(o["wrappedKey"].toString(), 0); },
-            VaultError::wrongPassword },
-        { "sealed key cut short",
-            [](QJsonObject& o) { o["wrappedKey"] = QString::fromLatin1(QByteArray(20, 'k').toBase64()); },
-            VaultError::wrongPassword },
-        { "other salt", [&](QJsonObject& o) { o["salt"] = otherSalt; }, VaultError::wrongPassword },
-        { "element list byte", [](QJsonObject& o) { o["items"] = flipByte(o["items"].toString(), 14); },
-            VaultError::damaged },
-        { "element list tag",
-            [](QJsonObject& o) {
-                const int last = int(QByteArray::fromBase64(o["items"].toString().toLatin1()).size()) - 1;
-                o["items"] = flipByte(o["items"].toString(), last);
-            },
-            VaultError::damaged },
-        { "element list cut short",
-            [](QJsonObject& o) { o["items"] = QString::fromLatin1(QByteArray(27, 'x').toBase64()); },
-            VaultError::damaged },
+        {"sealed key byte", [](QJsonObject& o) { o["wrappedKey"] = flipByte(o["wrappedKey"].toString(), 20); },
+         VaultError::wrongPassword},
+        {"sealed key tag", [](QJsonObject& o) { o["wrappedKey"] = flipByte(o["wrappedKey"].toString(), 59); },
+         VaultError::wrongPassword},
+        {"sealed key nonce", [](QJsonObject& o) { o["wrappedKey"] = flipByte(o["wrappedKey"].toString(), 0); },
+         VaultError::wrongPassword},
+        {"sealed key cut short",
+         [](QJsonObject& o) { o["wrappedKey"] = QString::fromLatin1(QByteArray(20, 'k').toBase64()); },
+         VaultError::wrongPassword},
+        {"other salt", [&](QJsonObject& o) { o["salt"] = otherSalt; }, VaultError::wrongPassword},
+        {"element list byte", [](QJsonObject& o) { o["items"] = flipByte(o["items"].toString(), 14); },
+         VaultError::damaged},
+        {"element list tag",
+         [](QJsonObject& o) {
+             const int last = int(QByteArray::fromBase64(o["items"].toString().toLatin1()).size()) - 1;
+             o["items"] = flipByte(o["items"].toString(), last);
+         },
+         VaultError::damaged},
+        {"element list cut short",
+         [](QJsonObject& o) { o["items"] = QString::fromLatin1(QByteArray(27, 'x').toBase64()); }, VaultError::damaged},
         // The vault key sealed as the element list (roles are bound): the
         // key box does not open as "items".
-        { "key box as element list", [](QJsonObject& o) { o["items"] = o["wrappedKey"]; }, VaultError::damaged },
+        {"key box as element list", [](QJsonObject& o) { o["items"] = o["wrappedKey"]; }, VaultError::damaged},
     };
     for (const auto& row : table) {
         QJsonObject o = good;
