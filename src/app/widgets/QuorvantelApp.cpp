@@ -30,6 +30,7 @@
 #include "mainwindow/widgets/ContentView.h"
 #include "newsession/widgets/PendingDetail.h"
 #include "detail/widgets/SessionDetail.h"
+#include "smart/widgets/SmartSessionView.h"
 #include "launch/PendingSession.h"
 #include "base/L10n.h"
 #include "newsession/widgets/NewSessionSheet.h"
@@ -46,8 +47,7 @@
 
 using namespace Qt::StringLiterals;
 
-QuorvantelApp::QuorvantelApp(QObject* parent)
-    : QObject(parent)
+QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
@@ -78,6 +78,10 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
                 for (PendingSession* p : store->pending())
                     if (p->id() == detail.id)
                         return new PendingDetail(*store, window, p);
+            }
+            if (detail.kind == ContentRules::Detail::Kind::smart) {
+                if (SmartRunner* runner = store->smartRunner(u"smart:"_s + detail.id))
+                    return new SmartSessionView(*runner);
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
                 for (const SessionInfo& s : store->sessions())
@@ -120,7 +124,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
         AppDelegate::terminating();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
-        m_store->platform() = StorePlatform {};
+        m_store->platform() = StorePlatform{};
         m_tray.reset();
         m_scenes.reset();
     });
@@ -128,7 +132,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
 
 QuorvantelApp::~QuorvantelApp()
 {
-    m_store->platform() = StorePlatform {};
+    m_store->platform() = StorePlatform{};
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();
