@@ -166,8 +166,10 @@ void SmartConversation::relayout()
         for (Item& item : m_items) {
             if (!item.view || item.measured)
                 continue;
-            const int h =
-                item.view->hasHeightForWidth() ? item.view->heightForWidth(inner) : item.view->sizeHint().height();
+            // The layout's own minimum holds parts without a height for
+            // width (code blocks); the larger of the two fits everything.
+            const int hfw = item.view->hasHeightForWidth() ? item.view->heightForWidth(inner) : 0;
+            const int h = std::max({hfw, item.view->minimumSizeHint().height(), 1});
             if (h != item.height)
                 changed = true;
             item.height = std::max(1, h);
