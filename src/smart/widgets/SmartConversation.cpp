@@ -12,7 +12,6 @@
 #include "smart/widgets/SmartLook.h"
 #include "smart/widgets/TurnView.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/SystemColours.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +19,7 @@ namespace {
 
 constexpr int margin = 12;    // the list's inner margin
 constexpr int spacing = 14;   // between turns
-constexpr int estimate = 180; // a turn not built yet
+constexpr int estimate = 180; // the height held for a turn not built yet
 constexpr int ahead = 400;    // built this far beyond the visible part
 
 } // namespace
@@ -28,14 +27,24 @@ constexpr int ahead = 400;    // built this far beyond the visible part
 SmartConversation::SmartConversation(QWidget* parent) : QScrollArea(parent), m_column(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(false);
+    setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Conversación"));
     m_column->setAutoFillBackground(false);
+    m_lines = new QVBoxLayout(m_column);
+    m_lines->setContentsMargins(margin, margin, margin, margin);
+    m_lines->setSpacing(spacing);
+    m_lines->addStretch(1);
     setWidget(m_column);
     viewport()->setAutoFillBackground(false);
+    // While the last turn is followed, every growth of the list keeps its
+    // bottom in sight.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (m_follow)
+            verticalScrollBar()->setValue(max);
+    });
 
     m_empty = new QWidget(this);
     auto* lines = new QVBoxLayout(m_empty);
@@ -44,8 +53,7 @@ SmartConversation::SmartConversation(QWidget* parent) : QScrollArea(parent), m_c
     m_emptySymbol = new QLabel(m_empty);
     m_emptySymbol->setAlignment(Qt::AlignCenter);
     lines->addWidget(m_emptySymbol);
-    QFont title = SmartLook::title2();
-    auto* heading = new TintLabel(SmartViewRules::emptyTitle(), title, u"primary"_s, m_empty);
+    auto* heading = new TintLabel(SmartViewRules::emptyTitle(), SmartLook::title2(), u"primary"_s, m_empty);
     heading->setAlignment(Qt::AlignCenter);
     lines->addWidget(heading);
     m_emptyText = new TintLabel(QString(), SmartLook::body(), u"secondary"_s, m_empty);
@@ -65,32 +73,42 @@ std::function<void()> SmartConversation::retryFor(qsizetype index) const
     return m_retry;
 }
 
+void SmartConversation::removeFrom(qsizetype index)
+{
+    while (m_items.size() > index) {
+        Item item = m_items.takeLast();
+        delete item.view;
+        delete item.stand;
+    }
+}
+
 void SmartConversation::setSession(const SmartSession& session, bool running)
 {
     const bool first = !m_shownOnce;
     m_shownOnce = true;
     const QString lastOutput = m_items.isEmpty() ? QString() : m_items.constLast().turn.output;
-    const bool hadTurns = !m_items.isEmpty();
     m_session = session;
     m_running = running;
 
-    // Turns are only ever added at the end; a different id at a place
-    // means another session's turns, which start afresh.
+    // Turns are only ever added at the end; another id at a place means
+    // other turns, which start afresh from there.
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (i >= session.turns.size() || m_items[i].turn.id != session.turns[i].id) {
-            while (m_items.size() > i)
-                delete m_items.takeLast().view;
+            removeFrom(i);
             break;
         }
     }
     for (qsizetype i = 0; i < session.turns.size(); ++i) {
+        const std::function<void()> retry = retryFor(i);
+        const bool handed = bool(retry);
         if (i >= m_items.size()) {
-            m_items.append(Item{session.turns[i], nullptr, estimate, false, bool(retryFor(i))});
+            auto* stand = new QWidget(m_column);
+            stand->setFixedHeight(estimate);
+            m_lines->insertWidget(m_lines->count() - 1, stand);
+            m_items.append(Item{session.turns[i], nullptr, stand, handed});
             continue;
         }
         Item& item = m_items[i];
-        const std::function<void()> retry = retryFor(i);
-        const bool handed = bool(retry);
         if (item.turn != session.turns[i] || handed != item.handed) {
             item.turn = session.turns[i];
             item.handed = handed;
@@ -99,16 +117,16 @@ void SmartConversation::setSession(const SmartSession& session, bool running)
         }
     }
 
-    const QString mode = SmartViewRules::modeSymbol(session.mode);
-    m_emptySymbol->setPixmap(Symbols::icon(mode).pixmap(QSize(36, 36), devicePixelRatioF()));
+    m_emptySymbol->setPixmap(
+        Symbols::icon(SmartViewRules::modeSymbol(session.mode)).pixmap(QSize(36, 36), devicePixelRatioF()));
     m_emptyText->setText(SmartViewRules::emptyText(session.mode));
     m_empty->setVisible(m_items.isEmpty());
     m_empty->setGeometry(viewport()->geometry());
 
     const QString newLast = m_items.isEmpty() ? QString() : m_items.constLast().turn.output;
-    if (!first && !m_items.isEmpty() && (newLast != lastOutput || (!hadTurns && !newLast.isEmpty())))
+    if (!first && !m_items.isEmpty() && newLast != lastOutput)
         m_follow = true;
-    scheduleRelayout();
+    scheduleBuild();
 }
 
 TurnView* SmartConversation::viewAt(qsizetype index) const
@@ -130,114 +148,75 @@ TurnView* SmartConversation::showTurn(qsizetype index)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
-    relayout();
-    int y = margin;
-    for (qsizetype i = 0; i < index; ++i)
-        y += m_items[i].height + spacing;
-    verticalScrollBar()->setValue(y);
-    relayout();
+    m_lines->activate();
+    QWidget* place = m_items[index].view ? static_cast<QWidget*>(m_items[index].view) : m_items[index].stand.data();
+    if (place)
+        verticalScrollBar()->setValue(place->y() - margin);
+    buildVisible();
+    m_lines->activate();
     return m_items[index].view;
 }
 
-void SmartConversation::scheduleRelayout()
+void SmartConversation::scheduleBuild()
 {
-    if (m_relayoutQueued)
+    if (m_buildQueued)
         return;
-    m_relayoutQueued = true;
+    m_buildQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_relayoutQueued = false;
-        relayout();
-    });
-}
-
-void SmartConversation::relayout()
-{
-    const int width = viewport()->width();
-    const int inner = std::max(100, width - 2 * margin);
-    if (width != m_width) {
-        m_width = width;
-        for (Item& item : m_items)
-            item.measured = false;
-    }
-    // Building a turn changes the heights below it; a few rounds settle.
-    for (int round = 0; round < 4; ++round) {
+        m_buildQueued = false;
         buildVisible();
-        bool changed = false;
-        for (Item& item : m_items) {
-            if (!item.view || item.measured)
-                continue;
-            // The layout's own minimum holds parts without a height for
-            // width (code blocks); the larger of the two fits everything.
-            const int hfw = item.view->hasHeightForWidth() ? item.view->heightForWidth(inner) : 0;
-            const int h = std::max({hfw, item.view->minimumSizeHint().height(), 1});
-            if (h != item.height)
-                changed = true;
-            item.height = std::max(1, h);
-            item.measured = true;
-        }
-        int y = margin;
-        for (Item& item : m_items) {
-            if (item.view)
-                item.view->setGeometry(margin, y, inner, item.height);
-            y += item.height + spacing;
-        }
-        const int total = m_items.isEmpty() ? 0 : y - spacing + margin;
-        m_column->resize(width, total);
-        if (m_follow && !m_items.isEmpty()) {
+        if (m_follow) {
+            m_lines->activate();
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-            changed = true;
-            m_follow = false;
+            // Views built or grown later in this turn of the event loop
+            // still reach rangeChanged; then the list stops following.
+            QTimer::singleShot(0, this, [this] { m_follow = false; });
         }
-        if (!changed)
-            break;
-    }
-    m_empty->setGeometry(viewport()->geometry());
+    });
 }
 
 void SmartConversation::buildVisible()
 {
-    const int top = verticalScrollBar()->value() - ahead;
-    const int bottom = verticalScrollBar()->value() + viewport()->height() + ahead;
-    const int inner = std::max(100, viewport()->width() - 2 * margin);
-    int y = margin;
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        Item& item = m_items[i];
-        const bool near = y + item.height >= top && y <= bottom;
-        const bool last = m_follow && i == m_items.size() - 1;
-        if ((near || last) && !item.view) {
+    m_lines->activate();
+    // Building a view changes the places below it; a few rounds settle.
+    for (int round = 0; round < 4; ++round) {
+        const int top = verticalScrollBar()->value() - ahead;
+        const int bottom = verticalScrollBar()->value() + viewport()->height() + ahead;
+        bool built = false;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            Item& item = m_items[i];
+            if (item.view || !item.stand)
+                continue;
+            const QRect r = item.stand->geometry();
+            const bool near = r.bottom() >= top && r.top() <= bottom;
+            const bool last = m_follow && i == m_items.size() - 1;
+            if (!near && !last)
+                continue;
             const std::function<void()> retry = retryFor(i);
             auto* view = new TurnView(item.turn, retry, m_column);
             item.handed = bool(retry);
-            view->installEventFilter(this);
-            view->resize(inner, item.height);
+            m_lines->replaceWidget(item.stand, view);
+            delete item.stand;
             view->show();
             item.view = view;
-            item.measured = false;
+            built = true;
         }
-        y += item.height + spacing;
+        if (!built)
+            break;
+        m_lines->activate();
     }
-}
-
-bool SmartConversation::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        for (Item& item : m_items)
-            if (item.view == watched)
-                item.measured = false;
-        scheduleRelayout();
-    }
-    return QScrollArea::eventFilter(watched, event);
 }
 
 void SmartConversation::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    relayout();
+    m_empty->setGeometry(viewport()->geometry());
+    scheduleBuild();
 }
 
 void SmartConversation::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
     if (dy != 0)
-        scheduleRelayout();
+        scheduleBuild();
 }

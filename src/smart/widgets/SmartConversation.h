@@ -42,22 +42,19 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Item
     {
         SmartTurn turn;
         QPointer<TurnView> view;
-        int height = 0;
-        bool measured = false;
-        bool handed = false; // the repeat is handed to it
+        QPointer<QWidget> stand; // holds the place until the view is built
+        bool handed = false;     // the repeat is handed to it
     };
     std::function<void()> retryFor(qsizetype index) const;
-    void relayout();
     void buildVisible();
-    void scheduleRelayout();
-    void followBottom();
+    void scheduleBuild();
+    void removeFrom(qsizetype index);
 
     QWidget* m_column;
     QWidget* m_empty;
@@ -67,8 +64,8 @@ private:
     SmartSession m_session;
     bool m_running = false;
     bool m_shownOnce = false;
-    bool m_relayoutQueued = false;
+    bool m_buildQueued = false;
     bool m_follow = false;
-    int m_width = -1;
+    class QVBoxLayout* m_lines;
     std::function<void()> m_retry;
 };
