@@ -59,7 +59,7 @@ SmartConversation::SmartConversation(QWidget* parent) : QScrollArea(parent), m_c
     m_emptyText = new TintLabel(QString(), SmartLook::body(), u"secondary"_s, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
-    m_emptyText->setMaximumWidth(420);
+    m_emptyText->setFixedWidth(420);
     lines->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     m_empty->hide();
 }
@@ -117,8 +117,9 @@ void SmartConversation::setSession(const SmartSession& session, bool running)
         }
     }
 
-    m_emptySymbol->setPixmap(
-        Symbols::icon(SmartViewRules::modeSymbol(session.mode)).pixmap(QSize(36, 36), devicePixelRatioF()));
+    m_emptySymbol->setPixmap(SmartLook::symbol(SmartViewRules::modeSymbol(session.mode),
+                                               SmartLook::colour(SmartViewRules::modeColour(session.mode), this), 36,
+                                               devicePixelRatioF()));
     m_emptyText->setText(SmartViewRules::emptyText(session.mode));
     m_empty->setVisible(m_items.isEmpty());
     m_empty->setGeometry(viewport()->geometry());

@@ -27,6 +27,11 @@ QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal rati
 
 } // namespace
 
+QPixmap SmartLook::symbol(const QString& name, const QColor& colour, int size, qreal ratio)
+{
+    return tinted(name, colour, size, ratio);
+}
+
 QFont SmartLook::title2()
 {
     return Theme::systemFont(17, QFont::Bold);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,8 @@ QFont caption2();
 // A palette colour by its view-record name ("green", "purple",
 // "secondary", "red", …) for the widget's current palette.
 QColor colour(const QString& name, const QWidget* widget);
+// A symbol drawn in one colour.
+QPixmap symbol(const QString& name, const QColor& colour, int size, qreal ratio);
 
 } // namespace SmartLook
 
