@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     const int events = 2000;
     const qsizetype step = final.size() / events + 1;
     double one = 0;
+    double worst = 0;
     t.restart();
     for (int e = 0; e < events; ++e) {
         live.turns.last().output = final.left(std::min<qsizetype>(final.size(), (e + 1) * step));
@@ -109,8 +111,10 @@ int main(int argc, char** argv)
         single.start();
         runner.setSession(live);
         QApplication::processEvents();
+        const double took = ms(single);
+        worst = std::max(worst, took);
         if (e == 10)
-            one = ms(single);
+            one = took;
     }
     live.turns.last().finished = true;
     runner.setSession(live);
@@ -126,7 +130,8 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
     const double render = ms(t);
-    std::printf("one streamed event: %.2f ms\n", one);
+    std::printf("one streamed event (the 11th): %.2f ms; mean over %d events %.2f ms, slowest %.1f ms\n", one, events,
+                grow / events, worst);
     std::printf("1 MB answer over %d events: %.1f ms, one render of the final answer %.1f ms, ratio %.2f\n", events,
                 grow, render, grow / render);
     delete view;

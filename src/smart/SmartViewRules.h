@@ -70,6 +70,6 @@ bool showsRetry(const SmartTurn& turn, bool handed);
 // code, once a piece holds at least `minPiece` characters. Only whole lines
 // count, so the cuts of a text stay where they are while it grows. The
 // offsets where pieces end, the last one excluded (it runs to the end).
-QList<qsizetype> answerCuts(const QString& text, qsizetype minPiece = 8192);
+QList<qsizetype> answerCuts(const QString& text, qsizetype minPiece = 4096);
 
 } // namespace SmartViewRules

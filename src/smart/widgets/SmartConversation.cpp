@@ -29,7 +29,9 @@ SmartConversation::SmartConversation(QWidget* parent) : QScrollArea(parent), m_c
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Always there, so that the width of the turns never changes when a
+    // session grows past one screen (each change lays every answer out again).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Conversación"));
     m_column->setAutoFillBackground(false);
@@ -178,6 +180,10 @@ void SmartConversation::scheduleBuild()
 
 void SmartConversation::buildVisible()
 {
+    // Views are built at the width they will have: not before the list is
+    // shown and laid out.
+    if (!isVisible())
+        return;
     m_lines->activate();
     // Building a view changes the places below it; a few rounds settle.
     for (int round = 0; round < 4; ++round) {
@@ -212,6 +218,12 @@ void SmartConversation::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     m_empty->setGeometry(viewport()->geometry());
+    scheduleBuild();
+}
+
+void SmartConversation::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
     scheduleBuild();
 }
 
