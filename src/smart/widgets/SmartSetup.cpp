@@ -2,7 +2,7 @@
 #include "smart/widgets/SmartSetup.h"
 
 #include <QButtonGroup>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -17,13 +17,22 @@
 using namespace Qt::StringLiterals;
 
 SmartSetup::SmartSetup(Binding binding, QWidget* parent)
-    : QWidget(parent), m_binding(std::move(binding)), m_form(new QFormLayout(this))
+    : QWidget(parent), m_binding(std::move(binding)), m_form(new QGridLayout(this))
 {
     m_form->setContentsMargins(0, 0, 0, 0);
     m_form->setHorizontalSpacing(12);
     m_form->setVerticalSpacing(10);
-    m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_form->setColumnStretch(1, 1);
+    int row = 0;
+    // A titled row: the title right-aligned before its field.
+    auto addRow = [&](QLabel* title, QWidget* field) {
+        title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        title->setBuddy(field);
+        m_form->addWidget(title, row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        m_form->addWidget(field, row, 1);
+        ++row;
+    };
+    auto addWide = [&](QWidget* field) { m_form->addWidget(field, row++, 0, 1, 2); };
 
     auto* tools = new QWidget(this);
     auto* toolLines = new QVBoxLayout(tools);
@@ -47,7 +56,7 @@ SmartSetup::SmartSetup(Binding binding, QWidget* parent)
     m_openai = choice(Family::openai, Source::codex);
     connect(m_tools, &QButtonGroup::idClicked, this, [this](int id) { chooseTool(Source(id)); });
     m_toolTitle = new QLabel(this);
-    m_form->addRow(m_toolTitle, tools);
+    addRow(m_toolTitle, tools);
 
     m_simpleRow = new QWidget(this);
     auto* simpleLine = new QHBoxLayout(m_simpleRow);
@@ -56,26 +65,26 @@ SmartSetup::SmartSetup(Binding binding, QWidget* parent)
     simpleLine->addWidget(m_simpleBadge);
     simpleLine->addStretch(1);
     m_simpleTitle = new QLabel(tr_("Tareas simples con"), this);
-    m_form->addRow(m_simpleTitle, m_simpleRow);
+    addRow(m_simpleTitle, m_simpleRow);
 
     m_note = new TintLabel(SmartSetupRules::handOverNote(), Theme::systemFont(10), u"secondary"_s, this);
     m_note->setWordWrap(true);
     m_note->setSymbol(u"info.circle"_s, 12);
-    m_form->addRow(m_note);
+    addWide(m_note);
 
     m_complexPicker = new ModelPicker(tr_("Modelo para tareas complejas"), this);
     m_complexTitle = new QLabel(tr_("Modelo para tareas complejas"), this);
-    m_form->addRow(m_complexTitle, m_complexPicker);
+    addRow(m_complexTitle, m_complexPicker);
     m_complexPicker->onPick([this](const QString& m) { pickModel(true, m); });
     m_simplePicker = new ModelPicker(tr_("Modelo para tareas simples"), this);
     m_simplePickerTitle = new QLabel(tr_("Modelo para tareas simples"), this);
-    m_form->addRow(m_simplePickerTitle, m_simplePicker);
+    addRow(m_simplePickerTitle, m_simplePicker);
     m_simplePicker->onPick([this](const QString& m) { pickModel(false, m); });
 
     m_warning = new TintLabel(SmartSetupRules::missingToolWarning(), Theme::systemFont(12), u"orange"_s, this);
     m_warning->setSymbol(u"exclamationmark.triangle.fill"_s, 13);
     m_warning->setWordWrap(true);
-    m_form->addRow(m_warning);
+    addWide(m_warning);
 }
 
 SmartSetup::~SmartSetup() = default;
@@ -101,8 +110,9 @@ void SmartSetup::sync()
         m_openai->setChecked(chosen == Source::codex);
         m_tools->setExclusive(true);
     }
-    m_form->setRowVisible(m_simpleRow, mixed);
-    m_form->setRowVisible(m_note, mixed);
+    m_simpleTitle->setVisible(mixed);
+    m_simpleRow->setVisible(mixed);
+    m_note->setVisible(mixed);
     const Family family = SmartSetupRules::simpleFamily(e.simple);
     if (family != m_simpleFamily) {
         m_simpleFamily = family;
@@ -114,7 +124,7 @@ void SmartSetup::sync()
     m_simpleRow->setAccessibleName(Badges::familyBadge(family, false).text);
     m_complexPicker->showModels(e.complex.source, e.complex.model);
     m_simplePicker->showModels(e.simple.source, e.simple.model);
-    m_form->setRowVisible(m_warning, SmartSetupRules::showsWarning(m_installed, e.complex, e.simple));
+    m_warning->setVisible(SmartSetupRules::showsWarning(m_installed, e.complex, e.simple));
 }
 
 void SmartSetup::chooseTool(Source source)

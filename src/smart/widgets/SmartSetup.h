@@ -11,7 +11,7 @@
 class BadgeView;
 class ModelPicker;
 class QButtonGroup;
-class QFormLayout;
+class QGridLayout;
 class QLabel;
 class QRadioButton;
 
@@ -61,7 +61,7 @@ private:
     Binding m_binding;
     SmartMode m_mode = SmartMode::ahorro;
     SmartSetupRules::Installed m_installed;
-    QFormLayout* m_form;
+    QGridLayout* m_form;
     QLabel* m_toolTitle;
     QButtonGroup* m_tools;
     QRadioButton* m_claude;
