@@ -269,7 +269,8 @@ void SmartSessionView::refresh()
     m_complex->setEngine(s.complex);
     m_simple->setEngine(s.simple);
     m_folder->setText(Paths::withTilde(s.cwd));
-    m_folder->setToolTip(s.cwd);
+    // Tooltips guess at rich text: the path goes in escaped.
+    m_folder->setToolTip(u"<p style='white-space:pre'>"_s + s.cwd.toHtmlEscaped() + u"</p>"_s);
     m_autonomous->setChecked(s.autonomous);
     m_conversation->setSession(s, m_runner->running());
     refreshComposer();
