@@ -10,6 +10,7 @@
 
 using namespace Qt::StringLiterals;
 #include "launch/PendingSession.h"
+#include "smart/EngineNames.h"
 #include "smart/SmartRunner.h"
 #include "terminals/TerminalSession.h"
 
@@ -95,9 +96,10 @@ SidebarRows::SessionRow SidebarRows::sessionRow(const Store& store, const Sessio
         r.terminalRunning = store.terminalRunning(session.id);
         r.terminalColour = r.terminalRunning ? QStringLiteral("green") : QStringLiteral("secondary");
         // The tool tip names the session's own tool.
-        r.terminalTooltip = r.terminalRunning
-            ? tr_("%1 abierto en la app").arg(session.source == Source::codex ? u"Codex"_s : u"Claude"_s)
-            : tr_("Terminal cerrada");
+        r.terminalTooltip =
+            r.terminalRunning
+                ? tr_("%1 abierto en la app").arg(session.source == Source::codex ? u"Codex"_s : u"Claude"_s)
+                : tr_("Terminal cerrada");
     }
     r.pinned = org.pinned;
     r.archiveOnly = !session.inOrigin && session.source != Source::chatgpt;
@@ -126,6 +128,8 @@ SidebarRows::SmartRow SidebarRows::smartRow(const SmartRunner& runner)
     r.modeLabel = smartModeLabel(s.mode);
     r.complex = s.complex;
     r.simple = s.simple;
+    r.complexName = EngineNames::shared().name(s.complex);
+    r.simpleName = EngineNames::shared().name(s.simple);
     return r;
 }
 

@@ -53,22 +53,22 @@ struct SessionRow
     Status status = Status::pendiente; // the status shown
     StatusMark mark;
     QString name;
-    bool showPencil = false;           // selected or hovered
+    bool showPencil = false; // selected or hovered
     // The terminal mark, only when the session has a terminal.
     bool hasTerminal = false;
     bool terminalRunning = false;
-    QString terminalColour;            // "green" while running, else "secondary"
-    QString terminalTooltip;           // "Claude abierto en la app" / "Terminal cerrada"
-    bool pinned = false;               // "pin.fill" in orange
-    bool archiveOnly = false;          // "externaldrive.badge.checkmark" in purple
-    QString archiveOnlyTooltip;        // "Solo existe en el archivo"
-    QString detail;                    // the second line
-    bool detailIsNextStep = false;     // blue "→ …"; else the first prompt in the secondary colour
-    Badges::SourceBadge source;                // compact
+    QString terminalColour;        // "green" while running, else "secondary"
+    QString terminalTooltip;       // "Claude abierto en la app" / "Terminal cerrada"
+    bool pinned = false;           // "pin.fill" in orange
+    bool archiveOnly = false;      // "externaldrive.badge.checkmark" in purple
+    QString archiveOnlyTooltip;    // "Solo existe en el archivo"
+    QString detail;                // the second line
+    bool detailIsNextStep = false; // blue "→ …"; else the first prompt in the secondary colour
+    Badges::SourceBadge source;    // compact
     QString project;
-    QString when;                      // relative time of end, else mtime
-    QString messages;                  // "<n> msj"
-    QStringList tags;                  // chips without a remove action
+    QString when;     // relative time of end, else mtime
+    QString messages; // "<n> msj"
+    QStringList tags; // chips without a remove action
 };
 
 SessionRow sessionRow(const Store& store, const SessionInfo& session, bool selected, bool hovering,
@@ -78,15 +78,18 @@ SessionRow sessionRow(const Store& store, const SessionInfo& session, bool selec
 
 struct SmartRow
 {
-    QString symbol;  // "leaf.fill" (ahorro) or "arrow.triangle.swap" (mixto)
-    QString colour;  // "green" or "purple"
+    QString symbol; // "leaf.fill" (ahorro) or "arrow.triangle.swap" (mixto)
+    QString colour; // "green" or "purple"
     QString name;
     bool spinning = false;
-    QString prompt;  // of the last turn, or "Sin mensajes todavía"
+    QString prompt; // of the last turn, or "Sin mensajes todavía"
     QString modeLabel;
     Engine complex;
     Engine simple;
+    QString complexName; // the models' display names
+    QString simpleName;
 };
+// The model names come from EngineNames::shared(), worked out on the pool.
 SmartRow smartRow(const SmartRunner& runner);
 
 // "Esperando el primer mensaje…" while the terminal runs, else
@@ -98,7 +101,7 @@ QString pendingStatus(const PendingSession& pending);
 
 struct PendingRow
 {
-    QString symbol;   // three small stars, orange
+    QString symbol; // three small stars, orange
     QString name;
     Badges::SourceBadge source; // compact
     QString status;

@@ -30,6 +30,7 @@
 #include "mainwindow/widgets/ContentView.h"
 #include "newsession/widgets/PendingDetail.h"
 #include "detail/widgets/SessionDetail.h"
+#include "smart/widgets/SmartSessionView.h"
 #include "launch/PendingSession.h"
 #include "base/L10n.h"
 #include "newsession/widgets/NewSessionSheet.h"
@@ -80,6 +81,10 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                 for (PendingSession* p : store->pending())
                     if (p->id() == detail.id)
                         return new PendingDetail(*store, window, p);
+            }
+            if (detail.kind == ContentRules::Detail::Kind::smart) {
+                if (SmartRunner* runner = store->smartRunner(u"smart:"_s + detail.id))
+                    return new SmartSessionView(*runner);
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
                 for (const SessionInfo& s : store->sessions())

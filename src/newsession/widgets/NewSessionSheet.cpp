@@ -22,6 +22,7 @@
 #include "newsession/widgets/SheetLook.h"
 #include "settings/Settings.h"
 #include "smart/SmartDefaults.h"
+#include "smart/widgets/SmartSetup.h"
 #include "store/Store.h"
 #include "terminals/TerminalWorkspace.h"
 #include "ui/Badges.h"
@@ -43,11 +44,8 @@ Engine engineOf(const NewSessionForm::Engine& e)
 } // namespace
 
 NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* parent)
-    : QDialog(parent)
-    , m_store(store)
-    , m_window(model)
-    , m_form(&SmartDefaults::simpleModel)
-    , m_defaults(new DefaultModelLoad(this))
+    : QDialog(parent), m_store(store), m_window(model), m_form(&SmartDefaults::simpleModel),
+      m_defaults(new DefaultModelLoad(this))
 {
     setWindowTitle(tr_("Nueva sesión"));
     setAccessibleName(tr_("Nueva sesión"));
@@ -121,7 +119,12 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     modeLine->setContentsMargins(0, 0, 0, 0);
     modeLine->setSpacing(0);
     m_modes = new QButtonGroup(this);
-    const struct { const char* text; const char* symbol; NewSessionForm::Mode mode; } modes[] = {
+    const struct
+    {
+        const char* text;
+        const char* symbol;
+        NewSessionForm::Mode mode;
+    } modes[] = {
         {"Normal", "terminal", NewSessionForm::Mode::normal},
         {"Modo ahorro (beta)", "leaf.fill", NewSessionForm::Mode::saving},
         {"Modo mixto (beta)", "arrow.triangle.swap", NewSessionForm::Mode::mixed},
@@ -153,6 +156,17 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     m_smartSlot->setObjectName(u"smartSetupSlot"_s);
     auto* smartLayout = new QVBoxLayout(m_smartSlot);
     smartLayout->setContentsMargins(0, 0, 0, 0);
+    m_smartSetup =
+        new SmartSetup({[this] {
+                            return SmartSetupRules::Engines{engineOf(m_form.complex), engineOf(m_form.simple)};
+                        },
+                        [this](const SmartSetupRules::Engines& e) {
+                            m_form.complex = NewSessionForm::Engine{e.complex.source, e.complex.model};
+                            m_form.simple = NewSessionForm::Engine{e.simple.source, e.simple.model};
+                        }},
+                       m_smartSlot);
+    smartLayout->addWidget(m_smartSetup);
+    connect(m_smartSetup, &SmartSetup::changed, this, &NewSessionSheet::refresh);
     form->addRow(m_smartSlot);
 
     m_normalRows = new QWidget(group);
@@ -244,9 +258,8 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
             refresh();
         }
     });
-    connect(m_model, &QComboBox::activated, this, [this](int row) {
-        m_form.model = m_model->itemData(row).toString();
-    });
+    connect(m_model, &QComboBox::activated, this,
+            [this](int row) { m_form.model = m_model->itemData(row).toString(); });
     connect(m_defaults, &DefaultModelLoad::arrived, this, [this](Source source) {
         if ((source == Source::claude) == (m_form.source == Source::claude))
             rebuildModels();
@@ -333,8 +346,7 @@ void NewSessionSheet::create()
         m_store.createSession(name, folder, m_form.source, m_form.model, versioning);
     } else {
         const SmartMode mode = m_form.mode() == NewSessionForm::Mode::saving ? SmartMode::ahorro : SmartMode::mixto;
-        m_store.createSmartSession(name, folder, mode, engineOf(m_form.complex), engineOf(m_form.simple),
-                                   versioning);
+        m_store.createSmartSession(name, folder, mode, engineOf(m_form.complex), engineOf(m_form.simple), versioning);
     }
     accept();
 }
@@ -364,7 +376,8 @@ void NewSessionSheet::rebuildModels()
     m_model->setModel(rows);
     int current = 0;
     for (int i = 0; i < rows->rowCount(); ++i) {
-        if ((rows->item(i)->flags() & Qt::ItemIsSelectable) && rows->item(i)->data(Qt::UserRole).toString() == m_form.model) {
+        if ((rows->item(i)->flags() & Qt::ItemIsSelectable)
+            && rows->item(i)->data(Qt::UserRole).toString() == m_form.model) {
             current = i;
             break;
         }
@@ -391,7 +404,8 @@ void NewSessionSheet::refresh()
     if (hint) {
         m_hintText->setText(hint->text);
         m_hintIcon->setVisible(hint->symbol == NewSessionForm::HintSymbol::info);
-        m_hintIcon->setPixmap(SheetLook::tinted(u"info.circle"_s, m_hintText->palette().color(QPalette::PlaceholderText), 12));
+        m_hintIcon->setPixmap(
+            SheetLook::tinted(u"info.circle"_s, m_hintText->palette().color(QPalette::PlaceholderText), 12));
     }
 
     if (QAbstractButton* b = m_modes->button(int(m_form.mode())); b && !b->isChecked())
@@ -404,6 +418,9 @@ void NewSessionSheet::refresh()
     const NewSessionForm::Installed have = NewSessionForm::installed(tools);
     m_claudeMissing->setVisible(!have.claude);
     m_codexMissing->setVisible(!have.codex);
+    if (!normal)
+        m_smartSetup->setMode(m_form.mode() == NewSessionForm::Mode::saving ? SmartMode::ahorro : SmartMode::mixto,
+                              SmartSetupRules::Installed{have.claude, have.codex});
     QRadioButton* chosen = m_form.source == Source::claude ? m_claude : m_codex;
     if (!chosen->isChecked())
         chosen->setChecked(true);

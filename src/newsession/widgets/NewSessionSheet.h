@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class SmartSetup;
 class Store;
 class WindowModel;
 
@@ -49,6 +50,7 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     // Where the smart modes' engine rows go (their own view, not built here).
     QWidget* smartSetupSlot() const { return m_smartSlot; }
+    SmartSetup* smartSetup() const { return m_smartSetup; }
 
     // "Cambiar…": the folder panel, then the form's choice.
     void chooseFolder();
@@ -80,6 +82,7 @@ private:
     QButtonGroup* m_modes = nullptr;
     QLabel* m_modeDescription;
     QWidget* m_smartSlot;
+    SmartSetup* m_smartSetup;
     QWidget* m_normalRows;
     QRadioButton* m_claude;
     QRadioButton* m_codex;

@@ -15,6 +15,7 @@
 #include "launch/PendingSession.h"
 #include "sidebar/SidebarMenu.h"
 #include "sidebar/SidebarRows.h"
+#include "smart/EngineNames.h"
 #include "smart/SmartRunner.h"
 #include "store/Store.h"
 #include "ui/widgets/BadgeView.h"
@@ -25,10 +26,7 @@ using namespace Qt::StringLiterals;
 
 // ---- model ----
 
-LiveListModel::LiveListModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+LiveListModel::LiveListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 LiveListModel::~LiveListModel() = default;
 
@@ -155,16 +153,15 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     const QFontMetrics fm(font);
     QString line = text;
     line.replace(u'\n', u' ');
-    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, r.width()));
+    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
 }
 
 } // namespace
 
 LiveRowDelegate::LiveRowDelegate(Store& store, const LiveListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_store(store)
-    , m_model(model)
+    : QStyledItemDelegate(parent), m_store(store), m_model(model)
 {
 }
 
@@ -244,7 +241,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             const QSize ts = TagChip::size(tag, option.font);
             if (x + ts.width() > r.right())
                 break;
-            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font, pal.color(QPalette::Highlight));
+            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
+                           pal.color(QPalette::Highlight));
             x += ts.width() + 4;
         }
     };
@@ -274,8 +272,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
         }
         y += lineH + 4;
-        drawLine(p, QRect(r.left(), y, r.width(), cm.height()),
-                 s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
                  s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
         y += cm.height() + 4;
         smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
@@ -289,7 +286,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QSize bs = BadgePaint::size(pr.source.badge, option.font);
         const int x0 = r.left() + 19;
         drawLine(p, QRect(x0, y, r.right() - x0 - bs.width() - 6, lineH), pr.name, head, text);
-        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge, option.font);
+        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
+                          option.font);
         y += lineH + 4;
         drawLine(p, QRect(r.left(), y, r.width(), cm.height()), pr.status, cap, secondary);
         break;
@@ -315,10 +313,10 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             x += bs.width() + 4;
             x += drawLine(p, QRect(x, y, qMax(0, r.right() - x), h), model, small, tertiary) + 6;
         };
-        engine(complexBadge, sr.complex.model);
+        engine(complexBadge, sr.complexName);
         drawSymbol(p, u"arrow.left.arrow.right"_s, QRect(x, y + (h - 8) / 2, 8, 8), tertiary);
         x += 14;
-        engine(simpleBadge, sr.simple.model);
+        engine(simpleBadge, sr.simpleName);
         break;
     }
     }
@@ -328,11 +326,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 // ---- view ----
 
 LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
-    : QListView(parent)
-    , m_store(store)
-    , m_state(state)
-    , m_model(new LiveListModel(this))
-    , m_delegate(new LiveRowDelegate(store, *m_model, this))
+    : QListView(parent), m_store(store), m_state(state), m_model(new LiveListModel(this)),
+      m_delegate(new LiveRowDelegate(store, *m_model, this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -345,6 +340,8 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
+    // Smart rows name their models once the names arrive from the pool.
+    connect(&EngineNames::shared(), &EngineNames::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
 LiveListView::~LiveListView() = default;
@@ -463,7 +460,8 @@ QMenu* LiveListView::buildMenu(int row)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LiveListView> self(this);
-    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m, const QList<SidebarMenuItem>& items) {
+    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m,
+                                                                          const QList<SidebarMenuItem>& items) {
         for (const SidebarMenuItem& item : items) {
             switch (item.kind) {
             case SidebarMenuItem::Kind::separator:
@@ -555,8 +553,8 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (Sidebar::move(m_state, event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down,
-                          ids))
+        if (Sidebar::move(m_state,
+                          event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
     case Qt::Key_F10:

@@ -23,6 +23,12 @@ QColor SystemColours::green(const QPalette& palette)
     return c.in(palette);
 }
 
+QColor SystemColours::purple(const QPalette& palette)
+{
+    static const Theme::Colour c = Theme::dyn(QColor(0xaf, 0x52, 0xde), QColor(0xbf, 0x5a, 0xf2));
+    return c.in(palette);
+}
+
 QColor SystemColours::primary(const QPalette& palette)
 {
     return palette.color(QPalette::WindowText);
@@ -43,6 +49,8 @@ QColor SystemColours::named(const QString& name, const QPalette& palette)
         return orange(palette);
     if (name == u"green"_s)
         return green(palette);
+    if (name == u"purple"_s)
+        return purple(palette);
     if (name == u"secondary"_s)
         return secondary(palette);
     if (name == u"white"_s)

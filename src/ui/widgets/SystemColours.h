@@ -15,10 +15,11 @@ namespace SystemColours {
 QColor red(const QPalette& palette);
 QColor orange(const QPalette& palette);
 QColor green(const QPalette& palette);
+QColor purple(const QPalette& palette);
 QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette);
 
-// A colour by its name in the view records: "red", "orange", "green",
+// A colour by its name in the view records: "red", "orange", "green", "purple",
 // "primary", "secondary" or "white"; any other name gives the primary
 // colour.
 QColor named(const QString& name, const QPalette& palette);

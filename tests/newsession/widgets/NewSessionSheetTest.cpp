@@ -25,6 +25,7 @@
 #include "newsession/widgets/NewSessionSheet.h"
 #include "smart/SmartRunner.h"
 #include "smart/SmartSession.h"
+#include "smart/widgets/SmartSetup.h"
 #include "store/Store.h"
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
@@ -205,6 +206,36 @@ TEST_F(Sheet, SmartModesNeedBothToolsAndCreateASmartSession)
     EXPECT_FALSE(store->mainWindow()->showNewSession());
 }
 
+TEST_F(Sheet, TheSmartSetupFillsTheSlotAndItsEnginesAreStored)
+{
+    open(both());
+    store->mainWindow()->setShowNewSession(true);
+    type(u"Mixta"_s);
+    sheet->modeGroup()->button(2)->click();
+    SmartSetup* setup = sheet->smartSetup();
+    ASSERT_TRUE(setup);
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_TRUE(setup->claudeChoice()->isChecked());
+    EXPECT_EQ(setup->simpleFamilyShown(), Family::openai);
+    setup->openaiChoice()->click();
+    EXPECT_EQ(sheet->form().complex, (NewSessionForm::Engine{Source::codex, QString()}));
+    EXPECT_EQ(sheet->form().simple, (NewSessionForm::Engine{Source::claude, u"claude-haiku-5-5"_s}));
+    EXPECT_EQ(setup->simpleFamilyShown(), Family::claude);
+    ASSERT_TRUE(sheet->createButton()->isEnabled());
+    QPointer<NewSessionSheet> watched = sheet.release();
+    QTest::keyClick(watched, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !store->smart().isEmpty(); }, 30000));
+    const QString id = store->smart().first()->session().id;
+    const std::optional<SmartSession> saved =
+        decodeSmartSession(readFile(SmartRunner::folder() + u'/' + id + u".json"_s));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->mode, SmartMode::mixto);
+    EXPECT_EQ(saved->complex, (Engine{Source::codex, QString()}));
+    EXPECT_EQ(saved->simple, (Engine{Source::claude, u"claude-haiku-5-5"_s}));
+    EXPECT_EQ(store->selectRequest(), u"smart:"_s + id);
+    EXPECT_TRUE(waitFor([&] { return watched.isNull(); }));
+}
+
 TEST_F(Sheet, EscapeCancelsAndChangesNothing)
 {
     open(both());
@@ -229,7 +260,8 @@ TEST_F(Sheet, TheDefaultModelArrivesFromThePool)
 
 TEST_F(Sheet, RendersInBothLooks)
 {
-    for (const auto& [palette, look] : {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+    for (const auto& [palette, look] :
+         {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
         QApplication::setPalette(palette);
         ToolCheck::Status tools = both();
         tools.claudePath.reset();

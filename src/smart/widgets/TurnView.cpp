@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "smart/widgets/TurnView.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/L10n.h"
+#include "message/widgets/MessageText.h"
+#include "smart/SmartViewRules.h"
+#include "smart/widgets/EngineLabel.h"
+#include "smart/widgets/SmartLook.h"
+#include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How often a streamed answer may be drawn again.
+constexpr int redrawEveryMs = 50;
+
+// The request card: a rounded rectangle tinted with the accent colour.
+class RequestCard final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor c = palette().color(QPalette::Highlight);
+        c.setAlphaF(0.12f);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(path, c);
+    }
+};
+
+// One action line, cut with an ellipsis when longer than the width.
+class ElidedLine final : public QWidget
+{
+public:
+    ElidedLine(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+    {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSizeF(SmartLook::caption().pointSizeF());
+        setFont(f);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setAccessibleName(text);
+        setToolTip(QString());
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(SystemColours::secondary(palette()));
+        // One line: line breaks of the action read as spaces.
+        QString line = m_text;
+        line.replace(u'\n', u' ');
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(line, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent), m_turn(turn), m_onRetry(std::move(onRetry)), m_redraw(new QTimer(this))
+{
+    m_redraw->setSingleShot(true);
+    connect(m_redraw, &QTimer::timeout, this, &TurnView::applyOutput);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    // ---- request card ----
+    auto* card = new RequestCard(this);
+    auto* cardLines = new QVBoxLayout(card);
+    cardLines->setContentsMargins(10, 10, 10, 10);
+    cardLines->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    QFont bold = SmartLook::caption();
+    bold.setBold(true);
+    head->addWidget(new TintLabel(tr_("Tú"), bold, u"accent"_s, card));
+    m_route = new Capsule(card);
+    head->addWidget(m_route);
+    m_reason = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, card);
+    head->addWidget(m_reason);
+    head->addStretch(1);
+    m_time = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, card);
+    head->addWidget(m_time);
+    cardLines->addLayout(head);
+    m_prompt = new QLabel(card);
+    m_prompt->setTextFormat(Qt::PlainText);
+    m_prompt->setWordWrap(true);
+    m_prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_prompt->setFont(SmartLook::body());
+    m_prompt->setAccessibleName(tr_("Petición"));
+    cardLines->addWidget(m_prompt);
+    column->addWidget(card);
+
+    // ---- answer block ----
+    auto* answer = new QWidget(this);
+    auto* answerLines = new QVBoxLayout(answer);
+    answerLines->setContentsMargins(10, 0, 10, 0);
+    answerLines->setSpacing(4);
+    auto* marks = new QHBoxLayout;
+    marks->setSpacing(6);
+    m_engine = new EngineLabel(turn.engine, answer);
+    marks->addWidget(m_engine);
+    m_context = new TintLabel(tr_("recibió el contexto de la otra IA"), SmartLook::caption2(), u"secondary"_s, answer);
+    m_context->setSymbol(u"arrow.right.doc.on.clipboard"_s, 11);
+    marks->addWidget(m_context);
+    marks->addStretch(1);
+    m_cost = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, answer);
+    marks->addWidget(m_cost);
+    m_tokens = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, answer);
+    marks->addWidget(m_tokens);
+    answerLines->addLayout(marks);
+
+    m_actions = new QToolButton(answer);
+    m_actions->setCheckable(true);
+    m_actions->setAutoRaise(true);
+    m_actions->setArrowType(Qt::RightArrow);
+    m_actions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_actions->setFont(SmartLook::caption());
+    m_actions->setFocusPolicy(Qt::StrongFocus);
+    answerLines->addWidget(m_actions, 0, Qt::AlignLeft);
+    m_actionList = new QWidget(answer);
+    m_actionLines = new QVBoxLayout(m_actionList);
+    m_actionLines->setContentsMargins(16, 0, 0, 0);
+    m_actionLines->setSpacing(2);
+    m_actionList->hide();
+    answerLines->addWidget(m_actionList);
+    connect(m_actions, &QToolButton::toggled, this, [this](bool open) {
+        m_actions->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_actionList->setVisible(open);
+    });
+
+    m_answer = new QWidget(answer);
+    m_answerLines = new QVBoxLayout(m_answer);
+    m_answerLines->setContentsMargins(0, 0, 0, 0);
+    m_answerLines->setSpacing(8);
+    answerLines->addWidget(m_answer);
+
+    m_working = new QWidget(answer);
+    auto* workingLine = new QHBoxLayout(m_working);
+    workingLine->setContentsMargins(0, 0, 0, 0);
+    workingLine->setSpacing(6);
+    auto* spinner = new QProgressBar(m_working);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(36, 6);
+    spinner->setAccessibleName(tr_("Trabajando…"));
+    workingLine->addWidget(spinner);
+    workingLine->addWidget(new TintLabel(tr_("Trabajando…"), SmartLook::caption(), u"secondary"_s, m_working));
+    workingLine->addStretch(1);
+    answerLines->addWidget(m_working);
+
+    m_retry = new QPushButton(Symbols::icon(u"arrow.clockwise"_s), tr_("Repetir con el modelo potente"), answer);
+    m_retry->setToolTip(
+        tr_("Si esta respuesta no te convence, vuelve a pedirla con el modelo de las tareas complejas"));
+    m_retry->setAccessibleName(tr_("Repetir con el modelo potente"));
+    m_retry->setFont(SmartLook::caption());
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_onRetry)
+            m_onRetry();
+    });
+    answerLines->addWidget(m_retry, 0, Qt::AlignLeft);
+    column->addWidget(answer);
+
+    m_prompt->setText(turn.prompt);
+    m_time->setText(QLocale().toString(turn.date.toLocalTime().time(), QLocale::ShortFormat));
+    applyMarks();
+    applyActions();
+    applyOutput();
+    applyRetry();
+}
+
+TurnView::~TurnView() = default;
+
+void TurnView::setTurn(const SmartTurn& turn, std::function<void()> onRetry)
+{
+    const SmartTurn old = m_turn;
+    const bool handed = bool(m_onRetry);
+    m_turn = turn;
+    m_onRetry = std::move(onRetry);
+    if (turn.prompt != old.prompt)
+        m_prompt->setText(turn.prompt);
+    if (turn.date != old.date)
+        m_time->setText(QLocale().toString(turn.date.toLocalTime().time(), QLocale::ShortFormat));
+    if (turn.route != old.route || turn.reason != old.reason || turn.engine != old.engine || turn.cost != old.cost
+        || turn.tokens != old.tokens || turn.sharedContext != old.sharedContext)
+        applyMarks();
+    if (turn.tools != old.tools)
+        applyActions();
+    if (turn.output != old.output || turn.finished != old.finished || turn.failed != old.failed) {
+        // A finished or failed turn is drawn at once; streamed text at most
+        // every redrawEveryMs.
+        const bool ended = turn.finished != old.finished || turn.failed != old.failed;
+        if (ended || !m_lastDraw.isValid() || m_lastDraw.elapsed() >= redrawEveryMs)
+            applyOutput();
+        else if (!m_redraw->isActive())
+            m_redraw->start(int(redrawEveryMs - m_lastDraw.elapsed()));
+    }
+    if (turn.route != old.route || turn.finished != old.finished || handed != bool(m_onRetry))
+        applyRetry();
+}
+
+QString TurnView::shownAnswer() const
+{
+    return m_shown;
+}
+
+void TurnView::applyMarks()
+{
+    m_route->set(
+        routeLabel(m_turn.route), QString(), SmartViewRules::routeColour(m_turn.route), 1.0, u"white"_s,
+        [] {
+            QFont f = SmartLook::caption2();
+            f.setBold(true);
+            return f;
+        }(),
+        QMargins(6, 1, 6, 1));
+    m_reason->setText(m_turn.reason);
+    m_engine->setEngine(m_turn.engine);
+    m_context->setVisible(m_turn.sharedContext);
+    const std::optional<QString> cost = SmartViewRules::turnCost(m_turn);
+    m_cost->setVisible(cost.has_value());
+    m_cost->setText(cost.value_or(QString()));
+    const std::optional<QString> tokens = SmartViewRules::turnTokens(m_turn);
+    m_tokens->setVisible(tokens.has_value());
+    m_tokens->setText(tokens.value_or(QString()));
+}
+
+void TurnView::applyActions()
+{
+    m_actions->setVisible(!m_turn.tools.isEmpty());
+    m_actions->setText(SmartViewRules::actionsLabel(m_turn));
+    m_actions->setAccessibleName(SmartViewRules::actionsLabel(m_turn));
+    while (QLayoutItem* item = m_actionLines->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& line : m_turn.tools)
+        m_actionLines->addWidget(new ElidedLine(line, m_actionList));
+}
+
+void TurnView::applyOutput()
+{
+    m_redraw->stop();
+    m_lastDraw.start();
+    const bool answer = SmartViewRules::showsAnswer(m_turn);
+    m_working->setVisible(!answer);
+    m_answer->setVisible(answer);
+    const QString& text = m_turn.output;
+    if (text != m_shown) {
+        // Pieces whose text is unchanged stay as they are; the first one
+        // that differs and all after it are drawn again.
+        const QList<qsizetype> cuts = SmartViewRules::answerCuts(text);
+        QStringList wanted;
+        qsizetype from = 0;
+        for (qsizetype cut : cuts) {
+            wanted << text.mid(from, cut - from);
+            from = cut;
+        }
+        wanted << text.mid(from);
+        qsizetype keep = 0;
+        while (keep < m_pieces.size() && keep < wanted.size() - 1 && m_pieces[keep]->text() == wanted[keep])
+            ++keep;
+        while (m_pieces.size() > keep + 1)
+            delete m_pieces.takeLast();
+        for (qsizetype i = keep; i < wanted.size(); ++i) {
+            if (i < m_pieces.size()) {
+                if (m_pieces[i]->text() != wanted[i])
+                    m_pieces[i]->setText(wanted[i]);
+            } else {
+                auto* piece = new MessageText(wanted[i], m_answer);
+                m_answerLines->addWidget(piece);
+                m_pieces.append(piece);
+            }
+        }
+        m_shown = text;
+    }
+    if (m_failedLook != m_turn.failed) {
+        m_failedLook = m_turn.failed;
+        tintAnswer();
+    }
+}
+
+void TurnView::tintAnswer()
+{
+    if (!m_failedLook) {
+        // Back to the inherited colours, which follow light and dark.
+        m_answer->setPalette(QPalette());
+        return;
+    }
+    QPalette p = m_answer->palette();
+    const QColor ink = SystemColours::red(palette());
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::WindowText, ink);
+    m_answer->setPalette(p);
+}
+
+void TurnView::applyRetry()
+{
+    m_retry->setVisible(SmartViewRules::showsRetry(m_turn, bool(m_onRetry)));
+}
+
+void TurnView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_failedLook)
+        tintAnswer();
+}
