@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sidebar/widgets/LiveList.h"
+#include "sidebar/widgets/RowMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,10 +26,7 @@ using namespace Qt::StringLiterals;
 
 // ---- model ----
 
-LiveListModel::LiveListModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+LiveListModel::LiveListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 LiveListModel::~LiveListModel() = default;
 
@@ -155,16 +153,15 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     const QFontMetrics fm(font);
     QString line = text;
     line.replace(u'\n', u' ');
-    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, r.width()));
+    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
 }
 
 } // namespace
 
 LiveRowDelegate::LiveRowDelegate(Store& store, const LiveListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_store(store)
-    , m_model(model)
+    : QStyledItemDelegate(parent), m_store(store), m_model(model)
 {
 }
 
@@ -244,7 +241,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             const QSize ts = TagChip::size(tag, option.font);
             if (x + ts.width() > r.right())
                 break;
-            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font, pal.color(QPalette::Highlight));
+            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
+                           pal.color(QPalette::Highlight));
             x += ts.width() + 4;
         }
     };
@@ -274,8 +272,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
         }
         y += lineH + 4;
-        drawLine(p, QRect(r.left(), y, r.width(), cm.height()),
-                 s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
                  s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
         y += cm.height() + 4;
         smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
@@ -289,7 +286,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QSize bs = BadgePaint::size(pr.source.badge, option.font);
         const int x0 = r.left() + 19;
         drawLine(p, QRect(x0, y, r.right() - x0 - bs.width() - 6, lineH), pr.name, head, text);
-        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge, option.font);
+        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
+                          option.font);
         y += lineH + 4;
         drawLine(p, QRect(r.left(), y, r.width(), cm.height()), pr.status, cap, secondary);
         break;
@@ -328,11 +326,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 // ---- view ----
 
 LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
-    : QListView(parent)
-    , m_store(store)
-    , m_state(state)
-    , m_model(new LiveListModel(this))
-    , m_delegate(new LiveRowDelegate(store, *m_model, this))
+    : QListView(parent), m_store(store), m_state(state), m_model(new LiveListModel(this)),
+      m_delegate(new LiveRowDelegate(store, *m_model, this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -463,31 +458,10 @@ QMenu* LiveListView::buildMenu(int row)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LiveListView> self(this);
-    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m, const QList<SidebarMenuItem>& items) {
-        for (const SidebarMenuItem& item : items) {
-            switch (item.kind) {
-            case SidebarMenuItem::Kind::separator:
-                m->addSeparator();
-                break;
-            case SidebarMenuItem::Kind::submenu:
-                fill(m->addMenu(item.title), item.children);
-                break;
-            case SidebarMenuItem::Kind::action: {
-                QAction* a = m->addAction(item.title);
-                a->setEnabled(item.enabled);
-                const auto run = item.run;
-                connect(a, &QAction::triggered, this, [self, run] {
-                    if (run)
-                        run();
-                    if (self)
-                        Q_EMIT self->stateEdited();
-                });
-                break;
-            }
-            }
-        }
-    };
-    fill(menu, Sidebar::rowMenu(m_store, m_state, session));
+    RowMenu::fill(menu, Sidebar::rowMenu(m_store, m_state, session), [self] {
+        if (self)
+            Q_EMIT self->stateEdited();
+    });
     return menu;
 }
 
@@ -555,8 +529,8 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (Sidebar::move(m_state, event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down,
-                          ids))
+        if (Sidebar::move(m_state,
+                          event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
     case Qt::Key_F10:
