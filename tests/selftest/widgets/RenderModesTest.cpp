@@ -162,6 +162,7 @@ TEST(RenderUI, TheImageScreenOpensTheDemonstrationPictureAndRemovesItsFolderAfte
         folder = start.root;
         const QImage picture(start.startFile.value_or(QString()));
         pictureThere = picture.size() == QSize(640, 400) && QFile::exists(folder + u"/a.json"_s);
+        picture.save(QStringLiteral(QV_BINARY_DIR "/render-ui-image-picture.png"));
         return new QLabel(u"imagen"_s);
     });
     const QString output = Sandbox::current().root() + u"/captura.png"_s;
