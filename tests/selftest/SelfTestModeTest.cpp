@@ -247,12 +247,12 @@ SelfTestRunResult runSelfTest(const QStringList& extraEnv = {}, bool keepSupport
     env.append(QStringLiteral("TMPDIR=") + tmp);
     SelfTestRunResult r;
     if (keepSupportVariable) {
-        r.process = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--selftest")}, env, 300000);
+        r.process = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--selftest")}, env, 240000);
     } else {
         r.process = runProcess(QStringLiteral("/usr/bin/env"),
                                {QStringLiteral("-u"), QStringLiteral("QUORVANTEL_SUPPORT"), QStringLiteral(QV_PROGRAM),
                                 QStringLiteral("--selftest")},
-                               env, 300000);
+                               env, 240000);
     }
     // Only the real-usage report lines start with three spaces. A detail may
     // hold line feeds: a row of neither form right after a check line

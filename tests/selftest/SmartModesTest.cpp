@@ -41,7 +41,7 @@ protected:
 
     ProcessRun program(const QStringList& args)
     {
-        return runProcess(QStringLiteral(QV_PROGRAM), args, RealTools::environment(m_api.port()), 600000);
+        return runProcess(QStringLiteral(QV_PROGRAM), args, RealTools::environment(m_api.port()), 240000);
     }
 
     QString config(const QJsonObject& object)
