@@ -25,11 +25,11 @@ namespace {
 
 // A ChatGPT export of one conversation whose two messages name each other
 // as parent.
-const char* const cycleExport
-    = R"([{"conversation_id":"ciclo-1","title":"c","mapping":{"a":{"id":"a","parent":"b","message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["hola"]},"metadata":{}}},"b":{"id":"b","parent":"a","message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["adios"]},"metadata":{}}}},"current_node":"a"}])";
+const char* const cycleExport =
+    R"([{"conversation_id":"ciclo-1","title":"c","mapping":{"a":{"id":"a","parent":"b","message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["hola"]},"metadata":{}}},"b":{"id":"b","parent":"a","message":{"author":{"role":"assistant"},"content":{"content_type":"text","parts":["adios"]},"metadata":{}}}},"current_node":"a"}])";
 
-const char* const normalExport
-    = R"([{"conversation_id":"ok-1","title":"ok","mapping":{"a":{"id":"a","parent":null,"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["hola"]},"metadata":{}}}},"current_node":"a"}])";
+const char* const normalExport =
+    R"([{"conversation_id":"ok-1","title":"ok","mapping":{"a":{"id":"a","parent":null,"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["hola"]},"metadata":{}}}},"current_node":"a"}])";
 
 // "PK", 40 zero bytes and an end-of-central-directory record whose
 // directory lies far beyond the end of the file.
@@ -61,8 +61,11 @@ QByteArray manipulatedZip()
 void zip(const QString& archive, const QString& file)
 {
     Spawn::Options options;
-    options.program = QStringLiteral("/usr/bin/zip");
-    options.arguments = { QStringLiteral("-q"), QStringLiteral("-9"), QStringLiteral("-j"), archive, file };
+    // QUORVANTEL_SELFTEST_ZIP names another zip program (tests point it at
+    // one that cannot run).
+    const QString other = qEnvironmentVariable("QUORVANTEL_SELFTEST_ZIP");
+    options.program = other.isEmpty() ? QStringLiteral("/usr/bin/zip") : other;
+    options.arguments = {QStringLiteral("-q"), QStringLiteral("-9"), QStringLiteral("-j"), archive, file};
     options.timeoutMs = 300000;
     (void)Spawn::run(options);
 }
@@ -111,10 +114,10 @@ void DataChecks::dataFolderAndExamples(const SelfTestRun& run)
     Paths::ensure();
     {
         struct stat st;
-        const int mode
-            = ::stat(QFile::encodeName(Paths::support()).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        const int mode =
+            ::stat(QFile::encodeName(Paths::support()).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
         run.check(QStringLiteral("datos: la carpeta de respaldos es solo del usuario (0700)"), mode == 0700,
-            QString::number(mode, 8));
+                  QString::number(mode, 8));
     }
 
     DemoData::install();
@@ -132,9 +135,9 @@ void DataChecks::dataFolderAndExamples(const SelfTestRun& run)
             everyHasBoth = everyHasBoth && info.userCount >= 1 && info.assistantCount >= 1;
             titles.append(sourceLabel(info.source) + info.displayTitle());
         }
-        const QSet<Source> all = { Source::claude, Source::codex, Source::chatgpt };
+        const QSet<Source> all = {Source::claude, Source::codex, Source::chatgpt};
         run.check(QStringLiteral("ejemplos: se leen las tres sesiones de ejemplo"),
-            sessions.size() == 3 && sources == all && everyHasBoth, titles.join(QStringLiteral(" | ")));
+                  sessions.size() == 3 && sources == all && everyHasBoth, titles.join(QStringLiteral(" | ")));
     }
 
     DemoData::remove();
@@ -182,9 +185,11 @@ void DataChecks::chatGPTImport(SelfTestRun& run)
             bomb, [](const QString&) { return true; }, folder + QStringLiteral("/salida"));
         Unzip::maxEntrySize = previous;
         run.check(QStringLiteral("importación: una bomba zip se detiene por tamaño"),
-            !outcome.ok() && zipSize < 200000
-                && !SelfTestRun::exists(folder + QStringLiteral("/salida/conversations.json")),
-            QStringLiteral("zip de ") + QString::number(zipSize / 1024) + QStringLiteral(" KB → tope de 5 MB"));
+                  // Without a bomb there is nothing to stop: extracting a missing
+                  // file fails as well, so the bomb must have been made.
+                  zipSize > 0 && !outcome.ok() && zipSize < 200000
+                      && !SelfTestRun::exists(folder + QStringLiteral("/salida/conversations.json")),
+                  QStringLiteral("zip de ") + QString::number(zipSize / 1024) + QStringLiteral(" KB → tope de 5 MB"));
     }
     {
         const QString good = folder + QStringLiteral("/buena.zip");

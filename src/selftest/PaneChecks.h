@@ -8,4 +8,8 @@ struct SelfTestRun;
 // started and no window opened.
 namespace PaneChecks {
 void layouts(const SelfTestRun& run);
+// 20,000 random layout operations, each followed by the layout's rules.
+void randomOperations(const SelfTestRun& run);
+// The project tree of the versions folder lists its top-level file.
+void fileTree(const SelfTestRun& run);
 } // namespace PaneChecks

@@ -15,6 +15,7 @@
 #include "selftest/DiffChecks.h"
 #include "selftest/DropChecks.h"
 #include "selftest/FeedbackChecks.h"
+#include "selftest/FinderChecks.h"
 #include "selftest/GitChecks.h"
 #include "selftest/ImageChecks.h"
 #include "selftest/MessageChecks.h"
@@ -26,17 +27,20 @@
 #include "selftest/ToolChecks.h"
 #include "selftest/UsageChecks.h"
 #include "selftest/VaultChecks.h"
+#include "selftest/WorkspaceChecks.h"
 
-void SelfTest::run()
+void SelfTest::run(const Views& views)
 {
-    run([](const QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
-    });
+    run(
+        [](const QString& text) {
+            const QByteArray bytes = text.toUtf8();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+            std::fflush(stdout);
+        },
+        views);
 }
 
-void SelfTest::run(const SelfTestRun::Sink& sink)
+void SelfTest::run(const SelfTestRun::Sink& sink, const Views& views)
 {
     SelfTestRun run;
     run.sink = sink;
@@ -47,8 +51,10 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     TextChecks::regex(run);
     SelfTest::previewAndVault(run);
     SelfTest::agentAccess(run);
+    TextChecks::sessionName(run);
     TextChecks::hugeComparison(run);
     ToolChecks::signInAndAdvice(run);
+    TextChecks::safeLinks(run);
     DataChecks::dataFolderAndExamples(run);
     DataChecks::chatGPTImport(run);
     ToolChecks::machine(run);
@@ -56,6 +62,8 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     ShellChecks::parallelCopies(run);
     FeedbackChecks::limits(run);
     DropChecks::droppedFiles(run);
+    if (views.terminalDrop)
+        views.terminalDrop(run);
     UsageChecks::rateLimitCapture(run);
     UsageChecks::realUsageReport(run);
     TextChecks::folderName(run);
@@ -64,10 +72,17 @@ void SelfTest::run(const SelfTestRun::Sink& sink)
     SmartChecks::routing(run);
     SmartChecks::savings(run);
     PaneChecks::layouts(run);
+    FinderChecks::links(run);
     MessageChecks::blocks(run);
     ImageChecks::extensions(run);
     DiffChecks::comparison(run);
     DevToolChecks::conversions(run);
+    WorkspaceChecks::languages(run);
+    WorkspaceChecks::project(run);
+    PaneChecks::randomOperations(run);
+    if (views.rowMenu)
+        views.rowMenu(run);
+    PaneChecks::fileTree(run);
 
     SelfTestRun::removeFolder(run.versions);
     SelfTestRun::removeFolder(run.import);
@@ -87,8 +102,8 @@ void SelfTest::previewAndVault(const SelfTestRun& run)
 
 void SelfTest::agentAccess(const SelfTestRun& run)
 {
-    const QString folder
-        = QStringLiteral("/tmp/sb-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    const QString folder =
+        QStringLiteral("/tmp/sb-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
     (void)FileIO::makeFolder(folder, 0700);
     AgentChecks::rules(run, folder);
     AgentSocketChecks::socket(run, folder);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include "selftest/SelfTestRun.h"
 
 // The built-in self-test of the "--selftest" mode: a fixed sequence of named
@@ -13,10 +15,20 @@
 // Runs on the calling thread from start to end (processes it starts are
 // waited for) and returns after the last check.
 namespace SelfTest {
+// The checks that need widgets, run in their places by a build that has
+// them (src/selftest/widgets); a build without widgets leaves them out.
+struct Views
+{
+    // After the dropped-file checks: a terminal view takes a file drop.
+    std::function<void(const SelfTestRun&)> terminalDrop;
+    // After the random pane operations: a menu's items run their own actions.
+    std::function<void(const SelfTestRun&)> rowMenu;
+};
+
 // Writes every line to standard output as it is made.
-void run();
+void run(const Views& views = {});
 // Hands every line, line feed included, to `sink`.
-void run(const SelfTestRun::Sink& sink);
+void run(const SelfTestRun::Sink& sink, const Views& views = {});
 
 // The file-preview and terminal-path checks, then the vault checks, in a
 // "quorvantel-boveda-" folder of their own that they remove at the end.

@@ -29,3 +29,17 @@ bool EditorPanel::isAvailable(const QString& folder)
 {
     return isAvailable(folder, QDir::homePath());
 }
+
+std::optional<QString> EditorPanel::folder(const FolderSources& sources, const QString& home)
+{
+    const auto usable = [&home](const std::optional<QString>& f) { return f && isAvailable(*f, home); };
+    if (usable(sources.locked))
+        return sources.locked;
+    if (sources.terminalShowing && usable(sources.focusedTerminal))
+        return sources.focusedTerminal;
+    if (usable(sources.selectedSession))
+        return sources.selectedSession;
+    if (usable(sources.focusedTerminal))
+        return sources.focusedTerminal;
+    return std::nullopt;
+}

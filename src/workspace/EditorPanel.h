@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 // The rules of the code pane that need no widget.
@@ -13,5 +15,20 @@ namespace EditorPanel {
 // whole home a repository).
 bool isAvailable(const QString& folder, const QString& home);
 bool isAvailable(const QString& folder);
+
+// The folders a window can offer the code pane.
+struct FolderSources
+{
+    std::optional<QString> locked;          // the folder the pane is locked to
+    std::optional<QString> focusedTerminal; // the focused terminal's folder
+    std::optional<QString> selectedSession; // the selected session's folder
+    bool terminalShowing = false;           // the terminal area is in view
+};
+
+// The folder the pane shows: the locked one; else, while the terminal area
+// is in view, the focused terminal's; else the selected session's; else the
+// focused terminal's. Only folders isAvailable() accepts (against `home`)
+// count; none when no source is available.
+std::optional<QString> folder(const FolderSources& sources, const QString& home);
 
 } // namespace EditorPanel

@@ -22,6 +22,11 @@
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "selftest/SelfTest.h"
+#include "selftest/SmartModes.h"
+#ifndef QV_HEADLESS
+#include "selftest/widgets/RenderUI.h"
+#include "selftest/widgets/ViewChecks.h"
+#endif
 
 #if !defined(QV_HEADLESS) && __has_include("app/widgets/QuorvantelApp.h")
 #define QV_WINDOWED 1
@@ -36,7 +41,7 @@ namespace {
 bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-        || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+           || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
 // Rendering and self-test modes draw widgets; without a display they get an
@@ -48,12 +53,14 @@ void useOffscreenWithoutDisplay()
 }
 #endif
 
-int notYet(QTextStream& err, const QString& word)
+#ifdef QV_HEADLESS
+int withoutWindows(QTextStream& err, const QString& word)
 {
-    err << tr_("El modo %1 aún no está disponible en esta versión.").arg(word) << '\n';
+    err << tr_("El modo %1 dibuja las pantallas del programa, que esta compilación no incluye.").arg(word) << '\n';
     err.flush();
     return 1;
 }
+#endif
 
 #ifdef QV_WINDOWED
 QString noDisplayMessage()
@@ -198,21 +205,44 @@ int Main::main(int argc, char** argv)
         QApplication app(argc, argv);
 #endif
         // The lines are the result; the exit status never depends on them.
+#ifdef QV_HEADLESS
         SelfTest::run();
+#else
+        SelfTest::run(ViewChecks::views());
+#endif
         return 0;
     }
     case CommandLine::Mode::RenderUI:
     case CommandLine::Mode::RenderIDE:
-    case CommandLine::Mode::SmartBench:
-    case CommandLine::Mode::SmartTest:
     case CommandLine::Mode::Render: {
 #ifdef QV_HEADLESS
+        // The render modes draw the program's views, which this build lacks.
         QCoreApplication app(argc, argv);
+        return withoutWindows(err, args.at(choice.index));
 #else
         useOffscreenWithoutDisplay();
         QApplication app(argc, argv);
+        const qsizetype i = choice.index;
+        if (choice.kind == CommandLine::Mode::RenderUI)
+            RenderUI::run(args.at(i + 1), args.at(i + 2), args.at(i + 3) == QLatin1String("claro"), out, err);
+        else if (choice.kind == CommandLine::Mode::RenderIDE)
+            RenderIDE::run(args.at(i + 1), args.at(i + 2), args.contains(QStringLiteral("versiones")), args, out, err);
+        else
+            RenderPreview::run(args.at(i + 1), out, err);
+        // The capture's own line says how it went; the status stays 0.
+        return 0;
 #endif
-        return notYet(err, args.at(choice.index));
+    }
+    case CommandLine::Mode::SmartBench:
+    case CommandLine::Mode::SmartTest: {
+        // No window: the tools' events reach the runner through the event
+        // loop of a core application.
+        QCoreApplication app(argc, argv);
+        if (choice.kind == CommandLine::Mode::SmartBench)
+            SmartBench::run(args.at(choice.index + 1), out);
+        else
+            SmartE2E::run(args.at(choice.index + 1), out);
+        return 0;
     }
     case CommandLine::Mode::Windowed:
         break;

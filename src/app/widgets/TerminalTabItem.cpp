@@ -17,8 +17,7 @@ constexpr int kGap = 6;
 constexpr int kClose = 16;
 } // namespace
 
-TabCloseButton::TabCloseButton(QWidget* parent)
-    : QAbstractButton(parent)
+TabCloseButton::TabCloseButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFixedSize(kClose, kClose);
     setFocusPolicy(Qt::TabFocus);
@@ -52,10 +51,7 @@ void TabCloseButton::paintEvent(QPaintEvent*)
 }
 
 TerminalTabItem::TerminalTabItem(Store& store, TerminalSession* term, std::function<void()> action, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_term(term)
-    , m_action(std::move(action))
+    : QWidget(parent), m_store(store), m_term(term), m_action(std::move(action))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -145,7 +141,10 @@ void TerminalTabItem::paintEvent(QPaintEvent*)
     double available = label.width();
     if (t.endedDot) {
         // The dot stays beside the text, the pair centred in the label.
-        const double textWidth = std::min<double>(fm.horizontalAdvance(t.label), available - 11);
+        // A little room over the measured advance: the elision below
+        // measures the shaped text, which can come out a pixel wider (an em
+        // dash from a fallback font), and would then cut a label that fits.
+        const double textWidth = std::min<double>(fm.horizontalAdvance(t.label) + 3, available - 11);
         x = label.left() + std::max(0.0, (available - 11 - textWidth) / 2);
         p.setPen(Qt::NoPen);
         p.setBrush(gray());
@@ -218,10 +217,9 @@ void TerminalTabItem::requestClose()
     // a terminal that still exists and that a window still holds is closed.
     QPointer<TerminalSession> term = m_term;
     Store* store = &m_store;
-    Prompter::ask(window(), dialog.title, dialog.message, {dialog.confirm, dialog.cancel},
-                  [store, term](int answer) {
-                      if (answer != 0 || !term || !store->owner(term))
-                          return;
-                      PaneHeaders::confirmClose(*store, term);
-                  });
+    Prompter::ask(window(), dialog.title, dialog.message, {dialog.confirm, dialog.cancel}, [store, term](int answer) {
+        if (answer != 0 || !term || !store->owner(term))
+            return;
+        PaneHeaders::confirmClose(*store, term);
+    });
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sidebar/widgets/LiveList.h"
+#include "sidebar/widgets/RowMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -460,32 +461,10 @@ QMenu* LiveListView::buildMenu(int row)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LiveListView> self(this);
-    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m,
-                                                                          const QList<SidebarMenuItem>& items) {
-        for (const SidebarMenuItem& item : items) {
-            switch (item.kind) {
-            case SidebarMenuItem::Kind::separator:
-                m->addSeparator();
-                break;
-            case SidebarMenuItem::Kind::submenu:
-                fill(m->addMenu(item.title), item.children);
-                break;
-            case SidebarMenuItem::Kind::action: {
-                QAction* a = m->addAction(item.title);
-                a->setEnabled(item.enabled);
-                const auto run = item.run;
-                connect(a, &QAction::triggered, this, [self, run] {
-                    if (run)
-                        run();
-                    if (self)
-                        Q_EMIT self->stateEdited();
-                });
-                break;
-            }
-            }
-        }
-    };
-    fill(menu, Sidebar::rowMenu(m_store, m_state, session));
+    RowMenu::fill(menu, Sidebar::rowMenu(m_store, m_state, session), [self] {
+        if (self)
+            Q_EMIT self->stateEdited();
+    });
     return menu;
 }
 
