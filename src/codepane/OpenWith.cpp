@@ -242,12 +242,11 @@ QList<OpenWith::App> OpenWith::forFile(const QString& path)
     const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(path);
     QStringList types{type.name()};
-    for (const QString& parent : type.allAncestors()) {
-        // Every file is application/octet-stream too; the programs for any
-        // bytes at all are no choice for this file.
-        if (parent != QLatin1String("application/octet-stream"))
-            types.append(parent);
-    }
+    types.append(type.allAncestors());
+    // Every file is application/octet-stream too, and a file of no known
+    // type is only that: the programs for any bytes at all are no choice
+    // for this file.
+    types.removeAll(QStringLiteral("application/octet-stream"));
     return forTypes(types);
 }
 

@@ -48,7 +48,8 @@ std::optional<App> readEntry(const QString& file, const QString& id);
 
 // The applications for the MIME types in `types` (the file's own first).
 QList<App> forTypes(const QStringList& types);
-// The applications for the file at `path` (its type by name and contents).
+// The applications for the file at `path` (its type by name and contents,
+// and the types it belongs to; none for a file of no known type).
 QList<App> forFile(const QString& path);
 
 // The Exec field split into words; none when its quoting is broken.

@@ -62,8 +62,10 @@ TEST_F(OpenWithTest, ListsTheEntriesForTheTypeWithTheDefaultFirst)
     const QStringList types{u"text/plain"_s};
     EXPECT_EQ(names(OpenWith::forTypes(types)), (QStringList{u"Editor B"_s, u"Editor A"_s}));
     // A Python file is text too: its parent type brings the text editors.
-    // The type database lives in the system's data folders.
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(Sandbox::current().root() + u"/sys-share:/usr/share"_s));
+    // The type database lives in the system's data folders; only it is
+    // taken from there, not the system's applications.
+    ASSERT_TRUE(QDir().mkpath(Sandbox::current().root() + u"/sys-share"_s));
+    ASSERT_TRUE(QFile::link(u"/usr/share/mime"_s, Sandbox::current().root() + u"/sys-share/mime"_s));
     const QString script = Sandbox::current().root() + u"/x.py"_s;
     ASSERT_TRUE(writeFile(script, "print(1)\n"));
     EXPECT_TRUE(names(OpenWith::forFile(script)).contains(u"Editor A"_s));
