@@ -80,7 +80,7 @@ CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, co
     wireFiles();
     m_ticker = new QTimer(this);
     m_ticker->setInterval(tickInterval);
-    connect(m_ticker, &QTimer::timeout, this, &CodeView::autoRefresh);
+    connect(m_ticker, &QTimer::timeout, this, &CodeView::tick);
     connect(&m_settings, &Settings::changed, this, [this](SettingKey key) {
         // Both settings are shared by every workspace: a change made in
         // another one shows here too.
@@ -332,11 +332,55 @@ void CodeView::reload()
 
 void CodeView::autoRefresh()
 {
-    const QString signature = FolderSignature::of(m_files.root);
+    applyRefresh(FolderSignature::of(m_files.root), std::nullopt);
+}
+
+namespace {
+
+// What a tick found on the worker: the fingerprint and, when it differs
+// from the one the tick started from, the new tree.
+struct FolderScan
+{
+    QString signature;
+    std::optional<QList<FileNode>> tree;
+};
+
+} // namespace
+
+void CodeView::tick()
+{
+    // The fingerprint reads thousands of entries: it is taken away from the
+    // window, one tick at a time.
+    if (m_tickRunning)
+        return;
+    m_tickRunning = true;
+    const QString root = m_files.root;
+    const QString known = m_signature;
+    inBackground<FolderScan>(
+        [root, known] {
+            FolderScan scan;
+            scan.signature = FolderSignature::of(root);
+            if (scan.signature != known) {
+                int budget = FileNode::defaultBudget;
+                scan.tree = FileNode::load(root, 0, budget);
+            }
+            return scan;
+        },
+        [this](const FolderScan& scan) {
+            m_tickRunning = false;
+            applyRefresh(scan.signature, scan.tree);
+        });
+}
+
+void CodeView::applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree)
+{
     if (signature == m_signature)
         return;
     m_signature = signature;
-    m_files.reloadTree();
+    if (tree)
+        m_files.tree = *tree;
+    else
+        m_files.reloadTree();
     reloadVersions();
     if (m_files.selectedFile && m_kind.kind == FileKind::Kind::text && m_files.text == m_files.original) {
         // Only a clean buffer follows the disk; edits are never replaced.

@@ -175,8 +175,12 @@ public:
     void closeTab(const QString& tab, bool saving);
     // "Recargar": the tree and the versions, not the open file.
     void reload();
-    // The 3-second check of the folder.
+    // The 3-second check of the folder, all of it on the calling thread.
     void autoRefresh();
+    // The same as the ticker runs it: the fingerprint and, when it changed,
+    // the new tree are read on the pool; the rest is applied when they
+    // come back.
+    void tick();
 
     // The language id of the selected file, and the user's choice of one.
     QString language() const;
@@ -279,6 +283,7 @@ private:
     bool leaveSelected();
     void readSelected(const QString& path);
     bool writeSelected();
+    void applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree);
     template <typename T, typename Work, typename Done>
     void inBackground(Work work, Done done);
 
@@ -319,6 +324,7 @@ private:
     // written by this workspace.
     std::optional<EditorFile::Stamp> m_diskStamp;
     std::optional<QString> m_externalChange;
+    bool m_tickRunning = false;
 
     // The generations of the newest list reload and the newest diff load:
     // a result is applied when no newer request of its own kind started,

@@ -466,3 +466,25 @@ TEST_F(CodeViewTest, SavingOverAnotherProgramsChangeAsksFirst)
         waitFor([&] { return !ws->gitBusy(); }, 30000);
     }
 }
+
+// The ticker's check reads the folder on the pool and applies what changed
+// when it comes back, the clean buffer following the disk.
+TEST_F(CodeViewTest, TheTickersCheckFollowsTheFolderFromThePool)
+{
+    const QString a = file(QStringLiteral("a.txt"), "uno");
+    view->appeared();
+    view->open(a);
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && !view->signature().isEmpty(); }, 30000));
+    const QString first = view->signature();
+
+    file(QStringLiteral("nuevo.txt"), "x");
+    ASSERT_TRUE(writeFile(a, "dos, desde otro programa"));
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && view->signature() != first; }, 30000));
+    EXPECT_TRUE(std::any_of(view->tree().cbegin(), view->tree().cend(),
+                            [](const FileNode& n) { return n.name == QStringLiteral("nuevo.txt"); }));
+    EXPECT_EQ(view->text(), QStringLiteral("dos, desde otro programa"));
+    EXPECT_FALSE(view->isTabDirty(a));
+    view->disappeared();
+}

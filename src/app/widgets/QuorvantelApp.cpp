@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>

@@ -9,8 +9,8 @@
 
 #include "codepane/EditorPaneRules.h"
 #include "codepane/widgets/CodeWorkspaceView.h"
+#include "codepane/widgets/EmptyStateView.h"
 
-class EmptyStateView;
 class QLabel;
 class QToolButton;
 class StyledButton;

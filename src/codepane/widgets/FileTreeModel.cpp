@@ -43,7 +43,8 @@ void FileTreeModel::add(const QList<FileNode>& nodes, int parent, QList<int>& in
 
 void FileTreeModel::setTree(const QString& root, const QList<FileNode>& tree, const QMap<QString, QString>& changed)
 {
-    if (root == m_root && sameTree(tree, m_tree)) {
+    // The same shared list is the same tree: no walk over it.
+    if (root == m_root && (tree.constData() == m_tree.constData() || sameTree(tree, m_tree))) {
         if (changed != m_changed && !m_rows.isEmpty()) {
             m_changed = changed;
             // Marks only: one repaint of every row, no new rows.
