@@ -152,6 +152,8 @@ CodeTabStrip::CodeTabStrip(CodeView& model, QWidget* parent) : QWidget(parent), 
     m_rowLayout->addWidget(m_plus);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
+    // The scroll area fills the widget it takes; the bar shows through.
+    m_row->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
     m_message = new QLabel(this);
