@@ -20,9 +20,10 @@ build_pkgs=(cmake g++ git ninja-build pkg-config
 # and Korean text (WenQuanYi Micro Hei, a twentieth of the size of Noto CJK).
 # Playing sound and video in the preview: GStreamer's plugins for mp4, mov,
 # m4a, aac, mp3, wav and aiff; webp, tiff and icns images through Qt's
-# image-format plugins.
+# image-format plugins. The freedesktop type database for the "Abrir con…"
+# lists (shared-mime-info).
 run_pkgs=(fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-microhei libqt6svg6 qt6-translations-l10n
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins shared-mime-info
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav)
 # Testing: GoogleTest; the programs the tests start (the shell tools, git,
 # tmux, vim, zip for the self-test's ZIP checks, systemd-analyze for the timer

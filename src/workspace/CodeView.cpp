@@ -2,6 +2,7 @@
 #include "workspace/CodeView.h"
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 #include <QFileInfo>
@@ -46,9 +47,9 @@ CodeView::GitOps CodeView::GitOps::real()
         return Git::log(root, limit, path);
     };
     ops.branch = [](const QString& root) {
-        const Git::RunResult run = Git::run({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
-                                             QStringLiteral("HEAD")},
-                                            root, {}, Git::defaultTimeout);
+        const Git::RunResult run =
+            Git::run({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")}, root, {},
+                     Git::defaultTimeout);
         if (!run.ok)
             return QString();
         const QString name = run.out.trimmed();
@@ -72,18 +73,14 @@ CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, co
 
 CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, const std::optional<QString>& startFile,
                    Settings& settings, GitOps git, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_git(std::move(git))
-    , m_compact(compact)
-    , m_startFile(startFile)
-    , m_side(startWithVersions ? Side::versions : Side::files)
+    : QObject(parent), m_settings(settings), m_git(std::move(git)), m_compact(compact), m_startFile(startFile),
+      m_side(startWithVersions ? Side::versions : Side::files)
 {
     m_files.root = root;
     wireFiles();
     m_ticker = new QTimer(this);
     m_ticker->setInterval(tickInterval);
-    connect(m_ticker, &QTimer::timeout, this, &CodeView::autoRefresh);
+    connect(m_ticker, &QTimer::timeout, this, &CodeView::tick);
     connect(&m_settings, &Settings::changed, this, [this](SettingKey key) {
         // Both settings are shared by every workspace: a change made in
         // another one shows here too.
@@ -100,6 +97,13 @@ void CodeView::wireFiles()
     m_files.hooks.save = [this] { save(); };
     m_files.hooks.closeTab = [this](const QString& tab, bool saving) { closeTab(tab, saving); };
     m_files.hooks.reloadVersions = [this] { reloadVersions(); };
+    m_files.hooks.copyInBackground = [this](const QString& from, const QString& to, std::function<void(bool)> done) {
+        inBackground<bool>([from, to] { return FileWorkspace::copyItem(from, to); },
+                           [this, done = std::move(done)](bool copied) {
+                               done(copied);
+                               Q_EMIT updated();
+                           });
+    };
 }
 
 template <typename T, typename Work, typename Done>
@@ -206,7 +210,11 @@ void CodeView::readSelected(const QString& path)
     if (viewer && (viewer->kind == FileKind::Kind::image || viewer->kind == FileKind::Kind::preview)) {
         kind = *viewer;
     } else {
+        // Stamped before the read: a change made while reading shows as a
+        // change at the next save.
+        const std::optional<EditorFile::Stamp> before = EditorFile::stamp(path);
         const EditorFile::Read read = EditorFile::read(path, EditorFile::openLimit);
+        m_diskStamp = before;
         if (read.text) {
             kind = FileKind::text();
             text = *read.text;
@@ -219,9 +227,11 @@ void CodeView::readSelected(const QString& path)
         }
     }
     m_kind = kind;
+    m_externalChange.reset();
     if (kind.kind != FileKind::Kind::text) {
         text.clear();
         m_readOnly = true;
+        m_diskStamp.reset();
     }
     m_files.text = text;
     m_files.original = text;
@@ -231,15 +241,60 @@ bool CodeView::save()
 {
     if (!m_files.selectedFile || m_files.text == m_files.original || m_readOnly)
         return true;
-    if (!EditorFile::save(*m_files.selectedFile, m_files.text)) {
+    const QString path = *m_files.selectedFile;
+    if (m_externalChange == path)
+        return false; // the question is still open
+    const std::optional<EditorFile::Stamp> now = EditorFile::stamp(path);
+    if (now && now != m_diskStamp) {
+        // Another program (often the AI tool in the terminal) wrote the
+        // file since it was read: writing now would throw its work away.
+        // A file that is gone has nothing to lose and is written again.
+        m_externalChange = path;
+        m_files.message = tr_("El archivo cambió en el disco");
+        if (m_hooks.externalChange)
+            m_hooks.externalChange(path);
+        Q_EMIT updated();
+        return false;
+    }
+    return writeSelected();
+}
+
+bool CodeView::writeSelected()
+{
+    const QString path = *m_files.selectedFile;
+    if (!EditorFile::save(path, m_files.text)) {
         m_files.message = tr_("No se pudo guardar");
         Q_EMIT updated();
         return false;
     }
+    m_diskStamp = EditorFile::stamp(path);
     m_files.original = m_files.text;
     m_files.message = tr_("Guardado");
     Q_EMIT updated();
     return true;
+}
+
+void CodeView::resolveExternalChange(ExternalChoice choice)
+{
+    const std::optional<QString> asked = std::exchange(m_externalChange, std::nullopt);
+    if (!asked || asked != m_files.selectedFile || m_kind.kind != FileKind::Kind::text) {
+        Q_EMIT updated();
+        return;
+    }
+    switch (choice) {
+    case ExternalChoice::overwrite:
+        if (m_files.text != m_files.original)
+            writeSelected();
+        break;
+    case ExternalChoice::takeDisk:
+        readSelected(*asked);
+        m_files.message.reset();
+        break;
+    case ExternalChoice::cancel:
+        m_files.message = tr_("No se guardó: el archivo cambió en el disco");
+        break;
+    }
+    Q_EMIT updated();
 }
 
 void CodeView::closeTab(const QString& tab, bool saving)
@@ -277,18 +332,66 @@ void CodeView::reload()
 
 void CodeView::autoRefresh()
 {
-    const QString signature = FolderSignature::of(m_files.root);
+    applyRefresh(FolderSignature::of(m_files.root), std::nullopt);
+}
+
+namespace {
+
+// What a tick found on the worker: the fingerprint and, when it differs
+// from the one the tick started from, the new tree.
+struct FolderScan
+{
+    QString signature;
+    std::optional<QList<FileNode>> tree;
+};
+
+} // namespace
+
+void CodeView::tick()
+{
+    // The fingerprint reads thousands of entries: it is taken away from the
+    // window, one tick at a time.
+    if (m_tickRunning)
+        return;
+    m_tickRunning = true;
+    const QString root = m_files.root;
+    const QString known = m_signature;
+    inBackground<FolderScan>(
+        [root, known] {
+            FolderScan scan;
+            scan.signature = FolderSignature::of(root);
+            if (scan.signature != known) {
+                int budget = FileNode::defaultBudget;
+                scan.tree = FileNode::load(root, 0, budget);
+            }
+            return scan;
+        },
+        [this](const FolderScan& scan) {
+            m_tickRunning = false;
+            applyRefresh(scan.signature, scan.tree);
+        });
+}
+
+void CodeView::applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree)
+{
     if (signature == m_signature)
         return;
     m_signature = signature;
-    m_files.reloadTree();
+    if (tree)
+        m_files.tree = *tree;
+    else
+        m_files.reloadTree();
     reloadVersions();
     if (m_files.selectedFile && m_kind.kind == FileKind::Kind::text && m_files.text == m_files.original) {
         // Only a clean buffer follows the disk; edits are never replaced.
+        const std::optional<EditorFile::Stamp> before = EditorFile::stamp(*m_files.selectedFile);
         const EditorFile::Read read = EditorFile::read(*m_files.selectedFile, EditorFile::openLimit);
-        if (read.text && *read.text != m_files.text) {
-            m_files.text = *read.text;
-            m_files.original = *read.text;
+        if (read.text) {
+            m_diskStamp = before;
+            if (*read.text != m_files.text) {
+                m_files.text = *read.text;
+                m_files.original = *read.text;
+            }
         }
     }
     if (m_showing == Showing::changes())
@@ -453,21 +556,25 @@ QString CodeView::sideSwitchHelp() const
 
 double CodeView::sideWidth() const
 {
-    return m_settings.ideSidebarWidth();
+    return m_dragWidth ? *m_dragWidth : m_settings.ideSidebarWidth();
 }
 
 void CodeView::dragChanged(double translation)
 {
     if (!m_dragStart)
         m_dragStart = sideWidth();
-    const double width = std::clamp(*m_dragStart + translation, minSideWidth, maxSideWidth);
-    m_settings.setNumber(SettingKey::ideSidebarWidth, width);
+    m_dragWidth = std::clamp(*m_dragStart + translation, minSideWidth, maxSideWidth);
     Q_EMIT updated();
 }
 
 void CodeView::dragEnded()
 {
+    // The settings file is written once per drag, not at every move.
+    if (m_dragWidth)
+        m_settings.setNumber(SettingKey::ideSidebarWidth, *m_dragWidth);
     m_dragStart.reset();
+    m_dragWidth.reset();
+    Q_EMIT updated();
 }
 
 void CodeView::showFile()
@@ -626,8 +733,8 @@ void CodeView::compare(const QString& left, const QString& right)
     }
     const DiffEngine::Result result = DiffEngine::compare(*leftText.text, *rightText.text, false, false, 3);
     m_compareRows = result.rows;
-    const bool refused = result.rows.size() == 1 && result.rows.first().kind == DiffRow::Kind::info
-                         && result.added == 0 && result.removed == 0 && result.unchanged == 0;
+    const bool refused = result.rows.size() == 1 && result.rows.first().kind == DiffRow::Kind::info && result.added == 0
+                         && result.removed == 0 && result.unchanged == 0;
     const QString leftName = lastComponent(left);
     const QString rightName = lastComponent(right);
     if (!refused && result.added == 0 && result.removed == 0)

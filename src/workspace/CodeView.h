@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "workspace/DiffRow.h"
+#include "workspace/EditorFile.h"
 #include "workspace/FileKind.h"
 #include "workspace/FileWorkspace.h"
 #include "workspace/Git.h"
@@ -96,6 +97,18 @@ public:
         // the file is being left or closed: true drops them. Unset: they
         // are kept and the file stays selected.
         std::function<bool(const QString& path)> confirmDiscard;
+        // Told when a save found that another program changed `path` on
+        // disk since the buffer was read; the host asks the user and
+        // answers through resolveExternalChange(). Unset: such a save is
+        // refused and the edits stay in the buffer.
+        std::function<void(const QString& path)> externalChange;
+    };
+
+    // The answers to a save over another program's change.
+    enum class ExternalChoice {
+        overwrite, // write the buffer over the disk version
+        takeDisk,  // drop the edits and show the disk version
+        cancel,    // write nothing, keep the edits
     };
 
     // The versions listed at most.
@@ -151,14 +164,23 @@ public:
     // file with unsaved edits saves them first.
     void open(const std::optional<QString>& path);
     // Writes the buffer of the selected file; true when it was written.
+    // When the file changed on disk since it was read, nothing is written:
+    // the question goes to Hooks::externalChange and false is returned.
     bool save();
+    // The file whose save waits for the user's answer, if any.
+    const std::optional<QString>& externalChange() const { return m_externalChange; }
+    void resolveExternalChange(ExternalChoice choice);
     // Closes a tab; with `saving`, unsaved edits of the selected file are
     // written first.
     void closeTab(const QString& tab, bool saving);
     // "Recargar": the tree and the versions, not the open file.
     void reload();
-    // The 3-second check of the folder.
+    // The 3-second check of the folder, all of it on the calling thread.
     void autoRefresh();
+    // The same as the ticker runs it: the fingerprint and, when it changed,
+    // the new tree are read on the pool; the rest is applied when they
+    // come back.
+    void tick();
 
     // The language id of the selected file, and the user's choice of one.
     QString language() const;
@@ -260,6 +282,8 @@ private:
     void openChecked(const QString& path);
     bool leaveSelected();
     void readSelected(const QString& path);
+    bool writeSelected();
+    void applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree);
     template <typename T, typename Work, typename Done>
     void inBackground(Work work, Done done);
 
@@ -294,6 +318,13 @@ private:
     QString m_newFileName;
     Side m_side = Side::files;
     std::optional<double> m_dragStart;
+    // The width while a drag runs; stored once, when the drag ends.
+    std::optional<double> m_dragWidth;
+    // The selected text file as it stood on disk when it was last read or
+    // written by this workspace.
+    std::optional<EditorFile::Stamp> m_diskStamp;
+    std::optional<QString> m_externalChange;
+    bool m_tickRunning = false;
 
     // The generations of the newest list reload and the newest diff load:
     // a result is applied when no newer request of its own kind started,

@@ -26,10 +26,27 @@ QByteArray encoded(const QString& path)
 
 std::optional<qint64> EditorFile::size(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(encoded(path).constData(), &st) != 0)
         return std::nullopt;
     return qint64(st.st_size);
+}
+
+std::optional<EditorFile::Stamp> EditorFile::stamp(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(encoded(path).constData(), &st) != 0)
+        return std::nullopt;
+    Stamp s;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec);
+    return s;
 }
 
 std::optional<QString> EditorFile::decodeUtf8(const QByteArray& bytes)
@@ -47,7 +64,9 @@ EditorFile::Read EditorFile::read(const QString& path, qint64 maxBytes)
 {
     Read result;
     const QByteArray name = encoded(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(name.constData(), &st) != 0)
         return result;
     if (!S_ISREG(st.st_mode)) {
@@ -63,7 +82,9 @@ EditorFile::Read EditorFile::read(const QString& path, qint64 maxBytes)
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return result;
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
         result.failure = S_ISREG(opened.st_mode) ? Failure::unreadable : Failure::notRegular;
@@ -104,7 +125,9 @@ bool EditorFile::save(const QString& path, const QString& text)
 {
     const QByteArray name = encoded(path);
     std::optional<mode_t> mode;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(name.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return false;

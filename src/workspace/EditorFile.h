@@ -32,6 +32,22 @@ struct Read
 // The file's size in bytes (links followed); none when it cannot be read.
 std::optional<qint64> size(const QString& path);
 
+// What tells one version of a file on disk from another: the file's
+// identity, its size and its modification time in nanoseconds (links
+// followed). Another program that rewrites the file, or replaces it by a
+// rename, changes at least one of them.
+struct Stamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+// None when nothing can be found at `path`.
+std::optional<Stamp> stamp(const QString& path);
+
 // Reads the whole file as UTF-8 text when it has at most `maxBytes` bytes.
 Read read(const QString& path, qint64 maxBytes = openLimit);
 

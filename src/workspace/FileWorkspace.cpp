@@ -67,7 +67,7 @@ bool moveNoReplace(const QString& from, const QString& to)
 // Links are copied as links, never followed, so nothing from outside the
 // project is pulled in and a link pointing up the tree cannot loop. A copy
 // that fails half-way is removed again.
-bool copyItem(const QString& from, const QString& to)
+bool copyAll(const QString& from, const QString& to)
 {
     if (FileOps::exists(to))
         return false;
@@ -219,6 +219,17 @@ void FileWorkspace::paste(const QString& folder)
         } else {
             message = tr_("No se pudo pegar");
         }
+    } else if (inside && hooks.copyInBackground) {
+        // A large folder takes long to copy: the copy goes away from the
+        // window, and its outcome is applied when it ends.
+        message = tr_("Copiando…");
+        hooks.copyInBackground(clip.url, destination, [this](bool copied) {
+            message = copied ? tr_("Copiado") : tr_("No se pudo pegar");
+            reloadTree();
+            if (hooks.reloadVersions)
+                hooks.reloadVersions();
+        });
+        return;
     } else {
         if (inside && copyItem(clip.url, destination))
             message = tr_("Copiado");
@@ -267,9 +278,17 @@ void FileWorkspace::addToChat(const QString& item, bool isDir)
         message = tr_("Agregado al chat");
         return;
     }
-    if (hooks.putTextOnClipboard)
-        hooks.putTextOnClipboard(reference);
-    message = tr_("Copiado: pégalo en el chat");
+    // The note tells the user to paste, so it stands only when the
+    // clipboard really holds the reference.
+    if (hooks.putTextOnClipboard && hooks.putTextOnClipboard(reference))
+        message = tr_("Copiado: pégalo en el chat");
+    else
+        message = tr_("No se pudo copiar la referencia");
+}
+
+bool FileWorkspace::copyItem(const QString& from, const QString& to)
+{
+    return copyAll(from, to);
 }
 
 void FileWorkspace::remap(const QString& from, const QString& to)

@@ -41,12 +41,18 @@ struct FileWorkspace
         // Types `text` into a running AI terminal working in `cwd`, as one
         // bracketed paste without Return; false when there is none.
         std::function<bool(const QString& cwd, const QString& text)> insertInChat;
-        // Clears the desktop's clipboard and puts plain text on it.
-        std::function<void(const QString& text)> putTextOnClipboard;
+        // Clears the desktop's clipboard and puts plain text on it; true
+        // when the clipboard holds the text afterwards.
+        std::function<bool(const QString& text)> putTextOnClipboard;
         // Clears the desktop's clipboard and puts a file's URL on it.
         std::function<void(const QString& path)> putFileOnClipboard;
         // Moves an item to the user's Trash. Unset: Trash::move.
         std::function<bool(const QString& path)> moveToTrash;
+        // Copies an item away from the calling thread and calls `done` on
+        // it again with the outcome. Unset: the copy runs before paste()
+        // returns.
+        std::function<void(const QString& from, const QString& to, std::function<void(bool copied)> done)>
+            copyInBackground;
     };
 
     QString root;
@@ -85,4 +91,9 @@ struct FileWorkspace
     void remap(const QString& from, const QString& to);
 
     bool hasUnsavedEdits() const;
+
+    // Copies an item (a folder with everything below it) to `to`, where
+    // nothing may stand yet; links are copied as links. A copy that fails
+    // half-way is removed again. Safe on any thread.
+    static bool copyItem(const QString& from, const QString& to);
 };

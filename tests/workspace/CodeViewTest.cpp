@@ -130,7 +130,9 @@ TEST_F(CodeViewTest, SavingWritesTheBufferAndKeepsTheMode)
     EXPECT_EQ(view->message(), QStringLiteral("Guardado"));
     EXPECT_FALSE(view->isTabDirty(script));
     EXPECT_EQ(readFile(script), QByteArray("#!/bin/sh\necho hola\n"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0755));
 }
@@ -198,7 +200,8 @@ TEST_F(CodeViewTest, TheKindOfAFileDecidesHowItIsShown)
         {file("latin1.txt", "ca\xf1\xf3n"), FileKind::unsupported(bin), QString()},
         {file("ascii.txt", "canon"), FileKind::text(), QStringLiteral("canon")},
         {root + QStringLiteral("/no-existe.txt"), FileKind::unsupported(bin), QString()},
-        {root + QStringLiteral("/tubo"), FileKind::unsupported(QStringLiteral("No es un archivo normal: no se puede mostrar aquí")), QString()},
+        {root + QStringLiteral("/tubo"),
+         FileKind::unsupported(QStringLiteral("No es un archivo normal: no se puede mostrar aquí")), QString()},
         {file("foto.png", QByteArray(3'000'000, 'p')), FileKind::image(), QString()},
         {file("doc.pdf", "%PDF-1.4"), FileKind::preview(), QString()},
     };
@@ -395,4 +398,93 @@ TEST_F(CodeViewTest, FileOperationsGoThroughTheWorkspace)
     EXPECT_TRUE(view->openTabs().isEmpty());
     EXPECT_FALSE(view->selectedFile());
     EXPECT_EQ(readFile(created), QByteArray());
+}
+
+TEST_F(CodeViewTest, SideWidthIsStoredOncePerDrag)
+{
+    auto other = make();
+    view->dragChanged(40);
+    EXPECT_EQ(view->sideWidth(), 270);
+    // Only the dragged workspace follows the pointer; the stored width
+    // changes when the drag ends.
+    EXPECT_EQ(other->sideWidth(), 230);
+    EXPECT_EQ(Settings(settings->filePath()).ideSidebarWidth(), 230);
+    view->dragEnded();
+    EXPECT_EQ(other->sideWidth(), 270);
+    EXPECT_EQ(Settings(settings->filePath()).ideSidebarWidth(), 270);
+    waitFor([&] { return !other->gitBusy(); }, 30000);
+}
+
+// Another program rewrites the open file while the buffer has edits: the
+// save asks first, and each answer keeps what it says.
+TEST_F(CodeViewTest, SavingOverAnotherProgramsChangeAsksFirst)
+{
+    struct Case
+    {
+        CodeView::ExternalChoice choice;
+        QByteArray onDisk;
+        QString buffer;
+    };
+    const QList<Case> cases = {
+        {CodeView::ExternalChoice::overwrite, "mío", QString::fromUtf8("mío")},
+        {CodeView::ExternalChoice::takeDisk, "de la herramienta", QStringLiteral("de la herramienta")},
+        {CodeView::ExternalChoice::cancel, "de la herramienta", QString::fromUtf8("mío")},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(QStringLiteral("a.txt"), "antes");
+        auto ws = make();
+        QStringList asked;
+        ws->hooks().externalChange = [&](const QString& p) { asked.append(p); };
+        ws->appeared();
+        ws->open(path);
+        ws->setText(QString::fromUtf8("mío"));
+        // A rename over the file, as editors and tools write: another
+        // identity, even within the same second and size.
+        ASSERT_TRUE(writeFile(path + QStringLiteral(".tmp"), "de la herramienta"));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData()),
+            0);
+
+        EXPECT_FALSE(ws->save());
+        EXPECT_EQ(asked, QStringList{path});
+        EXPECT_EQ(ws->externalChange(), path);
+        EXPECT_EQ(readFile(path), QByteArray("de la herramienta")) << "nothing written before the answer";
+        EXPECT_TRUE(ws->isTabDirty(path));
+
+        ws->resolveExternalChange(c.choice);
+        EXPECT_FALSE(ws->externalChange());
+        EXPECT_EQ(readFile(path), c.onDisk);
+        EXPECT_EQ(ws->text(), c.buffer);
+        // After overwriting or taking the disk version a later save writes
+        // without asking again.
+        if (c.choice != CodeView::ExternalChoice::cancel) {
+            ws->setText(QStringLiteral("otra vez"));
+            EXPECT_TRUE(ws->save());
+            EXPECT_EQ(readFile(path), QByteArray("otra vez"));
+            EXPECT_EQ(asked.size(), 1);
+        }
+        waitFor([&] { return !ws->gitBusy(); }, 30000);
+    }
+}
+
+// The ticker's check reads the folder on the pool and applies what changed
+// when it comes back, the clean buffer following the disk.
+TEST_F(CodeViewTest, TheTickersCheckFollowsTheFolderFromThePool)
+{
+    const QString a = file(QStringLiteral("a.txt"), "uno");
+    view->appeared();
+    view->open(a);
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && !view->signature().isEmpty(); }, 30000));
+    const QString first = view->signature();
+
+    file(QStringLiteral("nuevo.txt"), "x");
+    ASSERT_TRUE(writeFile(a, "dos, desde otro programa"));
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && view->signature() != first; }, 30000));
+    EXPECT_TRUE(std::any_of(view->tree().cbegin(), view->tree().cend(),
+                            [](const FileNode& n) { return n.name == QStringLiteral("nuevo.txt"); }));
+    EXPECT_EQ(view->text(), QStringLiteral("dos, desde otro programa"));
+    EXPECT_FALSE(view->isTabDirty(a));
+    view->disappeared();
 }

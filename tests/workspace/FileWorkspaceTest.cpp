@@ -35,11 +35,14 @@ protected:
             ws.original = ws.text;
         };
         ws.hooks.closeTab = [this](const QString& tab, bool saving) {
-            closed.append({ tab, saving });
+            closed.append({tab, saving});
             ws.openTabs.removeAll(tab);
         };
         ws.hooks.reloadVersions = [this] { ++reloads; };
-        ws.hooks.putTextOnClipboard = [this](const QString& text) { clipboard = text; };
+        ws.hooks.putTextOnClipboard = [this](const QString& text) {
+            clipboard = text;
+            return true;
+        };
         ws.hooks.putFileOnClipboard = [this](const QString& path) { clipboardFile = path; };
     }
 
@@ -83,7 +86,7 @@ TEST_F(FileWorkspaceTest, CreatesFilesAndFolders)
     EXPECT_EQ(ws.message, QString("Archivo creado"));
     EXPECT_TRUE(QFileInfo(root + "/src").isDir());
     EXPECT_EQ(QFileInfo(root + "/src/app.js").size(), 0);
-    EXPECT_EQ(opened, QStringList { root + "/src/app.js" });
+    EXPECT_EQ(opened, QStringList{root + "/src/app.js"});
     EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(treeHas(root + "/src/app.js"));
 
@@ -106,7 +109,7 @@ TEST_F(FileWorkspaceTest, ExistingFileIsOpenedUntouchedWithoutMessage)
     EXPECT_TRUE(ws.createItem("x.txt", root, false));
     EXPECT_EQ(ws.message, std::nullopt);
     EXPECT_EQ(readFile(x), "guardado");
-    EXPECT_EQ(opened, QStringList { x });
+    EXPECT_EQ(opened, QStringList{x});
     EXPECT_EQ(reloads, 1);
 }
 
@@ -123,16 +126,16 @@ TEST_F(FileWorkspaceTest, RefusedAndFailedCreations)
         bool isFolder;
         QString message;
     };
-    const QList<Case> cases {
-        { "../fuera.txt", false, "Nombre no válido" },
-        { "/tmp/x", false, "Nombre no válido" },
-        { "  ", true, "Nombre no válido" },
-        { "a..b", false, "Nombre no válido" },
-        { ".", true, "Nombre no válido" },
-        { "out/evil.txt", false, "Nombre no válido" },
-        { "out/evil", true, "Nombre no válido" },
-        { "plain.txt", true, "No se pudo crear el archivo" },
-        { "plain.txt/inner.txt", false, "No se pudo crear el archivo" },
+    const QList<Case> cases{
+        {"../fuera.txt", false, "Nombre no válido"},
+        {"/tmp/x", false, "Nombre no válido"},
+        {"  ", true, "Nombre no válido"},
+        {"a..b", false, "Nombre no válido"},
+        {".", true, "Nombre no válido"},
+        {"out/evil.txt", false, "Nombre no válido"},
+        {"out/evil", true, "Nombre no válido"},
+        {"plain.txt", true, "No se pudo crear el archivo"},
+        {"plain.txt/inner.txt", false, "No se pudo crear el archivo"},
     };
     for (const Case& c : cases) {
         ws.message.reset();
@@ -148,20 +151,20 @@ TEST_F(FileWorkspaceTest, RefusedAndFailedCreations)
 TEST_F(FileWorkspaceTest, PromptsCreateAndAlwaysClose)
 {
     const QString sub = folder("sub");
-    ws.prompt = Prompt { Prompt::Kind::NewFile, sub };
+    ws.prompt = Prompt{Prompt::Kind::NewFile, sub};
     ws.promptText = "  nuevo.txt\t";
     ws.confirmPrompt();
     EXPECT_EQ(ws.prompt, std::nullopt);
     EXPECT_TRUE(QFileInfo(sub + "/nuevo.txt").isFile());
     EXPECT_EQ(ws.message, QString("Archivo creado"));
 
-    ws.prompt = Prompt { Prompt::Kind::NewFolder, sub };
+    ws.prompt = Prompt{Prompt::Kind::NewFolder, sub};
     ws.promptText = "dentro";
     ws.confirmPrompt();
     EXPECT_TRUE(QFileInfo(sub + "/dentro").isDir());
     EXPECT_EQ(ws.message, QString("Carpeta creada"));
 
-    ws.prompt = Prompt { Prompt::Kind::NewFile, sub };
+    ws.prompt = Prompt{Prompt::Kind::NewFile, sub};
     ws.promptText = "../../escapa.txt";
     ws.confirmPrompt();
     EXPECT_EQ(ws.prompt, std::nullopt);
@@ -173,13 +176,13 @@ TEST_F(FileWorkspaceTest, RenameMovesTabsAndSavesFirst)
     const QString a = file("src/a.py");
     const QString b = file("src/deep/b.py");
     const QString other = file("srcx/c.py");
-    ws.openTabs = { a, other, b };
+    ws.openTabs = {a, other, b};
     ws.selectedFile = b;
-    ws.languageOverride = { { a, "python" }, { other, "ruby" } };
+    ws.languageOverride = {{a, "python"}, {other, "ruby"}};
     ws.text = "editado";
     ws.original = "original";
 
-    ws.prompt = Prompt { Prompt::Kind::Rename, root + "/src" };
+    ws.prompt = Prompt{Prompt::Kind::Rename, root + "/src"};
     ws.promptText = " lib ";
     ws.confirmPrompt();
     EXPECT_EQ(ws.message, QString("Renombrado"));
@@ -187,7 +190,7 @@ TEST_F(FileWorkspaceTest, RenameMovesTabsAndSavesFirst)
     EXPECT_EQ(ws.prompt, std::nullopt);
     EXPECT_TRUE(QFileInfo(root + "/lib/deep/b.py").isFile());
     EXPECT_FALSE(QFileInfo::exists(root + "/src"));
-    EXPECT_EQ(ws.openTabs, (QStringList { root + "/lib/a.py", other, root + "/lib/deep/b.py" }));
+    EXPECT_EQ(ws.openTabs, (QStringList{root + "/lib/a.py", other, root + "/lib/deep/b.py"}));
     EXPECT_EQ(ws.selectedFile, root + "/lib/deep/b.py");
     EXPECT_EQ(ws.languageOverride.value(root + "/lib/a.py"), "python");
     EXPECT_EQ(ws.languageOverride.value(other), "ruby");
@@ -206,19 +209,19 @@ TEST_F(FileWorkspaceTest, RenameRefusalsAndFailure)
         QString typed;
         std::optional<QString> message;
     };
-    const QList<Case> cases {
-        { "b.txt", "Ya existe uno con ese nombre" },
-        { "..", "Ya existe uno con ese nombre" },
-        { ".", "Ya existe uno con ese nombre" },
-        { "", std::nullopt },
-        { "  ", std::nullopt },
-        { "x/y.txt", std::nullopt },
-        { "a.txt", std::nullopt },
-        { " a.txt ", std::nullopt },
+    const QList<Case> cases{
+        {"b.txt", "Ya existe uno con ese nombre"},
+        {"..", "Ya existe uno con ese nombre"},
+        {".", "Ya existe uno con ese nombre"},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"x/y.txt", std::nullopt},
+        {"a.txt", std::nullopt},
+        {" a.txt ", std::nullopt},
     };
     for (const Case& c : cases) {
         ws.message.reset();
-        ws.prompt = Prompt { Prompt::Kind::Rename, a };
+        ws.prompt = Prompt{Prompt::Kind::Rename, a};
         ws.promptText = c.typed;
         ws.confirmPrompt();
         EXPECT_EQ(ws.message, c.message) << c.typed.toStdString();
@@ -228,7 +231,7 @@ TEST_F(FileWorkspaceTest, RenameRefusalsAndFailure)
     EXPECT_EQ(readFile(root + "/b.txt"), "B");
     EXPECT_EQ(reloads, 0);
 
-    ws.prompt = Prompt { Prompt::Kind::Rename, root + "/gone.txt" };
+    ws.prompt = Prompt{Prompt::Kind::Rename, root + "/gone.txt"};
     ws.promptText = "c.txt";
     ws.confirmPrompt();
     EXPECT_EQ(ws.message, QString("No se pudo renombrar"));
@@ -243,8 +246,8 @@ TEST_F(FileWorkspaceTest, PasteCopiesUnderFreeNamesAndKeepsTheClip)
     ASSERT_TRUE(writeFile(outside, "fuera"));
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(root + "/src/link").constData()), 0);
 
-    ws.clipboardItem = FileClip { root + "/src", false };
-    for (const QString& into : QStringList { root + "/src", root + "/src/inner" }) {
+    ws.clipboardItem = FileClip{root + "/src", false};
+    for (const QString& into : QStringList{root + "/src", root + "/src/inner"}) {
         ws.message.reset();
         ws.paste(into);
         EXPECT_EQ(ws.message, QString("No se puede pegar una carpeta dentro de sí misma"));
@@ -258,7 +261,7 @@ TEST_F(FileWorkspaceTest, PasteCopiesUnderFreeNamesAndKeepsTheClip)
     // The link is copied as a link, not as the outside file's contents.
     EXPECT_TRUE(QFileInfo(root + "/src copia/link").isSymLink());
     EXPECT_EQ(QFileInfo(root + "/src copia/link").symLinkTarget(), outside);
-    EXPECT_EQ(ws.clipboardItem, (FileClip { root + "/src", false }));
+    EXPECT_EQ(ws.clipboardItem, (FileClip{root + "/src", false}));
     EXPECT_TRUE(treeHas(root + "/src copia/a.py"));
     EXPECT_EQ(reloads, 1);
 
@@ -271,19 +274,19 @@ TEST_F(FileWorkspaceTest, PasteOfACutItemMoves)
 {
     const QString a = file("a.txt", "mio");
     file("docs/a.txt", "ya estaba");
-    ws.openTabs = { a };
+    ws.openTabs = {a};
     ws.selectedFile = a;
     ws.text = "sin guardar";
 
     // Into its own folder: nothing moves, the clip goes quietly.
-    ws.clipboardItem = FileClip { a, true };
+    ws.clipboardItem = FileClip{a, true};
     ws.paste(root + "/.");
     EXPECT_EQ(ws.clipboardItem, std::nullopt);
     EXPECT_EQ(ws.message, std::nullopt);
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(saves, 0);
 
-    ws.clipboardItem = FileClip { a, true };
+    ws.clipboardItem = FileClip{a, true};
     ws.paste(root + "/docs");
     EXPECT_EQ(ws.message, QString("Movido"));
     EXPECT_EQ(saves, 1);
@@ -291,7 +294,7 @@ TEST_F(FileWorkspaceTest, PasteOfACutItemMoves)
     EXPECT_EQ(readFile(root + "/docs/a copia.txt"), "mio");
     EXPECT_EQ(readFile(root + "/docs/a.txt"), "ya estaba");
     EXPECT_FALSE(QFileInfo::exists(a));
-    EXPECT_EQ(ws.openTabs, QStringList { root + "/docs/a copia.txt" });
+    EXPECT_EQ(ws.openTabs, QStringList{root + "/docs/a copia.txt"});
     EXPECT_EQ(ws.selectedFile, root + "/docs/a copia.txt");
     EXPECT_EQ(reloads, 1);
 }
@@ -299,13 +302,13 @@ TEST_F(FileWorkspaceTest, PasteOfACutItemMoves)
 TEST_F(FileWorkspaceTest, FailedPasteKeepsTheClip)
 {
     folder("docs");
-    ws.clipboardItem = FileClip { root + "/gone.txt", true };
+    ws.clipboardItem = FileClip{root + "/gone.txt", true};
     ws.paste(root + "/docs");
     EXPECT_EQ(ws.message, QString("No se pudo pegar"));
-    EXPECT_EQ(ws.clipboardItem, (FileClip { root + "/gone.txt", true }));
+    EXPECT_EQ(ws.clipboardItem, (FileClip{root + "/gone.txt", true}));
     EXPECT_EQ(reloads, 1);
 
-    ws.clipboardItem = FileClip { root + "/gone.txt", false };
+    ws.clipboardItem = FileClip{root + "/gone.txt", false};
     ws.message.reset();
     ws.paste(root + "/docs");
     EXPECT_EQ(ws.message, QString("No se pudo pegar"));
@@ -316,8 +319,8 @@ TEST_F(FileWorkspaceTest, FailedPasteKeepsTheClip)
     ASSERT_TRUE(QDir().mkpath(outside));
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(root + "/out").constData()), 0);
     const QString a = file("a.txt");
-    for (bool cut : { false, true }) {
-        ws.clipboardItem = FileClip { a, cut };
+    for (bool cut : {false, true}) {
+        ws.clipboardItem = FileClip{a, cut};
         ws.paste(root + "/out");
         EXPECT_EQ(ws.message, QString("No se pudo pegar"));
     }
@@ -335,18 +338,18 @@ TEST_F(FileWorkspaceTest, TrashClosesTheTabsBelowAndMovesToTheUserTrash)
     const QString a = file("src/a.py");
     const QString b = file("src/deep/b.py");
     const QString keep = file("srcx/c.py");
-    ws.openTabs = { a, keep, b };
+    ws.openTabs = {a, keep, b};
     const QString trash = Trash::homeTrash();
     ASSERT_FALSE(QFileInfo::exists(trash));
 
     ws.trash(root + "/src");
     EXPECT_EQ(ws.message, QString("Movido a la papelera"));
-    EXPECT_EQ(closed, (QList<std::pair<QString, bool>> { { a, false }, { b, false } }));
-    EXPECT_EQ(ws.openTabs, QStringList { keep });
+    EXPECT_EQ(closed, (QList<std::pair<QString, bool>>{{a, false}, {b, false}}));
+    EXPECT_EQ(ws.openTabs, QStringList{keep});
     EXPECT_FALSE(QFileInfo::exists(root + "/src"));
     EXPECT_TRUE(QFileInfo(trash + "/files/src/deep/b.py").isFile());
     EXPECT_TRUE(QFileInfo(trash + "/info/src.trashinfo").isFile());
-    for (const char* sub : { "", "/files", "/info" }) {
+    for (const char* sub : {"", "/files", "/info"}) {
         struct stat st
         {
         };
@@ -366,7 +369,7 @@ TEST_F(FileWorkspaceTest, TrashClosesTheTabsBelowAndMovesToTheUserTrash)
 TEST_F(FileWorkspaceTest, TrashFailuresAreReported)
 {
     const QString a = file("a.txt", "sigo aqui");
-    ws.openTabs = { a };
+    ws.openTabs = {a};
 
     // The Trash cannot be made: the item stays where it is.
     const QString trash = Trash::homeTrash();
@@ -397,12 +400,12 @@ TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrTheClipboard)
     QList<std::pair<QString, QString>> typed;
     bool terminal = true;
     ws.hooks.insertInChat = [&](const QString& cwd, const QString& text) {
-        typed.append({ cwd, text });
+        typed.append({cwd, text});
         return terminal;
     };
 
     ws.addToChat(root + "/src", true);
-    EXPECT_EQ(typed, (QList<std::pair<QString, QString>> { { root, "@src/ " } }));
+    EXPECT_EQ(typed, (QList<std::pair<QString, QString>>{{root, "@src/ "}}));
     EXPECT_EQ(ws.message, QString("Agregado al chat"));
     EXPECT_TRUE(clipboard.isEmpty());
 
@@ -416,24 +419,53 @@ TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrTheClipboard)
 
     ws.putOnClipboard(root + "/src/a.py");
     EXPECT_EQ(clipboardFile, root + "/src/a.py");
+
+    // A clipboard that did not take the text gets no note telling the user
+    // to paste it.
+    ws.hooks.putTextOnClipboard = [](const QString&) { return false; };
+    ws.addToChat(root + "/src/a.py", false);
+    EXPECT_EQ(ws.message, QString::fromUtf8("No se pudo copiar la referencia"));
+}
+
+TEST_F(FileWorkspaceTest, ACopyInTheBackgroundSaysSoUntilItEnds)
+{
+    file("src/a.py", "x");
+    std::function<void(bool)> finish;
+    QStringList asked;
+    ws.hooks.copyInBackground = [&](const QString& from, const QString& to, std::function<void(bool)> done) {
+        asked = {from, to};
+        finish = [from, to, done](bool) { done(FileWorkspace::copyItem(from, to)); };
+    };
+    ws.clipboardItem = FileClip{root + "/src", false};
+    ws.paste(root);
+    EXPECT_EQ(ws.message, QString::fromUtf8("Copiando…"));
+    EXPECT_EQ(asked, (QStringList{root + "/src", root + "/src copia"}));
+    EXPECT_FALSE(QFileInfo::exists(root + "/src copia"));
+    const int before = reloads;
+    ASSERT_TRUE(finish);
+    finish(true);
+    EXPECT_EQ(ws.message, QString("Copiado"));
+    EXPECT_EQ(readFile(root + "/src copia/a.py"), QByteArray("x"));
+    EXPECT_EQ(reloads, before + 1);
+    EXPECT_TRUE(ws.clipboardItem) << "a copy can be pasted again";
 }
 
 TEST(FileWorkspaceRemap, MapsTheItemAndWhatLiesBelowIt)
 {
     FileWorkspace ws;
-    ws.openTabs = { "/p/a", "/p/a/x.txt", "/p/ab/y.txt", "/p/b/z.txt" };
+    ws.openTabs = {"/p/a", "/p/a/x.txt", "/p/ab/y.txt", "/p/b/z.txt"};
     ws.selectedFile = "/p/a/x.txt";
-    ws.languageOverride = { { "/p/a/x.txt", "python" }, { "/p/b/z.txt", "go" } };
+    ws.languageOverride = {{"/p/a/x.txt", "python"}, {"/p/b/z.txt", "go"}};
     ws.text = "sin guardar";
 
     ws.remap("/p/a", "/p/c");
-    EXPECT_EQ(ws.openTabs, (QStringList { "/p/c", "/p/c/x.txt", "/p/ab/y.txt", "/p/b/z.txt" }));
+    EXPECT_EQ(ws.openTabs, (QStringList{"/p/c", "/p/c/x.txt", "/p/ab/y.txt", "/p/b/z.txt"}));
     EXPECT_EQ(ws.selectedFile, QString("/p/c/x.txt"));
-    EXPECT_EQ(ws.languageOverride, (QHash<QString, QString> { { "/p/c/x.txt", "python" }, { "/p/b/z.txt", "go" } }));
+    EXPECT_EQ(ws.languageOverride, (QHash<QString, QString>{{"/p/c/x.txt", "python"}, {"/p/b/z.txt", "go"}}));
     EXPECT_EQ(ws.text, "sin guardar");
 
     // Two keys landing on one path keep one of their values.
-    ws.languageOverride = { { "/p/c/x.txt", "python" }, { "/p/d/x.txt", "go" } };
+    ws.languageOverride = {{"/p/c/x.txt", "python"}, {"/p/d/x.txt", "go"}};
     ws.remap("/p/d", "/p/c");
     EXPECT_EQ(ws.languageOverride.size(), 1);
     EXPECT_TRUE(ws.languageOverride.contains("/p/c/x.txt"));

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -27,6 +28,8 @@
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
 #include "app/widgets/TrayIcon.h"
+#include "codepane/widgets/EditorPane.h"
+#include "codepane/widgets/OpenEditorButton.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "newsession/widgets/PendingDetail.h"
 #include "detail/widgets/SessionDetail.h"
@@ -87,11 +90,32 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                     return new SmartSessionView(*runner);
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
-                for (const SessionInfo& s : store->sessions())
-                    if (s.id == detail.id)
-                        return new SessionDetail(*store, s);
+                for (const SessionInfo& s : store->sessions()) {
+                    if (s.id != detail.id)
+                        continue;
+                    auto* view = new SessionDetail(*store, s);
+                    // The show-editor button goes into the header's slot.
+                    if (auto* slot = view->findChild<QWidget*>(u"splitAndEditorSlot"_s); slot && slot->layout())
+                        slot->layout()->addWidget(new OpenEditorButton(s.cwd, window, slot));
+                    return view;
+                }
             }
             return nullptr;
+        };
+        hooks.editor = [this, store](WindowModel* window) -> QWidget* {
+            CodeWorkspaceView::Hooks code;
+            code.insertInChat = [store](const QString& cwd, const QString& text) {
+                return store->insertInChat(cwd, text);
+            };
+            Scenes* scenes = m_scenes.get();
+            code.openDevTools = [scenes] { scenes->open(u"devtools"_s); };
+            // The in-place preview and the preview window are set here once
+            // the preview views are in place.
+            return new EditorPane(window, store, code);
+        };
+        hooks.editorFolder = [](QWidget* editor, const std::optional<QString>& cwd) {
+            if (auto* pane = qobject_cast<EditorPane*>(editor))
+                pane->setSelectionCwd(cwd);
         };
         return new ContentView(*m_store, model, hooks);
     };
