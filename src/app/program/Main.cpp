@@ -24,6 +24,11 @@
 #include "selftest/SelfTest.h"
 #include "selftest/SmartModes.h"
 #ifndef QV_HEADLESS
+#include "codepane/widgets/CodeWorkspaceView.h"
+#include "preview/widgets/FilePreviewScreen.h"
+#include "preview/widgets/FilePreviewView.h"
+#include "preview/widgets/FilePreviewWindow.h"
+#include "selftest/widgets/RenderHooks.h"
 #include "selftest/widgets/RenderUI.h"
 #include "selftest/widgets/ViewChecks.h"
 #endif
@@ -50,6 +55,24 @@ void useOffscreenWithoutDisplay()
 {
     if (!hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+#endif
+
+#ifndef QV_HEADLESS
+// The render modes stage views of areas that come after the self-test's
+// harness; the program hands them in.
+void installRenderScreens()
+{
+    RenderHooks::setCodeWorkspace([](Store&, const RenderHooks::CodeWorkspaceStart& start) -> QWidget* {
+        CodeWorkspaceView::Hooks hooks;
+        hooks.preview = [](const QString& path, QWidget* parent) -> QWidget* {
+            return new FilePreviewView(path, parent);
+        };
+        return new CodeWorkspaceView(start.root, start.versions, start.startFile, hooks);
+    });
+    RenderHooks::setScreen(QStringLiteral("vista"), [](Store&) -> QWidget* {
+        return new FilePreviewScreen(qEnvironmentVariable("QUORVANTEL_RENDER_FILE"));
+    });
 }
 #endif
 
@@ -222,6 +245,7 @@ int Main::main(int argc, char** argv)
 #else
         useOffscreenWithoutDisplay();
         QApplication app(argc, argv);
+        installRenderScreens();
         const qsizetype i = choice.index;
         if (choice.kind == CommandLine::Mode::RenderUI)
             RenderUI::run(args.at(i + 1), args.at(i + 2), args.at(i + 3) == QLatin1String("claro"), out, err);

@@ -40,6 +40,7 @@
 #include "settings/AppUpdater.h"
 #include "settings/Settings.h"
 #include "devtools/widgets/DevToolsView.h"
+#include "preview/widgets/FilePreviewView.h"
 #include "preview/widgets/FilePreviewWindow.h"
 #include "terminals/widgets/TerminalView.h"
 #include "vault/widgets/VaultWindow.h"
@@ -86,8 +87,13 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                         return new PendingDetail(*store, window, p);
             }
             if (detail.kind == ContentRules::Detail::Kind::smart) {
-                if (SmartRunner* runner = store->smartRunner(u"smart:"_s + detail.id))
-                    return new SmartSessionView(*runner);
+                if (SmartRunner* runner = store->smartRunner(u"smart:"_s + detail.id)) {
+                    SmartSessionView::Hooks smart;
+                    smart.editorButton = [window](const QString& cwd, QWidget* parent) -> QWidget* {
+                        return new OpenEditorButton(cwd, window, parent);
+                    };
+                    return new SmartSessionView(*runner, smart);
+                }
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
                 for (const SessionInfo& s : store->sessions()) {
@@ -109,8 +115,10 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
             };
             Scenes* scenes = m_scenes.get();
             code.openDevTools = [scenes] { scenes->open(u"devtools"_s); };
-            // The in-place preview and the preview window are set here once
-            // the preview views are in place.
+            code.preview = [](const QString& path, QWidget* parent) -> QWidget* {
+                return new FilePreviewView(path, parent);
+            };
+            code.previewWindow = [](const QString& path) { FilePreviewWindow::show(path); };
             return new EditorPane(window, store, code);
         };
         hooks.editorFolder = [](QWidget* editor, const std::optional<QString>& cwd) {
