@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AppDelegate.h"
+#include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
 #include "usage/widgets/UsageToolbarButton.h"
 #include "usage/UsageStore.h"
@@ -81,8 +83,16 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
                 for (const SessionInfo& s : store->sessions())
-                    if (s.id == detail.id)
-                        return new SessionDetail(*store, s);
+                    if (s.id == detail.id) {
+                        auto* view = new SessionDetail(*store, s);
+                        // The header's model chip follows the window's focused
+                        // terminal while the terminal tab is shown.
+                        auto* chip = new HeaderModel(
+                            *store, UsageStore::shared(), window ? window->workspace() : nullptr, s,
+                            [view] { return view->tab() == DetailTab::terminal; }, view->modelSlot());
+                        view->modelSlot()->layout()->addWidget(chip);
+                        return view;
+                    }
             }
             return nullptr;
         };

@@ -15,6 +15,8 @@
 #include "app/widgets/TerminalAreaLook.h"
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/TerminalHost.h"
+#include "terminalarea/widgets/ModelMenu.h"
+#include "usage/UsageStore.h"
 #include "ui/widgets/Symbols.h"
 
 using namespace TerminalAreaLook;
@@ -125,7 +127,10 @@ void PaneHeaderBar::refresh()
                       && m_header->bold == next->bold && m_header->background == next->background
                       && m_header->menu.entries == next->menu.entries
                       && bool(m_header->chip) == bool(next->chip)
-                      && (!next->chip || m_header->chip->text == next->chip->text);
+                      && (!next->chip
+                          || (m_header->chip->text == next->chip->text
+                              && m_header->chip->session.has_value() == next->chip->session.has_value()
+                              && (!next->chip->session || m_header->chip->session->id == next->chip->session->id)));
     m_header = std::move(next);
     if (same)
         return;
@@ -136,6 +141,19 @@ void PaneHeaderBar::refresh()
 
     const bool labelChip = h.chip && h.chip->kind == PaneHeaders::ModelChip::Kind::label;
     m_chip->setVisible(labelChip);
+    // The compact model menu of the listed session the terminal serves; a
+    // fresh one for another session.
+    const std::optional<SessionInfo> listed
+        = h.chip && h.chip->kind == PaneHeaders::ModelChip::Kind::modelMenu ? h.chip->session : std::nullopt;
+    if (m_modelMenu && (!listed || m_modelMenu->session().id != listed->id)) {
+        m_modelMenu->hide();
+        m_modelMenu->deleteLater();
+        m_modelMenu = nullptr;
+    }
+    if (listed && !m_modelMenu) {
+        m_modelMenu = new ModelMenu(m_store, UsageStore::shared(), *listed, true, this);
+        static_cast<QHBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_chip) + 1, m_modelMenu);
+    }
     if (labelChip) {
         m_chipLabel->setText(h.chip->text);
         m_chipIcon->setPixmap(symbol(h.chip->symbol, 11, ink, devicePixelRatioF()));

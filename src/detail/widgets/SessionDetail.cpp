@@ -164,11 +164,11 @@ void SessionDetail::buildHeader(QWidget* header)
     connect(m_resume, &QPushButton::clicked, this, [this] { m_store.resume(m_session); });
     actions->addWidget(m_resume);
     // The model chip of the window's terminal area goes here.
-    auto* modelSlot = new QWidget(header);
-    modelSlot->setObjectName(u"modelChipSlot"_s);
-    modelSlot->setLayout(new QHBoxLayout);
-    modelSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    actions->addWidget(modelSlot);
+    m_modelSlot = new QWidget(header);
+    m_modelSlot->setObjectName(u"modelChipSlot"_s);
+    m_modelSlot->setLayout(new QHBoxLayout);
+    m_modelSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    actions->addWidget(m_modelSlot);
     auto* context = new QPushButton(Symbols::icon(u"doc.on.clipboard"_s), tr_("Copiar contexto"), header);
     context->setToolTip(tr_("Copia un resumen (objetivo, notas, siguiente paso y todo lo que pediste) para pegarlo en una sesión nueva"));
     connect(context, &QPushButton::clicked, this,
