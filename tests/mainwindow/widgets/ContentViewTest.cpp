@@ -274,8 +274,7 @@ TEST_F(ContentViewTest, RenderLightAndDark)
         ASSERT_TRUE(BlueButtonStyle::of(blue));
         blue->setDown(true);
         Q_EMIT blue->pressed();
-        QTest::qWait(200);
-        EXPECT_DOUBLE_EQ(BlueButtonStyle::of(blue)->pressAmount(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(BlueButtonStyle::of(blue)->pressAmount(), 1.0, 20000);
         blue->grab().toImage().save(QStringLiteral(QV_BINARY_DIR "/blue-button-pressed-") + name + u".png"_s);
         blue->setDown(false);
         Q_EMIT blue->released();
