@@ -107,6 +107,10 @@ PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, Termina
         connect(term, &TerminalSession::titleChanged, this, &PaneHeaderBar::refresh);
     }
     connect(&store, &Store::pendingChanged, this, &PaneHeaderBar::refresh);
+    // A rescan may list the terminal's conversation, or the terminal may
+    // come to serve another: the model chip follows.
+    connect(&store, &Store::terminalsChanged, this, &PaneHeaderBar::refresh);
+    connect(&store, &Store::sessionsChanged, this, &PaneHeaderBar::refresh);
 }
 
 void PaneHeaderBar::bind(const PaneBinding& binding)

@@ -618,6 +618,37 @@ TEST_F(TerminalArea, HeadersOnlyInASplitGrid)
     EXPECT_FALSE(headerOf(grid(), a)->chipSlot()->isVisible());
 }
 
+TEST_F(TerminalArea, APaneOfAListedSessionShowsItsCompactModelMenu)
+{
+    TerminalSession* a = open();
+    TerminalSession* b = open();
+    SessionInfo listed;
+    listed.id = u"c-pane"_s;
+    listed.source = Source::claude;
+    listed.cwd = Sandbox::current().root();
+    listed.relPath = u"-p/c-pane.jsonl"_s;
+    listed.firstPrompt = u"Hola"_s;
+    listed.prompts = {listed.firstPrompt};
+    listed.mtime = QDateTime::currentDateTimeUtc();
+    ScanCacheMap cache;
+    cache.insert(u"/c-pane"_s, listed);
+    store->setCache(cache);
+    ws().changeLayout([&](PaneLayout& l) { l.setCount(2, ws().uids()); });
+    EXPECT_FALSE(headerOf(grid(), a)->modelMenu());
+    // The terminal comes to serve the listed session: its header follows.
+    store->setTerminal(listed.id, a);
+
+    PaneHeaderBar* header = headerOf(grid(), a);
+    ASSERT_TRUE(header->modelMenu());
+    EXPECT_TRUE(header->modelMenu()->compact());
+    EXPECT_EQ(header->modelMenu()->session().id, listed.id);
+    QTRY_VERIFY_WITH_TIMEOUT(header->modelMenu()->isVisible(), 20000);
+    EXPECT_TRUE(header->modelMenu()->loader());
+    EXPECT_EQ(header->modelMenu()->chip().text, u"modelo sin datos"_s);
+    // A plain shell's pane has none.
+    EXPECT_FALSE(headerOf(grid(), b)->modelMenu());
+}
+
 // ---- layout chooser ----
 
 TEST_F(TerminalArea, TheLayoutButtonAndItsPopover)
