@@ -89,6 +89,7 @@ void UsageStore::refresh(bool force)
     const QPointer<UsageStore> self(this);
     m_worker.start([reader, claudeRoot, codexRoot, now, self] {
         UsageSnapshot snapshot = reader->read(claudeRoot, codexRoot, now);
+        snapshot.buildIndex();
         // Handed back to the main thread; dropped when the store is gone.
         QMetaObject::invokeMethod(
             self.data(), [self, snapshot = std::move(snapshot)]() mutable {
