@@ -38,6 +38,8 @@ public:
     void stop();
 
     const std::optional<QString>& used() const { return m_used; }
+    // One load now, as a turn of the periodic one does.
+    void load();
     const SessionInfo& session() const { return m_session; }
 
 signals:
@@ -46,7 +48,6 @@ signals:
     void loaded();
 
 private:
-    void load();
     void apply(const std::optional<QString>& used);
     void usageChanged();
 

@@ -218,7 +218,8 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     m_chart->setBackgroundVisible(false);
     m_chart->setMargins(QMargins(0, 0, 0, 0));
     m_chartView = new QChartView(m_chart, m_content);
-    m_chartView->setRenderHint(QPainter::Antialiasing);
+    // Bars and grid lines are axis-aligned: no antialiasing needed.
+    m_chartView->setRenderHint(QPainter::Antialiasing, false);
     m_chartView->setFixedHeight(180);
     m_chartView->setStyleSheet(u"background: transparent"_s);
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
@@ -249,7 +250,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     footer->addWidget(close);
     stack->addLayout(footer);
 
-    connect(&m_usage, &UsageStore::snapshotChanged, this, &UsageDashboard::rebuild);
+    connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -262,9 +263,11 @@ void UsageDashboard::setDays(int days)
 {
     if (!m_periods->button(days) || days == m_days)
         return;
+    // "Hoy" and "7 días" share the week's chart: only cards and rows change.
+    const bool chart = chartDays(days) != chartDays(m_days);
     m_days = days;
     m_periods->button(days)->setChecked(true);
-    rebuild();
+    rebuild(chart);
 }
 
 void UsageDashboard::showEvent(QShowEvent* event)
@@ -273,7 +276,16 @@ void UsageDashboard::showEvent(QShowEvent* event)
     m_usage.refresh(false);
 }
 
-void UsageDashboard::rebuild()
+void UsageDashboard::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The chart's texts and the limit bars take their colours from the
+    // palette when they are made.
+    if (event->type() == QEvent::PaletteChange && m_chart)
+        rebuild();
+}
+
+void UsageDashboard::rebuild(bool chart)
 {
     setUpdatesEnabled(false);
     // Cards.
@@ -294,7 +306,8 @@ void UsageDashboard::rebuild()
     models(Family::claude);
     models(Family::openai);
 
-    buildChart();
+    if (chart)
+        buildChart();
 
     const UsageSnapshot& s = m_usage.snapshot();
     m_updated->setText(s.updated ? tr_("Actualizado: %1").arg(QLocale().toString(s.updated->toLocalTime().time(),
@@ -415,9 +428,13 @@ void UsageDashboard::buildChart()
     const int step = axisStep(m_days);
     const QDate first = UsageSnapshot::start(n, now).date();
 
-    m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes())
-        m_chart->removeAxis(axis), delete axis;
+    // A fresh chart, filled before it goes into the view: emptying and
+    // refilling the one on screen lays it out again at every step.
+    QChart* old = m_chart;
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setBackgroundVisible(false);
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
 
     auto* claude = new QBarSet(u"Claude"_s);
     auto* openai = new QBarSet(u"ChatGPT"_s);
@@ -483,4 +500,6 @@ void UsageDashboard::buildChart()
         axis->setLinePenColor(grid);
     }
     m_chart->legend()->setLabelColor(text);
+    m_chartView->setChart(m_chart);
+    delete old;
 }

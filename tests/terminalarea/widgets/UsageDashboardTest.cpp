@@ -118,6 +118,24 @@ QList<QWidget*> modelRows(QWidget* root, const QString& family)
 
 } // namespace
 
+TEST(UsageDashboard, ChartTextsFollowAPaletteSetLater)
+{
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    UsageDashboard sheet(usage);
+    sheet.setPalette(Palettes::light());
+    sheet.show();
+    for (const QPalette& palette : {Palettes::dark(), Palettes::light()}) {
+        sheet.setPalette(palette);
+        const QColor text = palette.color(QPalette::WindowText);
+        ASSERT_FALSE(sheet.chart()->axes().isEmpty());
+        for (const QAbstractAxis* axis : sheet.chart()->axes())
+            EXPECT_EQ(axis->labelsColor(), text);
+        EXPECT_EQ(sheet.chart()->legend()->labelColor(), text);
+    }
+}
+
 TEST(UsageDashboard, PeriodsCardsChartAndModels)
 {
     L10n::setLanguage(u"es"_s);
