@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -107,10 +108,14 @@ TEST_F(Menus, CtrlNOpensTheSheetAndReturnStartsTheSession)
     SessionWindow* w = main();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QElapsedTimer sinceKey;
+    sinceKey.start();
     QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
-    // Not at once: 0.35 s later.
-    QTest::qWait(100);
+    // Not at once: 0.35 s later (checked only while the machine kept up).
     EXPECT_FALSE(shownSheet());
+    QTest::qWait(100);
+    if (sinceKey.elapsed() < 300)
+        EXPECT_FALSE(shownSheet());
     ASSERT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 3000));
     NewSessionSheet* sheet = shownSheet();
     EXPECT_EQ(sheet->parentWidget(), w);
