@@ -78,11 +78,10 @@ QStringList writeLogs(const QString& home, int records, int models)
         for (int i = 0; i < count; ++i) {
             const int n = f * count + i;
             const QDateTime at = now.addSecs(-((qint64(n) * 11) % (30 * 86400)));
-            out += "{\"type\":\"assistant\",\"timestamp\":\"" + stamp(at) + "\",\"message\":{\"id\":\"m" + std::to_string(n)
-                   + "\",\"model\":\"claude-bench-" + std::to_string(n % claudeModels)
-                   + "\",\"usage\":{\"input_tokens\":" + std::to_string(100 + n % 900)
-                   + ",\"cache_read_input_tokens\":" + std::to_string(n % 5000)
-                   + ",\"output_tokens\":" + std::to_string(20 + n % 300) + "}}}\n";
+            out += "{\"type\":\"assistant\",\"timestamp\":\"" + stamp(at) + "\",\"message\":{\"id\":\"m"
+                   + std::to_string(n) + "\",\"model\":\"claude-bench-" + std::to_string(n % claudeModels)
+                   + "\",\"usage\":{\"input_tokens\":" + std::to_string(100 + n % 900) + ",\"cache_read_input_tokens\":"
+                   + std::to_string(n % 5000) + ",\"output_tokens\":" + std::to_string(20 + n % 300) + "}}}\n";
         }
         const QString id = u"bench-%1"_s.arg(f);
         ids << id;
@@ -107,8 +106,8 @@ QStringList writeLogs(const QString& home, int records, int models)
                    + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{"
                      "\"total_token_usage\":{\"total_tokens\":"
                    + std::to_string(total) + "},\"last_token_usage\":{\"input_tokens\":" + std::to_string(input)
-                   + ",\"cached_input_tokens\":" + std::to_string(n % 3000) + ",\"output_tokens\":"
-                   + std::to_string(output) + "}}}}\n";
+                   + ",\"cached_input_tokens\":" + std::to_string(n % 3000)
+                   + ",\"output_tokens\":" + std::to_string(output) + "}}}}\n";
         }
         save(home + u"/.codex/sessions/"_s + day + u"/rollout-bench-%1.jsonl"_s.arg(f), out);
     }
@@ -205,8 +204,8 @@ int main(int argc, char** argv)
         UsageDashboard sheet(usage);
         sheet.show();
         QCoreApplication::processEvents();
-        for (const auto& [days, name] : {std::pair{1, "switch to Hoy"}, std::pair{30, "switch to 30 días"},
-                                         std::pair{7, "switch to 7 días"}}) {
+        for (const auto& [days, name] :
+             {std::pair{1, "switch to Hoy"}, std::pair{30, "switch to 30 días"}, std::pair{7, "switch to 7 días"}}) {
             // The timing of the switch alone.
             std::vector<double> only;
             for (int i = 0; i < 5; ++i) {

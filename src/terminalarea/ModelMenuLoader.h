@@ -28,8 +28,8 @@ class ModelMenuLoader final : public QObject
 
 public:
     ModelMenuLoader(Store& store, UsageStore& usage, const SessionInfo& session,
-                    std::function<void(const QString& sessionId)> dropRequest,
-                    int periodMs = ModelMenuModel::kReloadMs, QObject* parent = nullptr);
+                    std::function<void(const QString& sessionId)> dropRequest, int periodMs = ModelMenuModel::kReloadMs,
+                    QObject* parent = nullptr);
     ~ModelMenuLoader() override;
 
     // The chip came on screen / left it. Stopping keeps `used`; a chip shown

@@ -18,9 +18,9 @@
 // so records dated after it count too.
 struct UsageSnapshot
 {
-    QList<UsageRecord> records;    // every counted reply, one per key, no order
-    QList<UsageLimit> codexLimits;  // shortest window first
-    QList<UsageLimit> claudeLimits; // five-hour, then seven-day
+    QList<UsageRecord> records;       // every counted reply, one per key, no order
+    QList<UsageLimit> codexLimits;    // shortest window first
+    QList<UsageLimit> claudeLimits;   // five-hour, then seven-day
     std::optional<QDateTime> updated; // absent until the first refresh
 
     // The records summed by local day, family and model, earliest day

@@ -121,7 +121,8 @@ TEST(UsageSnapshot, ByDayGroupsFamiliesAndLocalDays)
     EXPECT_EQ(codexDay.totals, (UsageTotals{4, 4, 4, 1}));
     EXPECT_NE(claudeDay.id(), codexDay.id());
     EXPECT_EQ(claudeDay.id(), QStringLiteral("claude") + secondsText(local(2026, 3, 29)));
-    EXPECT_EQ(codexDay.id(), QStringLiteral("openai") + QString::number(local(2026, 3, 29).toSecsSinceEpoch()) + QStringLiteral(".0"));
+    EXPECT_EQ(codexDay.id(),
+              QStringLiteral("openai") + QString::number(local(2026, 3, 29).toSecsSinceEpoch()) + QStringLiteral(".0"));
 }
 
 TEST(UsageSnapshot, SecondsText)

@@ -48,8 +48,7 @@
 
 using namespace Qt::StringLiterals;
 
-QuorvantelApp::QuorvantelApp(QObject* parent)
-    : QObject(parent)
+QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
@@ -130,7 +129,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
         AppDelegate::terminating();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
-        m_store->platform() = StorePlatform {};
+        m_store->platform() = StorePlatform{};
         m_tray.reset();
         m_scenes.reset();
     });
@@ -138,7 +137,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
 
 QuorvantelApp::~QuorvantelApp()
 {
-    m_store->platform() = StorePlatform {};
+    m_store->platform() = StorePlatform{};
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();

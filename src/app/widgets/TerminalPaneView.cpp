@@ -27,9 +27,7 @@ namespace {
 class Fill final : public QWidget
 {
 public:
-    Fill(std::function<QColor(const QWidget*)> colour, QWidget* parent)
-        : QWidget(parent)
-        , m_colour(std::move(colour))
+    Fill(std::function<QColor(const QWidget*)> colour, QWidget* parent) : QWidget(parent), m_colour(std::move(colour))
     {
     }
 
@@ -49,10 +47,7 @@ private:
 // ---- header bar ----
 
 PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, TerminalSession* term, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_workspace(workspace)
-    , m_term(term)
+    : QWidget(parent), m_store(store), m_workspace(workspace), m_term(term)
 {
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::OpenHandCursor);
@@ -123,14 +118,12 @@ void PaneHeaderBar::refresh()
 {
     if (!m_term)
         return;
-    auto next = PaneHeaders::header(m_store, m_workspace, *m_term, m_binding.index, m_binding.split,
-                                    m_binding.focused);
+    auto next = PaneHeaders::header(m_store, m_workspace, *m_term, m_binding.index, m_binding.split, m_binding.focused);
     if (!next)
         return;
     const bool same = m_header && m_header->label == next->label && m_header->dotColour == next->dotColour
                       && m_header->bold == next->bold && m_header->background == next->background
-                      && m_header->menu.entries == next->menu.entries
-                      && bool(m_header->chip) == bool(next->chip)
+                      && m_header->menu.entries == next->menu.entries && bool(m_header->chip) == bool(next->chip)
                       && (!next->chip
                           || (m_header->chip->text == next->chip->text
                               && m_header->chip->session.has_value() == next->chip->session.has_value()
@@ -147,8 +140,8 @@ void PaneHeaderBar::refresh()
     m_chip->setVisible(labelChip);
     // The compact model menu of the listed session the terminal serves; a
     // fresh one for another session.
-    const std::optional<SessionInfo> listed
-        = h.chip && h.chip->kind == PaneHeaders::ModelChip::Kind::modelMenu ? h.chip->session : std::nullopt;
+    const std::optional<SessionInfo> listed =
+        h.chip && h.chip->kind == PaneHeaders::ModelChip::Kind::modelMenu ? h.chip->session : std::nullopt;
     if (m_modelMenu && (!listed || m_modelMenu->session().id != listed->id)) {
         m_modelMenu->hide();
         m_modelMenu->deleteLater();
@@ -197,8 +190,8 @@ void PaneHeaderBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor back = h.background == u"accent" ? blend(terminalBackground(), accent(this), h.backgroundOpacity)
-                                                   : QColor::fromRgbF(float(h.backgroundWhite), float(h.backgroundWhite),
-                                                                      float(h.backgroundWhite));
+                                                  : QColor::fromRgbF(float(h.backgroundWhite), float(h.backgroundWhite),
+                                                                     float(h.backgroundWhite));
     p.fillRect(rect(), back);
     p.setPen(Qt::NoPen);
     p.setBrush(h.dotColour == u"green" ? green() : gray());
@@ -280,9 +273,7 @@ bool PaneHeaderBar::event(QEvent* event)
 // ---- pane ----
 
 TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, TerminalSession* term, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_term(term)
+    : QWidget(parent), m_store(store), m_term(term)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -295,11 +286,14 @@ TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, T
     auto* back = new Fill([](const QWidget*) { return terminalBackground(); }, this);
     auto* backRow = new QHBoxLayout(back);
     backRow->setContentsMargins(4, 0, 0, 0);
-    m_host = new TerminalHost(term, false, [this] {
-        // A copy: the call may bind this view anew.
-        if (const auto f = m_binding.focus)
-            f();
-    }, back);
+    m_host = new TerminalHost(
+        term, false,
+        [this] {
+            // A copy: the call may bind this view anew.
+            if (const auto f = m_binding.focus)
+                f();
+        },
+        back);
     backRow->addWidget(m_host);
     column->addWidget(back, 1);
 

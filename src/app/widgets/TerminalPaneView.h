@@ -10,7 +10,6 @@
 #include "terminalarea/widgets/ModelMenu.h"
 #include "terminals/TerminalSession.h"
 
-
 class QLabel;
 class QPushButton;
 class QToolButton;

@@ -83,10 +83,7 @@ QFrame* divider(QWidget* parent)
 class ModelBar final : public QWidget
 {
 public:
-    ModelBar(const QColor& colour, double share, QWidget* parent)
-        : QWidget(parent)
-        , m_colour(colour)
-        , m_share(share)
+    ModelBar(const QColor& colour, double share, QWidget* parent) : QWidget(parent), m_colour(colour), m_share(share)
     {
         setFixedHeight(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -115,11 +112,7 @@ private:
 class Card final : public QFrame
 {
 public:
-    Card(const QColor& colour, QWidget* parent)
-        : QFrame(parent)
-        , m_colour(colour)
-    {
-    }
+    Card(const QColor& colour, QWidget* parent) : QFrame(parent), m_colour(colour) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -153,9 +146,7 @@ double niceStep(double top)
 
 } // namespace
 
-UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
-    : QDialog(parent)
-    , m_usage(usage)
+UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent) : QDialog(parent), m_usage(usage)
 {
     setWindowTitle(tr_("Uso de IA"));
     setWindowModality(Qt::WindowModal);
@@ -232,11 +223,12 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     m_contentLayout->addWidget(m_modelRows);
     m_contentLayout->addStretch(1);
 
-    stack->addWidget(caption(tr_("Se calcula con los archivos que Claude Code y Codex guardan en este equipo. No incluye "
-                                 "lo que uses en la web o en otros equipos, y no es una factura. El porcentaje del plan "
-                                 "es el último que informó cada herramienta; el de Claude se actualiza al usarlo en una "
-                                 "terminal de la app."),
-                         this));
+    stack->addWidget(
+        caption(tr_("Se calcula con los archivos que Claude Code y Codex guardan en este equipo. No incluye "
+                    "lo que uses en la web o en otros equipos, y no es una factura. El porcentaje del plan "
+                    "es el último que informó cada herramienta; el de Claude se actualiza al usarlo en una "
+                    "terminal de la app."),
+                this));
 
     auto* footer = new QHBoxLayout;
     m_updated = caption(QString(), this);
@@ -310,9 +302,10 @@ void UsageDashboard::rebuild(bool chart)
         buildChart();
 
     const UsageSnapshot& s = m_usage.snapshot();
-    m_updated->setText(s.updated ? tr_("Actualizado: %1").arg(QLocale().toString(s.updated->toLocalTime().time(),
-                                                                                  QLocale::ShortFormat))
-                                 : QString());
+    m_updated->setText(
+        s.updated
+            ? tr_("Actualizado: %1").arg(QLocale().toString(s.updated->toLocalTime().time(), QLocale::ShortFormat))
+            : QString());
     setUpdatesEnabled(true);
 }
 

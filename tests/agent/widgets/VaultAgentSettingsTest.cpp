@@ -121,8 +121,8 @@ TEST(VaultAgentSettings, AfterALanguageChangeTheInstalledCommandStillNeedsRemovi
         spanish.view->installButton()->click();
         ASSERT_EQ(spanish.view->installed(), (QStringList{u"Claude"_s, u"Codex"_s}));
     }
-    const QStringList spanishSkills
-        = {home + u"/.claude/skills/boveda/SKILL.md"_s, home + u"/.codex/skills/boveda/SKILL.md"_s};
+    const QStringList spanishSkills = {home + u"/.claude/skills/boveda/SKILL.md"_s,
+                                       home + u"/.codex/skills/boveda/SKILL.md"_s};
     for (const QString& skill : spanishSkills)
         ASSERT_TRUE(QFileInfo::exists(skill)) << skill.toStdString();
 
@@ -159,8 +159,8 @@ TEST(VaultAgentSettings, Renders)
             const QImage image = s.view->grab().toImage();
             EXPECT_FALSE(image.isNull());
             if (!dir.isEmpty()) {
-                EXPECT_TRUE(image.save(QDir(dir).filePath(
-                    u"agent-settings-%1-%2.png"_s.arg(QLatin1String(state), QLatin1String(name)))));
+                EXPECT_TRUE(image.save(
+                    QDir(dir).filePath(u"agent-settings-%1-%2.png"_s.arg(QLatin1String(state), QLatin1String(name)))));
             }
         }
     }

@@ -31,7 +31,7 @@ struct Program
         QStringList env = sandbox.environment();
         env.removeIf([](const QString& e) {
             return e.startsWith(u"QT_QPA_PLATFORM="_s) || e.startsWith(u"DISPLAY="_s)
-                || e.startsWith(u"WAYLAND_DISPLAY="_s);
+                   || e.startsWith(u"WAYLAND_DISPLAY="_s);
         });
         env << u"QT_QPA_PLATFORM=offscreen"_s;
         process.setEnvironment(env);
@@ -60,7 +60,9 @@ struct Program
 
 mode_t modeOf(const QString& path, bool* socket = nullptr)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     if (socket)

@@ -40,8 +40,7 @@ NewSessionSheet* shownSheet()
 // The tool's transcript of `id`, wherever under ~/.claude/projects it went.
 QString transcriptOf(const QString& id)
 {
-    QDirIterator it(Paths::claudeDir() + u"/projects"_s, {id + u".jsonl"_s}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(Paths::claudeDir() + u"/projects"_s, {id + u".jsonl"_s}, QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
 }
 
@@ -65,10 +64,11 @@ TEST(NewSessionRealTool, CtrlNNameReturnAndTheLaunchBecomesItsSession)
     qputenv("SHELL", "/bin/bash");
     RealTools::exportEnvironment(RealTools::claudeEnvironment(api.port()));
     const QString folder = NewSessionForm::base() + u"/Mi tienda"_s;
-    writeFile(home + u"/.claude.json"_s,
-              (uR"({"hasCompletedOnboarding":true,"theme":"dark","customApiKeyResponses":{"approved":["sk-test"],"rejected":[]},)"_s
-               + uR"("projects":{"%1":{"hasTrustDialogAccepted":true}}})"_s.arg(folder))
-                  .toUtf8());
+    writeFile(
+        home + u"/.claude.json"_s,
+        (uR"({"hasCompletedOnboarding":true,"theme":"dark","customApiKeyResponses":{"approved":["sk-test"],"rejected":[]},)"_s
+         + uR"("projects":{"%1":{"hasTrustDialogAccepted":true}}})"_s.arg(folder))
+            .toUtf8());
 
     auto answers = std::make_shared<Prompter::Answers>();
     Prompter::install(answers);
@@ -100,8 +100,12 @@ TEST(NewSessionRealTool, CtrlNNameReturnAndTheLaunchBecomesItsSession)
     // write its conversation.
     ASSERT_TRUE(waitFor([&] { return terminal && terminal->busy(); }, 60000)) << screenText(*terminal).toStdString();
     // Its input line: the prompt mark and the mode line under it.
-    ASSERT_TRUE(waitFor([&] { return terminal && screenText(*terminal).contains(u"\u276F"_s)
-                                     && screenText(*terminal).contains(u"shift+tab"_s); }, 60000))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return terminal && screenText(*terminal).contains(u"\u276F"_s)
+                   && screenText(*terminal).contains(u"shift+tab"_s);
+        },
+        60000))
         << screenText(*terminal).toStdString();
     const auto written = [&] { return !transcriptOf(id).isEmpty(); };
     for (int attempt = 0; attempt < 3 && !written(); ++attempt) {
@@ -111,11 +115,13 @@ TEST(NewSessionRealTool, CtrlNNameReturnAndTheLaunchBecomesItsSession)
     ASSERT_TRUE(written()) << screenText(*terminal).toStdString();
 
     // The next rescan gives the launch its conversation.
-    ASSERT_TRUE(waitFor([&] {
-        if (!app->store().loading() && !app->store().pending().isEmpty())
-            app->store().refresh();
-        return app->store().pending().isEmpty();
-    }, 60000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!app->store().loading() && !app->store().pending().isEmpty())
+                app->store().refresh();
+            return app->store().pending().isEmpty();
+        },
+        60000));
     ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 60000));
     const SessionInfo* session = nullptr;
     for (const SessionInfo& s : app->store().sessions())

@@ -48,10 +48,7 @@ struct Shown
     }
 
     QImage image() const { return button->grab().toImage(); }
-    QColor at(QPoint framePoint) const
-    {
-        return image().pixelColor(button->frame().topLeft() + framePoint);
-    }
+    QColor at(QPoint framePoint) const { return image().pixelColor(button->frame().topLeft() + framePoint); }
 };
 
 int distance(const QColor& a, const QColor& b)
@@ -87,8 +84,8 @@ TEST(ButtonStyles, FrameSizes)
     StyledButton longTitle(ButtonStyle::EditorButtonStyle);
     longTitle.setText(QStringLiteral("Continuar la sesión pendiente en la carpeta del proyecto"));
     EXPECT_EQ(shortTitle.sizeHint().height(), longTitle.sizeHint().height());
-    EXPECT_EQ(longTitle.sizeHint().width() - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).left() -
-                  StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).right(),
+    EXPECT_EQ(longTitle.sizeHint().width() - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).left()
+                  - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).right(),
               QFontMetrics(longTitle.font()).horizontalAdvance(longTitle.text()) + 24);
 }
 
@@ -184,7 +181,8 @@ TEST(ButtonStyles, EveryStateRendered)
                 if (styles[s] == ButtonStyle::EditorButtonStyle || styles[s] == ButtonStyle::BlueButtonStyle)
                     button->setText(QStringLiteral("Abrir"));
                 else
-                    button->setIcon(Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
+                    button->setIcon(
+                        Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
                 button->setActive(states[i].active);
                 button->setEnabled(states[i].enabled);
                 button->setDown(states[i].pressed);
@@ -200,7 +198,8 @@ TEST(ButtonStyles, EveryStateRendered)
         }
         const QImage image = sheet.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png")
+                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
 
@@ -216,8 +215,7 @@ TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
     window.show();
     // One whole line: 14 left and right, 6 above and below.
     const QFontMetrics metrics(button->font());
-    EXPECT_EQ(button->frame().size(),
-        QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
+    EXPECT_EQ(button->frame().size(), QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
     EXPECT_EQ(button->font().weight(), QFont::DemiBold);
 
     const QPoint top(button->frame().center().x(), button->frame().top() + 3);
