@@ -78,13 +78,16 @@ TEST(AgentAccessProgram, MakesAPrivateSocketAndBothShimsAndSigtermRemovesTheSock
     p.start(true);
     ASSERT_TRUE(p.process.waitForStarted(30000));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(p.socket()); }, 60000)) << "no agentes.sock";
+    // The file appears at bind and takes its mode a moment later (until
+    // then it has the umask's, which lets no one else write to it).
     bool isSocket = false;
-    EXPECT_EQ(modeOf(p.socket(), &isSocket), 0600u);
+    EXPECT_TRUE(waitFor([&] { return modeOf(p.socket(), &isSocket) == 0600u; }, 30000))
+        << std::oct << modeOf(p.socket());
     EXPECT_TRUE(isSocket);
     for (const QString& shim : {u"boveda"_s, u"vault"_s}) {
         const QString path = p.sandbox.support() + u"/bin/"_s + shim;
         ASSERT_TRUE(waitFor([&] { return QFile::exists(path); }, 30000)) << shim.toStdString();
-        EXPECT_EQ(modeOf(path), 0700u) << shim.toStdString();
+        EXPECT_TRUE(waitFor([&] { return modeOf(path) == 0700u; }, 30000)) << shim.toStdString();
         EXPECT_TRUE(readFile(path).startsWith("#!/bin/sh\nexec ")) << shim.toStdString();
     }
 
