@@ -191,6 +191,9 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent) : QDialog(par
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the content is laid out once at its final width
+    // rather than again when the bar turns out to be needed.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content = new QWidget(scroll);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
