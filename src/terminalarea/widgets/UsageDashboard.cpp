@@ -175,6 +175,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent) : QDialog(par
     }
     m_periods->button(m_days)->setChecked(true);
     connect(m_periods, &QButtonGroup::idClicked, this, &UsageDashboard::setDays);
+    paintPeriods();
     header->addLayout(segments);
     auto* refresh = new QToolButton(this);
     refresh->setIcon(Symbols::icon(u"arrow.clockwise"_s));
@@ -262,6 +263,7 @@ void UsageDashboard::setDays(int days)
     const bool chart = chartDays(days) != chartDays(m_days);
     m_days = days;
     m_periods->button(days)->setChecked(true);
+    paintPeriods();
     rebuild(chart);
 }
 
@@ -276,8 +278,23 @@ void UsageDashboard::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     // The chart's texts and the limit bars take their colours from the
     // palette when they are made.
-    if (event->type() == QEvent::PaletteChange && m_chart)
+    if (event->type() == QEvent::PaletteChange && m_chart) {
+        paintPeriods();
         rebuild();
+    }
+}
+
+void UsageDashboard::paintPeriods()
+{
+    // The chosen period is filled with the highlight colour.
+    for (QAbstractButton* b : m_periods->buttons()) {
+        QPalette p = palette();
+        if (b->isChecked()) {
+            p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+            p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        }
+        b->setPalette(p);
+    }
 }
 
 void UsageDashboard::rebuild(bool chart)

@@ -52,6 +52,7 @@ private:
     QWidget* summary(Family family);
     void models(Family family);
     void buildChart();
+    void paintPeriods();
 
     UsageStore& m_usage;
     int m_days = 7;

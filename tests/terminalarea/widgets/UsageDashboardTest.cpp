@@ -121,7 +121,7 @@ QList<QWidget*> modelRows(QWidget* root, const QString& family)
 
 } // namespace
 
-TEST(UsageDashboard, ChartTextsFollowAPaletteSetLater)
+TEST(UsageDashboard, ChartTextsAndTheChosenPeriodFollowAPaletteSetLater)
 {
     fixtures();
     UsageStore usage;
@@ -136,7 +136,13 @@ TEST(UsageDashboard, ChartTextsFollowAPaletteSetLater)
         for (const QAbstractAxis* axis : sheet.chart()->axes())
             EXPECT_EQ(axis->labelsColor(), text);
         EXPECT_EQ(sheet.chart()->legend()->labelColor(), text);
+        // The chosen period is filled with the highlight colour.
+        EXPECT_EQ(sheet.periodButton(7)->palette().color(QPalette::Button), palette.color(QPalette::Highlight));
+        EXPECT_EQ(sheet.periodButton(1)->palette().color(QPalette::Button), palette.color(QPalette::Button));
     }
+    sheet.setDays(30);
+    EXPECT_EQ(sheet.periodButton(30)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
+    EXPECT_NE(sheet.periodButton(7)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
 }
 
 TEST(UsageDashboard, PeriodsCardsChartAndModels)
