@@ -2,17 +2,14 @@
 #include "terminalarea/ModelMenuLoader.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 
 #include "store/Store.h"
 #include "usage/UsageStore.h"
 
 ModelMenuLoader::ModelMenuLoader(Store& store, UsageStore& usage, const SessionInfo& session,
                                  std::function<void(const QString&)> dropRequest, int periodMs, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_usage(usage)
-    , m_session(session)
-    , m_dropRequest(std::move(dropRequest))
+    : QObject(parent), m_store(store), m_usage(usage), m_session(session), m_dropRequest(std::move(dropRequest))
 {
     m_period.setInterval(periodMs);
     connect(&m_period, &QTimer::timeout, this, &ModelMenuLoader::load);
@@ -30,8 +27,8 @@ void ModelMenuLoader::start()
         return;
     m_running = true;
     m_key = ModelMenuModel::loadKey(m_session.id, m_usage.snapshot().updated);
-    load();          // the one-shot load
-    load();          // the first turn of the periodic one
+    load(); // the one-shot load
+    load(); // the first turn of the periodic one
     m_period.start();
 }
 
@@ -54,10 +51,16 @@ void ModelMenuLoader::usageChanged()
 
 void ModelMenuLoader::load()
 {
-    // The continuation runs on this object's thread and is dropped with it.
-    ModelMenuModel::readModel(m_store, m_session).then(this, [this](const std::optional<QString>& used) {
-        apply(used);
+    // The watcher is this object's child: a loader deleted while the file
+    // is still being read takes the watcher with it, and the finished read
+    // then reports to no one.
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!watcher->isCanceled())
+            apply(watcher->result());
     });
+    watcher->setFuture(ModelMenuModel::readModel(m_store, m_session));
 }
 
 void ModelMenuLoader::apply(const std::optional<QString>& used)

@@ -28,8 +28,8 @@ class ModelMenuLoader final : public QObject
 
 public:
     ModelMenuLoader(Store& store, UsageStore& usage, const SessionInfo& session,
-                    std::function<void(const QString& sessionId)> dropRequest,
-                    int periodMs = ModelMenuModel::kReloadMs, QObject* parent = nullptr);
+                    std::function<void(const QString& sessionId)> dropRequest, int periodMs = ModelMenuModel::kReloadMs,
+                    QObject* parent = nullptr);
     ~ModelMenuLoader() override;
 
     // The chip came on screen / left it. Stopping keeps `used`; a chip shown
@@ -38,6 +38,8 @@ public:
     void stop();
 
     const std::optional<QString>& used() const { return m_used; }
+    // One load now, as a turn of the periodic one does.
+    void load();
     const SessionInfo& session() const { return m_session; }
 
 signals:
@@ -46,7 +48,6 @@ signals:
     void loaded();
 
 private:
-    void load();
     void apply(const std::optional<QString>& used);
     void usageChanged();
 

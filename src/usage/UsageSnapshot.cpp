@@ -31,10 +31,56 @@ QDateTime UsageSnapshot::start(int days, const QDateTime& now)
     return first.isValid() ? first : now;
 }
 
+void UsageSnapshot::buildIndex()
+{
+    // One local-time conversion per record, here and nowhere else.
+    struct Key
+    {
+        QDate day;
+        int family;
+        QString model;
+        bool operator<(const Key& o) const
+        {
+            if (day != o.day)
+                return day < o.day;
+            if (family != o.family)
+                return family < o.family;
+            return model < o.model;
+        }
+    };
+    QMap<Key, UsageTotals> groups;
+    for (const UsageRecord& r : records)
+        groups[{r.date.toLocalTime().date(), int(r.family), r.model}].add(r);
+    index.clear();
+    index.reserve(groups.size());
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+        index.append({it.key().day, Family(it.key().family), it.key().model, it.value()});
+    indexed = true;
+}
+
+namespace {
+
+void addTotals(UsageTotals& into, const UsageTotals& more)
+{
+    into.input += more.input;
+    into.cached += more.cached;
+    into.output += more.output;
+    into.replies += more.replies;
+}
+
+} // namespace
+
 UsageTotals UsageSnapshot::totals(Family family, int days, const QDateTime& now) const
 {
     const QDateTime from = start(days, now);
     UsageTotals sums;
+    if (indexed) {
+        const QDate first = from.toLocalTime().date();
+        for (const Bucket& b : index)
+            if (b.family == family && b.day >= first)
+                addTotals(sums, b.totals);
+        return sums;
+    }
     for (const UsageRecord& r : records)
         if (r.family == family && r.date >= from)
             sums.add(r);
@@ -55,9 +101,16 @@ QList<UsageSnapshot::ModelTotals> UsageSnapshot::byModel(Family family, int days
 {
     const QDateTime from = start(days, now);
     QHash<QString, UsageTotals> groups;
-    for (const UsageRecord& r : records)
-        if (r.family == family && r.date >= from)
-            groups[r.model].add(r);
+    if (indexed) {
+        const QDate first = from.toLocalTime().date();
+        for (const Bucket& b : index)
+            if (b.family == family && b.day >= first)
+                addTotals(groups[b.model], b.totals);
+    } else {
+        for (const UsageRecord& r : records)
+            if (r.family == family && r.date >= from)
+                groups[r.model].add(r);
+    }
     QList<ModelTotals> out;
     out.reserve(groups.size());
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
@@ -74,6 +127,20 @@ QList<UsageSnapshot::Day> UsageSnapshot::byDay(int days, const QDateTime& now) c
 {
     const QDateTime from = start(days, now);
     QMap<std::pair<QDate, int>, Day> groups; // ordered by day, then family
+    if (indexed) {
+        const QDate first = from.toLocalTime().date();
+        for (const Bucket& b : index) {
+            if (b.day < first)
+                continue;
+            Day& d = groups[{b.day, int(b.family)}];
+            if (!d.day.isValid()) {
+                d.day = midnightOf(b.day);
+                d.family = b.family;
+            }
+            addTotals(d.totals, b.totals);
+        }
+        return groups.values();
+    }
     for (const UsageRecord& r : records) {
         if (r.date < from)
             continue;

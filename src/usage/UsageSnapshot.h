@@ -18,10 +18,27 @@
 // so records dated after it count too.
 struct UsageSnapshot
 {
-    QList<UsageRecord> records;    // every counted reply, one per key, no order
-    QList<UsageLimit> codexLimits;  // shortest window first
-    QList<UsageLimit> claudeLimits; // five-hour, then seven-day
+    QList<UsageRecord> records;       // every counted reply, one per key, no order
+    QList<UsageLimit> codexLimits;    // shortest window first
+    QList<UsageLimit> claudeLimits;   // five-hour, then seven-day
     std::optional<QDateTime> updated; // absent until the first refresh
+
+    // The records summed by local day, family and model, earliest day
+    // first. Made once per reading by buildIndex() (on the usage store's
+    // worker), so the views' queries never convert a record's time; while
+    // it is not built they walk the records themselves.
+    struct Bucket
+    {
+        QDate day; // local
+        Family family = Family::claude;
+        QString model;
+        UsageTotals totals;
+
+        friend bool operator==(const Bucket&, const Bucket&) = default;
+    };
+    QList<Bucket> index;
+    bool indexed = false;
+    void buildIndex();
 
     // The sums of one family on one local day.
     struct Day

@@ -43,9 +43,7 @@ QString windowName(int minutes)
 }
 
 UsageStore::UsageStore(QObject* parent)
-    : QObject(parent)
-    , m_reader(std::make_shared<UsageReader>())
-    , m_clock([] { return QDateTime::currentDateTime(); })
+    : QObject(parent), m_reader(std::make_shared<UsageReader>()), m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_worker.setMaxThreadCount(1);
 }
@@ -89,9 +87,11 @@ void UsageStore::refresh(bool force)
     const QPointer<UsageStore> self(this);
     m_worker.start([reader, claudeRoot, codexRoot, now, self] {
         UsageSnapshot snapshot = reader->read(claudeRoot, codexRoot, now);
+        snapshot.buildIndex();
         // Handed back to the main thread; dropped when the store is gone.
         QMetaObject::invokeMethod(
-            self.data(), [self, snapshot = std::move(snapshot)]() mutable {
+            self.data(),
+            [self, snapshot = std::move(snapshot)]() mutable {
                 if (self)
                     self->finish(std::move(snapshot));
             },
@@ -111,7 +111,7 @@ void UsageStore::finish(UsageSnapshot snapshot)
 QString UsageStore::warningKey(Family family, const UsageLimit& limit)
 {
     return familyRawValue(family) + QLatin1Char('-') + QString::number(limit.windowMinutes) + QLatin1Char('-')
-        + (limit.resetsAt ? secondsText(*limit.resetsAt) : secondsText(0.0));
+           + (limit.resetsAt ? secondsText(*limit.resetsAt) : secondsText(0.0));
 }
 
 std::optional<UsageStore::Warning> UsageStore::nextWarning() const

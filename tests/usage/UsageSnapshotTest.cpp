@@ -121,7 +121,8 @@ TEST(UsageSnapshot, ByDayGroupsFamiliesAndLocalDays)
     EXPECT_EQ(codexDay.totals, (UsageTotals{4, 4, 4, 1}));
     EXPECT_NE(claudeDay.id(), codexDay.id());
     EXPECT_EQ(claudeDay.id(), QStringLiteral("claude") + secondsText(local(2026, 3, 29)));
-    EXPECT_EQ(codexDay.id(), QStringLiteral("openai") + QString::number(local(2026, 3, 29).toSecsSinceEpoch()) + QStringLiteral(".0"));
+    EXPECT_EQ(codexDay.id(),
+              QStringLiteral("openai") + QString::number(local(2026, 3, 29).toSecsSinceEpoch()) + QStringLiteral(".0"));
 }
 
 TEST(UsageSnapshot, SecondsText)
@@ -131,4 +132,39 @@ TEST(UsageSnapshot, SecondsText)
     EXPECT_EQ(secondsText(1796122800.25), QStringLiteral("1796122800.25"));
     EXPECT_EQ(secondsText(QDateTime::fromMSecsSinceEpoch(1796122800001, Qt::UTC)), QStringLiteral("1796122800.001"));
     EXPECT_EQ(secondsText(-1.5), QStringLiteral("-1.5"));
+}
+
+TEST(UsageSnapshot, TheIndexAnswersAsTheRecordsDo)
+{
+    madrid();
+    UsageSnapshot plain;
+    // Around the spring change (29 March), at both ends of local days, in
+    // UTC and local form, a day in the future, and both families.
+    const QDateTime base = local(2026, 3, 31, 12);
+    int n = 0;
+    for (int day = -40; day <= 1; ++day) {
+        for (const int hour : {0, 1, 12, 23}) {
+            const QDateTime at = local(2026, 3, 31, hour).addDays(day);
+            const QString key = QStringLiteral("k%1").arg(++n);
+            const Family family = n % 3 ? Family::claude : Family::openai;
+            const QString model = QStringLiteral("m%1").arg((day + 40) % 3);
+            plain.records.append(rec(key, n % 2 ? at.toUTC() : at, family, model, n, n % 7, 2 * n));
+        }
+    }
+    plain.records.append(rec("claude:edge", local(2026, 3, 29, 0, 0).addSecs(-1), Family::claude, "opus", 5, 5, 5));
+    UsageSnapshot indexed = plain;
+    indexed.buildIndex();
+    ASSERT_TRUE(indexed.indexed);
+    EXPECT_LT(indexed.index.size(), indexed.records.size());
+
+    for (const QDateTime& now : {base, local(2026, 3, 29, 0, 30), local(2026, 3, 29, 23, 59)}) {
+        for (const int days : {1, 7, 30}) {
+            SCOPED_TRACE(now.toString(Qt::ISODate).toStdString() + " " + std::to_string(days));
+            for (const Family family : {Family::claude, Family::openai}) {
+                EXPECT_EQ(indexed.totals(family, days, now), plain.totals(family, days, now));
+                EXPECT_EQ(indexed.byModel(family, days, now), plain.byModel(family, days, now));
+            }
+            EXPECT_EQ(indexed.byDay(days, now), plain.byDay(days, now));
+        }
+    }
 }

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "FakeReader.h"
 #include "KeyringBus.h"
 #include "Sandbox.h"
 #include "vault/VaultKeyring.h"
@@ -42,57 +43,14 @@ const QList<VaultItem>& sampleItems()
         VaultItem login(VaultItem::Kind::login);
         login.title = QStringLiteral("demo-db");
         login.fields[1].value = QStringLiteral("s3creto");
-        return QList<VaultItem> { login };
+        return QList<VaultItem>{login};
     }();
     return items;
 }
 
-// The fake fingerprint service, started with the fingers and the result a
-// test chooses; it writes every call it gets to its output.
-class FakeReader
-{
-public:
-    FakeReader(const QString& bus, const QStringList& args)
-    {
-        m_process.setProgram(QStringLiteral(QV_FAKE_FPRINTD));
-        m_process.setArguments(QStringList { QStringLiteral("--address"), bus } + args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start();
-        while (m_process.waitForReadyRead(10000)) {
-            m_out += m_process.readAll();
-            if (m_out.contains("ready\n") || m_out.contains("cannot serve"))
-                break;
-        }
-    }
-    ~FakeReader()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool ready() const { return m_out.contains("ready\n"); }
-    // The calls it got so far, one a line.
-    QStringList calls()
-    {
-        m_process.waitForReadyRead(50);
-        m_out += m_process.readAll();
-        QStringList lines = QString::fromUtf8(m_out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.removeAll(QStringLiteral("ready"));
-        return lines;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-};
-
 QStringList fingers(const char* list)
 {
-    return { QStringLiteral("--fingers"), QString::fromLatin1(list) };
+    return {QStringLiteral("--fingers"), QString::fromLatin1(list)};
 }
 
 // One test's private bus, vault and reader.
@@ -102,8 +60,8 @@ struct Fixture
     VaultStorage storage = testStorage();
     std::unique_ptr<FakeReader> reader;
     QStringList prompts; // texts the prompt was shown with
-    std::atomic<bool> cancelAtOnce { false };
-    std::atomic<int> closed { 0 };
+    std::atomic<bool> cancelAtOnce{false};
+    std::atomic<int> closed{0};
 
     bool start(const QStringList& readerArgs)
     {
@@ -135,7 +93,7 @@ struct Fixture
     VaultQuickUnlockFile record() const
     {
         const auto r = VaultQuickUnlockFile::decode(readFile(storage.biometricPath()));
-        return r.value_or(VaultQuickUnlockFile {});
+        return r.value_or(VaultQuickUnlockFile{});
     }
     bool itemExists(const QByteArray& keyId) const
     {
@@ -161,7 +119,7 @@ VaultSession createVault(const VaultStorage& s)
 {
     auto session = s.create(kPassword, sampleItems());
     EXPECT_TRUE(session.ok());
-    return session.ok() ? std::move(session).value() : VaultSession {};
+    return session.ok() ? std::move(session).value() : VaultSession{};
 }
 
 // A controller over the store whose quick unlock is the test's.
@@ -170,8 +128,9 @@ std::unique_ptr<VaultModel> modelOver(Fixture& f)
     VaultPlatform p;
     p.watchSystemEvents = [](VaultModel&) {};
     p.unlockWithBiometrics = [&f](const VaultStorage& s, const QString& reason) { return f.quick().unlock(s, reason); };
-    p.enableBiometrics
-        = [&f](const VaultStorage& s, const VaultSession& session) { return f.quick().enable(s, session); };
+    p.enableBiometrics = [&f](const VaultStorage& s, const VaultSession& session) {
+        return f.quick().enable(s, session);
+    };
     p.quickUnlockAvailability = [&f] { return f.quick().availability(); };
     return std::make_unique<VaultModel>(f.storage, p);
 }
@@ -202,8 +161,8 @@ TEST(VaultQuickUnlock, EnablingThroughTheControllerWritesAPrivateFileAndUnlockin
     EXPECT_EQ(r.vaultSalt, f.storage.load().value().salt);
     EXPECT_EQ(r.keyId.size(), 16);
     EXPECT_EQ(r.wrappedKey.size(), 60);
-    EXPECT_EQ(r.fingers,
-        VaultQuickUnlockFile::fingersDigest({ QStringLiteral("left-thumb"), QStringLiteral("right-index-finger") }));
+    EXPECT_EQ(r.fingers, VaultQuickUnlockFile::fingersDigest(
+                             {QStringLiteral("left-thumb"), QStringLiteral("right-index-finger")}));
     const auto secret = VaultKeyring::lookup(r.keyId);
     ASSERT_TRUE(secret.ok() && secret.value().has_value());
     EXPECT_EQ(secret.value()->size(), 32u);
@@ -213,20 +172,20 @@ TEST(VaultQuickUnlock, EnablingThroughTheControllerWritesAPrivateFileAndUnlockin
     ASSERT_TRUE(waitFor([&] { return !model->working(); }, 20000));
     EXPECT_TRUE(model->unlocked());
     EXPECT_EQ(model->items(), sampleItems());
-    EXPECT_EQ(f.prompts, QStringList { QStringLiteral("Toca el lector de huellas para abrir tu bóveda") });
+    EXPECT_EQ(f.prompts, QStringList{QStringLiteral("Toca el lector de huellas para abrir tu bóveda")});
     EXPECT_EQ(f.closed.load(), 1);
     const QStringList calls = f.reader->calls();
     const QStringList tail = calls.mid(calls.indexOf(QStringLiteral("Claim ")));
-    EXPECT_EQ(tail.mid(0, 1), QStringList { QStringLiteral("Claim ") });
+    EXPECT_EQ(tail.mid(0, 1), QStringList{QStringLiteral("Claim ")});
     EXPECT_TRUE(tail.contains(QStringLiteral("VerifyStart any")));
-    EXPECT_EQ(tail.mid(tail.size() - 2), (QStringList { QStringLiteral("VerifyStop"), QStringLiteral("Release") }));
+    EXPECT_EQ(tail.mid(tail.size() - 2), (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
 }
 
 TEST(VaultQuickUnlock, RetryReportsKeepTheReaderWaiting)
 {
     Fixture f;
-    START_OR_SKIP(
-        f, fingers("right-index-finger") << QStringLiteral("--outcome") << QStringLiteral("retry-then-match"));
+    START_OR_SKIP(f, fingers("right-index-finger")
+                         << QStringLiteral("--outcome") << QStringLiteral("retry-then-match"));
     const VaultSession session = createVault(f.storage);
     ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
     const auto opened = f.quick().unlock(f.storage, QStringLiteral("probar"));
@@ -249,11 +208,9 @@ TEST(VaultQuickUnlock, AFailedFingerCheckKeepsTheFileAndTheItem)
         int timeoutMs;
         bool released;
     } table[] = {
-        { "no match", "no-match", false, false, 10000, true },
-        { "cancelled", "silent", true, false, 10000, true },
-        { "caller gone", "silent", false, true, 10000, true },
-        { "time-out", "silent", false, false, 300, true },
-        { "reader gone", "vanish", false, false, 10000, false },
+        {"no match", "no-match", false, false, 10000, true},   {"cancelled", "silent", true, false, 10000, true},
+        {"caller gone", "silent", false, true, 10000, true},   {"time-out", "silent", false, false, 300, true},
+        {"reader gone", "vanish", false, false, 10000, false},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -262,11 +219,11 @@ TEST(VaultQuickUnlock, AFailedFingerCheckKeepsTheFileAndTheItem)
         const VaultSession session = createVault(f.storage);
         ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
         const QByteArray keyId = f.record().keyId;
-        f.restartReader(
-            fingers("right-index-finger") << QStringLiteral("--outcome") << QString::fromLatin1(row.outcome));
+        f.restartReader(fingers("right-index-finger")
+                        << QStringLiteral("--outcome") << QString::fromLatin1(row.outcome));
         f.cancelAtOnce = row.cancel;
-        const auto opened
-            = f.quick(row.timeoutMs).unlock(f.storage, QStringLiteral("abrir tu bóveda"), [&] { return row.abandon; });
+        const auto opened =
+            f.quick(row.timeoutMs).unlock(f.storage, QStringLiteral("abrir tu bóveda"), [&] { return row.abandon; });
         ASSERT_FALSE(opened.ok());
         EXPECT_FALSE(opened.failure().error.has_value()) << opened.failure().detail.toStdString();
         EXPECT_TRUE(f.storage.biometricsEnabled());
@@ -275,8 +232,8 @@ TEST(VaultQuickUnlock, AFailedFingerCheckKeepsTheFileAndTheItem)
         EXPECT_EQ(f.closed.load(), 1);
         if (row.released) {
             const QStringList calls = f.reader->calls();
-            EXPECT_EQ(
-                calls.mid(calls.size() - 2), (QStringList { QStringLiteral("VerifyStop"), QStringLiteral("Release") }));
+            EXPECT_EQ(calls.mid(calls.size() - 2),
+                      (QStringList{QStringLiteral("VerifyStop"), QStringLiteral("Release")}));
         }
         f.storage.disableBiometrics();
         QFile::remove(f.storage.vaultPath());
@@ -304,7 +261,7 @@ TEST(VaultQuickUnlock, AStaleOrUnreadableFileIsRemovedWithItsItemAndSaysDamaged)
     Fixture f;
     START_OR_SKIP(f, fingers("right-index-finger"));
     const VaultSession session = createVault(f.storage);
-    for (const bool notJson : { false, true }) {
+    for (const bool notJson : {false, true}) {
         SCOPED_TRACE(notJson ? "not JSON" : "other salt");
         ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
         VaultQuickUnlockFile r = f.record();
@@ -332,7 +289,7 @@ TEST(VaultQuickUnlock, ChangedFingersRefuseBeforeTheReaderIsClaimed)
     START_OR_SKIP(f, fingers("left-thumb,right-index-finger"));
     const VaultSession session = createVault(f.storage);
     ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
-    for (const char* now : { "left-thumb", "left-thumb,right-index-finger,right-thumb" }) {
+    for (const char* now : {"left-thumb", "left-thumb,right-index-finger,right-thumb"}) {
         SCOPED_TRACE(now);
         f.restartReader(fingers(now));
         const auto opened = f.quick().unlock(f.storage, QStringLiteral("abrir tu bóveda"));
@@ -422,9 +379,9 @@ TEST(VaultQuickUnlock, DisablingRemovesTheItemAndWithoutAFileDoesNothing)
 
 TEST(VaultQuickUnlock, EnablingNeedsAnEnrolledFinger)
 {
-    for (const bool device : { true, false }) {
+    for (const bool device : {true, false}) {
         Fixture f;
-        START_OR_SKIP(f, device ? QStringList() : QStringList { QStringLiteral("--no-device") });
+        START_OR_SKIP(f, device ? QStringList() : QStringList{QStringLiteral("--no-device")});
         const VaultSession session = createVault(f.storage);
         const auto enabled = f.quick().enable(f.storage, session);
         ASSERT_FALSE(enabled.ok());
@@ -457,7 +414,7 @@ TEST(VaultQuickUnlock, WithoutAPromptNoCheckIsStarted)
     });
     EXPECT_TRUE(VaultQuickUnlock(o).unlock(f.storage, QStringLiteral("ver los nombres")).ok());
     VaultQuickUnlock::setDefaultPrompt({});
-    EXPECT_EQ(shown, QStringList { QStringLiteral("Toca el lector de huellas para ver los nombres") });
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Toca el lector de huellas para ver los nombres")});
 }
 
 TEST(VaultQuickUnlock, AMissingVaultFileIsDamagedBeforeTheQuickUnlockFileIsRead)
@@ -481,9 +438,9 @@ TEST(VaultQuickUnlock, AvailabilityFollowsTheReaderAndTheKeyring)
         QStringList args;
         VaultQuickUnlock::Availability expected;
     } table[] = {
-        { "enrolled fingers", fingers("right-index-finger"), { true, false } },
-        { "no finger", {}, { false, true } },
-        { "no reader", { QStringLiteral("--no-device") }, { false, false } },
+        {"enrolled fingers", fingers("right-index-finger"), {true, false}},
+        {"no finger", {}, {false, true}},
+        {"no reader", {QStringLiteral("--no-device")}, {false, false}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -496,7 +453,7 @@ TEST(VaultQuickUnlock, AvailabilityFollowsTheReaderAndTheKeyring)
     Fixture f; // no fingerprint service on the bus at all
     if (!f.bus.ready())
         GTEST_SKIP() << f.bus.why().toStdString();
-    EXPECT_EQ(f.quick().availability(), VaultQuickUnlock::Availability {});
+    EXPECT_EQ(f.quick().availability(), VaultQuickUnlock::Availability{});
 
     // The controller asks off the GUI thread and publishes the answer.
     ASSERT_TRUE(f.start(fingers("right-index-finger")));

@@ -16,6 +16,7 @@
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AppDelegate.h"
+#include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
 #include "usage/widgets/UsageToolbarButton.h"
 #include "usage/UsageStore.h"
@@ -103,6 +104,12 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                     // The show-editor button goes into the header's slot.
                     if (auto* slot = view->findChild<QWidget*>(u"splitAndEditorSlot"_s); slot && slot->layout())
                         slot->layout()->addWidget(new OpenEditorButton(s.cwd, window, slot));
+                    // The header's model chip follows the window's focused
+                    // terminal while the terminal tab is shown.
+                    auto* chip = new HeaderModel(
+                        *store, UsageStore::shared(), window ? window->workspace() : nullptr, s,
+                        [view] { return view->tab() == DetailTab::terminal; }, view->modelSlot());
+                    view->modelSlot()->layout()->addWidget(chip);
                     return view;
                 }
             }

@@ -15,6 +15,8 @@
 #include "app/widgets/TerminalAreaLook.h"
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/TerminalHost.h"
+#include "terminalarea/widgets/ModelMenu.h"
+#include "usage/UsageStore.h"
 #include "ui/widgets/Symbols.h"
 
 using namespace TerminalAreaLook;
@@ -25,9 +27,7 @@ namespace {
 class Fill final : public QWidget
 {
 public:
-    Fill(std::function<QColor(const QWidget*)> colour, QWidget* parent)
-        : QWidget(parent)
-        , m_colour(std::move(colour))
+    Fill(std::function<QColor(const QWidget*)> colour, QWidget* parent) : QWidget(parent), m_colour(std::move(colour))
     {
     }
 
@@ -47,10 +47,7 @@ private:
 // ---- header bar ----
 
 PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, TerminalSession* term, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_workspace(workspace)
-    , m_term(term)
+    : QWidget(parent), m_store(store), m_workspace(workspace), m_term(term)
 {
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::OpenHandCursor);
@@ -105,6 +102,10 @@ PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, Termina
         connect(term, &TerminalSession::titleChanged, this, &PaneHeaderBar::refresh);
     }
     connect(&store, &Store::pendingChanged, this, &PaneHeaderBar::refresh);
+    // A rescan may list the terminal's conversation, or the terminal may
+    // come to serve another: the model chip follows.
+    connect(&store, &Store::terminalsChanged, this, &PaneHeaderBar::refresh);
+    connect(&store, &Store::sessionsChanged, this, &PaneHeaderBar::refresh);
 }
 
 void PaneHeaderBar::bind(const PaneBinding& binding)
@@ -117,15 +118,16 @@ void PaneHeaderBar::refresh()
 {
     if (!m_term)
         return;
-    auto next = PaneHeaders::header(m_store, m_workspace, *m_term, m_binding.index, m_binding.split,
-                                    m_binding.focused);
+    auto next = PaneHeaders::header(m_store, m_workspace, *m_term, m_binding.index, m_binding.split, m_binding.focused);
     if (!next)
         return;
     const bool same = m_header && m_header->label == next->label && m_header->dotColour == next->dotColour
                       && m_header->bold == next->bold && m_header->background == next->background
-                      && m_header->menu.entries == next->menu.entries
-                      && bool(m_header->chip) == bool(next->chip)
-                      && (!next->chip || m_header->chip->text == next->chip->text);
+                      && m_header->menu.entries == next->menu.entries && bool(m_header->chip) == bool(next->chip)
+                      && (!next->chip
+                          || (m_header->chip->text == next->chip->text
+                              && m_header->chip->session.has_value() == next->chip->session.has_value()
+                              && (!next->chip->session || m_header->chip->session->id == next->chip->session->id)));
     m_header = std::move(next);
     if (same)
         return;
@@ -136,6 +138,19 @@ void PaneHeaderBar::refresh()
 
     const bool labelChip = h.chip && h.chip->kind == PaneHeaders::ModelChip::Kind::label;
     m_chip->setVisible(labelChip);
+    // The compact model menu of the listed session the terminal serves; a
+    // fresh one for another session.
+    const std::optional<SessionInfo> listed =
+        h.chip && h.chip->kind == PaneHeaders::ModelChip::Kind::modelMenu ? h.chip->session : std::nullopt;
+    if (m_modelMenu && (!listed || m_modelMenu->session().id != listed->id)) {
+        m_modelMenu->hide();
+        m_modelMenu->deleteLater();
+        m_modelMenu = nullptr;
+    }
+    if (listed && !m_modelMenu) {
+        m_modelMenu = new ModelMenu(m_store, UsageStore::shared(), *listed, true, this);
+        static_cast<QHBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_chip) + 1, m_modelMenu);
+    }
     if (labelChip) {
         m_chipLabel->setText(h.chip->text);
         m_chipIcon->setPixmap(symbol(h.chip->symbol, 11, ink, devicePixelRatioF()));
@@ -175,8 +190,8 @@ void PaneHeaderBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor back = h.background == u"accent" ? blend(terminalBackground(), accent(this), h.backgroundOpacity)
-                                                   : QColor::fromRgbF(float(h.backgroundWhite), float(h.backgroundWhite),
-                                                                      float(h.backgroundWhite));
+                                                  : QColor::fromRgbF(float(h.backgroundWhite), float(h.backgroundWhite),
+                                                                     float(h.backgroundWhite));
     p.fillRect(rect(), back);
     p.setPen(Qt::NoPen);
     p.setBrush(h.dotColour == u"green" ? green() : gray());
@@ -258,9 +273,7 @@ bool PaneHeaderBar::event(QEvent* event)
 // ---- pane ----
 
 TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, TerminalSession* term, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_term(term)
+    : QWidget(parent), m_store(store), m_term(term)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -273,11 +286,14 @@ TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, T
     auto* back = new Fill([](const QWidget*) { return terminalBackground(); }, this);
     auto* backRow = new QHBoxLayout(back);
     backRow->setContentsMargins(4, 0, 0, 0);
-    m_host = new TerminalHost(term, false, [this] {
-        // A copy: the call may bind this view anew.
-        if (const auto f = m_binding.focus)
-            f();
-    }, back);
+    m_host = new TerminalHost(
+        term, false,
+        [this] {
+            // A copy: the call may bind this view anew.
+            if (const auto f = m_binding.focus)
+                f();
+        },
+        back);
     backRow->addWidget(m_host);
     column->addWidget(back, 1);
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "terminalarea/PaneHeaders.h"
+#include "terminalarea/widgets/ModelMenu.h"
 #include "terminals/TerminalSession.h"
 
 class QLabel;
@@ -47,6 +48,8 @@ public:
     QToolButton* moveButton() const { return m_menu; }
     // The slot the compact model chip goes in.
     QWidget* chipSlot() const { return m_chip; }
+    // The compact model menu of the listed session, or null.
+    ModelMenu* modelMenu() const { return m_modelMenu; }
     bool pressing() const { return m_drag.pressing; }
     // The press is abandoned without a drop (the grid's places changed).
     void abandon();
@@ -74,6 +77,7 @@ private:
     QWidget* m_chip = nullptr;
     QLabel* m_chipIcon = nullptr;
     QLabel* m_chipLabel = nullptr;
+    QPointer<ModelMenu> m_modelMenu;
     QToolButton* m_menu = nullptr;
 };
 

@@ -40,10 +40,7 @@ QColor secondaryOf(const QWidget* widget)
 } // namespace
 
 SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_session(session)
-    , m_load(new TranscriptLoad(this))
+    : QWidget(parent), m_store(store), m_session(session), m_load(new TranscriptLoad(this))
 {
     setAccessibleName(tr_("Detalle de la sesión"));
     m_load->reset(session.id);
@@ -164,13 +161,14 @@ void SessionDetail::buildHeader(QWidget* header)
     connect(m_resume, &QPushButton::clicked, this, [this] { m_store.resume(m_session); });
     actions->addWidget(m_resume);
     // The model chip of the window's terminal area goes here.
-    auto* modelSlot = new QWidget(header);
-    modelSlot->setObjectName(u"modelChipSlot"_s);
-    modelSlot->setLayout(new QHBoxLayout);
-    modelSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    actions->addWidget(modelSlot);
+    m_modelSlot = new QWidget(header);
+    m_modelSlot->setObjectName(u"modelChipSlot"_s);
+    m_modelSlot->setLayout(new QHBoxLayout);
+    m_modelSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    actions->addWidget(m_modelSlot);
     auto* context = new QPushButton(Symbols::icon(u"doc.on.clipboard"_s), tr_("Copiar contexto"), header);
-    context->setToolTip(tr_("Copia un resumen (objetivo, notas, siguiente paso y todo lo que pediste) para pegarlo en una sesión nueva"));
+    context->setToolTip(tr_(
+        "Copia un resumen (objetivo, notas, siguiente paso y todo lo que pediste) para pegarlo en una sesión nueva"));
     connect(context, &QPushButton::clicked, this,
             [this] { copy(m_store.contextSummary(m_session), tr_("No hay contexto que copiar")); });
     actions->addWidget(context);
@@ -255,10 +253,11 @@ void SessionDetail::refreshFacts()
     badgeLabel->setFont(Theme::systemFont(badge.badge.textSize, QFont::DemiBold));
     const QColor colour = QColor::fromRgbF(float(badge.badge.colour.red), float(badge.badge.colour.green),
                                            float(badge.badge.colour.blue));
-    badgeLabel->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: %3px %4px; }"_s
-                                  .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb))
-                                  .arg(int(badge.badge.verticalPadding))
-                                  .arg(int(badge.badge.horizontalPadding)));
+    badgeLabel->setStyleSheet(
+        u"QLabel { color: %1; background: %2; border-radius: 6px; padding: %3px %4px; }"_s
+            .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb))
+            .arg(int(badge.badge.verticalPadding))
+            .arg(int(badge.badge.horizontalPadding)));
     row->addWidget(badgeLabel);
     m_facts.append(badgeLabel);
 
@@ -297,12 +296,12 @@ void SessionDetail::rebuildMenu()
         m_more->addAction(tr_("Reanudar en ventana de %1").arg(ExternalTerminal::displayName(ExternalTerminal::app())),
                           this, [this] { m_store.resumeExternal(m_session); });
     }
-    m_more->addAction(chatgpt ? tr_("Copiar enlace de ChatGPT") : tr_("Copiar comando de reanudar"), this, [this, chatgpt] {
-        copy(m_store.resumeCommand(m_session),
-             chatgpt ? tr_("Esta conversación no tiene enlace que copiar") : tr_("Esta sesión no se puede reanudar"));
-    });
-    m_more->addAction(tr_("Copiar ID de sesión"), this,
-                      [this] { copy(m_session.id, tr_("Esta sesión no tiene ID")); });
+    m_more->addAction(
+        chatgpt ? tr_("Copiar enlace de ChatGPT") : tr_("Copiar comando de reanudar"), this, [this, chatgpt] {
+            copy(m_store.resumeCommand(m_session), chatgpt ? tr_("Esta conversación no tiene enlace que copiar")
+                                                           : tr_("Esta sesión no se puede reanudar"));
+        });
+    m_more->addAction(tr_("Copiar ID de sesión"), this, [this] { copy(m_session.id, tr_("Esta sesión no tiene ID")); });
     m_more->addAction(tr_("Exportar a Markdown…"), this, [this] { m_store.exportMarkdown(m_session); });
     m_more->addAction(tr_("Mostrar archivo en el gestor de archivos"), this, [this] {
         const QString path = m_store.url(m_session);

@@ -42,6 +42,8 @@ public:
     // Where the window's terminal area goes on the terminal tab; empty until
     // the terminal area is given to the detail.
     QWidget* terminalSlot() const { return m_terminalSlot; }
+    // The slot of the header's model chip (an empty row until filled).
+    QWidget* modelSlot() const { return m_modelSlot; }
 
     QTabBar* segments() const { return m_segments; }
     QPushButton* resumeButton() const { return m_resume; }
@@ -89,4 +91,5 @@ private:
     OrganisationForm* m_form = nullptr;
     TranscriptView* m_transcript = nullptr;
     QWidget* m_terminalSlot = nullptr;
+    QWidget* m_modelSlot = nullptr;
 };

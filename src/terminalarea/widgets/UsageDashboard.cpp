@@ -83,10 +83,7 @@ QFrame* divider(QWidget* parent)
 class ModelBar final : public QWidget
 {
 public:
-    ModelBar(const QColor& colour, double share, QWidget* parent)
-        : QWidget(parent)
-        , m_colour(colour)
-        , m_share(share)
+    ModelBar(const QColor& colour, double share, QWidget* parent) : QWidget(parent), m_colour(colour), m_share(share)
     {
         setFixedHeight(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -115,11 +112,7 @@ private:
 class Card final : public QFrame
 {
 public:
-    Card(const QColor& colour, QWidget* parent)
-        : QFrame(parent)
-        , m_colour(colour)
-    {
-    }
+    Card(const QColor& colour, QWidget* parent) : QFrame(parent), m_colour(colour) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -153,9 +146,7 @@ double niceStep(double top)
 
 } // namespace
 
-UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
-    : QDialog(parent)
-    , m_usage(usage)
+UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent) : QDialog(parent), m_usage(usage)
 {
     setWindowTitle(tr_("Uso de IA"));
     setWindowModality(Qt::WindowModal);
@@ -184,6 +175,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     }
     m_periods->button(m_days)->setChecked(true);
     connect(m_periods, &QButtonGroup::idClicked, this, &UsageDashboard::setDays);
+    paintPeriods();
     header->addLayout(segments);
     auto* refresh = new QToolButton(this);
     refresh->setIcon(Symbols::icon(u"arrow.clockwise"_s));
@@ -200,6 +192,9 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the content is laid out once at its final width
+    // rather than again when the bar turns out to be needed.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content = new QWidget(scroll);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -218,7 +213,8 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     m_chart->setBackgroundVisible(false);
     m_chart->setMargins(QMargins(0, 0, 0, 0));
     m_chartView = new QChartView(m_chart, m_content);
-    m_chartView->setRenderHint(QPainter::Antialiasing);
+    // Bars and grid lines are axis-aligned: no antialiasing needed.
+    m_chartView->setRenderHint(QPainter::Antialiasing, false);
     m_chartView->setFixedHeight(180);
     m_chartView->setStyleSheet(u"background: transparent"_s);
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
@@ -231,11 +227,12 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     m_contentLayout->addWidget(m_modelRows);
     m_contentLayout->addStretch(1);
 
-    stack->addWidget(caption(tr_("Se calcula con los archivos que Claude Code y Codex guardan en este equipo. No incluye "
-                                 "lo que uses en la web o en otros equipos, y no es una factura. El porcentaje del plan "
-                                 "es el último que informó cada herramienta; el de Claude se actualiza al usarlo en una "
-                                 "terminal de la app."),
-                         this));
+    stack->addWidget(
+        caption(tr_("Se calcula con los archivos que Claude Code y Codex guardan en este equipo. No incluye "
+                    "lo que uses en la web o en otros equipos, y no es una factura. El porcentaje del plan "
+                    "es el último que informó cada herramienta; el de Claude se actualiza al usarlo en una "
+                    "terminal de la app."),
+                this));
 
     auto* footer = new QHBoxLayout;
     m_updated = caption(QString(), this);
@@ -249,7 +246,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent)
     footer->addWidget(close);
     stack->addLayout(footer);
 
-    connect(&m_usage, &UsageStore::snapshotChanged, this, &UsageDashboard::rebuild);
+    connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -262,9 +259,12 @@ void UsageDashboard::setDays(int days)
 {
     if (!m_periods->button(days) || days == m_days)
         return;
+    // "Hoy" and "7 días" share the week's chart: only cards and rows change.
+    const bool chart = chartDays(days) != chartDays(m_days);
     m_days = days;
     m_periods->button(days)->setChecked(true);
-    rebuild();
+    paintPeriods();
+    rebuild(chart);
 }
 
 void UsageDashboard::showEvent(QShowEvent* event)
@@ -273,7 +273,31 @@ void UsageDashboard::showEvent(QShowEvent* event)
     m_usage.refresh(false);
 }
 
-void UsageDashboard::rebuild()
+void UsageDashboard::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The chart's texts and the limit bars take their colours from the
+    // palette when they are made.
+    if (event->type() == QEvent::PaletteChange && m_chart) {
+        paintPeriods();
+        rebuild();
+    }
+}
+
+void UsageDashboard::paintPeriods()
+{
+    // The chosen period is filled with the highlight colour.
+    for (QAbstractButton* b : m_periods->buttons()) {
+        QPalette p = palette();
+        if (b->isChecked()) {
+            p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+            p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        }
+        b->setPalette(p);
+    }
+}
+
+void UsageDashboard::rebuild(bool chart)
 {
     setUpdatesEnabled(false);
     // Cards.
@@ -294,12 +318,14 @@ void UsageDashboard::rebuild()
     models(Family::claude);
     models(Family::openai);
 
-    buildChart();
+    if (chart)
+        buildChart();
 
     const UsageSnapshot& s = m_usage.snapshot();
-    m_updated->setText(s.updated ? tr_("Actualizado: %1").arg(QLocale().toString(s.updated->toLocalTime().time(),
-                                                                                  QLocale::ShortFormat))
-                                 : QString());
+    m_updated->setText(
+        s.updated
+            ? tr_("Actualizado: %1").arg(QLocale().toString(s.updated->toLocalTime().time(), QLocale::ShortFormat))
+            : QString());
     setUpdatesEnabled(true);
 }
 
@@ -415,9 +441,13 @@ void UsageDashboard::buildChart()
     const int step = axisStep(m_days);
     const QDate first = UsageSnapshot::start(n, now).date();
 
-    m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes())
-        m_chart->removeAxis(axis), delete axis;
+    // A fresh chart, filled before it goes into the view: emptying and
+    // refilling the one on screen lays it out again at every step.
+    QChart* old = m_chart;
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setBackgroundVisible(false);
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
 
     auto* claude = new QBarSet(u"Claude"_s);
     auto* openai = new QBarSet(u"ChatGPT"_s);
@@ -483,4 +513,6 @@ void UsageDashboard::buildChart()
         axis->setLinePenColor(grid);
     }
     m_chart->legend()->setLabelColor(text);
+    m_chartView->setChart(m_chart);
+    delete old;
 }

@@ -43,12 +43,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void rebuild();
+    // Cards and model rows; the chart too when `chart` (a new snapshot, or
+    // a period whose chart spans another number of days).
+    void rebuild(bool chart = true);
     QWidget* summary(Family family);
     void models(Family family);
     void buildChart();
+    void paintPeriods();
 
     UsageStore& m_usage;
     int m_days = 7;

@@ -13,6 +13,7 @@
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "agent/widgets/VaultAgentSettings.h"
+#include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
 #include "vault/VaultModel.h"
@@ -108,6 +109,38 @@ TEST(VaultAgentSettings, InstallsAndRemovesTheCommandInBothTools)
     EXPECT_FALSE(again.view->installButton()->isHidden());
 }
 
+TEST(VaultAgentSettings, AfterALanguageChangeTheInstalledCommandStillNeedsRemoving)
+{
+    const QString home = QDir::homePath();
+    QDir().mkpath(home + u"/.claude"_s);
+    QDir().mkpath(home + u"/.codex"_s);
+    const QString before = L10n::language();
+    L10n::setLanguage(u"es"_s);
+    {
+        Section spanish(true);
+        spanish.view->installButton()->click();
+        ASSERT_EQ(spanish.view->installed(), (QStringList{u"Claude"_s, u"Codex"_s}));
+    }
+    const QStringList spanishSkills = {home + u"/.claude/skills/boveda/SKILL.md"_s,
+                                       home + u"/.codex/skills/boveda/SKILL.md"_s};
+    for (const QString& skill : spanishSkills)
+        ASSERT_TRUE(QFileInfo::exists(skill)) << skill.toStdString();
+
+    // In English the Spanish skills still count as the program's: the
+    // section offers to remove them, not to install anew.
+    L10n::setLanguage(u"en"_s);
+    Section english(true);
+    EXPECT_EQ(english.view->installed(), (QStringList{u"Claude"_s, u"Codex"_s}));
+    EXPECT_TRUE(english.view->installButton()->isHidden());
+    ASSERT_FALSE(english.view->removeButton()->isHidden());
+    english.view->removeButton()->click();
+    EXPECT_TRUE(english.view->installed().isEmpty());
+    EXPECT_FALSE(english.view->installButton()->isHidden());
+    for (const QString& skill : spanishSkills)
+        EXPECT_FALSE(QFileInfo::exists(skill)) << skill.toStdString();
+    L10n::setLanguage(before);
+}
+
 // The section before and after installing, light and dark, into
 // QV_RENDER_DIR when set.
 TEST(VaultAgentSettings, Renders)
@@ -126,8 +159,8 @@ TEST(VaultAgentSettings, Renders)
             const QImage image = s.view->grab().toImage();
             EXPECT_FALSE(image.isNull());
             if (!dir.isEmpty()) {
-                EXPECT_TRUE(image.save(QDir(dir).filePath(
-                    u"agent-settings-%1-%2.png"_s.arg(QLatin1String(state), QLatin1String(name)))));
+                EXPECT_TRUE(image.save(
+                    QDir(dir).filePath(u"agent-settings-%1-%2.png"_s.arg(QLatin1String(state), QLatin1String(name)))));
             }
         }
     }

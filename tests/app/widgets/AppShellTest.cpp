@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +16,9 @@
 #include <QThread>
 
 #include "AppShellSupport.h"
+#include "StoreSupport.h"
+#include "mainwindow/widgets/ContentView.h"
+#include "terminalarea/widgets/HeaderModel.h"
 #include "app/widgets/AppearanceMode.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/SessionWindow.h"
@@ -46,6 +50,29 @@ protected:
     std::shared_ptr<Prompter::Answers> answers = std::make_shared<Prompter::Answers>();
     std::unique_ptr<QuorvantelApp> app;
 };
+
+TEST_F(AppShell, TheSessionHeaderCarriesTheModelChipOfTheSelectedSession)
+{
+    const QString log = claudeLog(u"-p"_s, u"c-cabecera"_s, Sandbox::current().root(), u"Hola"_s);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("{\"type\":\"assistant\",\"sessionId\":\"c-cabecera\",\"timestamp\":\"2026-01-02T10:00:05.000Z\","
+            "\"message\":{\"role\":\"assistant\",\"model\":\"claude-sonnet-5-5\",\"content\":[]}}\n");
+    f.close();
+    start();
+    ASSERT_TRUE(findSession(store(), u"c-cabecera"_s));
+    app->handle({});
+    auto* content = main()->findChild<ContentView*>();
+    ASSERT_TRUE(content);
+    content->setSelection(u"c-cabecera"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(content->detailView() && content->detailView()->findChild<HeaderModel*>(), 20000);
+    auto* header = content->detailView()->findChild<HeaderModel*>();
+    EXPECT_EQ(header->parentWidget()->objectName(), u"modelChipSlot"_s);
+    ASSERT_TRUE(header->menu());
+    EXPECT_EQ(header->menu()->session().id, u"c-cabecera"_s);
+    EXPECT_FALSE(header->menu()->compact());
+    QTRY_COMPARE_WITH_TIMEOUT(header->menu()->chip().text, u"Claude · Sonnet 5.5"_s, 20000);
+}
 
 TEST_F(AppShell, TheNoticeShowsInTheActiveWindowAndOkClearsIt)
 {
@@ -212,7 +239,7 @@ class FakePortal final : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    std::atomic<uint> scheme { 1 };
+    std::atomic<uint> scheme{1};
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& group, const QString& key)
@@ -235,7 +262,7 @@ void announce(QDBusConnection& bus, uint scheme)
 TEST_F(AppShell, SystemFollowsTheDesktopPortal)
 {
     QProcess bus;
-    bus.start(u"dbus-daemon"_s, { u"--session"_s, u"--nofork"_s, u"--print-address=1"_s });
+    bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
     ASSERT_TRUE(bus.waitForStarted());
     ASSERT_TRUE(bus.waitForReadyRead(10000));
     const QByteArray address = bus.readLine().trimmed();
@@ -248,8 +275,8 @@ TEST_F(AppShell, SystemFollowsTheDesktopPortal)
     portal->moveToThread(&thread);
     QDBusConnection portalBus = QDBusConnection::connectToBus(QString::fromUtf8(address), u"portal"_s);
     ASSERT_TRUE(portalBus.isConnected());
-    ASSERT_TRUE(portalBus.registerObject(u"/org/freedesktop/portal/desktop"_s, portal,
-                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        portalBus.registerObject(u"/org/freedesktop/portal/desktop"_s, portal, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(portalBus.registerService(u"org.freedesktop.portal.Desktop"_s));
 
     ASSERT_TRUE(Settings::shared().setText(SettingKey::appearance, u"system"_s));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -107,10 +108,15 @@ TEST_F(Menus, CtrlNOpensTheSheetAndReturnStartsTheSession)
     SessionWindow* w = main();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QElapsedTimer sinceKey;
+    sinceKey.start();
     QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier);
-    // Not at once: 0.35 s later.
-    QTest::qWait(100);
+    // Not at once: 0.35 s later (checked only while the machine kept up).
     EXPECT_FALSE(shownSheet());
+    QTest::qWait(100);
+    if (sinceKey.elapsed() < 300) {
+        EXPECT_FALSE(shownSheet());
+    }
     ASSERT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 3000));
     NewSessionSheet* sheet = shownSheet();
     EXPECT_EQ(sheet->parentWidget(), w);
@@ -137,7 +143,8 @@ TEST_F(Menus, CtrlNOpensTheSheetAndReturnStartsTheSession)
     ASSERT_TRUE(r.claudeSessionId.has_value());
     QByteArray cwd = folder.toUtf8();
     cwd.replace("/", "\\/");
-    const QByteArray expected = "[{\"id\":\"" + r.id.toUtf8() + "\",\"name\":\"Mi tienda\",\"cwd\":\"" + cwd
+    const QByteArray expected =
+        "[{\"id\":\"" + r.id.toUtf8() + "\",\"name\":\"Mi tienda\",\"cwd\":\"" + cwd
         + "\",\"source\":\"claude\",\"started\":" + ReferenceDate::shortestDecimal(ReferenceDate::toSeconds(r.started))
         + ",\"claudeSessionId\":\"" + r.claudeSessionId->toUtf8() + "\"}]";
     EXPECT_EQ(readFile(LaunchFile::path()), expected);
@@ -232,9 +239,9 @@ TEST_F(Menus, TheTrayMenu)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? u"—"_s : a->text());
-    EXPECT_EQ(texts, (QStringList{u"Nueva sesión…"_s, u"Abrir Quorvantel AI Pro"_s, u"Bóveda segura…"_s, u"—"_s,
-                                  u"Ajustes…"_s, u"Buscar actualizaciones…"_s, u"—"_s,
-                                  u"Salir de Quorvantel AI Pro"_s}));
+    EXPECT_EQ(texts,
+              (QStringList{u"Nueva sesión…"_s, u"Abrir Quorvantel AI Pro"_s, u"Bóveda segura…"_s, u"—"_s, u"Ajustes…"_s,
+                           u"Buscar actualizaciones…"_s, u"—"_s, u"Salir de Quorvantel AI Pro"_s}));
     EXPECT_EQ(actionNamed(menu, u"Salir de Quorvantel AI Pro"_s)->shortcut(), QKeySequence(u"Ctrl+Q"_s));
 
     actionNamed(menu, u"Abrir Quorvantel AI Pro"_s)->trigger();

@@ -244,7 +244,7 @@ TEST_F(TerminalArea, CurrentComesForwardOnlyWhenNoPaneShowsIt)
     view->setCurrent(a);
     view->show();
     EXPECT_EQ(ws().layout().focus, 0); // a is visible: the focus stays
-    TerminalSession* c = open();        // takes... a third pane
+    TerminalSession* c = open();       // takes... a third pane
     ws().changeLayout([&](PaneLayout& l) { l.setCount(2, ws().uids()); });
     view->setCurrent(c);
     EXPECT_EQ(ws().focused(), c);
@@ -314,7 +314,7 @@ TEST_F(TerminalArea, ReleasingOutsideOrATerminalOpenedMidDragClearsTheDrag)
     QList<TerminalSession*> t;
     t << open() << open();
     ws().changeLayout([&](PaneLayout& l) { l.setCount(3, ws().uids()); }); // two terminals and an empty pane
-    const PaneLayout start = ws().layout(); // [b, a, empty]
+    const PaneLayout start = ws().layout();                                // [b, a, empty]
     PaneHeaderBar* header = headerOf(grid(), ws().tab(start.paneSlots[0]));
     ASSERT_TRUE(header);
     const auto at = [&](QPoint inGrid) { return header->mapFrom(&grid(), inGrid); };
@@ -363,8 +363,9 @@ TEST_F(TerminalArea, TheBadgeStaysFortyInsideAtTheCorners)
     {
         QPoint pointer, centre;
     };
-    for (const Case& c : {Case{{1, 1}, {40, 40}}, Case{{size.width() - 2, size.height() - 2}, {size.width() - 40, size.height() - 40}},
-                          Case{{300, 2}, {300, 40}}}) {
+    for (const Case& c :
+         {Case{{1, 1}, {40, 40}}, Case{{size.width() - 2, size.height() - 2}, {size.width() - 40, size.height() - 40}},
+          Case{{300, 2}, {300, 40}}}) {
         grid().drag(0, QPointF(c.pointer));
         ASSERT_TRUE(grid().badge()->isVisible());
         const QPointF centre = QRectF(grid().badge()->geometry()).topLeft() + MoveBadge::square().center();
@@ -618,6 +619,37 @@ TEST_F(TerminalArea, HeadersOnlyInASplitGrid)
     EXPECT_FALSE(headerOf(grid(), a)->chipSlot()->isVisible());
 }
 
+TEST_F(TerminalArea, APaneOfAListedSessionShowsItsCompactModelMenu)
+{
+    TerminalSession* a = open();
+    TerminalSession* b = open();
+    SessionInfo listed;
+    listed.id = u"c-pane"_s;
+    listed.source = Source::claude;
+    listed.cwd = Sandbox::current().root();
+    listed.relPath = u"-p/c-pane.jsonl"_s;
+    listed.firstPrompt = u"Hola"_s;
+    listed.prompts = {listed.firstPrompt};
+    listed.mtime = QDateTime::currentDateTimeUtc();
+    ScanCacheMap cache;
+    cache.insert(u"/c-pane"_s, listed);
+    store->setCache(cache);
+    ws().changeLayout([&](PaneLayout& l) { l.setCount(2, ws().uids()); });
+    EXPECT_FALSE(headerOf(grid(), a)->modelMenu());
+    // The terminal comes to serve the listed session: its header follows.
+    store->setTerminal(listed.id, a);
+
+    PaneHeaderBar* header = headerOf(grid(), a);
+    ASSERT_TRUE(header->modelMenu());
+    EXPECT_TRUE(header->modelMenu()->compact());
+    EXPECT_EQ(header->modelMenu()->session().id, listed.id);
+    QTRY_VERIFY_WITH_TIMEOUT(header->modelMenu()->isVisible(), 20000);
+    EXPECT_TRUE(header->modelMenu()->loader());
+    EXPECT_EQ(header->modelMenu()->chip().text, u"modelo sin datos"_s);
+    // A plain shell's pane has none.
+    EXPECT_FALSE(headerOf(grid(), b)->modelMenu());
+}
+
 // ---- layout chooser ----
 
 TEST_F(TerminalArea, TheLayoutButtonAndItsPopover)
@@ -645,8 +677,7 @@ TEST_F(TerminalArea, TheLayoutButtonAndItsPopover)
     EXPECT_TRUE(waitFor([&] { return !button.popover(); }, 2000));
     EXPECT_EQ(reveals, 1);
     EXPECT_EQ(ws().layout().count, 4);
-    EXPECT_EQ(ws().layout().paneSlots,
-              (QList<std::optional<QUuid>>{b->uid(), a->uid(), std::nullopt, std::nullopt}));
+    EXPECT_EQ(ws().layout().paneSlots, (QList<std::optional<QUuid>>{b->uid(), a->uid(), std::nullopt, std::nullopt}));
     EXPECT_TRUE(button.isActive());
 
     // One pane keeps only the focused terminal visible.

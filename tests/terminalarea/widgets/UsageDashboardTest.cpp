@@ -44,17 +44,19 @@ void write(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
-QByteArray claudeLine(const char* id, const QDateTime& at, const char* model, qint64 input, qint64 cached, qint64 output)
+QByteArray claudeLine(const char* id, const QDateTime& at, const char* model, qint64 input, qint64 cached,
+                      qint64 output)
 {
     return "{\"type\":\"assistant\",\"timestamp\":\"" + iso(at) + "\",\"message\":{\"id\":\"" + id + "\",\"model\":\""
-        + model + "\",\"usage\":{\"input_tokens\":" + QByteArray::number(input) + ",\"cache_read_input_tokens\":"
-        + QByteArray::number(cached) + ",\"output_tokens\":" + QByteArray::number(output) + "}}}\n";
+           + model + "\",\"usage\":{\"input_tokens\":" + QByteArray::number(input) + ",\"cache_read_input_tokens\":"
+           + QByteArray::number(cached) + ",\"output_tokens\":" + QByteArray::number(output) + "}}}\n";
 }
 
 QByteArray window(double percent, int minutes)
 {
     return "{\"used_percent\":" + QByteArray::number(percent) + ",\"window_minutes\":" + QByteArray::number(minutes)
-        + ",\"resets_at\":" + QByteArray::number(QDateTime::currentDateTime().addSecs(7200).toSecsSinceEpoch()) + "}";
+           + ",\"resets_at\":" + QByteArray::number(QDateTime::currentDateTime().addSecs(7200).toSecsSinceEpoch())
+           + "}";
 }
 
 // Today: opus 10,000 + 500, a tiny haiku reply and a cache-only one; three
@@ -78,7 +80,8 @@ void fixtures()
               + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":"
                 "{\"total_token_usage\":{\"input_tokens\":300,\"output_tokens\":30,\"total_tokens\":330},"
                 "\"last_token_usage\":{\"input_tokens\":300,\"output_tokens\":30}},"
-                "\"rate_limits\":{\"primary\":" + window(120, 300) + ",\"secondary\":" + window(84.6, 10080) + "}}}\n");
+                "\"rate_limits\":{\"primary\":"
+              + window(120, 300) + ",\"secondary\":" + window(84.6, 10080) + "}}}\n");
 }
 
 void read(UsageStore& usage)
@@ -118,6 +121,30 @@ QList<QWidget*> modelRows(QWidget* root, const QString& family)
 
 } // namespace
 
+TEST(UsageDashboard, ChartTextsAndTheChosenPeriodFollowAPaletteSetLater)
+{
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    UsageDashboard sheet(usage);
+    sheet.setPalette(Palettes::light());
+    sheet.show();
+    for (const QPalette& palette : {Palettes::dark(), Palettes::light()}) {
+        sheet.setPalette(palette);
+        const QColor text = palette.color(QPalette::WindowText);
+        ASSERT_FALSE(sheet.chart()->axes().isEmpty());
+        for (const QAbstractAxis* axis : sheet.chart()->axes())
+            EXPECT_EQ(axis->labelsColor(), text);
+        EXPECT_EQ(sheet.chart()->legend()->labelColor(), text);
+        // The chosen period is filled with the highlight colour.
+        EXPECT_EQ(sheet.periodButton(7)->palette().color(QPalette::Button), palette.color(QPalette::Highlight));
+        EXPECT_EQ(sheet.periodButton(1)->palette().color(QPalette::Button), palette.color(QPalette::Button));
+    }
+    sheet.setDays(30);
+    EXPECT_EQ(sheet.periodButton(30)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
+    EXPECT_NE(sheet.periodButton(7)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
+}
+
 TEST(UsageDashboard, PeriodsCardsChartAndModels)
 {
     L10n::setLanguage(u"es"_s);
@@ -140,7 +167,8 @@ TEST(UsageDashboard, PeriodsCardsChartAndModels)
     // Largest model: a full bar; tiny and cache-only: 4 pixels.
     const QList<QWidget*> claude = modelRows(&sheet, u"claude"_s);
     ASSERT_EQ(claude.size(), 3);
-    EXPECT_EQ(claude[0]->findChild<QLabel*>(u"name"_s)->text(), Models::displayName(u"claude-opus-4-5"_s, Source::claude));
+    EXPECT_EQ(claude[0]->findChild<QLabel*>(u"name"_s)->text(),
+              Models::displayName(u"claude-opus-4-5"_s, Source::claude));
     auto* top = claude[0]->findChild<QWidget*>(u"bar"_s);
     EXPECT_DOUBLE_EQ(top->property("fillWidth").toDouble(), top->width());
     for (int i : {1, 2})

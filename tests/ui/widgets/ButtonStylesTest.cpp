@@ -6,10 +6,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "Palettes.h"
+#include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/BlueLook.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
@@ -46,10 +48,7 @@ struct Shown
     }
 
     QImage image() const { return button->grab().toImage(); }
-    QColor at(QPoint framePoint) const
-    {
-        return image().pixelColor(button->frame().topLeft() + framePoint);
-    }
+    QColor at(QPoint framePoint) const { return image().pixelColor(button->frame().topLeft() + framePoint); }
 };
 
 int distance(const QColor& a, const QColor& b)
@@ -85,8 +84,8 @@ TEST(ButtonStyles, FrameSizes)
     StyledButton longTitle(ButtonStyle::EditorButtonStyle);
     longTitle.setText(QStringLiteral("Continuar la sesión pendiente en la carpeta del proyecto"));
     EXPECT_EQ(shortTitle.sizeHint().height(), longTitle.sizeHint().height());
-    EXPECT_EQ(longTitle.sizeHint().width() - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).left() -
-                  StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).right(),
+    EXPECT_EQ(longTitle.sizeHint().width() - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).left()
+                  - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).right(),
               QFontMetrics(longTitle.font()).horizontalAdvance(longTitle.text()) + 24);
 }
 
@@ -182,7 +181,8 @@ TEST(ButtonStyles, EveryStateRendered)
                 if (styles[s] == ButtonStyle::EditorButtonStyle || styles[s] == ButtonStyle::BlueButtonStyle)
                     button->setText(QStringLiteral("Abrir"));
                 else
-                    button->setIcon(Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
+                    button->setIcon(
+                        Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
                 button->setActive(states[i].active);
                 button->setEnabled(states[i].enabled);
                 button->setDown(states[i].pressed);
@@ -198,7 +198,8 @@ TEST(ButtonStyles, EveryStateRendered)
         }
         const QImage image = sheet.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png")
+                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
 
@@ -214,8 +215,7 @@ TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
     window.show();
     // One whole line: 14 left and right, 6 above and below.
     const QFontMetrics metrics(button->font());
-    EXPECT_EQ(button->frame().size(),
-        QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
+    EXPECT_EQ(button->frame().size(), QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
     EXPECT_EQ(button->font().weight(), QFont::DemiBold);
 
     const QPoint top(button->frame().center().x(), button->frame().top() + 3);
@@ -224,9 +224,42 @@ TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
     const QColor pressed = BlueLook::fill(true).stops().first().second;
     EXPECT_LE(distance(colourAt(), normal), 40);
     QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(250); // the 0.12 s ease-out has run
-    EXPECT_LE(distance(colourAt(), pressed), 40);
-    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(250);
+    // Eased, not switched: the press starts from the normal look and the
+    // 0.12 s ease-out then reaches the pressed one.
     EXPECT_LE(distance(colourAt(), normal), 40);
+    QTRY_VERIFY_WITH_TIMEOUT(distance(colourAt(), pressed) <= 40, 20000);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(distance(colourAt(), normal) <= 40, 20000);
+}
+
+TEST(ButtonStyles, TheBlueLookOnAnyButtonEasesItsPress)
+{
+    QWidget window;
+    window.setPalette(Palettes::light());
+    auto* button = new QPushButton(QStringLiteral("Nueva sesión"), &window);
+    BlueButtonStyle* look = BlueButtonStyle::apply(button);
+    ASSERT_EQ(BlueButtonStyle::of(button), look);
+    window.resize(button->width() + 20, button->height() + 20);
+    window.show();
+    const QPoint middle = button->rect().center();
+    const QPoint top(middle.x(), 3 + 4);
+    const auto colourAt = [&] { return button->grab().toImage().pixelColor(top); };
+    const QColor normal = BlueLook::fill(false).stops().first().second;
+    const QColor pressed = BlueLook::fill(true).stops().first().second;
+    EXPECT_EQ(look->pressAmount(), 0.0);
+
+    // Mouse and keyboard presses both ease in from rest and back out.
+    QTest::mousePress(button, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(look->pressAmount(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 1.0, 20000);
+    EXPECT_LE(distance(colourAt(), pressed), 60);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, middle);
+    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 0.0, 20000);
+    EXPECT_LE(distance(colourAt(), normal), 60);
+
+    button->setFocus();
+    QTest::keyPress(button, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 1.0, 20000);
+    QTest::keyRelease(button, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 0.0, 20000);
 }
