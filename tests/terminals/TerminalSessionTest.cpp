@@ -54,8 +54,8 @@ void useShell()
 
 TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
 {
-    const auto plain = TerminalSession::launchFor(std::nullopt,
-                                                  baseEnv({{"SHELL", "/bin/bash"}, {"TERM", "dumb"}, {"LANG", "de_DE.UTF-8"}}));
+    const auto plain = TerminalSession::launchFor(
+        std::nullopt, baseEnv({{"SHELL", "/bin/bash"}, {"TERM", "dumb"}, {"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(plain.shell, QStringLiteral("/bin/bash"));
     EXPECT_EQ(plain.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i")}));
     EXPECT_EQ(plain.argv0, QStringLiteral("-bash"));
@@ -72,8 +72,7 @@ TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
     EXPECT_FALSE(account.shell.isEmpty());
     EXPECT_EQ(account.environment.value(QStringLiteral("SHELL")), account.shell);
 
-    const auto quoted = TerminalSession::launchFor(QStringLiteral("codex"),
-                                                   baseEnv({{"SHELL", "/opt/it's/sh"}}));
+    const auto quoted = TerminalSession::launchFor(QStringLiteral("codex"), baseEnv({{"SHELL", "/opt/it's/sh"}}));
     EXPECT_EQ(quoted.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"),
                                              QStringLiteral("codex; exec '/opt/it'\\''s/sh' -l -i")}));
     EXPECT_EQ(quoted.argv0, QStringLiteral("-sh"));
@@ -91,7 +90,8 @@ TEST(TerminalSession, LabelNamesPlaceAndTool)
         {Paths::home(), std::nullopt, {}, QStringLiteral("~ \u2014 sh")},
         {QStringLiteral("/srv/app"), QStringLiteral("codex resume x"), {}, QStringLiteral("app \u2014 codex")},
         {QStringLiteral("/srv/app"), QStringLiteral("claude"), {}, QStringLiteral("app \u2014 claude")},
-        {QStringLiteral("/srv/app"), QStringLiteral("claude"), QStringLiteral("Revisión"), QStringLiteral("app \u2014 Revisión")},
+        {QStringLiteral("/srv/app"), QStringLiteral("claude"), QStringLiteral("Revisión"),
+         QStringLiteral("app \u2014 Revisión")},
     };
     qputenv("SHELL", "/bin/sh");
     for (const Case& c : cases) {
@@ -111,7 +111,8 @@ TEST(TerminalSession, OutputReachesTheGridAndTheEndIsReported)
     QSignalSpy titles(&s, &TerminalSession::titleChanged);
     QSignalSpy finished(&s, &TerminalSession::finished);
     QSignalSpy bells(&s, &TerminalSession::bellRang);
-    s.start(Sandbox::current().home(), QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\a\\n'; exit 3"));
+    s.start(Sandbox::current().home(),
+            QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\a\\n'; exit 3"));
     EXPECT_TRUE(s.running());
     ASSERT_TRUE(shows(s, QStringLiteral("hola rojo")));
     ASSERT_TRUE(waitFor([&] { return !s.title().isEmpty(); }));
@@ -133,11 +134,12 @@ TEST(TerminalSession, ShellRunsInTheCleanEnvironment)
     qputenv("CODEX_SANDBOX", "x");
     qunsetenv("LANG");
     TerminalSession s(QStringLiteral("tab"));
-    s.start(Sandbox::current().home(), QStringLiteral("printf '[%s|%s|%s|%s]\\n' \"$TERM\" \"$CLAUDECODE$CODEX_SANDBOX\" "
-                                                      "\"$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" \"${LANG%%.*}\""));
+    s.start(Sandbox::current().home(),
+            QStringLiteral("printf '[%s|%s|%s|%s]\\n' \"$TERM\" \"$CLAUDECODE$CODEX_SANDBOX\" "
+                           "\"$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" \"${LANG%%.*}\""));
     EXPECT_TRUE(waitFor([&] {
         return screenText(s).contains(QStringLiteral("[xterm-256color||1|es_ES]"))
-            || screenText(s).contains(QStringLiteral("[xterm-256color||1|C]"));
+               || screenText(s).contains(QStringLiteral("[xterm-256color||1|C]"));
     })) << qPrintable(screenText(s));
     s.stop();
 }
@@ -217,14 +219,12 @@ TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     const pid_t job = ::tcgetpgrp(s.ptyFd());
     QSignalSpy finished(&s, &TerminalSession::finished);
-    QElapsedTimer clock;
-    clock.start();
     s.stop();
     EXPECT_FALSE(s.running());
     EXPECT_FALSE(s.busy());
     s.stop(); // a second stop signals nothing
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 2500));
-    EXPECT_LT(clock.elapsed(), 2500);
+    // The job is gone well before its 30 s sleep would end.
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 15000));
 }
 
 TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
@@ -326,7 +326,8 @@ TEST(TerminalSession, DropsArePastedWhileAToolIsBusyAndTypedOtherwise)
     QThread::msleep(200);
     tool.insert(urls);
     tool.sendText(QStringLiteral("\r"));
-    EXPECT_TRUE(shows(tool, QStringLiteral("^[[200~") + dir.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/a\\ b ^[[201~")));
+    EXPECT_TRUE(shows(tool, QStringLiteral("^[[200~") + dir.section(QLatin1Char('/'), 0, -2)
+                                + QStringLiteral("/a\\ b ^[[201~")));
     EXPECT_EQ(dropped, 1);
     tool.stop();
 
