@@ -242,10 +242,11 @@ void Store::refresh()
     setLoading(true);
     m_progressIndex = 0;
     Rescan::Input input{m_cache, Settings::shared().autoVersionFolders(), m_cacheFileStamp};
+    const quint64 generation = m_cacheGeneration;
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
     // store.
-    m_rescan = QtConcurrent::run([this, input = std::move(input)] {
+    m_rescan = QtConcurrent::run([this, generation, input = std::move(input)] {
         const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
             QMetaObject::invokeMethod(
                 this,
@@ -259,11 +260,13 @@ void Store::refresh()
                 },
                 Qt::QueuedConnection);
         });
+        // What changed is worked out here, so the GUI thread only hands it on.
+        SessionChanges changes = SessionChanges::between(input.cache.values(), out.cache.values());
         QMetaObject::invokeMethod(
             this,
-            [this, out] {
+            [this, out, generation, changes = std::move(changes)] {
                 m_cacheFileStamp = out.cacheFileStamp;
-                publish(out.cache, out.tools);
+                publish(out.cache, out.tools, changes, generation);
             },
             Qt::QueuedConnection);
     });
@@ -279,14 +282,18 @@ void Store::refreshWhenIdle()
     refresh();
 }
 
-void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
+void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools, const SessionChanges& changes,
+                    quint64 generation)
 {
-    m_cache = cache;
-    m_sessions = cache.values();
-    m_list.index().retain(m_sessions);
-    announce(&Store::sessionsChanged);
+    // A deletion or an import replaced the list while the rescan ran: its
+    // change set was worked out against a list that is gone.
+    if (generation == m_cacheGeneration)
+        replaceSessions(cache, changes);
+    else
+        replaceSessions(cache, SessionChanges::between(m_sessions, cache.values()));
     prepareSearch();
-    setTools(tools);
+    if (!(tools == m_tools))
+        setTools(tools);
     matchPending();
     recoverOrphanFolders();
     m_lastBackup = QDateTime::currentDateTimeUtc();
@@ -298,12 +305,27 @@ void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
 
 void Store::setCache(const ScanCacheMap& cache)
 {
+    setCache(cache, SessionChanges::between(m_sessions, cache.values()));
+}
+
+void Store::setCache(const ScanCacheMap& cache, const SessionChanges& changes)
+{
     // The file no longer matches what the next rescan starts from: let that
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
+    replaceSessions(cache, changes);
+}
+
+void Store::replaceSessions(const ScanCacheMap& cache, const SessionChanges& changes)
+{
     m_cache = cache;
+    ++m_cacheGeneration;
+    // An unchanged list keeps its records (and every view its rows).
+    if (changes.isEmpty())
+        return;
     m_sessions = cache.values();
     m_list.index().retain(m_sessions);
+    Q_EMIT changedSessions(changes);
     announce(&Store::sessionsChanged);
 }
 
@@ -326,15 +348,21 @@ void Store::setOrg(const QString& sessionId, const Org& org)
             m_org.remove(sessionId);
         return;
     }
+    for (const SessionInfo& s : std::as_const(m_sessions)) {
+        if (s.id == sessionId) {
+            Q_EMIT changedSessions(SessionChanges::changedOne(s));
+            break;
+        }
+    }
     announce(&Store::orgChanged);
 }
 
 void Store::removeStaleTemporaries()
 {
     const auto nameOf = [](const QString& path) { return QFileInfo(path).fileName(); };
-    (void)FileIO::removeStaleTemporaries(Paths::support(),
-        {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
-         nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
+    (void)FileIO::removeStaleTemporaries(
+        Paths::support(), {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
+                           nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
     (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
 }
 
@@ -371,6 +399,14 @@ QStringList Store::allProjects() const
 QList<SessionInfo> Store::filtered(const Filter& filter, const QString& search)
 {
     return m_list.filtered(m_sessions, m_org, smartOwned(), filter, search);
+}
+
+bool Store::matchesSearch(const SessionInfo& session, const QStringList& pieces)
+{
+    if (pieces.isEmpty())
+        return true;
+    const Org org = orgFor(session.id);
+    return m_list.index().match({SearchIndex::Item{&session, &org}}, pieces).front() != 0;
 }
 
 Status Store::effectiveStatus(const SessionInfo& session) const
@@ -672,7 +708,8 @@ void Store::newTerminal(TerminalKind kind, const QString& folder)
     const QString directory = QFileInfo(folder).isDir() ? folder : Paths::home();
     auto* terminal = new TerminalSession(QStringLiteral("tab"), this);
     adopt(terminal);
-    terminal->start(directory, terminalKindCommand(kind), ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
+    terminal->start(directory, terminalKindCommand(kind),
+                    ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
     active()->workspace()->add(terminal);
 }
 
