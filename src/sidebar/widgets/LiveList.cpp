@@ -2,6 +2,7 @@
 #include "sidebar/widgets/LiveList.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,27 +26,186 @@ using namespace Qt::StringLiterals;
 
 // ---- model ----
 
-LiveListModel::LiveListModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+LiveListModel::LiveListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 LiveListModel::~LiveListModel() = default;
 
-void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
+namespace {
+
+// Rows whose records tell whether they look the same. Launch and smart-run
+// rows show objects that change in place, so they always repaint.
+bool sameRow(const Sidebar::LiveRow& a, const Sidebar::LiveRow& b)
 {
-    bool sameIds = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = rows[i].id == m_rows[i].id;
-    if (sameIds) {
-        m_rows = rows;
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
-        return;
-    }
+    if (a.kind != Sidebar::LiveRow::Kind::session || b.kind != Sidebar::LiveRow::Kind::session)
+        return false;
+    return a.id == b.id && a.selected == b.selected && a.session == b.session;
+}
+
+// More row signals than this and a reset is cheaper for every view.
+constexpr int kMaxRowSignals = 64;
+
+} // namespace
+
+void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)
+{
     beginResetModel();
     m_rows = rows;
     endResetModel();
+}
+
+void LiveListModel::contentChanged(const QList<int>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (rows.size() * 2 > m_rows.size()) {
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+        return;
+    }
+    for (int row : rows)
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
+{
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        if (!m_rows.isEmpty() || !rows.isEmpty())
+            reset(rows);
+        return;
+    }
+    bool sameIds = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
+        sameIds = rows[i].id == m_rows[i].id;
+    if (!sameIds) {
+        QSet<QString> incoming;
+        incoming.reserve(rows.size());
+        for (const Sidebar::LiveRow& r : rows)
+            incoming.insert(r.id);
+        if (incoming.size() != rows.size()) {
+            reset(rows); // an id twice: rows cannot be told apart
+            return;
+        }
+        // The runs of rows that go, counted first: too many and it resets.
+        QList<std::pair<int, int>> gone; // first, last
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (incoming.contains(m_rows[i].id))
+                continue;
+            if (!gone.isEmpty() && gone.last().second == i - 1)
+                gone.last().second = i;
+            else
+                gone << std::pair{i, i};
+        }
+        if (gone.size() > kMaxRowSignals) {
+            reset(rows);
+            return;
+        }
+        for (qsizetype g = gone.size() - 1; g >= 0; --g) {
+            beginRemoveRows({}, gone[g].first, gone[g].second);
+            m_rows.remove(gone[g].first, gone[g].second - gone[g].first + 1);
+            endRemoveRows();
+        }
+        QSet<QString> present;
+        present.reserve(m_rows.size());
+        for (const Sidebar::LiveRow& r : std::as_const(m_rows))
+            present.insert(r.id);
+        int signalsSent = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i < m_rows.size() && m_rows[i].id == rows[i].id)
+                continue;
+            if (++signalsSent > kMaxRowSignals) {
+                reset(rows);
+                return;
+            }
+            if (present.contains(rows[i].id)) {
+                // Further down now: moved up to its place.
+                int from = i + 1;
+                while (from < m_rows.size() && m_rows[from].id != rows[i].id)
+                    ++from;
+                if (from >= m_rows.size()) {
+                    reset(rows);
+                    return;
+                }
+                beginMoveRows({}, from, from, {}, i);
+                m_rows.move(from, i);
+                endMoveRows();
+                continue;
+            }
+            int last = i;
+            while (last + 1 < rows.size() && !present.contains(rows[last + 1].id)
+                   && (last + 1 >= m_rows.size() || m_rows[last + 1].id != rows[last + 1].id))
+                ++last;
+            beginInsertRows({}, i, last);
+            for (int k = i; k <= last; ++k)
+                m_rows.insert(k, rows[k]);
+            endInsertRows();
+            i = last;
+        }
+        if (m_rows.size() != rows.size()) {
+            reset(rows);
+            return;
+        }
+    }
+    QList<int> differ;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!sameRow(m_rows[i], rows[i]))
+            differ << i;
+    }
+    m_rows = rows;
+    contentChanged(differ);
+}
+
+int LiveListModel::firstSessionRow() const
+{
+    int row = 0;
+    while (row < m_rows.size() && m_rows[row].kind != Sidebar::LiveRow::Kind::session)
+        ++row;
+    return row;
+}
+
+void LiveListModel::replay(const QList<SidebarIndex::Edit>& edits, const std::optional<QString>& selection)
+{
+    using Kind = SidebarIndex::Edit::Kind;
+    const int offset = firstSessionRow();
+    qsizetype updates = 0;
+    for (const SidebarIndex::Edit& e : edits)
+        updates += e.kind == Kind::update;
+    // Most rows repaint: one signal for all of them at the end.
+    const bool whole = updates * 2 > m_rows.size() && updates > 1;
+    const auto rowFor = [&](const SessionInfo& s) {
+        Sidebar::LiveRow r;
+        r.kind = Sidebar::LiveRow::Kind::session;
+        r.id = s.id;
+        r.session = s;
+        r.selected = selection && *selection == s.id;
+        return r;
+    };
+    for (const SidebarIndex::Edit& e : edits) {
+        const int row = offset + e.row;
+        switch (e.kind) {
+        case Kind::remove:
+            if (row >= m_rows.size())
+                break;
+            beginRemoveRows({}, row, row);
+            m_rows.removeAt(row);
+            endRemoveRows();
+            break;
+        case Kind::insert:
+            if (row > m_rows.size())
+                break;
+            beginInsertRows({}, row, row);
+            m_rows.insert(row, rowFor(e.session));
+            endInsertRows();
+            break;
+        case Kind::update:
+            if (row >= m_rows.size())
+                break;
+            m_rows[row] = rowFor(e.session);
+            if (!whole)
+                Q_EMIT dataChanged(index(row), index(row));
+            break;
+        }
+    }
+    if (whole && !m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
 }
 
 void LiveListModel::setSelected(const std::optional<QString>& id)
@@ -155,16 +315,15 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     const QFontMetrics fm(font);
     QString line = text;
     line.replace(u'\n', u' ');
-    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, r.width()));
+    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
 }
 
 } // namespace
 
 LiveRowDelegate::LiveRowDelegate(Store& store, const LiveListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_store(store)
-    , m_model(model)
+    : QStyledItemDelegate(parent), m_store(store), m_model(model)
 {
 }
 
@@ -244,7 +403,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             const QSize ts = TagChip::size(tag, option.font);
             if (x + ts.width() > r.right())
                 break;
-            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font, pal.color(QPalette::Highlight));
+            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
+                           pal.color(QPalette::Highlight));
             x += ts.width() + 4;
         }
     };
@@ -274,8 +434,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
         }
         y += lineH + 4;
-        drawLine(p, QRect(r.left(), y, r.width(), cm.height()),
-                 s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
                  s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
         y += cm.height() + 4;
         smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
@@ -289,7 +448,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QSize bs = BadgePaint::size(pr.source.badge, option.font);
         const int x0 = r.left() + 19;
         drawLine(p, QRect(x0, y, r.right() - x0 - bs.width() - 6, lineH), pr.name, head, text);
-        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge, option.font);
+        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
+                          option.font);
         y += lineH + 4;
         drawLine(p, QRect(r.left(), y, r.width(), cm.height()), pr.status, cap, secondary);
         break;
@@ -328,11 +488,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 // ---- view ----
 
 LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
-    : QListView(parent)
-    , m_store(store)
-    , m_state(state)
-    , m_model(new LiveListModel(this))
-    , m_delegate(new LiveRowDelegate(store, *m_model, this))
+    : QListView(parent), m_store(store), m_state(state), m_model(new LiveListModel(this)),
+      m_delegate(new LiveRowDelegate(store, *m_model, this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -362,6 +519,24 @@ void LiveListView::setRows(const QList<Sidebar::LiveRow>& rows)
     }
     m_model->setRows(rows);
     if (m_editorId)
+        placeEditor();
+}
+
+void LiveListView::replay(const QList<SidebarIndex::Edit>& edits)
+{
+    m_model->replay(edits, m_state.selection);
+    keepEditor();
+}
+
+void LiveListView::keepEditor()
+{
+    if (!m_editorId)
+        return;
+    // A row re-sorted by the change is back under another number; one that
+    // left for good keeps what was typed: the rename is made.
+    if (m_model->rowOf(*m_editorId) < 0)
+        finishRename(true);
+    else
         placeEditor();
 }
 
@@ -463,7 +638,8 @@ QMenu* LiveListView::buildMenu(int row)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LiveListView> self(this);
-    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m, const QList<SidebarMenuItem>& items) {
+    std::function<void(QMenu*, const QList<SidebarMenuItem>&)> fill = [&](QMenu* m,
+                                                                          const QList<SidebarMenuItem>& items) {
         for (const SidebarMenuItem& item : items) {
             switch (item.kind) {
             case SidebarMenuItem::Kind::separator:
@@ -555,8 +731,8 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (Sidebar::move(m_state, event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down,
-                          ids))
+        if (Sidebar::move(m_state,
+                          event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
     case Qt::Key_F10:
