@@ -30,11 +30,7 @@ QColor tint(const QString& name, const QPalette& pal)
 class FilterRowDelegate final : public QStyledItemDelegate
 {
 public:
-    FilterRowDelegate(const FilterRowModel& model, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_model(model)
-    {
-    }
+    FilterRowDelegate(const FilterRowModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
@@ -93,10 +89,7 @@ private:
 
 } // namespace
 
-FilterRowModel::FilterRowModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+FilterRowModel::FilterRowModel(QObject* parent) : QAbstractListModel(parent) {}
 
 FilterRowModel::~FilterRowModel() = default;
 
@@ -134,8 +127,7 @@ QVariant FilterRowModel::data(const QModelIndex& index, int role) const
 }
 
 FilterRowsView::FilterRowsView(const QString& accessibleName, QWidget* parent)
-    : QListView(parent)
-    , m_model(new FilterRowModel(this))
+    : QListView(parent), m_model(new FilterRowModel(this))
 {
     setModel(m_model);
     setItemDelegate(new FilterRowDelegate(*m_model, this));
