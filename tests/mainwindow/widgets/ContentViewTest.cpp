@@ -133,7 +133,7 @@ TEST_F(ContentViewTest, TheBannerSaysWhatIsMissingAndChecksAgainOffTheGuiThread)
     ToolCheck::Status bothOut = codexOut;
     bothOut.claudePath = u"/usr/bin/claude"_s;
     bothOut.claudeSignedIn = false;
-    const QList<Case> cases {
+    const QList<Case> cases{
         {folder, u"Claude Code y Codex no están instalados: solo puedes ver tus sesiones antiguas"_s, true},
         {none, u"No encontramos Claude Code ni Codex (ChatGPT) en este equipo"_s, true},
         {codexOut, u"Codex está instalado, pero no has iniciado sesión"_s, false},
@@ -237,13 +237,18 @@ TEST_F(ContentViewTest, RenderLightAndDark)
     const QString root = Sandbox::current().root();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<SessionInfo> sessions;
-    const char* prompts[] = {"Arregla el fallo del inicio de sesión", "<img src=file:///etc/passwd> como texto",
-                             "Revisa las pruebas de la API", "Prepara la versión 2.1", "Traduce la ayuda",
-                             "Limpia el registro de cambios", "Añade el modo oscuro", "Mide el arranque"};
+    const char* prompts[] = {"Arregla el fallo del inicio de sesión",
+                             "<img src=file:///etc/passwd> como texto",
+                             "Revisa las pruebas de la API",
+                             "Prepara la versión 2.1",
+                             "Traduce la ayuda",
+                             "Limpia el registro de cambios",
+                             "Añade el modo oscuro",
+                             "Mide el arranque"};
     for (int i = 0; i < 40; ++i) {
-        SessionInfo s = session(u"s%1"_s.arg(i), i % 3 == 1 ? Source::codex : Source::claude,
-                                root + (i % 2 ? u"/tienda"_s : u"/web"_s), QString::fromUtf8(prompts[i % 8]) + (i >= 8 ? u" (%1)"_s.arg(i) : QString()),
-                                now.addSecs(-3600 * i * 7));
+        SessionInfo s = session(
+            u"s%1"_s.arg(i), i % 3 == 1 ? Source::codex : Source::claude, root + (i % 2 ? u"/tienda"_s : u"/web"_s),
+            QString::fromUtf8(prompts[i % 8]) + (i >= 8 ? u" (%1)"_s.arg(i) : QString()), now.addSecs(-3600 * i * 7));
         s.inOrigin = i != 3;
         sessions << s;
     }
@@ -260,7 +265,8 @@ TEST_F(ContentViewTest, RenderLightAndDark)
     out.codexSignedIn = false;
     store->setTools(out);
 
-    for (const auto& [palette, name] : {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+    for (const auto& [palette, name] :
+         {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
         QApplication::setPalette(palette);
         QMainWindow* w = windowFor(store->mainWindow());
         w->resize(1280, 800);
@@ -390,4 +396,20 @@ TEST_F(ContentViewTest, ACheckHeldByASlowToolKeepsTheWindowTurningAndTheButtonWa
     EXPECT_GE(ticks, 1); // the window kept turning meanwhile
     ASSERT_TRUE(waitFor([&] { return !banner->checking(); }, 60000));
     EXPECT_TRUE(!banner->isVisible() || banner->checkButton()->isEnabled());
+}
+
+// The screenshot mode waits for its session: one that only a later rescan
+// lists is selected once it is there, and the window takes its size.
+TEST_F(ContentViewTest, TheScreenshotModeFindsASessionThatALaterRescanBrings)
+{
+    qputenv("QUORVANTEL_SHOT", QByteArray("tardía"));
+    // Unset however the test ends, so no later test takes screenshots.
+    const std::unique_ptr<void, void (*)(void*)> unset(&windows, [](void*) { qunsetenv("QUORVANTEL_SHOT"); });
+    QMainWindow* w = windowFor(store->mainWindow());
+    ContentView* c = content(w);
+    EXPECT_FALSE(c->selection().has_value());
+    list({session(u"t0"_s, Source::claude, Sandbox::current().root(), u"otra"_s),
+          session(u"t1"_s, Source::claude, Sandbox::current().root(), u"La sesión tardía"_s)});
+    QTRY_COMPARE_WITH_TIMEOUT(c->selection(), std::optional<QString>(u"t1"_s), 30000);
+    EXPECT_EQ(w->size(), ContentRules::defaultShotSize());
 }
