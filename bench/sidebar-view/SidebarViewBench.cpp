@@ -59,11 +59,12 @@ void putEnv(const char* name, const QString& value)
     qputenv(name, QFile::encodeName(value));
 }
 
-// Runs the queued re-layout and the repaint it asks for.
-void settle(QWidget& w)
+// Runs the queued re-layout and paints what it marked for repainting.
+void settle(QWidget&)
 {
     QCoreApplication::processEvents();
-    w.repaint();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void line(const char* what, double ms, double allowed)
@@ -135,15 +136,17 @@ int main(int argc, char** argv)
     // A rescan hands the store its new cache with the change set it worked
     // out on its own thread; the GUI thread's part is timed.
     ScanCacheMap next;
+    QList<SessionInfo> list;
     SessionChanges changes;
     const double unchanged = median(
         9,
         [&](int) {
             next = cache;
-            changes = SessionChanges::between(store.sessions(), next.values());
+            list = next.values();
+            changes = SessionChanges::between(store.sessions(), list);
         },
         [&](int) {
-            store.setCache(next, changes);
+            store.setCache(next, std::move(list), changes);
             settle(view);
         });
     const double oneChanged = median(
@@ -152,10 +155,11 @@ int main(int argc, char** argv)
             next = cache;
             SessionInfo& s = next[QLatin1Char('/') + id(5)];
             s.firstPrompt = QStringLiteral("cambiada %1").arg(run);
-            changes = SessionChanges::between(store.sessions(), next.values());
+            list = next.values();
+            changes = SessionChanges::between(store.sessions(), list);
         },
         [&](int) {
-            store.setCache(next, changes);
+            store.setCache(next, std::move(list), changes);
             settle(view);
         });
     const double terminal = median(9, [&](int run) {

@@ -95,14 +95,14 @@ Store::~Store()
     m_fileWork.waitForDone();
 }
 
-void Store::prepareSearch()
+void Store::prepareSearch(const QList<SessionInfo>* candidates)
 {
     // The search texts of sessions new to the list are built in the
     // background, so the first search after a start or a rescan does not
     // lower-case every prompt on the GUI thread.
     if (m_searchPrep.isRunning())
         return;
-    QList<SessionInfo> missing = m_list.index().missing(m_sessions);
+    QList<SessionInfo> missing = m_list.index().missing(candidates ? *candidates : m_sessions);
     if (missing.isEmpty())
         return;
     m_searchPrep = QtConcurrent::run([this, missing = std::move(missing), org = m_org] {
@@ -260,13 +260,15 @@ void Store::refresh()
                 },
                 Qt::QueuedConnection);
         });
-        // What changed is worked out here, so the GUI thread only hands it on.
-        SessionChanges changes = SessionChanges::between(input.cache.values(), out.cache.values());
+        // The list and what changed in it are worked out here, so the GUI
+        // thread only takes them in.
+        QList<SessionInfo> list = out.cache.values();
+        SessionChanges changes = SessionChanges::between(input.cache.values(), list);
         QMetaObject::invokeMethod(
             this,
-            [this, out, generation, changes = std::move(changes)] {
+            [this, out, generation, list = std::move(list), changes = std::move(changes)]() mutable {
                 m_cacheFileStamp = out.cacheFileStamp;
-                publish(out.cache, out.tools, changes, generation);
+                publish(out.cache, std::move(list), out.tools, changes, generation);
             },
             Qt::QueuedConnection);
     });
@@ -282,16 +284,22 @@ void Store::refreshWhenIdle()
     refresh();
 }
 
-void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools, const SessionChanges& changes,
-                    quint64 generation)
+void Store::publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
+                    const SessionChanges& changes, quint64 generation)
 {
     // A deletion or an import replaced the list while the rescan ran: its
     // change set was worked out against a list that is gone.
-    if (generation == m_cacheGeneration)
-        replaceSessions(cache, changes);
-    else
-        replaceSessions(cache, SessionChanges::between(m_sessions, cache.values()));
-    prepareSearch();
+    if (generation == m_cacheGeneration) {
+        QList<SessionInfo> added;
+        for (const QString& id : changes.added)
+            added << changes.records.value(id);
+        replaceSessions(cache, std::move(sessions), changes);
+        prepareSearch(&added);
+    } else {
+        const SessionChanges now = SessionChanges::between(m_sessions, sessions);
+        replaceSessions(cache, std::move(sessions), now);
+        prepareSearch();
+    }
     if (!(tools == m_tools))
         setTools(tools);
     matchPending();
@@ -305,26 +313,33 @@ void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools, c
 
 void Store::setCache(const ScanCacheMap& cache)
 {
-    setCache(cache, SessionChanges::between(m_sessions, cache.values()));
+    QList<SessionInfo> list = cache.values();
+    const SessionChanges changes = SessionChanges::between(m_sessions, list);
+    setCache(cache, std::move(list), changes);
 }
 
-void Store::setCache(const ScanCacheMap& cache, const SessionChanges& changes)
+void Store::setCache(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes)
 {
     // The file no longer matches what the next rescan starts from: let that
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
-    replaceSessions(cache, changes);
+    replaceSessions(cache, std::move(sessions), changes);
 }
 
-void Store::replaceSessions(const ScanCacheMap& cache, const SessionChanges& changes)
+void Store::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes)
 {
-    m_cache = cache;
+    ScanCacheMap before = std::exchange(m_cache, cache);
     ++m_cacheGeneration;
     // An unchanged list keeps its records (and every view its rows).
+    if (!changes.isEmpty()) {
+        std::swap(m_sessions, sessions);
+        m_list.index().forget(changes.removed);
+    }
+    // Whichever list and cache are no longer held may be the last holders
+    // of 20,000 records: they are let go on the pool, not on this thread.
+    QThreadPool::globalInstance()->start([before = std::move(before), sessions = std::move(sessions)] {});
     if (changes.isEmpty())
         return;
-    m_sessions = cache.values();
-    m_list.index().retain(m_sessions);
     Q_EMIT changedSessions(changes);
     announce(&Store::sessionsChanged);
 }

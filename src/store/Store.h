@@ -121,11 +121,12 @@ public:
     void timerFired();
     void fastTimerFired();
     // Replaces the scan cache and the list (session deletion; imports),
-    // working out what changed here; the second form takes a change set
-    // already worked out (off the GUI thread). Nothing is announced when
-    // the list stays the same.
+    // working out what changed here. The second form takes what a caller
+    // worked out off the GUI thread: `sessions` is cache.values() and
+    // `changes` what changed from sessions(). Nothing is announced when the
+    // list stays the same.
     void setCache(const ScanCacheMap& cache);
-    void setCache(const ScanCacheMap& cache, const SessionChanges& changes);
+    void setCache(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
     // For the ChatGPT import, which holds the same flag as the rescan.
     void setLoading(bool loading);
     void setProgress(const QString& text);
@@ -281,11 +282,13 @@ private:
     // Removes the temporaries of interrupted writes of the support folder's
     // own files (organisation, cache, launches, capture file, smart sessions).
     static void removeStaleTemporaries();
-    void publish(const ScanCacheMap& cache, const ToolCheck::Status& tools, const SessionChanges& changes,
-                 quint64 generation);
-    void replaceSessions(const ScanCacheMap& cache, const SessionChanges& changes);
+    void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
+                 const SessionChanges& changes, quint64 generation);
+    void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
     void announce(void (Store::*signal)());
-    void prepareSearch();
+    // Builds the search texts of the sessions (all listed ones without
+    // `candidates`) that have none yet, on the pool.
+    void prepareSearch(const QList<SessionInfo>* candidates = nullptr);
     void adopt(TerminalSession* terminal);
     void forgetTerminal(QObject* terminal);
     // Puts `now` wherever the store holds `old` (the terminals map and the

@@ -16,6 +16,7 @@
 #include "launch/PendingSession.h"
 #include "sidebar/SidebarMenu.h"
 #include "sidebar/SidebarRows.h"
+#include "sidebar/widgets/RowPixmaps.h"
 #include "smart/SmartRunner.h"
 #include "store/Store.h"
 #include "ui/widgets/BadgeView.h"
@@ -299,12 +300,7 @@ QFont sized(const QFont& base, double delta, QFont::Weight weight = QFont::Norma
 
 void drawSymbol(QPainter* p, const QString& name, const QRect& r, const QColor& colour)
 {
-    QPixmap pm = Symbols::icon(name).pixmap(r.size(), p->device()->devicePixelRatioF());
-    QPainter tint(&pm);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(pm.rect(), colour);
-    tint.end();
-    p->drawPixmap(r, pm);
+    p->drawPixmap(r, RowPixmaps::symbol(name, r.size(), colour, p->device()->devicePixelRatioF()));
 }
 
 // One line of text, elided, in plain text.
@@ -391,7 +387,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const int h = qMax(sm.height() + 4, 16);
         if (badge) {
             const QSize bs = BadgePaint::size(badge->badge, option.font);
-            BadgePaint::paint(*p, QPoint(x, top + (h - bs.height()) / 2), badge->badge, option.font);
+            RowPixmaps::badge(*p, QPoint(x, top + (h - bs.height()) / 2), badge->badge, option.font);
             x += bs.width() + 8;
         }
         for (const QString& part : parts) {
@@ -403,8 +399,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             const QSize ts = TagChip::size(tag, option.font);
             if (x + ts.width() > r.right())
                 break;
-            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
-                           pal.color(QPalette::Highlight));
+            RowPixmaps::chip(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
+                             pal.color(QPalette::Highlight));
             x += ts.width() + 4;
         }
     };
@@ -448,7 +444,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QSize bs = BadgePaint::size(pr.source.badge, option.font);
         const int x0 = r.left() + 19;
         drawLine(p, QRect(x0, y, r.right() - x0 - bs.width() - 6, lineH), pr.name, head, text);
-        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
+        RowPixmaps::badge(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
                           option.font);
         y += lineH + 4;
         drawLine(p, QRect(r.left(), y, r.width(), cm.height()), pr.status, cap, secondary);
@@ -471,7 +467,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         x += drawLine(p, QRect(x, y, r.right() - x, h), sr.modeLabel + u"  ·"_s, small, tertiary) + 6;
         auto engine = [&](const Badges::SourceBadge& b, const QString& model) {
             const QSize bs = BadgePaint::size(b.badge, option.font);
-            BadgePaint::paint(*p, QPoint(x, y + (h - bs.height()) / 2), b.badge, option.font);
+            RowPixmaps::badge(*p, QPoint(x, y + (h - bs.height()) / 2), b.badge, option.font);
             x += bs.width() + 4;
             x += drawLine(p, QRect(x, y, qMax(0, r.right() - x), h), model, small, tertiary) + 6;
         };
