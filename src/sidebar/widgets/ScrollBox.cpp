@@ -240,7 +240,13 @@ void ScrollBox::relayout()
     }
     m_bar->setGeometry(width() - 6 - 3, 0, 6, height());
     m_bar->setVisible(hasBar());
-    m_bar->update();
+    // The bar lies over the rows: repainting it repaints the rows under it,
+    // so it repaints only when what it shows may have changed.
+    const QSizeF shown(rowsHeight(), boxHeight());
+    if (shown != m_barShown) {
+        m_barShown = shown;
+        m_bar->update();
+    }
 }
 
 void ScrollBox::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QPointer>
+#include <QSizeF>
 #include <QStringList>
 #include <QWidget>
 
@@ -68,5 +69,6 @@ private:
     std::optional<QString> m_selected;
     bool m_appeared = false;
     int m_idRole = -1;
+    QSizeF m_barShown; // the rows' and the box's height the bar last showed
     class QVariantAnimation* m_ease = nullptr;
 };
