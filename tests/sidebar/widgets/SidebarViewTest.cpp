@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Palettes.h"
 #include "Sandbox.h"
 #include "SidebarSupport.h"
 #include "sidebar/SidebarMenu.h"
@@ -356,6 +357,18 @@ TEST_F(SidebarViewTest, TheEmptyChatGPTListShowsTheHelpAndASearchShowsNoResults)
     settle();
     EXPECT_TRUE(view->emptyView()->isVisible());
     EXPECT_FALSE(help->isVisible());
+
+    view->setSearch(QString());
+    const QPalette before = QApplication::palette();
+    for (const auto& [palette, name] :
+         {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+        QApplication::setPalette(palette);
+        settle();
+        const QImage image = view->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(QV_BINARY_DIR "/sidebar-chatgpt-") + name + u".png"_s);
+    }
+    QApplication::setPalette(before);
 }
 
 // A newly selected row out of view is scrolled to over a short ease.
