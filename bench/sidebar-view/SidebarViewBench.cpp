@@ -25,6 +25,7 @@
 #include "sidebar/widgets/LiveList.h"
 #include "sidebar/widgets/SidebarView.h"
 #include "store/Store.h"
+#include "terminals/TerminalSession.h"
 
 namespace {
 
@@ -33,8 +34,18 @@ using Clock = std::chrono::steady_clock;
 template <typename F>
 double median(int runs, F&& f)
 {
+    return median(
+        runs, [](int) {}, std::forward<F>(f));
+}
+
+// `prepare` runs before each timed run, outside the time: what a rescan
+// works out off the GUI thread.
+template <typename P, typename F>
+double median(int runs, P&& prepare, F&& f)
+{
     std::vector<double> v;
     for (int i = 0; i < runs; ++i) {
+        prepare(i);
         const auto t = Clock::now();
         f(i);
         v.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
@@ -48,11 +59,12 @@ void putEnv(const char* name, const QString& value)
     qputenv(name, QFile::encodeName(value));
 }
 
-// Runs the queued re-layout and the repaint it asks for.
-void settle(QWidget& w)
+// Runs the queued re-layout and paints what it marked for repainting.
+void settle(QWidget&)
 {
     QCoreApplication::processEvents();
-    w.repaint();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void line(const char* what, double ms, double allowed)
@@ -121,15 +133,38 @@ int main(int argc, char** argv)
     }
     settle(view);
 
-    const double unchanged = median(9, [&](int) {
-        store.setCache(cache);
-        settle(view);
-    });
-    const double oneChanged = median(9, [&](int run) {
-        ScanCacheMap c = cache;
-        SessionInfo& s = c[QLatin1Char('/') + id(5)];
-        s.firstPrompt = QStringLiteral("cambiada %1").arg(run);
-        store.setCache(c);
+    // A rescan hands the store its new cache with the change set it worked
+    // out on its own thread; the GUI thread's part is timed.
+    ScanCacheMap next;
+    QList<SessionInfo> list;
+    SessionChanges changes;
+    const double unchanged = median(
+        9,
+        [&](int) {
+            next = cache;
+            list = next.values();
+            changes = SessionChanges::between(store.sessions(), list);
+        },
+        [&](int) {
+            store.setCache(next, std::move(list), changes);
+            settle(view);
+        });
+    const double oneChanged = median(
+        9,
+        [&](int run) {
+            next = cache;
+            SessionInfo& s = next[QLatin1Char('/') + id(5)];
+            s.firstPrompt = QStringLiteral("cambiada %1").arg(run);
+            list = next.values();
+            changes = SessionChanges::between(store.sessions(), list);
+        },
+        [&](int) {
+            store.setCache(next, std::move(list), changes);
+            settle(view);
+        });
+    const double terminal = median(9, [&](int run) {
+        auto* t = new TerminalSession(id(20 + run));
+        store.setTerminal(id(20 + run), t);
         settle(view);
     });
     const double rename = median(9, [&](int run) {
@@ -155,7 +190,8 @@ int main(int argc, char** argv)
     line("first paint after the cache loads", firstPaint, 500);
     line("rescan that changed nothing", unchanged, 1);
     line("rescan that changed one session", oneChanged, 2);
-    line("rename", rename, 2);
+    line("rename (with its flushed organisation write)", rename, 2);
+    line("terminal start", terminal, 2);
     line("search keystroke to updated list", keystroke, 60);
     line("arrow-key move", arrow, 16);
     return 0;

@@ -2,9 +2,11 @@
 #include "sidebar/Sidebar.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QLocale>
 
+#include "sidebar/SidebarIndex.h"
 #include "store/SessionList.h"
 #include "store/Store.h"
 #include "base/L10n.h"
@@ -51,16 +53,19 @@ bool Sidebar::matches(const QString& text, const QString& query)
 {
     const QString haystack = text.toLower();
     const QStringList pieces = query.toLower().split(u' ', Qt::SkipEmptyParts);
-    return std::all_of(pieces.begin(), pieces.end(),
-                       [&](const QString& piece) { return haystack.contains(piece); });
+    return std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return haystack.contains(piece); });
 }
 
-Sidebar::LiveLists Sidebar::liveLists(Store& store, const SidebarState& state)
+namespace {
+
+// The pending launches and smart runs of the live list; the sessions are
+// the caller's.
+Sidebar::LiveLists launchesAndRuns(Store& store, const SidebarState& state)
 {
+    using namespace Sidebar;
     const Filter filter = effectiveFilter(state);
     const QString q = query(state);
     LiveLists lists;
-    lists.sessions = store.filtered(filter, q);
     for (PendingSession* p : store.pending()) {
         if (q.isEmpty() || matches(p->record().name + u' ' + p->record().cwd, q))
             lists.pending << p;
@@ -73,6 +78,15 @@ Sidebar::LiveLists Sidebar::liveLists(Store& store, const SidebarState& state)
                 lists.smart << r;
         }
     }
+    return lists;
+}
+
+} // namespace
+
+Sidebar::LiveLists Sidebar::liveLists(Store& store, const SidebarState& state)
+{
+    LiveLists lists = launchesAndRuns(store, state);
+    lists.sessions = store.filtered(effectiveFilter(state), query(state));
     return lists;
 }
 
@@ -257,14 +271,56 @@ Sidebar::Footer Sidebar::footer(qsizetype sessions, const std::optional<QDateTim
     Footer f;
     f.backedUp = QString::number(sessions) + tr_(" sesiones respaldadas");
     if (lastBackup)
-        f.lastBackup = tr_("Último respaldo: ") + QLocale().toString(lastBackup->toLocalTime().time(), QLocale::ShortFormat);
+        f.lastBackup =
+            tr_("Último respaldo: ") + QLocale().toString(lastBackup->toLocalTime().time(), QLocale::ShortFormat);
     return f;
 }
 
+namespace {
+
+// What a layout is made of, however it was found.
+struct LayoutParts
+{
+    QHash<Filter, int> counts;
+    QStringList projects;
+    qsizetype total = 0;
+    qsizetype sessionsListed = 0; // when the live rows are not made
+};
+
+Sidebar::Layout layoutFrom(Store& store, const SidebarState& state, const LayoutParts& parts,
+                           const std::function<Sidebar::LiveLists()>& lists, bool liveRows);
+
+} // namespace
+
 Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
 {
+    const LayoutParts parts{counts(store), store.allProjects(), store.sessions().size(), 0};
+    return layoutFrom(
+        store, state, parts, [&] { return liveLists(store, state); }, true);
+}
+
+Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state, const SidebarIndex& index, bool liveRows)
+{
+    const LayoutParts parts{index.counts(), index.projects(), index.total(), index.sessions().size()};
+    return layoutFrom(
+        store, state, parts,
+        [&] {
+            LiveLists lists = launchesAndRuns(store, state);
+            if (liveRows)
+                lists.sessions = index.sessions();
+            return lists;
+        },
+        liveRows);
+}
+
+namespace {
+
+Sidebar::Layout layoutFrom(Store& store, const SidebarState& state, const LayoutParts& parts,
+                           const std::function<Sidebar::LiveLists()>& makeLists, bool liveRows)
+{
+    using namespace Sidebar;
     const QString accent = QStringLiteral("accent");
-    const QHash<Filter, int> n = counts(store);
+    const QHash<Filter, int>& n = parts.counts;
     Layout out;
 
     Section sessions{Section::Kind::sessions, tr_("Sesiones"), {}};
@@ -283,13 +339,21 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
     live.query = query(state);
     live.selected = state.selection;
     if (live.expanded) {
-        const LiveLists lists = liveLists(store, state);
-        live.ids = visibleIds(lists);
-        live.rows = liveRows(lists, state);
-        live.showsSearchField = !store.sessions().isEmpty() || !store.pending().isEmpty();
+        const LiveLists lists = makeLists();
+        bool empty = true;
+        if (liveRows) {
+            live.ids = visibleIds(lists);
+            live.rows = Sidebar::liveRows(lists, state);
+            empty = live.ids.isEmpty();
+        } else {
+            // The rows stay with the caller's list: only whether there are any.
+            // (Pending launches and smart runs are in `lists`; sessions are not.)
+            empty = lists.pending.isEmpty() && lists.smart.isEmpty() && parts.sessionsListed == 0;
+        }
+        live.showsSearchField = parts.total > 0 || !store.pending().isEmpty();
         live.showsClearButton = live.showsSearchField && !state.localSearch.isEmpty();
-        live.showsList = !live.ids.isEmpty();
-        live.showsEmptyView = live.ids.isEmpty();
+        live.showsList = !empty;
+        live.showsEmptyView = empty;
         live.height = live.query.isEmpty() ? 230 : 440;
     }
 
@@ -309,7 +373,7 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
     out.sections << status;
 
     Section projects{Section::Kind::projects, tr_("Proyectos"), {}};
-    for (const QString& name : store.allProjects())
+    for (const QString& name : parts.projects)
         projects.rows << row(n, state, name, QStringLiteral("folder"), Filter::ofProject(name), accent);
     out.sections << projects;
 
@@ -321,9 +385,11 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
         out.sections << tagSection;
     }
 
-    out.footer = footer(store);
+    out.footer = footer(parts.total, store.lastBackup());
     return out;
 }
+
+} // namespace
 
 Sidebar::HeaderMenu Sidebar::headerMenu(const Store& store, const SidebarState& state)
 {

@@ -15,6 +15,7 @@
 #include "catalogue/SessionInfo.h"
 
 class PendingSession;
+class SidebarIndex;
 class SmartRunner;
 class Store;
 
@@ -104,13 +105,13 @@ void tapFilterRow(SidebarState& state, const Filter& row);
 
 struct FilterRow
 {
-    QString title;                 // shown as it is
-    QString symbol;                // system symbol name
-    QString tint;                  // colour name: "accent", "orange", "blue", "red", "green", "gray"
+    QString title;  // shown as it is
+    QString symbol; // system symbol name
+    QString tint;   // colour name: "accent", "orange", "blue", "red", "green", "gray"
     Filter filter;
-    std::optional<Family> family;  // "Origen" rows show this family's badge instead of a label
-    QString tooltip;               // of the whole row; may be empty
-    int count = 0;                 // Store::filtered for the filter and an empty search
+    std::optional<Family> family; // "Origen" rows show this family's badge instead of a label
+    QString tooltip;              // of the whole row; may be empty
+    int count = 0;                // Store::filtered for the filter and an empty search
     bool selected = false;
     QString countText() const { return QString::number(count); }
 };
@@ -119,24 +120,24 @@ struct Section
 {
     enum class Kind { sessions, live, origin, status, projects, tags };
     Kind kind = Kind::sessions;
-    QString header;          // "Nuevas" for the live section
-    QList<FilterRow> rows;   // none for the live section
+    QString header;        // "Nuevas" for the live section
+    QList<FilterRow> rows; // none for the live section
 };
 
 // The content of "Nuevas" while it is expanded.
 struct LiveSection
 {
     bool expanded = true;
-    bool showsSearchField = false;  // the store lists sessions or pending launches
-    bool showsClearButton = false;  // the field holds text
-    bool showsList = false;         // the visible ids are not empty
-    bool showsEmptyView = false;    // exactly when the list is absent
+    bool showsSearchField = false; // the store lists sessions or pending launches
+    bool showsClearButton = false; // the field holds text
+    bool showsList = false;        // the visible ids are not empty
+    bool showsEmptyView = false;   // exactly when the list is absent
     int limit = 3;
-    int height = 230;               // 440 while the query is not empty
+    int height = 230; // 440 while the query is not empty
     QStringList ids;
     std::optional<QString> selected;
     QList<LiveRow> rows;
-    Filter filter;                  // for the empty view
+    Filter filter; // for the empty view
     QString query;
 };
 
@@ -159,7 +160,7 @@ struct Layout
 // The appearance of a status in the "Estado" rows and as a row's mark.
 struct StatusLook
 {
-    QString title;  // Status.label
+    QString title; // Status.label
     QString symbol;
     QString colour;
     friend bool operator==(const StatusLook&, const StatusLook&) = default;
@@ -179,11 +180,16 @@ QHash<Filter, int> counts(const Store& store, const QDateTime& now = QDateTime::
 FilterRow row(Store& store, const SidebarState& state, const QString& title, const QString& symbol,
               const Filter& filter, const QString& tint);
 // A row whose count is taken from `counts`.
-FilterRow row(const QHash<Filter, int>& counts, const SidebarState& state, const QString& title,
-              const QString& symbol, const Filter& filter, const QString& tint);
+FilterRow row(const QHash<Filter, int>& counts, const SidebarState& state, const QString& title, const QString& symbol,
+              const Filter& filter, const QString& tint);
 Footer footer(const Store& store);
 Footer footer(qsizetype sessions, const std::optional<QDateTime>& lastBackup);
 Layout layout(Store& store, const SidebarState& state);
+// The same layout from a window's index (built for the state's filter and
+// query): its counts, projects and sessions instead of a pass over the
+// store. Without `liveRows` the live section's ids and rows stay empty (a
+// list kept up to date from the index's edits needs neither).
+Layout layout(Store& store, const SidebarState& state, const SidebarIndex& index, bool liveRows = true);
 
 // ---- the header menu of "Nuevas" ----
 

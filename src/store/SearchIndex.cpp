@@ -285,6 +285,12 @@ void SearchIndex::retain(const QList<SessionInfo>& sessions)
     }
 }
 
+void SearchIndex::forget(const QStringList& ids)
+{
+    for (const QString& id : ids)
+        m_entries.remove(id);
+}
+
 QList<SessionInfo> SearchIndex::missing(const QList<SessionInfo>& sessions) const
 {
     QList<SessionInfo> out;

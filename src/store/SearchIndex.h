@@ -43,6 +43,8 @@ public:
 
     // Drops the entries of sessions that are no longer listed.
     void retain(const QList<SessionInfo>& sessions);
+    // Drops the entries of these session ids.
+    void forget(const QStringList& ids);
     qsizetype size() const { return m_entries.size(); }
 
     // Building ahead, off the GUI thread: the sessions that have no entry
@@ -74,6 +76,5 @@ public:
     };
 
 private:
-
     QHash<QString, Entry> m_entries; // session id -> entry
 };

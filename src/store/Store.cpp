@@ -95,14 +95,14 @@ Store::~Store()
     m_fileWork.waitForDone();
 }
 
-void Store::prepareSearch()
+void Store::prepareSearch(const QList<SessionInfo>* candidates)
 {
     // The search texts of sessions new to the list are built in the
     // background, so the first search after a start or a rescan does not
     // lower-case every prompt on the GUI thread.
     if (m_searchPrep.isRunning())
         return;
-    QList<SessionInfo> missing = m_list.index().missing(m_sessions);
+    QList<SessionInfo> missing = m_list.index().missing(candidates ? *candidates : m_sessions);
     if (missing.isEmpty())
         return;
     m_searchPrep = QtConcurrent::run([this, missing = std::move(missing), org = m_org] {
@@ -242,10 +242,11 @@ void Store::refresh()
     setLoading(true);
     m_progressIndex = 0;
     Rescan::Input input{m_cache, Settings::shared().autoVersionFolders(), m_cacheFileStamp};
+    const quint64 generation = m_cacheGeneration;
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
     // store.
-    m_rescan = QtConcurrent::run([this, input = std::move(input)] {
+    m_rescan = QtConcurrent::run([this, generation, input = std::move(input)] {
         const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
             QMetaObject::invokeMethod(
                 this,
@@ -259,11 +260,15 @@ void Store::refresh()
                 },
                 Qt::QueuedConnection);
         });
+        // The list and what changed in it are worked out here, so the GUI
+        // thread only takes them in.
+        QList<SessionInfo> list = out.cache.values();
+        SessionChanges changes = SessionChanges::between(input.cache.values(), list);
         QMetaObject::invokeMethod(
             this,
-            [this, out] {
+            [this, out, generation, list = std::move(list), changes = std::move(changes)]() mutable {
                 m_cacheFileStamp = out.cacheFileStamp;
-                publish(out.cache, out.tools);
+                publish(out.cache, std::move(list), out.tools, changes, generation);
             },
             Qt::QueuedConnection);
     });
@@ -279,14 +284,24 @@ void Store::refreshWhenIdle()
     refresh();
 }
 
-void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
+void Store::publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
+                    const SessionChanges& changes, quint64 generation)
 {
-    m_cache = cache;
-    m_sessions = cache.values();
-    m_list.index().retain(m_sessions);
-    announce(&Store::sessionsChanged);
-    prepareSearch();
-    setTools(tools);
+    // A deletion or an import replaced the list while the rescan ran: its
+    // change set was worked out against a list that is gone.
+    if (generation == m_cacheGeneration) {
+        QList<SessionInfo> added;
+        for (const QString& id : changes.added)
+            added << changes.records.value(id);
+        replaceSessions(cache, std::move(sessions), changes);
+        prepareSearch(&added);
+    } else {
+        const SessionChanges now = SessionChanges::between(m_sessions, sessions);
+        replaceSessions(cache, std::move(sessions), now);
+        prepareSearch();
+    }
+    if (!(tools == m_tools))
+        setTools(tools);
     matchPending();
     recoverOrphanFolders();
     m_lastBackup = QDateTime::currentDateTimeUtc();
@@ -298,12 +313,34 @@ void Store::publish(const ScanCacheMap& cache, const ToolCheck::Status& tools)
 
 void Store::setCache(const ScanCacheMap& cache)
 {
+    QList<SessionInfo> list = cache.values();
+    const SessionChanges changes = SessionChanges::between(m_sessions, list);
+    setCache(cache, std::move(list), changes);
+}
+
+void Store::setCache(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes)
+{
     // The file no longer matches what the next rescan starts from: let that
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
-    m_cache = cache;
-    m_sessions = cache.values();
-    m_list.index().retain(m_sessions);
+    replaceSessions(cache, std::move(sessions), changes);
+}
+
+void Store::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes)
+{
+    ScanCacheMap before = std::exchange(m_cache, cache);
+    ++m_cacheGeneration;
+    // An unchanged list keeps its records (and every view its rows).
+    if (!changes.isEmpty()) {
+        std::swap(m_sessions, sessions);
+        m_list.index().forget(changes.removed);
+    }
+    // Whichever list and cache are no longer held may be the last holders
+    // of 20,000 records: they are let go on the pool, not on this thread.
+    QThreadPool::globalInstance()->start([before = std::move(before), sessions = std::move(sessions)] {});
+    if (changes.isEmpty())
+        return;
+    Q_EMIT changedSessions(changes);
     announce(&Store::sessionsChanged);
 }
 
@@ -326,15 +363,21 @@ void Store::setOrg(const QString& sessionId, const Org& org)
             m_org.remove(sessionId);
         return;
     }
+    for (const SessionInfo& s : std::as_const(m_sessions)) {
+        if (s.id == sessionId) {
+            Q_EMIT changedSessions(SessionChanges::changedOne(s));
+            break;
+        }
+    }
     announce(&Store::orgChanged);
 }
 
 void Store::removeStaleTemporaries()
 {
     const auto nameOf = [](const QString& path) { return QFileInfo(path).fileName(); };
-    (void)FileIO::removeStaleTemporaries(Paths::support(),
-        {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
-         nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
+    (void)FileIO::removeStaleTemporaries(
+        Paths::support(), {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
+                           nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
     (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
 }
 
@@ -371,6 +414,14 @@ QStringList Store::allProjects() const
 QList<SessionInfo> Store::filtered(const Filter& filter, const QString& search)
 {
     return m_list.filtered(m_sessions, m_org, smartOwned(), filter, search);
+}
+
+bool Store::matchesSearch(const SessionInfo& session, const QStringList& pieces)
+{
+    if (pieces.isEmpty())
+        return true;
+    const Org org = orgFor(session.id);
+    return m_list.index().match({SearchIndex::Item{&session, &org}}, pieces).front() != 0;
 }
 
 Status Store::effectiveStatus(const SessionInfo& session) const
@@ -672,7 +723,8 @@ void Store::newTerminal(TerminalKind kind, const QString& folder)
     const QString directory = QFileInfo(folder).isDir() ? folder : Paths::home();
     auto* terminal = new TerminalSession(QStringLiteral("tab"), this);
     adopt(terminal);
-    terminal->start(directory, terminalKindCommand(kind), ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
+    terminal->start(directory, terminalKindCommand(kind),
+                    ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
     active()->workspace()->add(terminal);
 }
 

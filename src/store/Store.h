@@ -20,6 +20,7 @@
 #include "store/Filter.h"
 #include "store/Org.h"
 #include "store/ScanCache.h"
+#include "store/SessionChanges.h"
 #include "store/SessionList.h"
 #include "store/StorePlatform.h"
 #include "store/TerminalKind.h"
@@ -119,8 +120,13 @@ public:
     // while launches are pending.
     void timerFired();
     void fastTimerFired();
-    // Replaces the scan cache and the list (session deletion; imports).
+    // Replaces the scan cache and the list (session deletion; imports),
+    // working out what changed here. The second form takes what a caller
+    // worked out off the GUI thread: `sessions` is cache.values() and
+    // `changes` what changed from sessions(). Nothing is announced when the
+    // list stays the same.
     void setCache(const ScanCacheMap& cache);
+    void setCache(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
     // For the ChatGPT import, which holds the same flag as the rescan.
     void setLoading(bool loading);
     void setProgress(const QString& text);
@@ -135,6 +141,9 @@ public:
     QStringList allTags() const;
     QStringList allProjects() const;
     QList<SessionInfo> filtered(const Filter& filter, const QString& search);
+    // Whether the session's search text holds every piece (lower-cased, as
+    // SessionList::queryPieces gives them), by the same index as filtered().
+    bool matchesSearch(const SessionInfo& session, const QStringList& pieces);
     Status effectiveStatus(const SessionInfo& session) const;
     // A resumed or opened session is en curso, unless the user chose a
     // status other than pendiente.
@@ -189,7 +198,7 @@ public:
     // Inserts a launch without a terminal at the front (session creation).
     void addPending(PendingSession* pending);
     void removePending(const QString& id); // by id; writes lanzadas.json
-    void savePending(); // a failed write leaves the warning notice
+    void savePending();                    // a failed write leaves the warning notice
     void matchPending();
     void recoverOrphanFolders();
     bool hasSavedCodexSession(const QString& folder) const;
@@ -243,6 +252,9 @@ public:
 Q_SIGNALS:
     void changed();
     void sessionsChanged();
+    // Which sessions a replacement of the list or an organisation edit
+    // changed; sent before sessionsChanged/orgChanged, never empty.
+    void changedSessions(const SessionChanges& changes);
     void orgChanged();
     void loadingChanged();
     void lastBackupChanged();
@@ -270,9 +282,13 @@ private:
     // Removes the temporaries of interrupted writes of the support folder's
     // own files (organisation, cache, launches, capture file, smart sessions).
     static void removeStaleTemporaries();
-    void publish(const ScanCacheMap& cache, const ToolCheck::Status& tools);
+    void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
+                 const SessionChanges& changes, quint64 generation);
+    void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
     void announce(void (Store::*signal)());
-    void prepareSearch();
+    // Builds the search texts of the sessions (all listed ones without
+    // `candidates`) that have none yet, on the pool.
+    void prepareSearch(const QList<SessionInfo>* candidates = nullptr);
     void adopt(TerminalSession* terminal);
     void forgetTerminal(QObject* terminal);
     // Puts `now` wherever the store holds `old` (the terminals map and the
@@ -312,6 +328,9 @@ private:
     QList<SmartRunner*> m_smart;
     QTimer* m_fastTimer = nullptr;
     ScanCacheMap m_cache;
+    // Counts every replacement of the cache, so a rescan's change set is
+    // known to be worked out against the list it replaces.
+    quint64 m_cacheGeneration = 0;
     QTimer* m_timer = nullptr;
     WindowModel* m_mainWindow = nullptr;
     WindowModel* m_active = nullptr;
@@ -367,7 +386,7 @@ private:
     void writeExport(const SessionInfo& session, const QString& path);
 
     QSet<QString> m_deletedDuringRescan; // session ids
-    QSet<QString> m_deleting; // session ids whose files are being moved
+    QSet<QString> m_deleting;            // session ids whose files are being moved
     bool m_importing = false;
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;

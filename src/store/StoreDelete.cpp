@@ -3,7 +3,6 @@
 // keeps of it.
 #include "store/Store.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +47,7 @@ bool safeRelPath(const QString& relPath)
 
 struct Locations
 {
-    QStringList paths; // in the order they are moved
+    QStringList paths;    // in the order they are moved
     bool complete = true; // false when some could not be named safely
 };
 
@@ -91,8 +90,11 @@ Locations locations(const SessionInfo& session)
 
 } // namespace
 
-void Store::deleteSession(const SessionInfo& session)
+void Store::deleteSession(const SessionInfo& listed)
 {
+    // A copy: the caller may hand over a record of the list itself, which
+    // the removal below moves.
+    const SessionInfo session = listed;
     // The terminal first, so no tool writes into the files as they go.
     if (TerminalSession* terminal = m_terminals.value(session.id))
         close(terminal);
@@ -133,13 +135,16 @@ void Store::deleteSession(const SessionInfo& session)
         announce(&Store::orgChanged);
     save();
 
-    if (m_sessions.removeIf([&](const SessionInfo& s) { return s.id == session.id; }) > 0) {
-        m_list.index().retain(m_sessions);
-        announce(&Store::sessionsChanged);
-    }
-
     // Whatever its path key.
     m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return it->id == session.id; });
+    ++m_cacheGeneration;
+    if (m_sessions.removeIf([&](const SessionInfo& s) { return s.id == session.id; }) > 0) {
+        m_list.index().retain(m_sessions);
+        SessionChanges changes;
+        changes.removed << session.id;
+        Q_EMIT changedSessions(changes);
+        announce(&Store::sessionsChanged);
+    }
     writeCache();
 
     // A rescan running now may have listed the files before they went;
@@ -155,21 +160,33 @@ void Store::writeCache()
     // A failed write is left for the next rescan, which writes the cache
     // again; the cache in memory is already right.
     const QString path = Paths::cacheFile();
-    m_cacheFileStamp = FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path)
-                                                                                     : QByteArray();
+    m_cacheFileStamp =
+        FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path) : QByteArray();
 }
 
 void Store::forgetDeletedAgain()
 {
     if (m_deletedDuringRescan.isEmpty() && m_deleting.isEmpty())
         return;
-    const auto gone = [this](const QString& id) { return m_deletedDuringRescan.contains(id) || m_deleting.contains(id); };
+    const auto gone = [this](const QString& id) {
+        return m_deletedDuringRescan.contains(id) || m_deleting.contains(id);
+    };
     const qsizetype dropped = m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return gone(it->id); });
     if (dropped == 0)
         return;
-    m_sessions.removeIf([&](const SessionInfo& s) { return gone(s.id); });
+    ++m_cacheGeneration;
+    SessionChanges changes;
+    m_sessions.removeIf([&](const SessionInfo& s) {
+        if (!gone(s.id))
+            return false;
+        if (!changes.removed.contains(s.id))
+            changes.removed << s.id;
+        return true;
+    });
     m_list.index().retain(m_sessions);
     writeCache();
+    if (!changes.isEmpty())
+        Q_EMIT changedSessions(changes);
     announce(&Store::sessionsChanged); // comes back here with nothing left to drop
 }
 

@@ -24,7 +24,7 @@
 #include "sidebar/SidebarRows.h"
 #include "store/Store.h"
 #include "app/widgets/AppearanceMode.h"
-#include "app/widgets/ChatGPTHelp.h"
+#include "sidebar/widgets/ChatGPTHelp.h"
 #include "base/L10n.h"
 #include "catalogue/BackgroundBackup.h"
 #include "catalogue/ClaudeSettings.h"
@@ -52,8 +52,7 @@ namespace {
 class ElidedLabel final : public QLabel
 {
 public:
-    explicit ElidedLabel(QWidget* parent)
-        : QLabel(parent)
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -117,9 +116,7 @@ QString productName()
 } // namespace
 
 SettingsView::SettingsView(Store& store, AppUpdater& updater, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_updater(updater)
+    : QWidget(parent), m_store(store), m_updater(updater)
 {
     setAccessibleName(tr_("Ajustes"));
     setFixedSize(560, 580);
@@ -322,17 +319,18 @@ void SettingsView::rebuildTerminalMenu()
     QAction* other = menu->addAction(tr_("Otra aplicación…"));
     connect(other, &QAction::triggered, this, [this] {
         QPointer<SettingsView> self(this);
-        Prompter::openFile(window(), tr_("Elige la terminal"), tr_("Elegir"), {}, [self](const std::optional<QString>& path) {
-            if (!path || !self)
-                return;
-            const QFileInfo info(*path);
-            if (!info.isFile() || !info.isExecutable()) {
-                Prompter::ask(self->window(), tr_("«%1» no es un programa.").arg(info.fileName()),
-                              tr_("Elige el archivo ejecutable de la terminal."), {tr_("OK")}, [](int) {});
-                return;
-            }
-            (void)Settings::shared().setText(SettingKey::externalTerminalPath, info.absoluteFilePath());
-        });
+        Prompter::openFile(
+            window(), tr_("Elige la terminal"), tr_("Elegir"), {}, [self](const std::optional<QString>& path) {
+                if (!path || !self)
+                    return;
+                const QFileInfo info(*path);
+                if (!info.isFile() || !info.isExecutable()) {
+                    Prompter::ask(self->window(), tr_("«%1» no es un programa.").arg(info.fileName()),
+                                  tr_("Elige el archivo ejecutable de la terminal."), {tr_("OK")}, [](int) {});
+                    return;
+                }
+                (void)Settings::shared().setText(SettingKey::externalTerminalPath, info.absoluteFilePath());
+            });
     });
 }
 
@@ -400,7 +398,8 @@ QWidget* SettingsView::backup()
     m_backupReason = reasonLine(box);
     layout->addWidget(m_backupReason);
 
-    const QString keepText = tr_("Evitar que Claude Code borre sesiones antiguas (por defecto las borra a los 30 días)");
+    const QString keepText =
+        tr_("Evitar que Claude Code borre sesiones antiguas (por defecto las borra a los 30 días)");
     m_keep = toggle(keepText, box);
     // Too long for one line of the form: broken before the parenthesis.
     m_keep->setText(QString(keepText).replace(u" ("_s, u"\n("_s));
@@ -419,7 +418,8 @@ QWidget* SettingsView::backup()
     layout->addWidget(m_keep);
 
     auto* open = new QPushButton(Symbols::icon(u"folder"_s), tr_("Abrir carpeta del archivo"), box);
-    connect(open, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::archive())); });
+    connect(open, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::archive())); });
     layout->addWidget(open, 0, Qt::AlignLeft);
     return box;
 }
@@ -482,25 +482,27 @@ QWidget* SettingsView::about()
 void SettingsView::changeLogin(bool on)
 {
     m_login->setEnabled(false);
-    QtConcurrent::run([on] { return BackgroundBackup::applyOpenAtLogin(on); })
-        .then(this, [this](const BackgroundBackup::State& state) {
-            const QSignalBlocker b(m_login);
-            m_login->setChecked(state.on);
-            m_login->setEnabled(true);
-            showReason(m_loginReason, state.reason);
-            Q_EMIT serviceChanged();
-        });
+    QtConcurrent::run([on] {
+        return BackgroundBackup::applyOpenAtLogin(on);
+    }).then(this, [this](const BackgroundBackup::State& state) {
+        const QSignalBlocker b(m_login);
+        m_login->setChecked(state.on);
+        m_login->setEnabled(true);
+        showReason(m_loginReason, state.reason);
+        Q_EMIT serviceChanged();
+    });
 }
 
 void SettingsView::changeBackup(bool on)
 {
     m_backup->setEnabled(false);
-    QtConcurrent::run([on] { return BackgroundBackup::applyEnabled(on); })
-        .then(this, [this](const BackgroundBackup::State& state) {
-            const QSignalBlocker b(m_backup);
-            m_backup->setChecked(state.on);
-            m_backup->setEnabled(true);
-            showReason(m_backupReason, state.reason);
-            Q_EMIT serviceChanged();
-        });
+    QtConcurrent::run([on] {
+        return BackgroundBackup::applyEnabled(on);
+    }).then(this, [this](const BackgroundBackup::State& state) {
+        const QSignalBlocker b(m_backup);
+        m_backup->setChecked(state.on);
+        m_backup->setEnabled(true);
+        showReason(m_backupReason, state.reason);
+        Q_EMIT serviceChanged();
+    });
 }

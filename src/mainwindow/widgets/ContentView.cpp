@@ -87,10 +87,7 @@ QString ContentView::placeholderText()
 }
 
 ContentView::ContentView(Store& store, WindowModel* model, Hooks hooks, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_model(model)
-    , m_hooks(std::move(hooks))
+    : QWidget(parent), m_store(store), m_model(model), m_hooks(std::move(hooks))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -345,10 +342,29 @@ void ContentView::startScreenshot()
 {
     if (!qEnvironmentVariableIsSet("QUORVANTEL_SHOT") || m_model->number() != 1)
         return;
+    // A session a later rescan brings is taken as soon as it is listed,
+    // besides the looks at their fixed times.
+    connect(&m_store, &Store::changedSessions, this, [this] {
+        if (!m_shotTaken)
+            m_shotTaken = screenshotTake();
+    });
     screenshotLook(0);
 }
 
 void ContentView::screenshotLook(int look)
+{
+    if (m_shotTaken)
+        return;
+    if (screenshotTake()) {
+        m_shotTaken = true;
+        return;
+    }
+    if (look + 1 >= ContentRules::shotLooks)
+        return;
+    QTimer::singleShot(ContentRules::shotIntervalMs, this, [this, look] { screenshotLook(look + 1); });
+}
+
+bool ContentView::screenshotTake()
 {
     const QString wanted = qEnvironmentVariable("QUORVANTEL_SHOT");
     for (const SessionInfo& s : m_store.sessions()) {
@@ -377,9 +393,7 @@ void ContentView::screenshotLook(int look)
         }
         if (qEnvironmentVariableIsSet("QUORVANTEL_SHOT_FILE"))
             m_model->setEditorOpen(true);
-        return;
+        return true;
     }
-    if (look + 1 >= ContentRules::shotLooks)
-        return;
-    QTimer::singleShot(ContentRules::shotIntervalMs, this, [this, look] { screenshotLook(look + 1); });
+    return false;
 }

@@ -87,6 +87,9 @@ private:
     void applyRequest();
     void startScreenshot();
     void screenshotLook(int look);
+    // Selects the screenshot's session and shapes the window; false while
+    // no listed session has the wanted title.
+    bool screenshotTake();
 
     Store& m_store;
     WindowModel* m_model;
@@ -108,5 +111,6 @@ private:
     bool m_detailBuilt = false;
     bool m_sidebarHidden = false;
     bool m_shotStarted = false;
+    bool m_shotTaken = false;
     int m_sidebarWidth = 330;
 };

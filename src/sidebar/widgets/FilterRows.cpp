@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "ui/widgets/BadgeView.h"
+#include "sidebar/widgets/RowPixmaps.h"
 #include "ui/widgets/Symbols.h"
 
 using namespace Qt::StringLiterals;
@@ -30,11 +31,7 @@ QColor tint(const QString& name, const QPalette& pal)
 class FilterRowDelegate final : public QStyledItemDelegate
 {
 public:
-    FilterRowDelegate(const FilterRowModel& model, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_model(model)
-    {
-    }
+    FilterRowDelegate(const FilterRowModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
@@ -64,14 +61,11 @@ public:
         if (row.family) {
             const Badges::FamilyBadge badge = Badges::familyBadge(*row.family, false);
             const QSize bs = BadgePaint::size(badge, option.font);
-            BadgePaint::paint(*p, QPoint(c.left(), c.center().y() - bs.height() / 2 + 1), badge, option.font);
+            RowPixmaps::badge(*p, QPoint(c.left(), c.center().y() - bs.height() / 2 + 1), badge, option.font);
         } else {
-            QPixmap pm = Symbols::icon(row.symbol).pixmap(QSize(14, 14), p->device()->devicePixelRatioF());
-            QPainter t(&pm);
-            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            t.fillRect(pm.rect(), tint(row.tint, pal));
-            t.end();
-            p->drawPixmap(QRect(c.left(), c.center().y() - 7, 14, 14), pm);
+            p->drawPixmap(
+                QRect(c.left(), c.center().y() - 7, 14, 14),
+                RowPixmaps::symbol(row.symbol, QSize(14, 14), tint(row.tint, pal), p->device()->devicePixelRatioF()));
             p->setPen(pal.color(QPalette::WindowText));
             p->setFont(option.font);
             const QRect tr(c.left() + 22, c.top(), c.width() - 22 - countW - 8, c.height());
@@ -93,10 +87,7 @@ private:
 
 } // namespace
 
-FilterRowModel::FilterRowModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+FilterRowModel::FilterRowModel(QObject* parent) : QAbstractListModel(parent) {}
 
 FilterRowModel::~FilterRowModel() = default;
 
@@ -106,9 +97,17 @@ void FilterRowModel::setRows(const QList<Sidebar::FilterRow>& rows)
     for (qsizetype i = 0; same && i < rows.size(); ++i)
         same = rows[i].filter == m_rows[i].filter;
     if (same) {
-        m_rows = rows;
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+        // Only the rows that look different repaint.
+        const auto looksSame = [](const Sidebar::FilterRow& a, const Sidebar::FilterRow& b) {
+            return a.title == b.title && a.symbol == b.symbol && a.tint == b.tint && a.family == b.family
+                   && a.tooltip == b.tooltip && a.count == b.count && a.selected == b.selected;
+        };
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (looksSame(rows[i], m_rows[i]))
+                continue;
+            m_rows[i] = rows[i];
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
         return;
     }
     beginResetModel();
@@ -134,8 +133,7 @@ QVariant FilterRowModel::data(const QModelIndex& index, int role) const
 }
 
 FilterRowsView::FilterRowsView(const QString& accessibleName, QWidget* parent)
-    : QListView(parent)
-    , m_model(new FilterRowModel(this))
+    : QListView(parent), m_model(new FilterRowModel(this))
 {
     setModel(m_model);
     setItemDelegate(new FilterRowDelegate(*m_model, this));

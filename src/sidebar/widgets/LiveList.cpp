@@ -3,6 +3,7 @@
 #include "sidebar/widgets/RowMenu.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "sidebar/SidebarMenu.h"
 #include "sidebar/SidebarRows.h"
 #include "smart/EngineNames.h"
+#include "sidebar/widgets/RowPixmaps.h"
 #include "smart/SmartRunner.h"
 #include "store/Store.h"
 #include "ui/widgets/BadgeView.h"
@@ -31,20 +33,182 @@ LiveListModel::LiveListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 LiveListModel::~LiveListModel() = default;
 
-void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
+namespace {
+
+// Rows whose records tell whether they look the same. Launch and smart-run
+// rows show objects that change in place, so they always repaint.
+bool sameRow(const Sidebar::LiveRow& a, const Sidebar::LiveRow& b)
 {
-    bool sameIds = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = rows[i].id == m_rows[i].id;
-    if (sameIds) {
-        m_rows = rows;
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
-        return;
-    }
+    if (a.kind != Sidebar::LiveRow::Kind::session || b.kind != Sidebar::LiveRow::Kind::session)
+        return false;
+    return a.id == b.id && a.selected == b.selected && a.session == b.session;
+}
+
+// More row signals than this and a reset is cheaper for every view.
+constexpr int kMaxRowSignals = 64;
+
+} // namespace
+
+void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)
+{
     beginResetModel();
     m_rows = rows;
     endResetModel();
+}
+
+void LiveListModel::contentChanged(const QList<int>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (rows.size() * 2 > m_rows.size()) {
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+        return;
+    }
+    for (int row : rows)
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
+{
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        if (!m_rows.isEmpty() || !rows.isEmpty())
+            reset(rows);
+        return;
+    }
+    bool sameIds = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
+        sameIds = rows[i].id == m_rows[i].id;
+    if (!sameIds) {
+        QSet<QString> incoming;
+        incoming.reserve(rows.size());
+        for (const Sidebar::LiveRow& r : rows)
+            incoming.insert(r.id);
+        if (incoming.size() != rows.size()) {
+            reset(rows); // an id twice: rows cannot be told apart
+            return;
+        }
+        // The runs of rows that go, counted first: too many and it resets.
+        QList<std::pair<int, int>> gone; // first, last
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (incoming.contains(m_rows[i].id))
+                continue;
+            if (!gone.isEmpty() && gone.last().second == i - 1)
+                gone.last().second = i;
+            else
+                gone << std::pair{i, i};
+        }
+        if (gone.size() > kMaxRowSignals) {
+            reset(rows);
+            return;
+        }
+        for (qsizetype g = gone.size() - 1; g >= 0; --g) {
+            beginRemoveRows({}, gone[g].first, gone[g].second);
+            m_rows.remove(gone[g].first, gone[g].second - gone[g].first + 1);
+            endRemoveRows();
+        }
+        QSet<QString> present;
+        present.reserve(m_rows.size());
+        for (const Sidebar::LiveRow& r : std::as_const(m_rows))
+            present.insert(r.id);
+        int signalsSent = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i < m_rows.size() && m_rows[i].id == rows[i].id)
+                continue;
+            if (++signalsSent > kMaxRowSignals) {
+                reset(rows);
+                return;
+            }
+            if (present.contains(rows[i].id)) {
+                // Further down now: moved up to its place.
+                int from = i + 1;
+                while (from < m_rows.size() && m_rows[from].id != rows[i].id)
+                    ++from;
+                if (from >= m_rows.size()) {
+                    reset(rows);
+                    return;
+                }
+                beginMoveRows({}, from, from, {}, i);
+                m_rows.move(from, i);
+                endMoveRows();
+                continue;
+            }
+            int last = i;
+            while (last + 1 < rows.size() && !present.contains(rows[last + 1].id)
+                   && (last + 1 >= m_rows.size() || m_rows[last + 1].id != rows[last + 1].id))
+                ++last;
+            beginInsertRows({}, i, last);
+            for (int k = i; k <= last; ++k)
+                m_rows.insert(k, rows[k]);
+            endInsertRows();
+            i = last;
+        }
+        if (m_rows.size() != rows.size()) {
+            reset(rows);
+            return;
+        }
+    }
+    QList<int> differ;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!sameRow(m_rows[i], rows[i]))
+            differ << i;
+    }
+    m_rows = rows;
+    contentChanged(differ);
+}
+
+int LiveListModel::firstSessionRow() const
+{
+    int row = 0;
+    while (row < m_rows.size() && m_rows[row].kind != Sidebar::LiveRow::Kind::session)
+        ++row;
+    return row;
+}
+
+void LiveListModel::replay(const QList<SidebarIndex::Edit>& edits, const std::optional<QString>& selection)
+{
+    using Kind = SidebarIndex::Edit::Kind;
+    const int offset = firstSessionRow();
+    qsizetype updates = 0;
+    for (const SidebarIndex::Edit& e : edits)
+        updates += e.kind == Kind::update;
+    // Most rows repaint: one signal for all of them at the end.
+    const bool whole = updates * 2 > m_rows.size() && updates > 1;
+    const auto rowFor = [&](const SessionInfo& s) {
+        Sidebar::LiveRow r;
+        r.kind = Sidebar::LiveRow::Kind::session;
+        r.id = s.id;
+        r.session = s;
+        r.selected = selection && *selection == s.id;
+        return r;
+    };
+    for (const SidebarIndex::Edit& e : edits) {
+        const int row = offset + e.row;
+        switch (e.kind) {
+        case Kind::remove:
+            if (row >= m_rows.size())
+                break;
+            beginRemoveRows({}, row, row);
+            m_rows.removeAt(row);
+            endRemoveRows();
+            break;
+        case Kind::insert:
+            if (row > m_rows.size())
+                break;
+            beginInsertRows({}, row, row);
+            m_rows.insert(row, rowFor(e.session));
+            endInsertRows();
+            break;
+        case Kind::update:
+            if (row >= m_rows.size())
+                break;
+            m_rows[row] = rowFor(e.session);
+            if (!whole)
+                Q_EMIT dataChanged(index(row), index(row));
+            break;
+        }
+    }
+    if (whole && !m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
 }
 
 void LiveListModel::setSelected(const std::optional<QString>& id)
@@ -138,12 +302,7 @@ QFont sized(const QFont& base, double delta, QFont::Weight weight = QFont::Norma
 
 void drawSymbol(QPainter* p, const QString& name, const QRect& r, const QColor& colour)
 {
-    QPixmap pm = Symbols::icon(name).pixmap(r.size(), p->device()->devicePixelRatioF());
-    QPainter tint(&pm);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(pm.rect(), colour);
-    tint.end();
-    p->drawPixmap(r, pm);
+    p->drawPixmap(r, RowPixmaps::symbol(name, r.size(), colour, p->device()->devicePixelRatioF()));
 }
 
 // One line of text, elided, in plain text.
@@ -230,7 +389,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const int h = qMax(sm.height() + 4, 16);
         if (badge) {
             const QSize bs = BadgePaint::size(badge->badge, option.font);
-            BadgePaint::paint(*p, QPoint(x, top + (h - bs.height()) / 2), badge->badge, option.font);
+            RowPixmaps::badge(*p, QPoint(x, top + (h - bs.height()) / 2), badge->badge, option.font);
             x += bs.width() + 8;
         }
         for (const QString& part : parts) {
@@ -242,8 +401,8 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             const QSize ts = TagChip::size(tag, option.font);
             if (x + ts.width() > r.right())
                 break;
-            TagChip::paint(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
-                           pal.color(QPalette::Highlight));
+            RowPixmaps::chip(*p, QPoint(x, top + (h - ts.height()) / 2), tag, option.font,
+                             pal.color(QPalette::Highlight));
             x += ts.width() + 4;
         }
     };
@@ -287,7 +446,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QSize bs = BadgePaint::size(pr.source.badge, option.font);
         const int x0 = r.left() + 19;
         drawLine(p, QRect(x0, y, r.right() - x0 - bs.width() - 6, lineH), pr.name, head, text);
-        BadgePaint::paint(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
+        RowPixmaps::badge(*p, QPoint(r.right() - bs.width(), y + (lineH - bs.height()) / 2), pr.source.badge,
                           option.font);
         y += lineH + 4;
         drawLine(p, QRect(r.left(), y, r.width(), cm.height()), pr.status, cap, secondary);
@@ -310,7 +469,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         x += drawLine(p, QRect(x, y, r.right() - x, h), sr.modeLabel + u"  ·"_s, small, tertiary) + 6;
         auto engine = [&](const Badges::SourceBadge& b, const QString& model) {
             const QSize bs = BadgePaint::size(b.badge, option.font);
-            BadgePaint::paint(*p, QPoint(x, y + (h - bs.height()) / 2), b.badge, option.font);
+            RowPixmaps::badge(*p, QPoint(x, y + (h - bs.height()) / 2), b.badge, option.font);
             x += bs.width() + 4;
             x += drawLine(p, QRect(x, y, qMax(0, r.right() - x), h), model, small, tertiary) + 6;
         };
@@ -360,6 +519,24 @@ void LiveListView::setRows(const QList<Sidebar::LiveRow>& rows)
     }
     m_model->setRows(rows);
     if (m_editorId)
+        placeEditor();
+}
+
+void LiveListView::replay(const QList<SidebarIndex::Edit>& edits)
+{
+    m_model->replay(edits, m_state.selection);
+    keepEditor();
+}
+
+void LiveListView::keepEditor()
+{
+    if (!m_editorId)
+        return;
+    // A row re-sorted by the change is back under another number; one that
+    // left for good keeps what was typed: the rename is made.
+    if (m_model->rowOf(*m_editorId) < 0)
+        finishRename(true);
+    else
         placeEditor();
 }
 

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 #include "sidebar/Sidebar.h"
+#include "sidebar/SidebarIndex.h"
 
 class Store;
 
@@ -28,8 +29,16 @@ public:
     explicit LiveListModel(QObject* parent = nullptr);
     ~LiveListModel() override;
 
-    // Replaces the rows: the same ids in the same order only repaint.
+    // Replaces the rows with row signals: rows that went are removed, rows
+    // that came are inserted, rows that moved are moved and rows whose
+    // content differs repaint (one full-range dataChanged when that is more
+    // than half of them). A change too large for row signals resets.
     void setRows(const QList<Sidebar::LiveRow>& rows);
+    // Plays a window index's edits of its session list onto the session
+    // rows, which start after the launches and smart runs.
+    void replay(const QList<SidebarIndex::Edit>& edits, const std::optional<QString>& selection);
+    // The first session row (the number of launch and smart-run rows).
+    int firstSessionRow() const;
     const QList<Sidebar::LiveRow>& rows() const { return m_rows; }
     int rowOf(const QString& id) const;
     // Marks the row of `id` selected and no other, repainting only those.
@@ -39,6 +48,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void reset(const QList<Sidebar::LiveRow>& rows);
+    void contentChanged(const QList<int>& rows);
+
     QList<Sidebar::LiveRow> m_rows;
 };
 
@@ -88,6 +100,9 @@ public:
     // Takes the rows of a fresh layout; keeps an open name editor on its
     // own session (by id) and commits it first when that row went away.
     void setRows(const QList<Sidebar::LiveRow>& rows);
+    // Plays the edits of the window's index onto the rows, with the same
+    // care for an open name editor.
+    void replay(const QList<SidebarIndex::Edit>& edits);
 
     // The name editor of a session row.
     void startRename(const QString& sessionId);
@@ -123,6 +138,7 @@ protected:
 
 private:
     void openMenu(int row, const QPoint& global);
+    void keepEditor();
     void placeEditor();
     void finishRename(bool commit);
 

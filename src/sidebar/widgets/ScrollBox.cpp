@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sidebar/widgets/ScrollBox.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "sidebar/ScrollBoxGeometry.h"
 
 class ScrollBox::Bar final : public QWidget
 {
 public:
-    explicit Bar(ScrollBox* box)
-        : QWidget(box)
-        , m_box(box)
-    {
-        setAttribute(Qt::WA_NoMousePropagation);
-    }
+    explicit Bar(ScrollBox* box) : QWidget(box), m_box(box) { setAttribute(Qt::WA_NoMousePropagation); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -52,11 +50,7 @@ private:
 };
 
 ScrollBox::ScrollBox(QAbstractItemView* view, int limit, int height, QWidget* parent)
-    : QWidget(parent)
-    , m_view(view)
-    , m_bar(new Bar(this))
-    , m_limit(limit)
-    , m_height(height)
+    : QWidget(parent), m_view(view), m_bar(new Bar(this)), m_limit(limit), m_height(height)
 {
     auto* layout = new QVBoxLayout(this);
     // The box reaches 6 points beyond its container on both sides; the
@@ -92,10 +86,82 @@ void ScrollBox::setIds(const QStringList& ids, const std::optional<QString>& sel
     m_ids = ids;
     m_selected = selected;
     relayout();
-    if (ScrollBoxGeometry::scrollsToSelection(before, selected, !m_appeared) && scrolls())
-        if (const qsizetype i = ids.indexOf(*selected); i >= 0)
-            m_view->scrollTo(m_view->model()->index(int(i), 0), QAbstractItemView::EnsureVisible);
+    selectionMoved(before);
+}
+
+void ScrollBox::setIdRole(int role)
+{
+    m_idRole = role;
+    m_ids.clear();
+}
+
+void ScrollBox::setSelected(const std::optional<QString>& selected)
+{
+    const std::optional<QString> before = m_selected;
+    m_selected = selected;
+    relayout();
+    selectionMoved(before);
+}
+
+QStringList ScrollBox::ids() const
+{
+    if (m_idRole < 0 || !m_view->model())
+        return m_ids;
+    QStringList out;
+    const QAbstractItemModel* model = m_view->model();
+    out.reserve(model->rowCount());
+    for (int i = 0; i < model->rowCount(); ++i)
+        out << model->index(i, 0).data(m_idRole).toString();
+    return out;
+}
+
+int ScrollBox::rowOf(const QString& id) const
+{
+    if (m_idRole < 0 || !m_view->model())
+        return int(m_ids.indexOf(id));
+    const QAbstractItemModel* model = m_view->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->index(i, 0).data(m_idRole).toString() == id)
+            return i;
+    return -1;
+}
+
+void ScrollBox::selectionMoved(const std::optional<QString>& before)
+{
+    const bool firstTime = !m_appeared;
     m_appeared = true;
+    if (!ScrollBoxGeometry::scrollsToSelection(before, m_selected, firstTime) || !scrolls())
+        return;
+    const int row = rowOf(*m_selected);
+    if (row < 0)
+        return;
+    // The least scroll that shows the whole row.
+    const QRect r = m_view->visualRect(m_view->model()->index(row, 0));
+    const int value = m_view->verticalScrollBar()->value();
+    const int viewHeight = m_view->viewport()->height();
+    if (r.top() < 0)
+        easeTo(value + r.top());
+    else if (r.bottom() >= viewHeight)
+        easeTo(value + r.bottom() + 1 - viewHeight);
+}
+
+void ScrollBox::easeTo(int value)
+{
+    QScrollBar* bar = m_view->verticalScrollBar();
+    value = std::clamp(value, bar->minimum(), bar->maximum());
+    if (!m_ease) {
+        m_ease = new QVariantAnimation(this);
+        m_ease->setDuration(150);
+        m_ease->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_view->verticalScrollBar()->setValue(v.toInt());
+            m_bar->update();
+        });
+    }
+    m_ease->stop();
+    m_ease->setStartValue(bar->value());
+    m_ease->setEndValue(value);
+    m_ease->start();
 }
 
 bool ScrollBox::scrolls() const
@@ -139,14 +205,16 @@ QRect ScrollBox::barRect() const
 
 void ScrollBox::dragTo(double y)
 {
-    const auto target = ScrollBoxGeometry::dragTarget(m_ids, boxHeight(), rowsHeight(), y);
+    if (m_ease)
+        m_ease->stop();
+    const auto target = ScrollBoxGeometry::dragTarget(ids(), boxHeight(), rowsHeight(), y);
     if (target)
         scrollToId(target->id, target->anchor);
 }
 
 void ScrollBox::scrollToId(const QString& id, double anchor)
 {
-    const qsizetype i = m_ids.indexOf(id);
+    const int i = rowOf(id);
     if (i < 0 || !m_view->model())
         return;
     const QRect r = m_view->visualRect(m_view->model()->index(int(i), 0));
@@ -172,7 +240,13 @@ void ScrollBox::relayout()
     }
     m_bar->setGeometry(width() - 6 - 3, 0, 6, height());
     m_bar->setVisible(hasBar());
-    m_bar->update();
+    // The bar lies over the rows: repainting it repaints the rows under it,
+    // so it repaints only when what it shows may have changed.
+    const QSizeF shown(rowsHeight(), boxHeight());
+    if (shown != m_barShown) {
+        m_barShown = shown;
+        m_bar->update();
+    }
 }
 
 void ScrollBox::resizeEvent(QResizeEvent* event)

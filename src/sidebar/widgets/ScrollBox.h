@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QPointer>
+#include <QSizeF>
 #include <QStringList>
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class QAbstractItemView;
 // with its own slim bar (track and thumb from ScrollBoxGeometry) over its
 // trailing edge. A drag on the bar scrolls to the row it aims at; a change
 // of the selection scrolls the least amount that shows the selected row
-// (never when the box first appears).
+// (never when the box first appears), eased over 0.15 s.
 class ScrollBox final : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,11 @@ public:
     // The ids of the rows, top to bottom (for the drag target), and the
     // selected one.
     void setIds(const QStringList& ids, const std::optional<QString>& selected);
+    // For a long list: the ids are read from the view's model (the data of
+    // `role`) when a drag or a scroll needs them, and only the selection is
+    // handed over.
+    void setIdRole(int role);
+    void setSelected(const std::optional<QString>& selected);
 
     bool scrolls() const;
     bool hasBar() const;
@@ -49,6 +55,11 @@ private:
     class Bar;
     void relayout();
     void scrollToId(const QString& id, double anchor);
+    QStringList ids() const;
+    int rowOf(const QString& id) const;
+    void selectionMoved(const std::optional<QString>& before);
+    // Eases the view's scroll to `value` over 0.15 s.
+    void easeTo(int value);
 
     QAbstractItemView* m_view;
     Bar* m_bar;
@@ -57,4 +68,7 @@ private:
     QStringList m_ids;
     std::optional<QString> m_selected;
     bool m_appeared = false;
+    int m_idRole = -1;
+    QSizeF m_barShown; // the rows' and the box's height the bar last showed
+    class QVariantAnimation* m_ease = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include "base/L10n.h"
 #include "sidebar/SidebarRows.h"
+#include "sidebar/widgets/ChatGPTHelp.h"
 #include "sidebar/widgets/FilterRows.h"
 #include "sidebar/widgets/LiveList.h"
 #include "sidebar/widgets/ScrollBox.h"
@@ -29,11 +30,7 @@ using Kind = Sidebar::Section::Kind;
 class LiveHeader final : public QToolButton
 {
 public:
-    LiveHeader(SidebarView* sidebar, QWidget* parent)
-        : QToolButton(parent)
-        , m_sidebar(sidebar)
-    {
-    }
+    LiveHeader(SidebarView* sidebar, QWidget* parent) : QToolButton(parent), m_sidebar(sidebar) {}
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override
@@ -69,9 +66,7 @@ int rowsHeight(FilterRowsView* view)
 
 } // namespace
 
-SidebarView::SidebarView(Store& store, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
+SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
     setAccessibleName(tr_("Barra lateral"));
     auto* outer = new QVBoxLayout(this);
@@ -146,10 +141,7 @@ SidebarView::SidebarView(Store& store, QWidget* parent)
     connect(m_live, &LiveListView::selectionMoved, this, [this] {
         // The rows stay; only their highlight and the box's scroll follow.
         m_live->liveModel()->setSelected(m_state.selection);
-        QStringList ids;
-        for (const Sidebar::LiveRow& r : m_live->liveModel()->rows())
-            ids << r.id;
-        m_liveBox->setIds(ids, m_state.selection);
+        m_liveBox->setSelected(m_state.selection);
         if (m_state.selection != m_lastSelection) {
             m_lastSelection = m_state.selection;
             Q_EMIT selectionChanged();
@@ -174,6 +166,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent)
     m_emptyText->setForegroundRole(QPalette::PlaceholderText);
     el->addWidget(m_emptyTitle);
     el->addWidget(m_emptyText);
+    m_help = new ChatGPTHelp(store, m_empty);
+    m_help->hide();
+    el->addWidget(m_help);
     m_column->addWidget(m_empty);
 
     addSection(Kind::origin, tr_("Origen"));
@@ -200,8 +195,28 @@ SidebarView::SidebarView(Store& store, QWidget* parent)
     }
     outer->addWidget(footer);
 
-    for (auto signal : {&Store::changed})
-        connect(&store, signal, this, &SidebarView::scheduleSync);
+    // The live box reads its rows' ids from the list's model.
+    m_liveBox->setIdRole(LiveListModel::IdRole);
+    connect(&store, &Store::changedSessions, this, &SidebarView::sessionsChanged);
+    // A smart run's sessions leave the lists and the counts: rebuilt.
+    connect(&store, &Store::smartChanged, this, [this] {
+        m_index.invalidate();
+        scheduleSync();
+    });
+    connect(&store, &Store::pendingChanged, this, &SidebarView::scheduleSync);
+    // Tags may come or go with any organisation edit.
+    connect(&store, &Store::orgChanged, this, &SidebarView::scheduleUpdate);
+    connect(&store, &Store::lastBackupChanged, this, [this] {
+        const Sidebar::Footer f =
+            Sidebar::footer(m_index.built() ? m_index.total() : m_store.sessions().size(), m_store.lastBackup());
+        m_footerBackedUp->setText(f.backedUp);
+        m_footerLast->setVisible(f.lastBackup.has_value());
+        if (f.lastBackup)
+            m_footerLast->setText(*f.lastBackup);
+    });
+    // Marks painted from the store (terminals, chosen models): repainted.
+    for (auto signal : {&Store::terminalsChanged, &Store::chosenModelChanged, &Store::tabsChanged})
+        connect(&store, signal, m_live->viewport(), qOverload<>(&QWidget::update));
     sync();
 }
 
@@ -288,6 +303,18 @@ void SidebarView::stateEdited()
     scheduleSync();
 }
 
+void SidebarView::sessionsChanged(const SessionChanges& changes)
+{
+    // Taken in at once, so the next change set finds the index current;
+    // the rows follow in the queued update.
+    if (m_syncQueued || !m_index.apply(m_store, changes, &m_edits)) {
+        m_index.invalidate();
+        scheduleSync();
+        return;
+    }
+    scheduleUpdate();
+}
+
 void SidebarView::scheduleSync()
 {
     if (m_syncQueued)
@@ -299,9 +326,64 @@ void SidebarView::scheduleSync()
     });
 }
 
+void SidebarView::scheduleUpdate()
+{
+    if (m_updateQueued || m_syncQueued)
+        return;
+    m_updateQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updateQueued = false;
+        if (!m_syncQueued)
+            update(false);
+    });
+}
+
 void SidebarView::sync()
 {
-    const Sidebar::Layout layout = Sidebar::layout(m_store, m_state);
+    update(true);
+}
+
+void SidebarView::update(bool full)
+{
+    const Filter filter = Sidebar::effectiveFilter(m_state);
+    const QString query = Sidebar::query(m_state);
+    if (!m_index.builtFor(filter, query)) {
+        m_index.rebuild(m_store, filter, query);
+        m_edits.clear();
+        full = true;
+    }
+    ++m_layouts;
+    const Sidebar::Layout layout = Sidebar::layout(m_store, m_state, m_index, full);
+    showSections(layout);
+
+    const Sidebar::LiveSection& live = layout.live;
+    m_searchRow->setVisible(live.expanded && live.showsSearchField);
+    m_clearSearch->setVisible(live.showsClearButton);
+    if (m_localSearch->text() != m_state.localSearch)
+        m_localSearch->setText(m_state.localSearch);
+    if (full) {
+        m_edits.clear();
+        if (live.expanded)
+            m_live->setRows(live.rows);
+    } else {
+        m_live->replay(std::exchange(m_edits, {}));
+    }
+    m_liveBox->setLimits(live.limit, live.height);
+    m_liveBox->setSelected(live.selected);
+    m_liveBox->setVisible(live.expanded && live.showsList);
+    showEmpty(live);
+    // "Cambiar nombre…" from the row menu asks for the row's editor.
+    if (m_state.renaming && m_live->renamingId() != m_state.renaming)
+        m_live->startRename(*m_state.renaming);
+
+    m_footerBackedUp->setText(layout.footer.backedUp);
+    m_footerLast->setVisible(layout.footer.lastBackup.has_value());
+    if (layout.footer.lastBackup)
+        m_footerLast->setText(*layout.footer.lastBackup);
+}
+
+void SidebarView::showSections(const Sidebar::Layout& layout)
+{
     bool hasTags = false;
     for (const Sidebar::Section& s : layout.sections) {
         if (s.kind == Kind::live)
@@ -316,40 +398,33 @@ void SidebarView::sync()
                 ids << r.title;
             m_projectsBox->setIds(ids, std::nullopt);
         } else {
-            view->setFixedHeight(rowsHeight(view));
+            const int h = rowsHeight(view);
+            if (view->height() != h)
+                view->setFixedHeight(h);
         }
     }
-    m_headers.value(int(Kind::tags))->setVisible(hasTags);
-    m_sections.value(int(Kind::tags))->setVisible(hasTags);
-
-    const Sidebar::LiveSection& live = layout.live;
-    m_searchRow->setVisible(live.expanded && live.showsSearchField);
-    m_clearSearch->setVisible(live.showsClearButton);
-    if (m_localSearch->text() != m_state.localSearch)
-        m_localSearch->setText(m_state.localSearch);
-    m_live->setRows(live.rows);
-    m_liveBox->setLimits(live.limit, live.height);
-    m_liveBox->setIds(live.ids, live.selected);
-    m_liveBox->setVisible(live.expanded && live.showsList);
-    m_empty->setVisible(live.expanded && live.showsEmptyView);
-    if (live.showsEmptyView) {
-        const SidebarRows::EmptyList e = SidebarRows::emptyList(live.filter, live.query);
-        if (e.chatGPTHelp) {
-            m_emptyTitle->setText(e.title);
-            m_emptyText->setText(e.description);
-        } else {
-            m_emptyTitle->setText(e.search.isEmpty() ? tr_("Sin resultados")
-                                                     : tr_("Sin resultados para «%1»").arg(e.search));
-            m_emptyText->setText(tr_("Revisa la ortografía o prueba con otra búsqueda."));
-        }
+    QWidget* tagsHeader = m_headers.value(int(Kind::tags));
+    if (tagsHeader->isVisibleTo(this) != hasTags) {
+        tagsHeader->setVisible(hasTags);
+        m_sections.value(int(Kind::tags))->setVisible(hasTags);
     }
-    // "Cambiar nombre…" from the row menu asks for the row's editor.
-    if (m_state.renaming && m_live->renamingId() != m_state.renaming)
-        m_live->startRename(*m_state.renaming);
+}
 
-    m_footerBackedUp->setText(layout.footer.backedUp);
-    m_footerLast->setVisible(layout.footer.lastBackup.has_value());
-    if (layout.footer.lastBackup)
-        m_footerLast->setText(*layout.footer.lastBackup);
-    m_live->viewport()->update();
+void SidebarView::showEmpty(const Sidebar::LiveSection& live)
+{
+    const bool empty = live.expanded && live.showsEmptyView;
+    m_empty->setVisible(empty);
+    if (!live.showsEmptyView)
+        return;
+    const SidebarRows::EmptyList e = SidebarRows::emptyList(live.filter, live.query);
+    if (e.chatGPTHelp) {
+        // The title and its line, then how to bring ChatGPT in.
+        m_emptyTitle->setText(e.title);
+        m_emptyText->setText(e.description);
+        m_help->setVisible(true);
+        return;
+    }
+    m_help->setVisible(false);
+    m_emptyTitle->setText(e.search.isEmpty() ? tr_("Sin resultados") : tr_("Sin resultados para «%1»").arg(e.search));
+    m_emptyText->setText(tr_("Revisa la ortografía o prueba con otra búsqueda."));
 }

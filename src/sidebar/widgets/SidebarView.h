@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include "sidebar/Sidebar.h"
+#include "sidebar/SidebarIndex.h"
+#include "store/SessionChanges.h"
 
 class FilterRowsView;
 class LiveListView;
@@ -18,9 +20,12 @@ class Store;
 
 // The left column of a window: the sections of Sidebar::layout, the live
 // list of "Nuevas" with its own search field and the footer. It holds the
-// window's sidebar state (filter, selection, search texts, editor) and
-// redraws from the store at most once per event-loop turn, however many
-// changes the store announced.
+// window's sidebar state (filter, selection, search texts, editor) and the
+// window's SidebarIndex. The store's change sets go into the index at once
+// and reach the list as row signals; the sections are laid out again at
+// most once per event-loop turn, however many changes the store announced.
+// A change of the filter, the query, the launches or the smart runs lays
+// everything out afresh (still once per turn).
 class SidebarView final : public QWidget
 {
     Q_OBJECT
@@ -36,9 +41,10 @@ public:
     void setFilter(const std::optional<Filter>& filter);
     void setShowSessions(bool show);
 
-    // Redraws now (normally queued after the store's changes).
+    // Redraws everything now (normally queued after the store's changes).
     void sync();
     // How many times the sections were laid out since the view was made.
+    int layouts() const { return m_layouts; }
     LiveListView* liveList() const { return m_live; }
     ScrollBox* liveBox() const { return m_liveBox; }
     ScrollBox* projectsBox() const { return m_projectsBox; }
@@ -46,6 +52,9 @@ public:
     QWidget* sectionHeader(Sidebar::Section::Kind kind) const { return m_headers.value(int(kind)); }
     QLineEdit* localSearchField() const { return m_localSearch; }
     QWidget* emptyView() const { return m_empty; }
+    // How to bring ChatGPT conversations in, shown in the empty
+    // ChatGPT · Codex list.
+    QWidget* chatGPTHelp() const { return m_help; }
     QLabel* footerLabel() const { return m_footerBackedUp; }
     QLabel* lastBackupLabel() const { return m_footerLast; }
     // The header menu of "Nuevas" as built now (the caller owns it).
@@ -56,6 +65,11 @@ Q_SIGNALS:
 
 private:
     void scheduleSync();
+    void scheduleUpdate();
+    void sessionsChanged(const SessionChanges& changes);
+    void update(bool full);
+    void showSections(const Sidebar::Layout& layout);
+    void showEmpty(const Sidebar::LiveSection& live);
     void stateEdited();
     QWidget* makeHeader(Sidebar::Section::Kind kind, const QString& title);
 
@@ -63,6 +77,11 @@ private:
     SidebarState m_state;
     std::optional<QString> m_lastSelection;
     bool m_syncQueued = false;
+    bool m_updateQueued = false;
+    int m_layouts = 0;
+    SidebarIndex m_index;
+    QList<SidebarIndex::Edit> m_edits; // waiting for the queued update
+    QWidget* m_help = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
     QHash<int, FilterRowsView*> m_sections;

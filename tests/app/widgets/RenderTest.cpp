@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/AppearanceMode.h"
-#include "app/widgets/ChatGPTHelp.h"
+#include "sidebar/widgets/ChatGPTHelp.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
 #include "preferences/widgets/FeedbackView.h"
@@ -60,7 +60,7 @@ TEST(Render, TheMainWindowWithItsFileMenuLightAndDark)
     QMenu* file = menuNamed(w, u"Archivo"_s);
     ASSERT_TRUE(file);
     QWidget* bar = w->menuBar();
-    for (const auto& [mode, name] : { std::pair { u"light"_s, u"claro"_s }, std::pair { u"dark"_s, u"oscuro"_s } }) {
+    for (const auto& [mode, name] : {std::pair{u"light"_s, u"claro"_s}, std::pair{u"dark"_s, u"oscuro"_s}}) {
         AppearanceMode::apply(mode);
         QTest::qWait(50);
         const QImage image = withMenuOpen(w, file, bar);
@@ -80,7 +80,7 @@ TEST(Render, TheNoticeAndTheChatGPTHelpLightAndDark)
     auto app = std::make_unique<QuorvantelApp>();
     ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
     app->handle({});
-    for (const auto& [mode, name] : { std::pair { u"light"_s, u"claro"_s }, std::pair { u"dark"_s, u"oscuro"_s } }) {
+    for (const auto& [mode, name] : {std::pair{u"light"_s, u"claro"_s}, std::pair{u"dark"_s, u"oscuro"_s}}) {
         AppearanceMode::apply(mode);
         app->store().postWarning(u"No se pudo guardar la exportación: disco lleno."_s);
         ASSERT_TRUE(waitFor([&] { return shownAlert(app->scenes().mainWindow()) != nullptr; }));
@@ -113,7 +113,7 @@ TEST(Render, ThePreferencesAboutFeedbackAndNoticesLightAndDark)
     Prompter::install(std::make_shared<Prompter::Answers>());
     auto app = std::make_unique<QuorvantelApp>();
     ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
-    for (const auto& [mode, name] : { std::pair { u"light"_s, u"claro"_s }, std::pair { u"dark"_s, u"oscuro"_s } }) {
+    for (const auto& [mode, name] : {std::pair{u"light"_s, u"claro"_s}, std::pair{u"dark"_s, u"oscuro"_s}}) {
         AppearanceMode::apply(mode);
         QWidget* settings = app->scenes().open(u"settings"_s);
         QWidget* about = app->scenes().open(u"about"_s);
@@ -122,7 +122,8 @@ TEST(Render, ThePreferencesAboutFeedbackAndNoticesLightAndDark)
         const auto save = [&](QWidget* w, const QString& file) {
             const QImage image = w->grab().toImage();
             ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(mode == u"dark"_s ? meanLightness(image) < 0.45 : meanLightness(image) > 0.55) << file.toStdString();
+            EXPECT_TRUE(mode == u"dark"_s ? meanLightness(image) < 0.45 : meanLightness(image) > 0.55)
+                << file.toStdString();
             image.save(QStringLiteral(QV_BINARY_DIR "/") + file + u'-' + name + u".png"_s);
         };
         save(settings, u"preferences"_s);
@@ -146,7 +147,7 @@ TEST(Render, ThePreferencesAboutFeedbackAndNoticesLightAndDark)
         QTest::qWait(20);
         save(sheet, u"licenses"_s);
         sheet->close();
-        for (QWidget* w : { settings, about, feedback })
+        for (QWidget* w : {settings, about, feedback})
             w->close();
         QTest::qWait(20);
     }

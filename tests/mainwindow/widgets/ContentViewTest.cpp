@@ -396,3 +396,19 @@ TEST_F(ContentViewTest, ACheckHeldByASlowToolKeepsTheWindowTurningAndTheButtonWa
     ASSERT_TRUE(waitFor([&] { return !banner->checking(); }, 60000));
     EXPECT_TRUE(!banner->isVisible() || banner->checkButton()->isEnabled());
 }
+
+// The screenshot mode waits for its session: one that only a later rescan
+// lists is selected once it is there, and the window takes its size.
+TEST_F(ContentViewTest, TheScreenshotModeFindsASessionThatALaterRescanBrings)
+{
+    qputenv("QUORVANTEL_SHOT", QByteArray("tardía"));
+    // Unset however the test ends, so no later test takes screenshots.
+    const std::unique_ptr<void, void (*)(void*)> unset(&windows, [](void*) { qunsetenv("QUORVANTEL_SHOT"); });
+    QMainWindow* w = windowFor(store->mainWindow());
+    ContentView* c = content(w);
+    EXPECT_FALSE(c->selection().has_value());
+    list({session(u"t0"_s, Source::claude, Sandbox::current().root(), u"otra"_s),
+          session(u"t1"_s, Source::claude, Sandbox::current().root(), u"La sesión tardía"_s)});
+    QTRY_COMPARE_WITH_TIMEOUT(c->selection(), std::optional<QString>(u"t1"_s), 30000);
+    EXPECT_EQ(w->size(), ContentRules::defaultShotSize());
+}

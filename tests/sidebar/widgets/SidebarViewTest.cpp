@@ -4,11 +4,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
+#include "Palettes.h"
 #include "Sandbox.h"
 #include "SidebarSupport.h"
 #include "sidebar/SidebarMenu.h"
+#include "sidebar/widgets/FilterRows.h"
 #include "sidebar/widgets/LiveList.h"
 #include "sidebar/widgets/ScrollBox.h"
 #include "sidebar/widgets/SidebarView.h"
@@ -74,7 +77,7 @@ TEST_F(SidebarViewTest, AClickSelectsAndFocusesAndTheArrowsStopAtBothEnds)
     {
         int key;
         QString expected;
-    } steps[] = {{Qt::Key_Up, ids[0]}, {Qt::Key_Up, ids[0]}, {Qt::Key_Down, ids[1]},
+    } steps[] = {{Qt::Key_Up, ids[0]},   {Qt::Key_Up, ids[0]},   {Qt::Key_Down, ids[1]},
                  {Qt::Key_Down, ids[2]}, {Qt::Key_Down, ids[2]}, {Qt::Key_Left, ids[2]}};
     for (const auto& s : steps) {
         QTest::keyClick(view->liveList(), Qt::Key(s.key));
@@ -262,4 +265,131 @@ TEST_F(SidebarViewTest, DeletingTheSelectedSessionFromItsMenuEmptiesTheSelection
     EXPECT_EQ(view->state().selection, std::nullopt);
     EXPECT_EQ(view->liveList()->liveModel()->rowOf(u"b"_s), -1);
     EXPECT_EQ(view->liveList()->liveModel()->rowCount(), 2);
+}
+
+// A store change reaches the live list as row signals: an unchanged list
+// sends none and lays nothing out, one changed session repaints its row
+// alone, and changes within one event-loop turn cost one layout.
+TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
+{
+    QList<SessionInfo> sessions = three();
+    list(sessions);
+    show();
+    LiveListModel* model = view->liveList()->liveModel();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    const auto ids = [&] {
+        QStringList out;
+        for (const Sidebar::LiveRow& r : model->rows())
+            out << r.id;
+        return out;
+    };
+    const auto storeIds = [&] {
+        QStringList out;
+        for (const SessionInfo& s : store->filtered(Filter::all(), QString()))
+            out << s.id;
+        return out;
+    };
+
+    int layouts = view->layouts();
+    list(sessions);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(view->layouts(), layouts);
+    EXPECT_EQ(resets.count() + inserted.count() + removed.count() + changed.count(), 0);
+
+    sessions[1].prompts << u"una más"_s;
+    list(sessions);
+    QTRY_COMPARE_WITH_TIMEOUT(view->layouts(), layouts + 1, 20000);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), model->rowOf(u"b"_s));
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), model->rowOf(u"b"_s));
+    EXPECT_EQ(model->rows()[model->rowOf(u"b"_s)].session->prompts.last(), u"una más"_s);
+
+    // Two change sets in one turn: a newer session comes, another goes.
+    layouts = view->layouts();
+    sessions << session(u"d"_s, Source::claude, Sandbox::current().root(), u"cuarta"_s,
+                        QDateTime::currentDateTimeUtc().addSecs(-5));
+    list(sessions);
+    sessions.removeAt(0);
+    list(sessions);
+    QTRY_COMPARE_WITH_TIMEOUT(view->layouts(), layouts + 1, 20000);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(view->layouts(), layouts + 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(ids(), storeIds());
+    EXPECT_EQ(ids().first(), u"d"_s);
+
+    // A rename re-sorts nothing and repaints its row; a pin moves it up.
+    changed.clear();
+    store->rename(sessions[0], u"Nombre <b>nuevo</b>"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 20000);
+    setOrg(u"c"_s, [](Org& o) { o.pinned = true; });
+    QTRY_COMPARE_WITH_TIMEOUT(ids(), storeIds(), 20000);
+    EXPECT_EQ(ids().first(), u"c"_s);
+    EXPECT_EQ(resets.count(), 0);
+    // The counts follow as well.
+    const FilterRowsView* sessionsSection = view->section(Sidebar::Section::Kind::sessions);
+    EXPECT_EQ(sessionsSection->rowModel()->rows().at(1).count, 1); // "Fijadas"
+    EXPECT_EQ(sessionsSection->rowModel()->rows().at(0).count, 3); // "Todas"
+}
+
+TEST_F(SidebarViewTest, TheEmptyChatGPTListShowsTheHelpAndASearchShowsNoResults)
+{
+    list(three()); // Claude and Codex only
+    show();
+    QWidget* help = view->chatGPTHelp();
+    ASSERT_NE(help, nullptr);
+    view->setFilter(Filter::ofFamily(Family::openai));
+    settle();
+    // Codex is of the OpenAI family: the list is not empty.
+    EXPECT_FALSE(view->emptyView()->isVisible());
+
+    list({three().first()}); // Claude only
+    QTRY_VERIFY_WITH_TIMEOUT(view->emptyView()->isVisible(), 20000);
+    EXPECT_TRUE(help->isVisible());
+    view->setSearch(u"algo"_s);
+    settle();
+    EXPECT_TRUE(view->emptyView()->isVisible());
+    EXPECT_FALSE(help->isVisible());
+
+    view->setSearch(QString());
+    const QPalette before = QApplication::palette();
+    for (const auto& [palette, name] :
+         {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+        QApplication::setPalette(palette);
+        settle();
+        const QImage image = view->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(QV_BINARY_DIR "/sidebar-chatgpt-") + name + u".png"_s);
+    }
+    QApplication::setPalette(before);
+}
+
+// A newly selected row out of view is scrolled to over a short ease.
+TEST_F(SidebarViewTest, TheListBoxEasesToANewlySelectedRow)
+{
+    const QString root = Sandbox::current().root();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<SessionInfo> sessions;
+    for (int i = 0; i < 30; ++i)
+        sessions << session(u"s%1"_s.arg(i, 2, 10, QChar(u'0')), Source::claude, root, u"fila"_s, now.addSecs(-10 - i));
+    list(sessions);
+    show();
+    ScrollBox* box = view->liveBox();
+    ASSERT_TRUE(box->scrolls());
+    QScrollBar* bar = box->view()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    view->setSelection(u"s29"_s);
+    view->sync();
+    EXPECT_EQ(bar->value(), 0); // the ease starts where the list is
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 20000);
+    view->setSelection(u"s00"_s);
+    view->sync();
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 20000);
 }

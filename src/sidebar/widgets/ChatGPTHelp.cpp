@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/ChatGPTHelp.h"
+#include "sidebar/widgets/ChatGPTHelp.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-ChatGPTHelp::ChatGPTHelp(Store& store, QWidget* parent)
-    : QWidget(parent)
+ChatGPTHelp::ChatGPTHelp(Store& store, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

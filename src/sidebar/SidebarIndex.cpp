@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sidebar/SidebarIndex.h"
+
+#include <algorithm>
+
+#include "store/SessionList.h"
+#include "store/Store.h"
+
+namespace {
+
+constexpr qint64 kDayMs = 86400LL * 1000;
+
+// The filters a row of the sidebar counts under, except projects and tags.
+const QList<Filter>& fixedFilters()
+{
+    static const QList<Filter> fixed = [] {
+        QList<Filter> f{Filter::all(), Filter::pinnedOnly(), Filter::onlyArchive()};
+        for (Status s : allStatuses())
+            f << Filter::ofStatus(s);
+        for (Family family : allFamilies())
+            f << Filter::ofFamily(family);
+        return f;
+    }();
+    return fixed;
+}
+
+} // namespace
+
+SidebarIndex::Entry SidebarIndex::entryFor(Store& store, const SessionInfo& s, const QDateTime& now, bool decideListed)
+{
+    Entry e;
+    e.project = s.projectName();
+    const auto it = store.org().constFind(s.id);
+    const Org none;
+    const Org& org = it == store.org().cend() ? none : *it;
+    e.key = {org.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()};
+    noteExpiry(s, org, now);
+    if (m_owned.contains(s.id))
+        return e;
+    for (const Filter& f : fixedFilters())
+        if (SessionList::keeps(f, s, org, now))
+            e.counted << f;
+    e.counted << Filter::ofProject(e.project);
+    QSet<QString> seen;
+    for (const QString& tag : org.tags) {
+        if (!seen.contains(tag)) {
+            seen.insert(tag);
+            e.counted << Filter::ofTag(tag);
+        }
+    }
+    e.listed = decideListed && SessionList::keeps(m_filter, s, org, now) && store.matchesSearch(s, m_pieces);
+    return e;
+}
+
+void SidebarIndex::noteExpiry(const SessionInfo& s, const Org& org, const QDateTime& now)
+{
+    // A session counts as en curso for a day after it ended, unless its
+    // status was chosen: at that moment its rows and counts change.
+    if (org.statusSet || !s.end)
+        return;
+    const qint64 at = s.end->toMSecsSinceEpoch() + kDayMs;
+    if (at > now.toMSecsSinceEpoch())
+        m_expiry = std::min(m_expiry, at);
+}
+
+void SidebarIndex::count(const Entry& e, int delta)
+{
+    for (const Filter& f : e.counted)
+        m_counts[f] += delta;
+}
+
+void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& query, const QDateTime& now)
+{
+    m_filter = filter;
+    m_query = query;
+    m_pieces = SessionList::queryPieces(query);
+    if (!m_built) {
+        // The counts do not depend on the filter or the query: they are
+        // made again only when the index was let go.
+        m_owned = store.smartOwned();
+        m_entries.clear();
+        m_counts.clear();
+        m_projects.clear();
+        m_expiry = std::numeric_limits<qint64>::max();
+        for (const Filter& f : fixedFilters())
+            m_counts.insert(f, 0);
+        // Each row's count applies the list's own rule; projects and tags
+        // are counted by their value.
+        m_entries.reserve(store.sessions().size());
+        for (const SessionInfo& s : store.sessions()) {
+            if (m_entries.contains(s.id))
+                continue;
+            Entry e = entryFor(store, s, now, false);
+            count(e, 1);
+            ++m_projects[e.project];
+            m_entries.insert(s.id, std::move(e));
+        }
+    } else {
+        for (Entry& e : m_entries)
+            e.listed = false;
+    }
+    // Which sessions are listed comes from the store's own search, which
+    // runs on several threads.
+    m_list = store.filtered(filter, query);
+    m_keys.clear();
+    m_keys.reserve(m_list.size());
+    for (const SessionInfo& s : std::as_const(m_list)) {
+        auto it = m_entries.find(s.id);
+        if (it != m_entries.end()) {
+            it->listed = true;
+            m_keys << it->key;
+        } else {
+            m_keys << Key{};
+        }
+    }
+    m_built = true;
+}
+
+int SidebarIndex::rowOf(const QString& id, const Key& key) const
+{
+    // The rows are ordered by key: search the run of equal keys.
+    const auto first = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key, &SidebarIndex::before);
+    for (auto it = first; it != m_keys.cend() && !before(key, *it); ++it) {
+        const int row = int(it - m_keys.cbegin());
+        if (m_list[row].id == id)
+            return row;
+    }
+    // Not where its key says (it should always be): look everywhere.
+    for (qsizetype i = 0; i < m_list.size(); ++i)
+        if (m_list[i].id == id)
+            return int(i);
+    return -1;
+}
+
+int SidebarIndex::insertionRow(const Key& key) const
+{
+    // After every row that comes before it or ties with it.
+    return int(std::upper_bound(m_keys.cbegin(), m_keys.cend(), key, &SidebarIndex::before) - m_keys.cbegin());
+}
+
+void SidebarIndex::drop(const QString& id, QList<Edit>* edits)
+{
+    const auto it = m_entries.constFind(id);
+    if (it == m_entries.cend())
+        return;
+    const Entry e = *it;
+    m_entries.erase(it);
+    count(e, -1);
+    if (--m_projects[e.project] <= 0)
+        m_projects.remove(e.project);
+    if (!e.listed)
+        return;
+    const int row = rowOf(id, e.key);
+    if (row < 0)
+        return;
+    m_list.removeAt(row);
+    m_keys.removeAt(row);
+    if (edits)
+        *edits << Edit{Edit::Kind::remove, row, {}};
+}
+
+void SidebarIndex::add(Store& store, const SessionInfo& s, const QDateTime& now, QList<Edit>* edits)
+{
+    Entry e = entryFor(store, s, now, true);
+    count(e, 1);
+    ++m_projects[e.project];
+    if (e.listed) {
+        const int row = insertionRow(e.key);
+        m_list.insert(row, s);
+        m_keys.insert(row, e.key);
+        if (edits)
+            *edits << Edit{Edit::Kind::insert, row, s};
+    }
+    m_entries.insert(s.id, std::move(e));
+}
+
+bool SidebarIndex::apply(Store& store, const SessionChanges& changes, QList<Edit>* edits, const QDateTime& now)
+{
+    if (!m_built || now.toMSecsSinceEpoch() >= m_expiry || store.smartOwned() != m_owned)
+        return false;
+    // Past a quarter of the sessions the edits cost more than a rebuild.
+    if (changes.size() > std::max<qsizetype>(64, m_entries.size() / 4))
+        return false;
+    for (const QString& id : changes.removed)
+        drop(id, edits);
+    for (const QString& id : changes.changed) {
+        const auto record = changes.records.constFind(id);
+        const auto old = m_entries.constFind(id);
+        if (record == changes.records.cend())
+            continue;
+        if (old == m_entries.cend()) {
+            add(store, *record, now, edits);
+            continue;
+        }
+        Entry e = entryFor(store, *record, now, true);
+        // Still listed at the same place: the row only repaints.
+        if (old->listed && e.listed && !before(old->key, e.key) && !before(e.key, old->key)) {
+            const int row = rowOf(id, old->key);
+            count(*old, -1);
+            count(e, 1);
+            if (old->project != e.project) {
+                if (--m_projects[old->project] <= 0)
+                    m_projects.remove(old->project);
+                ++m_projects[e.project];
+            }
+            m_entries.insert(id, std::move(e));
+            if (row >= 0) {
+                m_list[row] = *record;
+                if (edits)
+                    *edits << Edit{Edit::Kind::update, row, *record};
+            }
+            continue;
+        }
+        drop(id, edits);
+        add(store, *record, now, edits);
+    }
+    for (const QString& id : changes.added) {
+        const auto record = changes.records.constFind(id);
+        if (record == changes.records.cend())
+            continue;
+        drop(id, edits); // an id already held is replaced, never doubled
+        add(store, *record, now, edits);
+    }
+    return true;
+}
+
+QStringList SidebarIndex::projects() const
+{
+    QStringList out = m_projects.keys();
+    std::sort(out.begin(), out.end());
+    return out;
+}

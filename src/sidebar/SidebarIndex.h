@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <limits>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "catalogue/SessionInfo.h"
+#include "store/Filter.h"
+#include "store/Org.h"
+#include "store/SessionChanges.h"
+
+class Store;
+
+// One window's sessions of "Nuevas" and the counts of its filter rows, kept
+// up to date from the store's change sets instead of being worked out anew
+// from 20,000 sessions on every change. `rebuild` makes it from the store
+// for a filter and a query; `apply` takes a change set in and says, as
+// edits of the list in order, which rows went, came and changed. It gives
+// up (false) when a full rebuild is the right answer: another filter or
+// query, a time boundary of the effective status passed, or a change set
+// that touches a large share of the sessions.
+class SidebarIndex
+{
+public:
+    struct Edit
+    {
+        enum class Kind { remove, insert, update };
+        Kind kind = Kind::update;
+        int row = 0;         // in the list as it stands when the edit is made
+        SessionInfo session; // insert and update
+    };
+
+    // The full computation: the same list as Store::filtered(filter, query)
+    // and the same counts as Sidebar::counts(store, now). An index that is
+    // current and only asked for another filter or query keeps its counts.
+    void rebuild(Store& store, const Filter& filter, const QString& query,
+                 const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Takes the change set in; `edits` (optional) receives the list's edits.
+    // False, with nothing changed, when the index must be rebuilt instead.
+    bool apply(Store& store, const SessionChanges& changes, QList<Edit>* edits = nullptr,
+               const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Forgets everything: the next use rebuilds.
+    void invalidate() { m_built = false; }
+
+    bool built() const { return m_built; }
+    bool builtFor(const Filter& filter, const QString& query) const
+    {
+        return m_built && m_filter == filter && m_query == query;
+    }
+    const QList<SessionInfo>& sessions() const { return m_list; }
+    const QHash<Filter, int>& counts() const { return m_counts; }
+    // Every project name of the listed sessions (also those of smart
+    // sessions), sorted, as Store::allProjects.
+    QStringList projects() const;
+    // The number of sessions the store holds (the footer).
+    qsizetype total() const { return m_entries.size(); }
+
+private:
+    struct Key
+    {
+        bool pinned = false;
+        qint64 date = 0;
+    };
+    struct Entry
+    {
+        QList<Filter> counted; // the count filters the session adds one to
+        QString project;
+        Key key;
+        bool listed = false;
+    };
+
+    // Whether `a` comes before `b` in the list: pinned first, then newest.
+    static bool before(const Key& a, const Key& b)
+    {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        return a.date > b.date;
+    }
+    // The entry of a session; `decideListed` also works out whether the
+    // filter and the query keep it.
+    Entry entryFor(Store& store, const SessionInfo& session, const QDateTime& now, bool decideListed);
+    void count(const Entry& entry, int delta);
+    void noteExpiry(const SessionInfo& session, const Org& org, const QDateTime& now);
+    int rowOf(const QString& id, const Key& key) const;
+    int insertionRow(const Key& key) const;
+    void drop(const QString& id, QList<Edit>* edits);
+    void add(Store& store, const SessionInfo& session, const QDateTime& now, QList<Edit>* edits);
+
+    bool m_built = false;
+    Filter m_filter;
+    QString m_query;
+    QStringList m_pieces;
+    QSet<QString> m_owned;
+    QList<SessionInfo> m_list;
+    QList<Key> m_keys; // the key of each listed session, in list order
+    QHash<QString, Entry> m_entries;
+    QHash<Filter, int> m_counts;
+    QHash<QString, int> m_projects;
+    // The first moment a session's status by its age changes.
+    qint64 m_expiry = std::numeric_limits<qint64>::max();
+};
