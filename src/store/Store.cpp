@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "store/OrgFile.h"
+#include "store/OrgWriter.h"
 #include "store/Rescan.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
@@ -90,6 +91,7 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 
 Store::~Store()
 {
+    m_orgWriter.reset();
     m_rescan.waitForFinished();
     m_searchPrep.waitForFinished();
     m_fileWork.waitForDone();
@@ -190,6 +192,7 @@ void Store::applicationQuitting()
     // A rescan waiting for the archive lock of a --backup process must not
     // hold up the quit (the store waits for its rescan).
     Backup::stopWaiting();
+    waitForOrgWrites();
     for (SmartRunner* runner : std::as_const(m_smart))
         runner->terminateProcess();
 }
@@ -332,14 +335,42 @@ void Store::setOrg(const QString& sessionId, const Org& org)
 void Store::removeStaleTemporaries()
 {
     const auto nameOf = [](const QString& path) { return QFileInfo(path).fileName(); };
-    (void)FileIO::removeStaleTemporaries(Paths::support(),
-        {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
-         nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
+    (void)FileIO::removeStaleTemporaries(
+        Paths::support(), {nameOf(Paths::orgFile()), nameOf(Paths::cacheFile()), nameOf(LaunchFile::path()),
+                           nameOf(ClaudeLimits::captureFile()), nameOf(ForgottenFolders::path())});
     (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
+}
+
+void Store::setOrgTyped(const QString& sessionId, const Org& org)
+{
+    // A damaged file must be set aside before anything replaces it: that is
+    // the plain save's work.
+    if (m_orgFileDamaged) {
+        setOrg(sessionId, org);
+        return;
+    }
+    if (!m_orgWriter) {
+        m_orgWriter = std::make_unique<OrgWriter>(Paths::orgFile());
+        connect(m_orgWriter.get(), &OrgWriter::failed, this,
+                [this](const QString& error) { postWarning(tr_("El cambio no se guardó. %1").arg(error)); });
+    }
+    m_org.insert(sessionId, org);
+    m_orgWriter->write(m_org);
+    announce(&Store::orgChanged);
+}
+
+void Store::waitForOrgWrites()
+{
+    if (m_orgWriter)
+        m_orgWriter->waitForDone();
 }
 
 bool Store::save()
 {
+    // The whole map is written here: a typed snapshot still waiting is older
+    // and must not land after it.
+    if (m_orgWriter)
+        m_orgWriter->discardPending();
     const Result<void> saved = OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
     if (!saved)
         postWarning(tr_("El cambio no se guardó. %1").arg(saved.error()));
@@ -672,7 +703,8 @@ void Store::newTerminal(TerminalKind kind, const QString& folder)
     const QString directory = QFileInfo(folder).isDir() ? folder : Paths::home();
     auto* terminal = new TerminalSession(QStringLiteral("tab"), this);
     adopt(terminal);
-    terminal->start(directory, terminalKindCommand(kind), ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
+    terminal->start(directory, terminalKindCommand(kind),
+                    ClaudeLimits::commandFor(directory, terminalKindCommand(kind)));
     active()->workspace()->add(terminal);
 }
 

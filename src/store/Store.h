@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include "launch/LaunchRecord.h"
 #include "smart/SmartRecords.h"
 
+class OrgWriter;
 class PendingSession;
 class SmartRunner;
 class TerminalSession;
@@ -128,6 +130,13 @@ public:
     // ---- organisation ----
     Org orgFor(const QString& sessionId) const;
     void setOrg(const QString& sessionId, const Org& org); // then save()
+    // An edit made keystroke by keystroke ("Notas", "Siguiente paso"): taken
+    // and announced at once, written on the organisation writer's thread in
+    // order, the newest state last. A refused write posts the warning and
+    // keeps the text; quitting and the store's end wait for the last write.
+    void setOrgTyped(const QString& sessionId, const Org& org);
+    // Returns once every typed write handed over is on disk (or refused).
+    void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
     bool save();
     void rename(const SessionInfo& session, const QString& typed);
@@ -189,7 +198,7 @@ public:
     // Inserts a launch without a terminal at the front (session creation).
     void addPending(PendingSession* pending);
     void removePending(const QString& id); // by id; writes lanzadas.json
-    void savePending(); // a failed write leaves the warning notice
+    void savePending();                    // a failed write leaves the warning notice
     void matchPending();
     void recoverOrphanFolders();
     bool hasSavedCodexSession(const QString& folder) const;
@@ -328,6 +337,7 @@ private:
     // File work that must not hold the window: moves to the Trash, exports,
     // restores before a resume. The store waits for it when it goes.
     QThreadPool m_fileWork;
+    std::unique_ptr<OrgWriter> m_orgWriter;
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----
@@ -367,7 +377,7 @@ private:
     void writeExport(const SessionInfo& session, const QString& path);
 
     QSet<QString> m_deletedDuringRescan; // session ids
-    QSet<QString> m_deleting; // session ids whose files are being moved
+    QSet<QString> m_deleting;            // session ids whose files are being moved
     bool m_importing = false;
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;
