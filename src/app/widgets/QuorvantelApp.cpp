@@ -26,6 +26,9 @@
 #include "app/widgets/Scenes.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
+#include "app/widgets/SplitViewButton.h"
+#include "app/widgets/TerminalWorkspaceView.h"
+#include "terminals/TerminalSession.h"
 #include "app/widgets/TrayIcon.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "newsession/widgets/PendingDetail.h"
@@ -46,8 +49,33 @@
 
 using namespace Qt::StringLiterals;
 
-QuorvantelApp::QuorvantelApp(QObject* parent)
-    : QObject(parent)
+namespace {
+
+// The window's terminal area and split-view button, as the session detail
+// places them.
+SessionDetail::WindowParts detailParts(Store& store, WindowModel& window)
+{
+    SessionDetail::WindowParts parts;
+    TerminalWorkspace* workspace = window.workspace();
+    parts.terminalArea = [&store, workspace](QWidget* parent) -> QWidget* {
+        return new TerminalWorkspaceView(store, *workspace, parent);
+    };
+    parts.aimTerminalArea = [](QWidget* area, TerminalSession* current, const QString& folder,
+                               std::function<void()> resume) {
+        auto* view = static_cast<TerminalWorkspaceView*>(area);
+        view->setFolder(folder);
+        view->setResume(std::move(resume));
+        view->setCurrent(current);
+    };
+    parts.splitViewButton = [workspace](QWidget* parent, std::function<void()> reveal) -> QWidget* {
+        return new SplitViewButton(*workspace, std::move(reveal), parent);
+    };
+    return parts;
+}
+
+} // namespace
+
+QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
@@ -80,9 +108,14 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
                         return new PendingDetail(*store, window, p);
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
-                for (const SessionInfo& s : store->sessions())
-                    if (s.id == detail.id)
-                        return new SessionDetail(*store, s);
+                for (const SessionInfo& s : store->sessions()) {
+                    if (s.id == detail.id) {
+                        auto* view = new SessionDetail(*store, s);
+                        if (window)
+                            view->setWindowParts(detailParts(*store, *window));
+                        return view;
+                    }
+                }
             }
             return nullptr;
         };
@@ -120,7 +153,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
         AppDelegate::terminating();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
-        m_store->platform() = StorePlatform {};
+        m_store->platform() = StorePlatform{};
         m_tray.reset();
         m_scenes.reset();
     });
@@ -128,7 +161,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent)
 
 QuorvantelApp::~QuorvantelApp()
 {
-    m_store->platform() = StorePlatform {};
+    m_store->platform() = StorePlatform{};
     m_tray.reset();
     m_scenes.reset();
     m_store.reset();

@@ -40,10 +40,7 @@ QColor secondaryOf(const QWidget* widget)
 } // namespace
 
 SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_session(session)
-    , m_load(new TranscriptLoad(this))
+    : QWidget(parent), m_store(store), m_session(session), m_load(new TranscriptLoad(this))
 {
     setAccessibleName(tr_("Detalle de la sesión"));
     m_load->reset(session.id);
@@ -109,6 +106,7 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
     connect(&m_store, &Store::tabsChanged, this, &SessionDetail::applyTab);
     connect(&m_store, &Store::terminalsChanged, this, [this] {
         refreshHeader();
+        aimTerminalArea();
         applyTab();
     });
     connect(&m_store, &Store::orgChanged, this, &SessionDetail::refreshHeader);
@@ -170,7 +168,8 @@ void SessionDetail::buildHeader(QWidget* header)
     modelSlot->layout()->setContentsMargins(0, 0, 0, 0);
     actions->addWidget(modelSlot);
     auto* context = new QPushButton(Symbols::icon(u"doc.on.clipboard"_s), tr_("Copiar contexto"), header);
-    context->setToolTip(tr_("Copia un resumen (objetivo, notas, siguiente paso y todo lo que pediste) para pegarlo en una sesión nueva"));
+    context->setToolTip(tr_(
+        "Copia un resumen (objetivo, notas, siguiente paso y todo lo que pediste) para pegarlo en una sesión nueva"));
     connect(context, &QPushButton::clicked, this,
             [this] { copy(m_store.contextSummary(m_session), tr_("No hay contexto que copiar")); });
     actions->addWidget(context);
@@ -255,10 +254,11 @@ void SessionDetail::refreshFacts()
     badgeLabel->setFont(Theme::systemFont(badge.badge.textSize, QFont::DemiBold));
     const QColor colour = QColor::fromRgbF(float(badge.badge.colour.red), float(badge.badge.colour.green),
                                            float(badge.badge.colour.blue));
-    badgeLabel->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: %3px %4px; }"_s
-                                  .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb))
-                                  .arg(int(badge.badge.verticalPadding))
-                                  .arg(int(badge.badge.horizontalPadding)));
+    badgeLabel->setStyleSheet(
+        u"QLabel { color: %1; background: %2; border-radius: 6px; padding: %3px %4px; }"_s
+            .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb))
+            .arg(int(badge.badge.verticalPadding))
+            .arg(int(badge.badge.horizontalPadding)));
     row->addWidget(badgeLabel);
     m_facts.append(badgeLabel);
 
@@ -297,12 +297,12 @@ void SessionDetail::rebuildMenu()
         m_more->addAction(tr_("Reanudar en ventana de %1").arg(ExternalTerminal::displayName(ExternalTerminal::app())),
                           this, [this] { m_store.resumeExternal(m_session); });
     }
-    m_more->addAction(chatgpt ? tr_("Copiar enlace de ChatGPT") : tr_("Copiar comando de reanudar"), this, [this, chatgpt] {
-        copy(m_store.resumeCommand(m_session),
-             chatgpt ? tr_("Esta conversación no tiene enlace que copiar") : tr_("Esta sesión no se puede reanudar"));
-    });
-    m_more->addAction(tr_("Copiar ID de sesión"), this,
-                      [this] { copy(m_session.id, tr_("Esta sesión no tiene ID")); });
+    m_more->addAction(
+        chatgpt ? tr_("Copiar enlace de ChatGPT") : tr_("Copiar comando de reanudar"), this, [this, chatgpt] {
+            copy(m_store.resumeCommand(m_session), chatgpt ? tr_("Esta conversación no tiene enlace que copiar")
+                                                           : tr_("Esta sesión no se puede reanudar"));
+        });
+    m_more->addAction(tr_("Copiar ID de sesión"), this, [this] { copy(m_session.id, tr_("Esta sesión no tiene ID")); });
     m_more->addAction(tr_("Exportar a Markdown…"), this, [this] { m_store.exportMarkdown(m_session); });
     m_more->addAction(tr_("Mostrar archivo en el gestor de archivos"), this, [this] {
         const QString path = m_store.url(m_session);
@@ -343,6 +343,45 @@ void SessionDetail::setSession(const SessionInfo& session)
     m_session = session;
     m_form->setSession(session);
     refreshHeader();
+    aimTerminalArea();
+}
+
+void SessionDetail::setWindowParts(const WindowParts& parts)
+{
+    m_parts = parts;
+    if (m_session.source == Source::chatgpt)
+        return;
+    delete m_terminalArea;
+    m_terminalArea = parts.terminalArea ? parts.terminalArea(m_terminalSlot) : nullptr;
+    if (m_terminalArea) {
+        m_terminalSlot->layout()->addWidget(m_terminalArea);
+        m_terminalArea->show();
+    }
+    delete m_splitButton;
+    m_splitButton =
+        parts.splitViewButton ? parts.splitViewButton(m_splitSlot, [this] { setTab(DetailTab::terminal); }) : nullptr;
+    if (m_splitButton) {
+        m_splitSlot->layout()->addWidget(m_splitButton);
+        m_splitButton->show();
+    }
+    delete m_editorButton;
+    m_editorButton = parts.editorButton ? parts.editorButton(m_splitSlot) : nullptr;
+    if (m_editorButton) {
+        m_splitSlot->layout()->addWidget(m_editorButton);
+        m_editorButton->show();
+    }
+    aimTerminalArea();
+}
+
+void SessionDetail::aimTerminalArea()
+{
+    if (!m_terminalArea || !m_parts.aimTerminalArea)
+        return;
+    TerminalSession* current = m_store.terminals().value(m_session.id);
+    std::function<void()> resume;
+    if (!m_store.hasTerminal(m_session.id))
+        resume = [this] { m_store.resume(m_session); };
+    m_parts.aimTerminalArea(m_terminalArea, current, m_session.cwd, resume);
 }
 
 DetailTab SessionDetail::tab() const
