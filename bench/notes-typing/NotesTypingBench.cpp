@@ -82,8 +82,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the organisation file\n");
         return 1;
     }
-    std::printf("organisation records: %d, organizacion.json %.1f MB\n", records,
-                QFile(Paths::orgFile()).size() / 1e6);
+    std::printf("organisation records: %d, organizacion.json %.1f MB\n", records, QFile(Paths::orgFile()).size() / 1e6);
 
     Store store;
     if (store.loading()) {

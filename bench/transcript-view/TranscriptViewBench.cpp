@@ -132,8 +132,11 @@ int main(int argc, char** argv)
     QObject::connect(&load, &TranscriptLoad::loaded, [&](const QString&, const QList<Entry>& list) {
         const auto got = Clock::now();
         view.setEntries(list);
+        const double placed = msSince(got);
         view.repaint();
         firstRowsMs = msSince(got);
+        if (qEnvironmentVariableIsSet("QV_BENCH_STEPS"))
+            std::printf("  first rows placed %.1f ms, painted %.1f ms\n", placed, firstRowsMs - placed);
         arrived = true;
     });
     start = Clock::now();

@@ -29,10 +29,14 @@ QColor withAlpha(QColor colour, qreal alpha)
     return colour;
 }
 
+// Rows sit on the column's viewport, whose background role children take
+// over: a label there draws with the Text role, not WindowText. Both are
+// set, so the caption keeps its colour wherever it is placed.
 void setTextColour(QLabel* label, const QColor& colour)
 {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Text, colour);
     label->setPalette(pal);
 }
 
@@ -66,7 +70,11 @@ public:
         m_text = new MessageText(QString(), this);
         m_text->setCodeLines(true);
         column->addWidget(m_text);
+    }
 
+    // The tool line's parts, made when the row first shows a tool entry.
+    void makeToolLine()
+    {
         m_tool = new QWidget(this);
         auto* line = new QHBoxLayout(m_tool);
         line->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +86,7 @@ public:
         m_toolText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_toolText->setWordWrap(false);
         line->addWidget(m_toolText, 1);
-        column->addWidget(m_tool);
+        layout()->addWidget(m_tool);
     }
 
     void setEntry(const Entry& entry, Source source)
@@ -86,9 +94,12 @@ public:
         m_kind = entry.kind;
         const QString label = TranscriptRules::label(entry.kind, source);
         const bool message = entry.kind != Entry::Kind::tool;
+        if (!message && !m_tool)
+            makeToolLine();
         m_label->setVisible(message);
         m_text->setVisible(message);
-        m_tool->setVisible(!message);
+        if (m_tool)
+            m_tool->setVisible(!message);
         if (message) {
             m_label->setText(label);
             const QString time = entry.kind == Entry::Kind::user ? TranscriptRules::timeText(entry) : QString();
@@ -148,7 +159,8 @@ private:
         setTextColour(m_label,
                       m_kind == Entry::Kind::user ? palette().color(QPalette::Highlight) : QColor(0xd9, 0x77, 0x06));
         setTextColour(m_time, withAlpha(primary, 0.35));
-        setTextColour(m_toolText, withAlpha(primary, 0.6));
+        if (m_toolText)
+            setTextColour(m_toolText, withAlpha(primary, 0.6));
         m_applying = false;
     }
 
@@ -199,9 +211,8 @@ int EntryColumn::rowWidth() const
 
 // A first guess from the text's length alone, so that even a very long
 // transcript is measured at once; the row's real height replaces it.
-int EntryColumn::estimate(const Entry& entry, int width) const
+int EntryColumn::estimate(const Entry& entry, int width, const QFontMetrics& metrics) const
 {
-    const QFontMetrics metrics(font());
     const int perLine = std::max(20, width / std::max(1, metrics.averageCharWidth()));
     if (entry.kind == Entry::Kind::tool)
         return 2 * metrics.lineSpacing() + 4;
@@ -213,8 +224,9 @@ int EntryColumn::estimate(const Entry& entry, int width) const
 void EntryColumn::reestimate()
 {
     const int width = rowWidth();
+    const QFontMetrics metrics(font());
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        m_heights[size_t(i)] = estimate(m_entries[i], width);
+        m_heights[size_t(i)] = estimate(m_entries[i], width, metrics);
         m_measured[size_t(i)] = 0;
     }
     m_measuredWidth = width;

@@ -10,6 +10,7 @@
 #include "catalogue/SessionInfo.h"
 
 class EntryRow;
+class QFontMetrics;
 
 // The transcript's entries in one scrolling column, from the top. Only the
 // entries in sight are widgets: rows come from a small pool, are filled with
@@ -53,7 +54,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    int estimate(const Entry& entry, int width) const;
+    int estimate(const Entry& entry, int width, const QFontMetrics& metrics) const;
     void reestimate();
     void updateTops(qsizetype from);
     qsizetype entryAt(qint64 y) const;

@@ -309,7 +309,9 @@ void CodeLinesView::applyColours()
 {
     const QColor secondary = withAlpha(palette().color(QPalette::WindowText), 0.6);
     QPalette titlePalette = m_title->palette();
+    // Both roles: inside a scroll area's viewport a label draws with Text.
     titlePalette.setColor(QPalette::WindowText, secondary);
+    titlePalette.setColor(QPalette::Text, secondary);
     m_title->setPalette(titlePalette);
     if (m_note)
         m_note->setPalette(titlePalette);

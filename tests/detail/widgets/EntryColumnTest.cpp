@@ -160,7 +160,8 @@ TEST(EntryColumn, CaptionsFollowThePaletteAndTheEntry)
             if (label->text() == u"Tú"_s)
                 you = label;
         ASSERT_NE(you, nullptr);
-        EXPECT_EQ(you->palette().color(QPalette::WindowText), palette.color(QPalette::Highlight));
+        // The role the label draws with where it sits.
+        EXPECT_EQ(you->palette().color(you->foregroundRole()), palette.color(QPalette::Highlight));
     }
     QStringList names;
     for (QWidget* row : column.rows())
