@@ -384,6 +384,23 @@ void EntryColumn::scrollToEntry(qsizetype index)
     relayout();
 }
 
+void EntryColumn::keyPressEvent(QKeyEvent* event)
+{
+    // Home and End go to the first and the last entry; the arrows and the
+    // page keys move the scroll bar.
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+        scrollToEntry(0);
+        return;
+    }
+    if (event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        // The last rows may have been measured taller: once more to the end.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
 void EntryColumn::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);

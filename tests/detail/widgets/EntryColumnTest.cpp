@@ -102,6 +102,13 @@ TEST(EntryColumn, OnlyEntriesInSightAreRows)
     bar->setValue(0);
     EXPECT_EQ(shownIndexes(column).first(), 0);
     EXPECT_EQ(column.rows().first()->geometry().top(), 12);
+
+    // From the keyboard: End and Home.
+    QTest::keyClick(&column, Qt::Key_End);
+    EXPECT_EQ(shownIndexes(column).last(), 1999);
+    QTest::keyClick(&column, Qt::Key_Home);
+    EXPECT_EQ(shownIndexes(column).first(), 0);
+    EXPECT_EQ(column.rows().first()->geometry().top(), 12);
 }
 
 // The first entry in sight stays where it is while the heights of the
