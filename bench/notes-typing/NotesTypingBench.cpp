@@ -2,7 +2,7 @@
 //
 // A keystroke in "Notas" on the offscreen platform, over a store holding
 // `records` organisation records (default 10,000, each with notes and tags).
-//   Typed: 300 keystrokes into the notes editor of the organisation form,
+//   Typed: 300 keystrokes into the notes editor of the session detail,
 //   each timed from the key event to its return (the GUI thread's share:
 //   the edit, the announcement and the views' refresh); median and worst
 //   (goal ≤ 8 ms). The writes go to the writer thread; the time until the
@@ -22,6 +22,7 @@
 
 #include "catalogue/Paths.h"
 #include "detail/widgets/OrganisationForm.h"
+#include "detail/widgets/SessionDetail.h"
 #include "store/OrgFile.h"
 #include "store/Store.h"
 
@@ -122,12 +123,16 @@ int main(int argc, char** argv)
         anchor = figures(typeInto(notes, 60));
     }
 
-    OrganisationForm form(store, session);
-    form.resize(700, 600);
-    form.show();
-    form.notesEditor()->setFocus();
+    // The whole detail, on its organisation tab: the header follows the
+    // organisation data too.
+    SessionDetail detail(store, session);
+    detail.resize(760, 700);
+    detail.setTab(DetailTab::organisation);
+    detail.show();
+    QPlainTextEdit* notes = detail.organisation()->notesEditor();
+    notes->setFocus();
     const auto start = Clock::now();
-    const Figures typed = figures(typeInto(form.notesEditor(), 300));
+    const Figures typed = figures(typeInto(notes, 300));
     store.waitForOrgWrites();
     const double drained = msSince(start);
     std::printf("anchor, saved on the GUI thread: median %.2f ms, worst %.2f ms per keystroke\n", anchor.median,

@@ -48,6 +48,12 @@ quint64 OrgWriter::written() const
     return m_written;
 }
 
+bool OrgWriter::holding() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_busy || m_pending;
+}
+
 void OrgWriter::run()
 {
     std::unique_lock lock(m_mutex);
@@ -74,5 +80,8 @@ void OrgWriter::run()
         ++m_written;
         m_busy = false;
         m_idle.notify_all();
+        if (!m_pending)
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT idle(); }, Qt::QueuedConnection);
     }
 }

@@ -34,9 +34,13 @@ public:
 
     // Snapshots written (or refused) since the start: for tests and figures.
     quint64 written() const;
+    // Whether a snapshot waits or is being written.
+    bool holding() const;
 
 Q_SIGNALS:
     void failed(const QString& error);
+    // A write ended (on disk or refused) and nothing waits.
+    void idle();
 
 private:
     void run();

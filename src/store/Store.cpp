@@ -91,6 +91,7 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 
 Store::~Store()
 {
+    waitForOrgWrites();
     m_orgWriter.reset();
     m_rescan.waitForFinished();
     m_searchPrep.waitForFinished();
@@ -353,16 +354,35 @@ void Store::setOrgTyped(const QString& sessionId, const Org& org)
         m_orgWriter = std::make_unique<OrgWriter>(Paths::orgFile());
         connect(m_orgWriter.get(), &OrgWriter::failed, this,
                 [this](const QString& error) { postWarning(tr_("El cambio no se guardó. %1").arg(error)); });
+        connect(m_orgWriter.get(), &OrgWriter::idle, this, &Store::handOverTyped);
     }
     m_org.insert(sessionId, org);
-    m_orgWriter->write(m_org);
+    m_orgTypedDirty = true;
+    handOverTyped();
     announce(&Store::orgChanged);
+}
+
+// The writer takes a snapshot only while it holds none: the map is shared
+// with it until the next change, which copies it once; the changes made
+// while it writes go over together when it is done.
+void Store::handOverTyped()
+{
+    if (!m_orgTypedDirty || !m_orgWriter || m_orgWriter->holding())
+        return;
+    m_orgTypedDirty = false;
+    m_orgWriter->write(m_org);
 }
 
 void Store::waitForOrgWrites()
 {
-    if (m_orgWriter)
+    if (!m_orgWriter)
+        return;
+    m_orgWriter->waitForDone();
+    if (m_orgTypedDirty) {
+        m_orgTypedDirty = false;
+        m_orgWriter->write(m_org);
         m_orgWriter->waitForDone();
+    }
 }
 
 bool Store::save()
@@ -371,6 +391,7 @@ bool Store::save()
     // and must not land after it.
     if (m_orgWriter)
         m_orgWriter->discardPending();
+    m_orgTypedDirty = false;
     const Result<void> saved = OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
     if (!saved)
         postWarning(tr_("El cambio no se guardó. %1").arg(saved.error()));

@@ -338,6 +338,10 @@ private:
     // restores before a resume. The store waits for it when it goes.
     QThreadPool m_fileWork;
     std::unique_ptr<OrgWriter> m_orgWriter;
+    // Typed changes not yet handed to the writer: the map goes over once the
+    // writer holds nothing, so a keystroke does not copy it.
+    bool m_orgTypedDirty = false;
+    void handOverTyped();
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----

@@ -195,6 +195,14 @@ TEST(StoreOrg, TypedEditsLandInOrderNewestLast)
     const Org last = OrgFile::load(Paths::orgFile()).map.value(session.id);
     EXPECT_EQ(last.notes, QStringLiteral("corto"));
     EXPECT_TRUE(last.pinned);
+
+    // Quitting waits for the last typed write.
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}) {
+        o.nextStep = text;
+        again.setOrgTyped(session.id, o);
+    }
+    again.applicationQuitting();
+    EXPECT_EQ(OrgFile::load(Paths::orgFile()).map.value(session.id).nextStep, QStringLiteral("abc"));
 }
 
 // A typed write the disk refuses keeps the text on screen and warns.
