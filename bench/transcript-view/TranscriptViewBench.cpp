@@ -13,6 +13,7 @@
 //   Memory: growth of the resident set against the entries' text.
 //   Rows: how many row widgets the column made for the whole run, and how
 //   many code blocks were coloured (each at most once).
+//   With QV_BENCH_STEPS set, each step's placing and painting is printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
