@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
 
     QScrollBar* bar = view.column()->verticalScrollBar();
     double worstStep = 0;
+    std::vector<double> steps;
     for (int step = 1; step <= 200; ++step) {
         const auto t = Clock::now();
         bar->setValue(bar->maximum() * step / 200);
@@ -167,10 +169,14 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsSet("QV_BENCH_STEPS"))
             std::printf("  rows placed %.1f ms, painted %.1f ms\n", placed, painted - placed);
         worstStep = std::max(worstStep, msSince(t));
+        steps.push_back(msSince(t));
         if (qEnvironmentVariableIsSet("QV_BENCH_STEPS"))
             std::printf("step %d: %.1f ms, rows %lld\n", step, msSince(t), qlonglong(view.rows().size()));
     }
     const qint64 grown = residentBytes() - before;
+    std::sort(steps.begin(), steps.end());
+    std::printf("scroll steps: median %.1f ms, 95th percentile %.1f ms\n", steps[steps.size() / 2],
+                steps[steps.size() * 95 / 100]);
     std::printf("scroll end to end in 200 steps: worst step %.1f ms (goal ≤ 50); row widgets made %d for %lld "
                 "entries; code blocks coloured %llu (cache %.1f MB)\n",
                 worstStep, view.column()->rowsMade(), qlonglong(view.entries()->size()),
