@@ -26,9 +26,7 @@
 #include "app/widgets/Scenes.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
-#include "app/widgets/SplitViewButton.h"
-#include "app/widgets/TerminalWorkspaceView.h"
-#include "terminals/TerminalSession.h"
+#include "app/widgets/DetailParts.h"
 #include "app/widgets/TrayIcon.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "newsession/widgets/PendingDetail.h"
@@ -48,32 +46,6 @@
 #include "mainwindow/widgets/DesktopPlatform.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The window's terminal area and split-view button, as the session detail
-// places them.
-SessionDetail::WindowParts detailParts(Store& store, WindowModel& window)
-{
-    SessionDetail::WindowParts parts;
-    TerminalWorkspace* workspace = window.workspace();
-    parts.terminalArea = [&store, workspace](QWidget* parent) -> QWidget* {
-        return new TerminalWorkspaceView(store, *workspace, parent);
-    };
-    parts.aimTerminalArea = [](QWidget* area, TerminalSession* current, const QString& folder,
-                               std::function<void()> resume) {
-        auto* view = static_cast<TerminalWorkspaceView*>(area);
-        view->setFolder(folder);
-        view->setResume(std::move(resume));
-        view->setCurrent(current);
-    };
-    parts.splitViewButton = [workspace](QWidget* parent, std::function<void()> reveal) -> QWidget* {
-        return new SplitViewButton(*workspace, std::move(reveal), parent);
-    };
-    return parts;
-}
-
-} // namespace
 
 QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
@@ -112,7 +84,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                     if (s.id == detail.id) {
                         auto* view = new SessionDetail(*store, s);
                         if (window)
-                            view->setWindowParts(detailParts(*store, *window));
+                            view->setWindowParts(DetailParts::make(*store, *window));
                         return view;
                     }
                 }
