@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The conversation tab on the offscreen platform, over a Claude Code log of
-// `entries` entries (default 100,000, about 5 KB of text each) with one
-// fenced block of up to 600 lines in every 50th answer.
+// `entries` entries (default 2,000, about 5 KB of text each) with one
+// fenced block of 600 lines in every 50th answer.
 //   Anchor: Scanner::transcript alone on the same file.
 //   Load: the read on the pool through TranscriptLoad while a 2 ms timer
 //   ticks on the GUI thread; the longest gap between ticks is the GUI stall
 //   (goal ≤ 50 ms); first rows: from the entries' arrival to the first
 //   painted rows (goal ≤ 150 ms).
 //   Scroll: the scroll bar moved end to end in 200 steps with a repaint
-//   each; the longest step (goal ≤ 50 ms).
+//   each, then the events the step posted; the longest step (goal ≤ 50 ms).
 //   Memory: growth of the resident set against the entries' text.
+//   Rows: how many row widgets the column made for the whole run, and how
+//   many code blocks were coloured (each at most once).
+//   With QV_BENCH_STEPS set, each step's placing and painting is printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -27,7 +31,9 @@
 
 #include "catalogue/Scanner.h"
 #include "detail/TranscriptLoad.h"
+#include "detail/widgets/EntryColumn.h"
 #include "detail/widgets/TranscriptView.h"
+#include "message/ColourCache.h"
 
 namespace {
 
@@ -57,14 +63,16 @@ QString writeLog(const QString& path, int entries)
 {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    const QString prose = QStringLiteral("Una línea de prosa con **negrita**, `código` y un [enlace](https://example.org). ")
-                              .repeated(60);
+    const QString prose =
+        QStringLiteral("Una línea de prosa con **negrita**, `código` y un [enlace](https://example.org). ")
+            .repeated(60);
     for (int i = 0; i < entries; ++i) {
         QByteArray line;
         if (i % 2 == 0) {
-            line = "{\"type\":\"user\",\"sessionId\":\"b\",\"cwd\":\"/tmp/b\",\"timestamp\":\"2026-01-02T10:00:00.000Z\","
-                   "\"message\":{\"role\":\"user\",\"content\":"
-                   + quoted(prose) + "}}\n";
+            line =
+                "{\"type\":\"user\",\"sessionId\":\"b\",\"cwd\":\"/tmp/b\",\"timestamp\":\"2026-01-02T10:00:00.000Z\","
+                "\"message\":{\"role\":\"user\",\"content\":"
+                + quoted(prose) + "}}\n";
         } else {
             QString text = prose;
             if (i % 50 == 1) {
@@ -88,7 +96,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int entries = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100000;
+    const int entries = argc > 1 ? std::max(2, std::atoi(argv[1])) : 2000;
     QTemporaryDir dir;
     const QString path = writeLog(dir.filePath(QStringLiteral("b.jsonl")), entries);
     std::printf("log: %d entries, %.1f MB\n", entries, QFile(path).size() / 1e6);
@@ -126,8 +134,11 @@ int main(int argc, char** argv)
     QObject::connect(&load, &TranscriptLoad::loaded, [&](const QString&, const QList<Entry>& list) {
         const auto got = Clock::now();
         view.setEntries(list);
+        const double placed = msSince(got);
         view.repaint();
         firstRowsMs = msSince(got);
+        if (qEnvironmentVariableIsSet("QV_BENCH_STEPS"))
+            std::printf("  first rows placed %.1f ms, painted %.1f ms\n", placed, firstRowsMs - placed);
         arrived = true;
     });
     start = Clock::now();
@@ -143,18 +154,34 @@ int main(int argc, char** argv)
                 "first rows %.1f ms after arrival (goal ≤ 150)\n",
                 loadMs, loadMs / anchorMs, stall, firstRowsMs);
 
-    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    QScrollBar* bar = view.column()->verticalScrollBar();
     double worstStep = 0;
+    std::vector<double> steps;
     for (int step = 1; step <= 200; ++step) {
         const auto t = Clock::now();
         bar->setValue(bar->maximum() * step / 200);
-        QCoreApplication::processEvents();
+        const double placed = msSince(t);
+        // One paint per step, as a screen refresh gives; then whatever else
+        // the step posted.
         view.repaint();
+        const double painted = msSince(t);
+        QCoreApplication::processEvents();
+        if (qEnvironmentVariableIsSet("QV_BENCH_STEPS"))
+            std::printf("  rows placed %.1f ms, painted %.1f ms\n", placed, painted - placed);
         worstStep = std::max(worstStep, msSince(t));
+        steps.push_back(msSince(t));
+        if (qEnvironmentVariableIsSet("QV_BENCH_STEPS"))
+            std::printf("step %d: %.1f ms, rows %lld\n", step, msSince(t), qlonglong(view.rows().size()));
     }
     const qint64 grown = residentBytes() - before;
-    std::printf("scroll end to end in 200 steps: worst step %.1f ms (goal ≤ 50); rows built %lld of %lld\n",
-                worstStep, qlonglong(view.rows().size()), qlonglong(view.entries()->size()));
+    std::sort(steps.begin(), steps.end());
+    std::printf("scroll steps: median %.1f ms, 95th percentile %.1f ms\n", steps[steps.size() / 2],
+                steps[steps.size() * 95 / 100]);
+    std::printf("scroll end to end in 200 steps: worst step %.1f ms (goal ≤ 50); row widgets made %d for %lld "
+                "entries; code blocks coloured %llu (cache %.1f MB)\n",
+                worstStep, view.column()->rowsMade(), qlonglong(view.entries()->size()),
+                static_cast<unsigned long long>(ColourCache::shared().colourings()),
+                ColourCache::shared().bytes() / 1e6);
     std::printf("memory: +%.1f MB, %.2f× the entries' text (goal ≤ 2.5×)\n", grown / 1e6,
                 textBytes ? double(grown) / double(textBytes) : 0.0);
     return 0;

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "store/OrgFile.h"
+#include "store/OrgWriter.h"
 #include "store/Rescan.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
@@ -90,6 +91,8 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
 
 Store::~Store()
 {
+    waitForOrgWrites();
+    m_orgWriter.reset();
     m_rescan.waitForFinished();
     m_searchPrep.waitForFinished();
     m_fileWork.waitForDone();
@@ -190,6 +193,7 @@ void Store::applicationQuitting()
     // A rescan waiting for the archive lock of a --backup process must not
     // hold up the quit (the store waits for its rescan).
     Backup::stopWaiting();
+    waitForOrgWrites();
     for (SmartRunner* runner : std::as_const(m_smart))
         runner->terminateProcess();
 }
@@ -381,8 +385,56 @@ void Store::removeStaleTemporaries()
     (void)FileIO::removeStaleTemporaries(SmartRunner::folder(), {QStringLiteral("*.json")});
 }
 
+void Store::setOrgTyped(const QString& sessionId, const Org& org)
+{
+    // A damaged file must be set aside before anything replaces it: that is
+    // the plain save's work.
+    if (m_orgFileDamaged) {
+        setOrg(sessionId, org);
+        return;
+    }
+    if (!m_orgWriter) {
+        m_orgWriter = std::make_unique<OrgWriter>(Paths::orgFile());
+        connect(m_orgWriter.get(), &OrgWriter::failed, this,
+                [this](const QString& error) { postWarning(tr_("El cambio no se guardó. %1").arg(error)); });
+        connect(m_orgWriter.get(), &OrgWriter::idle, this, &Store::handOverTyped);
+    }
+    m_org.insert(sessionId, org);
+    m_orgTypedDirty = true;
+    handOverTyped();
+    announce(&Store::orgChanged);
+}
+
+// The writer takes a snapshot only while it holds none: the map is shared
+// with it until the next change, which copies it once; the changes made
+// while it writes go over together when it is done.
+void Store::handOverTyped()
+{
+    if (!m_orgTypedDirty || !m_orgWriter || m_orgWriter->holding())
+        return;
+    m_orgTypedDirty = false;
+    m_orgWriter->write(m_org);
+}
+
+void Store::waitForOrgWrites()
+{
+    if (!m_orgWriter)
+        return;
+    m_orgWriter->waitForDone();
+    if (m_orgTypedDirty) {
+        m_orgTypedDirty = false;
+        m_orgWriter->write(m_org);
+        m_orgWriter->waitForDone();
+    }
+}
+
 bool Store::save()
 {
+    // The whole map is written here: a typed snapshot still waiting is older
+    // and must not land after it.
+    if (m_orgWriter)
+        m_orgWriter->discardPending();
+    m_orgTypedDirty = false;
     const Result<void> saved = OrgFile::save(Paths::orgFile(), m_org, m_orgFileDamaged);
     if (!saved)
         postWarning(tr_("El cambio no se guardó. %1").arg(saved.error()));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -29,6 +30,7 @@
 #include "launch/LaunchRecord.h"
 #include "smart/SmartRecords.h"
 
+class OrgWriter;
 class PendingSession;
 class SmartRunner;
 class TerminalSession;
@@ -134,6 +136,13 @@ public:
     // ---- organisation ----
     Org orgFor(const QString& sessionId) const;
     void setOrg(const QString& sessionId, const Org& org); // then save()
+    // An edit made keystroke by keystroke ("Notas", "Siguiente paso"): taken
+    // and announced at once, written on the organisation writer's thread in
+    // order, the newest state last. A refused write posts the warning and
+    // keeps the text; quitting and the store's end wait for the last write.
+    void setOrgTyped(const QString& sessionId, const Org& org);
+    // Returns once every typed write handed over is on disk (or refused).
+    void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
     bool save();
     void rename(const SessionInfo& session, const QString& typed);
@@ -347,6 +356,11 @@ private:
     // File work that must not hold the window: moves to the Trash, exports,
     // restores before a resume. The store waits for it when it goes.
     QThreadPool m_fileWork;
+    std::unique_ptr<OrgWriter> m_orgWriter;
+    // Typed changes not yet handed to the writer: the map goes over once the
+    // writer holds nothing, so a keystroke does not copy it.
+    bool m_orgTypedDirty = false;
+    void handOverTyped();
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----

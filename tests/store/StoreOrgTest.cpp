@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Sandbox.h"
 #include "StoreSupport.h"
@@ -28,7 +29,8 @@ Org sample()
     return o;
 }
 
-const QByteArray kEntry = R"({"name":"","status":"pendiente","tags":[],"notes":"","nextStep":"","pinned":false,"statusSet":false})";
+const QByteArray kEntry =
+    R"({"name":"","status":"pendiente","tags":[],"notes":"","nextStep":"","pinned":false,"statusSet":false})";
 
 } // namespace
 
@@ -109,8 +111,8 @@ TEST(OrgRecords, DamagedFileIsSetAsideBeforeTheFirstSave)
     ASSERT_TRUE(OrgFile::save(path, map, loaded.damaged).ok());
     EXPECT_FALSE(loaded.damaged);
     EXPECT_EQ(OrgFile::load(path).map, map);
-    const QStringList aside = QDir(Sandbox::current().support())
-                                  .entryList({QStringLiteral("organizacion.json.ilegible-*")}, QDir::Files);
+    const QStringList aside =
+        QDir(Sandbox::current().support()).entryList({QStringLiteral("organizacion.json.ilegible-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(Sandbox::current().support() + QLatin1Char('/') + aside.first()), damaged);
     // Later saves just replace the (now good) file.
@@ -146,4 +148,81 @@ TEST(StoreOrg, AnEditTheDiskRefusesIsTakenBackWithAWarning)
     other.source = Source::codex;
     store.rename(other, QStringLiteral("Otro"));
     EXPECT_FALSE(store.org().contains(other.id));
+}
+
+// Keystrokes go to the writer thread one snapshot after another; whatever
+// the interleaving with plain edits, the file ends with every change and the
+// newest text, and a store that ends waits for its last write.
+TEST(StoreOrg, TypedEditsLandInOrderNewestLast)
+{
+    SessionInfo session;
+    session.id = QStringLiteral("s1");
+    session.source = Source::claude;
+    QString typed;
+    {
+        Store store;
+        ASSERT_TRUE(waitForRescan(store));
+        for (int i = 0; i < 400; ++i) {
+            typed += QChar(u'a' + i % 26);
+            Org o = store.orgFor(session.id);
+            o.notes = typed;
+            store.setOrgTyped(session.id, o);
+            // What the views read back is the typed text at once.
+            ASSERT_EQ(store.orgFor(session.id).notes, typed);
+            if (i == 200)
+                store.rename(session, QStringLiteral("A mitad"));
+        }
+        Org o = store.orgFor(session.id);
+        o.nextStep = QStringLiteral("último");
+        store.setOrgTyped(session.id, o);
+    }
+    const Org stored = OrgFile::load(Paths::orgFile()).map.value(session.id);
+    EXPECT_EQ(stored.notes, typed);
+    EXPECT_EQ(stored.name, QStringLiteral("A mitad"));
+    EXPECT_EQ(stored.nextStep, QStringLiteral("último"));
+
+    // A fresh store reads it back; a typed edit followed by a plain one keeps
+    // both, in that order.
+    Store again;
+    ASSERT_TRUE(waitForRescan(again));
+    EXPECT_EQ(again.orgFor(session.id).notes, typed);
+    Org o = again.orgFor(session.id);
+    o.notes = QStringLiteral("corto");
+    again.setOrgTyped(session.id, o);
+    o.pinned = true;
+    again.setOrg(session.id, o);
+    again.waitForOrgWrites();
+    const Org last = OrgFile::load(Paths::orgFile()).map.value(session.id);
+    EXPECT_EQ(last.notes, QStringLiteral("corto"));
+    EXPECT_TRUE(last.pinned);
+
+    // Quitting waits for the last typed write.
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}) {
+        o.nextStep = text;
+        again.setOrgTyped(session.id, o);
+    }
+    again.applicationQuitting();
+    EXPECT_EQ(OrgFile::load(Paths::orgFile()).map.value(session.id).nextStep, QStringLiteral("abc"));
+}
+
+// A typed write the disk refuses keeps the text on screen and warns.
+TEST(StoreOrg, ARefusedTypedWriteWarns)
+{
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    SessionInfo session;
+    session.id = QStringLiteral("s1");
+    session.source = Source::claude;
+    store.rename(session, QStringLiteral("Primero"));
+    ASSERT_TRUE(QFile::remove(Paths::orgFile()));
+    ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
+
+    Org o = store.orgFor(session.id);
+    o.notes = QStringLiteral("escrito");
+    store.setOrgTyped(session.id, o);
+    store.waitForOrgWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(store.notice().has_value(), 20000);
+    EXPECT_TRUE(store.noticeIsWarning());
+    EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
+    EXPECT_EQ(store.orgFor(session.id).notes, QStringLiteral("escrito"));
 }

@@ -28,6 +28,7 @@
 #include "app/widgets/Scenes.h"
 #include "app/widgets/SessionWindow.h"
 #include "app/widgets/SettingsView.h"
+#include "app/widgets/DetailParts.h"
 #include "app/widgets/TrayIcon.h"
 #include "codepane/widgets/EditorPane.h"
 #include "codepane/widgets/OpenEditorButton.h"
@@ -101,9 +102,13 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                     if (s.id != detail.id)
                         continue;
                     auto* view = new SessionDetail(*store, s);
-                    // The show-editor button goes into the header's slot.
-                    if (auto* slot = view->findChild<QWidget*>(u"splitAndEditorSlot"_s); slot && slot->layout())
-                        slot->layout()->addWidget(new OpenEditorButton(s.cwd, window, slot));
+                    if (window) {
+                        SessionDetail::WindowParts parts = DetailParts::make(*store, *window);
+                        parts.editorButton = [window, cwd = s.cwd](QWidget* parent) -> QWidget* {
+                            return new OpenEditorButton(cwd, window, parent);
+                        };
+                        view->setWindowParts(parts);
+                    }
                     // The header's model chip follows the window's focused
                     // terminal while the terminal tab is shown.
                     auto* chip = new HeaderModel(

@@ -26,11 +26,16 @@ constexpr Status statuses[] = {Status::pendiente, Status::enCurso, Status::bloqu
 QString statusSymbol(Status status)
 {
     switch (status) {
-    case Status::pendiente: return u"circle"_s;
-    case Status::enCurso: return u"circle.lefthalf.filled"_s;
-    case Status::bloqueada: return u"exclamationmark.octagon"_s;
-    case Status::terminada: return u"checkmark.circle.fill"_s;
-    case Status::archivada: return u"archivebox"_s;
+    case Status::pendiente:
+        return u"circle"_s;
+    case Status::enCurso:
+        return u"circle.lefthalf.filled"_s;
+    case Status::bloqueada:
+        return u"exclamationmark.octagon"_s;
+    case Status::terminada:
+        return u"checkmark.circle.fill"_s;
+    case Status::archivada:
+        return u"archivebox"_s;
     }
     return QString();
 }
@@ -58,9 +63,7 @@ void showText(QPlainTextEdit* edit, const QString& text)
 } // namespace
 
 OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_session(session)
+    : QWidget(parent), m_store(store), m_session(session)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
@@ -92,7 +95,7 @@ OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWi
         if (m_showing)
             return;
         const QString text = m_nextStep->toPlainText();
-        edit([&text](Org& o) { o.nextStep = text; });
+        edit([&text](Org& o) { o.nextStep = text; }, Typed::yes);
     });
     form->addRow(tr_("Siguiente paso"), m_nextStep);
 
@@ -125,7 +128,7 @@ OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWi
         if (m_showing)
             return;
         const QString text = m_notes->toPlainText();
-        edit([&text](Org& o) { o.notes = text; });
+        edit([&text](Org& o) { o.notes = text; }, Typed::yes);
     });
     column->addWidget(m_notes);
 
@@ -144,11 +147,15 @@ OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWi
 }
 
 template <typename Change>
-void OrganisationForm::edit(Change change)
+void OrganisationForm::edit(Change change, Typed typed)
 {
     Org o = m_store.orgFor(m_session.id);
     change(o);
-    m_store.setOrg(m_session.id, o);
+    // Keystrokes are written off the GUI thread; picks and tags at once.
+    if (typed == Typed::yes)
+        m_store.setOrgTyped(m_session.id, o);
+    else
+        m_store.setOrg(m_session.id, o);
 }
 
 void OrganisationForm::setSession(const SessionInfo& session)
@@ -182,7 +189,8 @@ void OrganisationForm::rebuildTags(const QStringList& tags)
         delete item;
     }
     for (const QString& tag : tags) {
-        auto* chip = new TagChip(tag, [this, tag] { removeTag(tag); }, m_tagRow);
+        auto* chip = new TagChip(
+            tag, [this, tag] { removeTag(tag); }, m_tagRow);
         m_tagLayout->insertWidget(m_tagLayout->count() - 1, chip);
     }
     m_tagRow->setVisible(!tags.isEmpty());

@@ -42,8 +42,9 @@ public:
     void removeTag(const QString& tag);
 
 private:
+    enum class Typed { no, yes };
     template <typename Change>
-    void edit(Change change);
+    void edit(Change change, Typed typed = Typed::no);
     void rebuildPrompts();
     void rebuildTags(const QStringList& tags);
 

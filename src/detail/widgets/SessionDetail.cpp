@@ -106,6 +106,7 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
     connect(&m_store, &Store::tabsChanged, this, &SessionDetail::applyTab);
     connect(&m_store, &Store::terminalsChanged, this, [this] {
         refreshHeader();
+        aimTerminalArea();
         applyTab();
     });
     connect(&m_store, &Store::orgChanged, this, &SessionDetail::refreshHeader);
@@ -342,6 +343,45 @@ void SessionDetail::setSession(const SessionInfo& session)
     m_session = session;
     m_form->setSession(session);
     refreshHeader();
+    aimTerminalArea();
+}
+
+void SessionDetail::setWindowParts(const WindowParts& parts)
+{
+    m_parts = parts;
+    if (m_session.source == Source::chatgpt)
+        return;
+    delete m_terminalArea;
+    m_terminalArea = parts.terminalArea ? parts.terminalArea(m_terminalSlot) : nullptr;
+    if (m_terminalArea) {
+        m_terminalSlot->layout()->addWidget(m_terminalArea);
+        m_terminalArea->show();
+    }
+    delete m_splitButton;
+    m_splitButton =
+        parts.splitViewButton ? parts.splitViewButton(m_splitSlot, [this] { setTab(DetailTab::terminal); }) : nullptr;
+    if (m_splitButton) {
+        m_splitSlot->layout()->addWidget(m_splitButton);
+        m_splitButton->show();
+    }
+    delete m_editorButton;
+    m_editorButton = parts.editorButton ? parts.editorButton(m_splitSlot) : nullptr;
+    if (m_editorButton) {
+        m_splitSlot->layout()->addWidget(m_editorButton);
+        m_editorButton->show();
+    }
+    aimTerminalArea();
+}
+
+void SessionDetail::aimTerminalArea()
+{
+    if (!m_terminalArea || !m_parts.aimTerminalArea)
+        return;
+    TerminalSession* current = m_store.terminals().value(m_session.id);
+    std::function<void()> resume;
+    if (!m_store.hasTerminal(m_session.id))
+        resume = [this] { m_store.resume(m_session); };
+    m_parts.aimTerminalArea(m_terminalArea, current, m_session.cwd, resume);
 }
 
 DetailTab SessionDetail::tab() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QWidget>
@@ -16,6 +17,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class TerminalSession;
 class TranscriptLoad;
 class TranscriptView;
 
@@ -45,6 +47,30 @@ public:
     // The slot of the header's model chip (an empty row until filled).
     QWidget* modelSlot() const { return m_modelSlot; }
 
+    // What the window puts into the detail. Each maker builds its view as a
+    // child of `parent`; an unset one leaves its place empty.
+    struct WindowParts
+    {
+        // The window's terminal area, on the terminal tab.
+        std::function<QWidget*(QWidget* parent)> terminalArea;
+        // Aims the area at the session: its terminal in front (null when it
+        // has none), the folder for new terminals and "Reanudar aquí", given
+        // only while the session has no terminal.
+        std::function<void(QWidget* area, TerminalSession* current, const QString& folder,
+                           std::function<void()> resume)>
+            aimTerminalArea;
+        // The split-view button; `reveal` shows the terminal tab.
+        std::function<QWidget*(QWidget* parent, std::function<void()> reveal)> splitViewButton;
+        // The button that shows the code pane.
+        std::function<QWidget*(QWidget* parent)> editorButton;
+    };
+    // Places the parts; ChatGPT conversations get neither the terminal area
+    // nor the buttons.
+    void setWindowParts(const WindowParts& parts);
+    QWidget* terminalArea() const { return m_terminalArea; }
+    QWidget* splitViewButton() const { return m_splitButton; }
+    QWidget* editorButton() const { return m_editorButton; }
+
     QTabBar* segments() const { return m_segments; }
     QPushButton* resumeButton() const { return m_resume; }
     QToolButton* pinButton() const { return m_pin; }
@@ -67,6 +93,7 @@ private:
     void refreshFacts();
     void rebuildMenu();
     void applyTab();
+    void aimTerminalArea();
     void loadTranscriptIfShown();
     void copy(const QString& text, const QString& nothing);
     void startRenaming();
@@ -92,4 +119,8 @@ private:
     TranscriptView* m_transcript = nullptr;
     QWidget* m_terminalSlot = nullptr;
     QWidget* m_modelSlot = nullptr;
+    WindowParts m_parts;
+    QWidget* m_terminalArea = nullptr;
+    QWidget* m_splitButton = nullptr;
+    QWidget* m_editorButton = nullptr;
 };

@@ -8,16 +8,15 @@
 
 #include "catalogue/SessionInfo.h"
 
+class EntryColumn;
 class QCheckBox;
 class QLabel;
-class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 // The "Conversación" tab: "Cargando conversación…" until the entries are
-// given, then the switch "Mostrar herramientas usadas" and the entries in a
-// column from the top. Rows are built as they scroll into view, a screenful
-// at a time, so a long transcript opens at once.
+// given, then the switch "Mostrar herramientas usadas" above the entries in
+// an EntryColumn from the top, where only the entries in sight are widgets,
+// so a long transcript opens and scrolls at once.
 class TranscriptView : public QWidget
 {
     Q_OBJECT
@@ -31,27 +30,17 @@ public:
 
     QCheckBox* toolsSwitch() const { return m_switch; }
     QLabel* loadingLabel() const { return m_loading; }
-    QScrollArea* scrollArea() const { return m_area; }
-    // The entry views built so far, in order.
-    QList<QWidget*> rows() const { return m_rows; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    EntryColumn* column() const { return m_column; }
+    // The entry views in sight, in order.
+    QList<QWidget*> rows() const;
 
 private:
     void rebuild();
-    void buildMore();
-    QWidget* entryView(const Entry& entry);
 
     Source m_source;
     std::optional<QList<Entry>> m_entries;
-    QList<Entry> m_shown;
-    qsizetype m_built = 0;
     QStackedLayout* m_stack = nullptr;
     QLabel* m_loading = nullptr;
-    QScrollArea* m_area = nullptr;
-    QWidget* m_column = nullptr;
-    QVBoxLayout* m_columnLayout = nullptr;
     QCheckBox* m_switch = nullptr;
-    QList<QWidget*> m_rows;
+    EntryColumn* m_column = nullptr;
 };

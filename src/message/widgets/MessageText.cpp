@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +17,7 @@
 #include "message/SafeMarkdown.h"
 #include "message/widgets/AttributedTextColours.h"
 #include "message/widgets/CodeBlock.h"
+#include "message/widgets/CodeLinesView.h"
 #include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
@@ -58,11 +60,19 @@ void FittedTextView::rebuild()
     QTextDocument* doc = document();
     doc->clear();
     doc->setDefaultFont(font());
+    // A view not given its width yet is laid out at its parent's, the width
+    // a message's prose takes: most often the one it is measured at next.
+    if (!m_noWrap && !testAttribute(Qt::WA_Resized) && parentWidget() && parentWidget()->width() > 0)
+        doc->setTextWidth(parentWidget()->width());
     QTextCursor cursor(doc);
+    // One edit block: the document is laid out once at its end, not again
+    // after every run.
+    cursor.beginEditBlock();
     const QPalette pal = palette();
     QTextCharFormat plain;
     plain.setForeground(pal.color(QPalette::Text));
     insert(cursor, m_text, plain, pal);
+    cursor.endEditBlock();
     m_measuredWidth = -1;
     updateGeometry();
 }
@@ -114,6 +124,11 @@ int FittedTextView::heightForWidth(int width) const
         return int(std::ceil(doc->size().height()));
     if (width == m_measuredWidth)
         return m_measuredHeight;
+    if (doc->textWidth() == width) {
+        m_measuredWidth = width;
+        m_measuredHeight = int(std::ceil(doc->size().height()));
+        return m_measuredHeight;
+    }
     // Measured at the asked width, then laid out again at the view's own,
     // so the shown text keeps the wrapping of its real width.
     const qreal own = doc->textWidth();
@@ -165,21 +180,50 @@ MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent)
 void MessageText::setText(const QString& text)
 {
     m_text = text;
-    qDeleteAll(m_blocks);
+    const QList<QWidget*> before = m_blocks;
     m_blocks.clear();
+    QSet<QWidget*> kept;
+    qsizetype next = 0; // the first view of `before` not looked at yet
     for (const MessageBlock& block : MessageSplit::blocks(text)) {
+        QWidget* reusable = next < before.size() ? before[next] : nullptr;
         if (block.kind == MessageBlock::Kind::prose) {
-            auto* view = new FittedTextView(this);
-            view->setAccessibleName(tr("Mensaje"));
+            auto* view = qobject_cast<FittedTextView*>(reusable);
+            if (view) {
+                ++next;
+                kept.insert(view);
+            } else {
+                view = new FittedTextView(this);
+                view->setAccessibleName(tr("Mensaje"));
+                connect(view, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { openLink(url); });
+            }
             view->setAttributedText(SafeMarkdown::attributed(block.prose));
-            connect(view, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { openLink(url); });
-            m_layout->addWidget(view);
             m_blocks.append(view);
+        } else if (m_codeLines) {
+            auto* same = qobject_cast<CodeLinesView*>(reusable);
+            if (same && same->block().code == block.code && same->block().language == block.language) {
+                ++next;
+                kept.insert(same);
+                m_blocks.append(same);
+            } else {
+                if (same)
+                    ++next;
+                m_blocks.append(new CodeLinesView(block.code, block.language, CodeBlockText::defaultMaxLines, this));
+            }
         } else {
-            auto* view = new CodeBlock(block.code, block.language, CodeBlockText::defaultMaxLines, this);
-            m_layout->addWidget(view);
-            m_blocks.append(view);
+            if (qobject_cast<CodeBlock*>(reusable))
+                ++next;
+            m_blocks.append(new CodeBlock(block.code, block.language, CodeBlockText::defaultMaxLines, this));
         }
+    }
+    for (QWidget* view : before)
+        if (!kept.contains(view))
+            delete view;
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        if (m_layout->indexOf(m_blocks[i]) != i) {
+            m_layout->removeWidget(m_blocks[i]);
+            m_layout->insertWidget(int(i), m_blocks[i]);
+        }
+        m_blocks[i]->show();
     }
 }
 

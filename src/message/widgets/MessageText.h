@@ -66,7 +66,14 @@ public:
     explicit MessageText(const QString& text = QString(), QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
+    // Shows `text`; prose views already there are filled again rather than
+    // made anew, so a recycled message view costs little.
     void setText(const QString& text);
+
+    // Code blocks drawn line by line (CodeLinesView, coloured on first paint
+    // through the shared cache) instead of as CodeBlock; takes effect at the
+    // next setText.
+    void setCodeLines(bool lines) { m_codeLines = lines; }
 
     // The block views in text order (a FittedTextView for prose, a
     // CodeBlock for code).
@@ -81,4 +88,5 @@ private:
     QString m_text;
     QVBoxLayout* m_layout = nullptr;
     QList<QWidget*> m_blocks;
+    bool m_codeLines = false;
 };

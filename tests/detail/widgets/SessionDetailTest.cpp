@@ -29,6 +29,7 @@
 #include "detail/widgets/OrganisationForm.h"
 #include "detail/widgets/SessionDetail.h"
 #include "detail/widgets/TranscriptView.h"
+#include "message/widgets/CodeLinesView.h"
 #include "message/widgets/MessageText.h"
 #include "store/Store.h"
 #include "terminals/TerminalSession.h"
@@ -59,7 +60,9 @@ QString writeClaudeLog(const QString& id, const QStringList& lines)
 QString userLine(const QString& id, const QString& text)
 {
     return uR"({"type":"user","sessionId":"%1","cwd":"/tmp/proyecto","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":%2}})"_s
-        .arg(id, QString::fromUtf8(QJsonDocument(QJsonObject{{u"t"_s, text}}).toJson(QJsonDocument::Compact)).mid(5).chopped(1));
+        .arg(id, QString::fromUtf8(QJsonDocument(QJsonObject{{u"t"_s, text}}).toJson(QJsonDocument::Compact))
+                     .mid(5)
+                     .chopped(1));
 }
 
 QString answerLine(const QString& id, const QString& text)
@@ -230,6 +233,78 @@ TEST_F(SessionDetailTest, TerminalPicksTheTerminalTab)
     shell->stop();
 }
 
+// The window's parts: the terminal area on the terminal tab, aimed at the
+// session (its terminal, its folder, "Reanudar aquí" only without a
+// terminal), the split-view and editor buttons in the actions row; none of
+// them for a ChatGPT conversation.
+TEST_F(SessionDetailTest, WindowPartsArePlacedAndAimed)
+{
+    struct Aim
+    {
+        QWidget* area = nullptr;
+        TerminalSession* current = nullptr;
+        QString folder;
+        bool resume = false;
+    };
+    QList<Aim> aims;
+    std::function<void()> reveal;
+    int made = 0;
+    SessionDetail::WindowParts parts;
+    parts.terminalArea = [&made](QWidget* parent) {
+        ++made;
+        auto* area = new QWidget(parent);
+        area->setObjectName(u"area"_s);
+        return area;
+    };
+    parts.aimTerminalArea = [&aims](QWidget* area, TerminalSession* current, const QString& folder,
+                                    std::function<void()> resume) {
+        aims.append({area, current, folder, bool(resume)});
+    };
+    parts.splitViewButton = [&reveal](QWidget* parent, std::function<void()> show) {
+        reveal = std::move(show);
+        return new QToolButton(parent);
+    };
+    parts.editorButton = [](QWidget* parent) { return new QPushButton(parent); };
+
+    SessionDetail detail(*store, bare(u"s-parts"_s));
+    detail.resize(700, 600);
+    detail.show();
+    detail.setWindowParts(parts);
+    ASSERT_NE(detail.terminalArea(), nullptr);
+    EXPECT_EQ(detail.terminalArea()->parentWidget(), detail.terminalSlot());
+    ASSERT_FALSE(aims.isEmpty());
+    EXPECT_EQ(aims.last().area, detail.terminalArea());
+    EXPECT_EQ(aims.last().current, nullptr);
+    EXPECT_EQ(aims.last().folder, u"/tmp/proyecto"_s);
+    EXPECT_TRUE(aims.last().resume);
+    QWidget* slot = detail.findChild<QWidget*>(u"splitAndEditorSlot"_s);
+    ASSERT_NE(detail.splitViewButton(), nullptr);
+    ASSERT_NE(detail.editorButton(), nullptr);
+    EXPECT_EQ(detail.splitViewButton()->parentWidget(), slot);
+    EXPECT_EQ(detail.editorButton()->parentWidget(), slot);
+    EXPECT_TRUE(detail.splitViewButton()->isVisible());
+
+    // The split-view button's reveal shows the terminal tab, and stores it.
+    EXPECT_EQ(detail.tab(), DetailTab::organisation);
+    ASSERT_TRUE(reveal);
+    reveal();
+    EXPECT_EQ(store->tabs().value(u"s-parts"_s), DetailTab::terminal);
+    EXPECT_TRUE(detail.terminalArea()->isVisible());
+
+    // A terminal for the session: aimed at it, without "Reanudar aquí".
+    auto* terminal = new TerminalSession(u"s-parts"_s);
+    store->setTerminal(u"s-parts"_s, terminal);
+    EXPECT_EQ(aims.last().current, terminal);
+    EXPECT_FALSE(aims.last().resume);
+    EXPECT_EQ(made, 1);
+
+    SessionDetail chat(*store, bare(u"c-parts"_s, Source::chatgpt));
+    chat.setWindowParts(parts);
+    EXPECT_EQ(chat.terminalArea(), nullptr);
+    EXPECT_EQ(chat.splitViewButton(), nullptr);
+    EXPECT_EQ(made, 1);
+}
+
 // The resume button's label and the menu of a tool session; facts without
 // branch, start or folder.
 TEST_F(SessionDetailTest, HeaderFactsAndMenu)
@@ -249,9 +324,9 @@ TEST_F(SessionDetailTest, HeaderFactsAndMenu)
     const QStringList items = menuTexts(full);
     ASSERT_EQ(items.size(), 6);
     EXPECT_TRUE(items[0].startsWith(u"Reanudar en ventana de "_s));
-    EXPECT_EQ(items.mid(1), (QStringList{u"Copiar comando de reanudar"_s, u"Copiar ID de sesión"_s,
-                                         u"Exportar a Markdown…"_s, u"Mostrar archivo en el gestor de archivos"_s,
-                                         u"Abrir carpeta del proyecto"_s}));
+    EXPECT_EQ(items.mid(1),
+              (QStringList{u"Copiar comando de reanudar"_s, u"Copiar ID de sesión"_s, u"Exportar a Markdown…"_s,
+                           u"Mostrar archivo en el gestor de archivos"_s, u"Abrir carpeta del proyecto"_s}));
 
     SessionInfo slim = bare(u"s-slim"_s);
     slim.cwd.clear();
@@ -386,8 +461,8 @@ TEST_F(SessionDetailTest, StatusPicker)
 // during typing keeps text, cursor and focus; the pin flips at once.
 TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
 {
-    writeClaudeLog(u"s-notes"_s, {userLine(u"s-notes"_s, u"Arregla el login"_s),
-                                   userLine(u"s-notes"_s, u"Y los tests\nlínea 2"_s)});
+    writeClaudeLog(u"s-notes"_s,
+                   {userLine(u"s-notes"_s, u"Arregla el login"_s), userLine(u"s-notes"_s, u"Y los tests\nlínea 2"_s)});
     rescan();
     SessionDetail detail(*store, sessionOf(*store, u"s-notes"_s));
     detail.show();
@@ -396,6 +471,7 @@ TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
     QPlainTextEdit* notes = detail.organisation()->notesEditor();
     notes->setFocus();
     QTest::keyClicks(notes, u"hola"_s);
+    store->waitForOrgWrites();
     EXPECT_EQ(storedOrg(u"s-notes"_s).value(u"notes"_s).toString(), u"hola"_s);
     QTextCursor cursor = notes->textCursor();
     cursor.setPosition(2);
@@ -406,6 +482,7 @@ TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
     EXPECT_EQ(notes->textCursor().position(), 2);
     EXPECT_TRUE(notes->hasFocus() || !QApplication::activeWindow());
     QTest::keyClicks(detail.organisation()->nextStepField(), u"revisar"_s);
+    store->waitForOrgWrites();
     EXPECT_EQ(storedOrg(u"s-notes"_s).value(u"nextStep"_s).toString(), u"revisar"_s);
 
     EXPECT_EQ(detail.pinButton()->toolTip(), u"Fijar arriba"_s);
@@ -445,6 +522,8 @@ TEST_F(SessionDetailTest, TranscriptTab)
     Q_UNUSED(path);
 
     TranscriptView view(Source::codex);
+    view.resize(700, 600);
+    view.show();
     view.setEntries(QList<Entry>{{0, Entry::Kind::system, u"sistema"_s, {}},
                                  {1, Entry::Kind::user, u"pregunta"_s, {}},
                                  {2, Entry::Kind::assistant, u"respuesta"_s, {}}});
@@ -461,6 +540,8 @@ TEST(TranscriptView, LabelsBySource)
         {Source::claude, u"Claude"_s}, {Source::codex, u"Codex"_s}, {Source::chatgpt, u"ChatGPT"_s}};
     for (const auto& [source, label] : cases) {
         TranscriptView view(source);
+        view.resize(700, 600);
+        view.show();
         view.setEntries(entries);
         ASSERT_EQ(view.rows().size(), 1);
         QStringList texts;
@@ -496,11 +577,12 @@ TEST(TranscriptLoad, StaleReadIsDropped)
 TEST_F(SessionDetailTest, Renders)
 {
     const QString id = u"s-render"_s;
-    writeClaudeLog(id, {userLine(id, u"¿Puedes revisar la función de suma? Mira https://example.org"_s),
-                        answerLine(id, u"Claro. El **fallo** está en el bucle; mira la [guía](https://example.org/guia) "
-                                       "y no el [archivo](file:///etc/hosts).\n\n```c++\nint suma(int a, int b) {\n"
-                                       "    return a + b; // antes restaba\n}\n```\nListo."_s),
-                        toolLine(id)});
+    writeClaudeLog(id,
+                   {userLine(id, u"¿Puedes revisar la función de suma? Mira https://example.org"_s),
+                    answerLine(id, u"Claro. El **fallo** está en el bucle; mira la [guía](https://example.org/guia) "
+                                   "y no el [archivo](file:///etc/hosts).\n\n```c++\nint suma(int a, int b) {\n"
+                                   "    return a + b; // antes restaba\n}\n```\nListo."_s),
+                    toolLine(id)});
     rescan();
     SessionInfo s = sessionOf(*store, id);
     Org org = store->orgFor(id);
@@ -509,17 +591,23 @@ TEST_F(SessionDetailTest, Renders)
     org.nextStep = u"Probar en producción"_s;
     store->setOrg(id, org);
     const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
-    for (const auto& [name, palette] : {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
         QApplication::setPalette(palette);
         SessionDetail detail(*store, s);
         detail.setAutoFillBackground(true);
         detail.resize(760, 640);
         detail.show();
-        const QList<std::pair<int, QString>> tabs = {{0, u"terminal"_s}, {1, u"organisation"_s}, {2, u"conversation"_s}};
+        const QList<std::pair<int, QString>> tabs = {
+            {0, u"terminal"_s}, {1, u"organisation"_s}, {2, u"conversation"_s}};
         for (const auto& [index, tab] : tabs) {
             detail.segments()->setCurrentIndex(index);
             if (index == 2) {
                 ASSERT_TRUE(loaded(detail));
+                // Code is coloured off the GUI thread after its first paint.
+                detail.grab();
+                for (const CodeLinesView* code : detail.findChildren<CodeLinesView*>())
+                    QTRY_VERIFY_WITH_TIMEOUT(code->coloured(), 20000);
             }
             QApplication::processEvents();
             QApplication::processEvents();

@@ -1,0 +1,443 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "detail/widgets/EntryColumn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "message/TranscriptRules.h"
+#include "message/widgets/MessageText.h"
+#include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int margin = 16;    // left and right of the rows
+constexpr int topMargin = 12; // above the first and below the last row
+constexpr int spacing = 10;   // between rows
+constexpr int bubblePad = 10; // inside a user's bubble
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+// Rows sit on the column's viewport, whose background role children take
+// over: a label there draws with the Text role, not WindowText. Both are
+// set, so the caption keeps its colour wherever it is placed.
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Text, colour);
+    label->setPalette(pal);
+}
+
+QLabel* caption(QWidget* parent, bool bold)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::systemFont(11, bold ? QFont::Bold : QFont::Normal));
+    return label;
+}
+
+} // namespace
+
+// One recycled row: a user's bubble, an answer or a tool line, whichever
+// entry it is given.
+class EntryRow final : public QWidget
+{
+public:
+    explicit EntryRow(QWidget* parent) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setSpacing(4);
+        auto* head = new QHBoxLayout;
+        head->setContentsMargins(0, 0, 0, 0);
+        m_label = caption(this, true);
+        m_time = caption(this, false);
+        head->addWidget(m_label);
+        head->addWidget(m_time);
+        head->addStretch(1);
+        column->addLayout(head);
+        m_text = new MessageText(QString(), this);
+        m_text->setCodeLines(true);
+        column->addWidget(m_text);
+    }
+
+    // The tool line's parts, made when the row first shows a tool entry.
+    void makeToolLine()
+    {
+        m_tool = new QWidget(this);
+        auto* line = new QHBoxLayout(m_tool);
+        line->setContentsMargins(0, 0, 0, 0);
+        m_icon = new QLabel(m_tool);
+        m_icon->setPixmap(Symbols::icon(u"wrench.and.screwdriver"_s).pixmap(12, 12));
+        line->addWidget(m_icon, 0, Qt::AlignTop);
+        m_toolText = caption(m_tool, false);
+        m_toolText->setFont(Theme::monospacedFont(10.5));
+        m_toolText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_toolText->setWordWrap(false);
+        line->addWidget(m_toolText, 1);
+        layout()->addWidget(m_tool);
+    }
+
+    void setEntry(const Entry& entry, Source source)
+    {
+        m_kind = entry.kind;
+        const QString label = TranscriptRules::label(entry.kind, source);
+        const bool message = entry.kind != Entry::Kind::tool;
+        if (!message && !m_tool)
+            makeToolLine();
+        m_label->setVisible(message);
+        m_text->setVisible(message);
+        if (m_tool)
+            m_tool->setVisible(!message);
+        if (message) {
+            m_label->setText(label);
+            const QString time = entry.kind == Entry::Kind::user ? TranscriptRules::timeText(entry) : QString();
+            m_time->setText(time);
+            m_time->setVisible(!time.isEmpty());
+            m_text->setText(entry.text);
+            setAccessibleName(label);
+        } else {
+            m_time->hide();
+            m_text->setText(QString());
+            QStringList lines = entry.text.left(4096).split(u'\n');
+            const bool cut = lines.size() > TranscriptRules::toolLines || entry.text.size() > 4096;
+            lines = lines.mid(0, TranscriptRules::toolLines);
+            m_toolText->setText(lines.join(u'\n') + (cut ? u"…"_s : QString()));
+            setAccessibleName(entry.text.left(200));
+        }
+        const int inset = entry.kind == Entry::Kind::user ? bubblePad : 0;
+        layout()->setContentsMargins(entry.kind == Entry::Kind::tool ? 0 : bubblePad, inset,
+                                     entry.kind == Entry::Kind::tool ? 0 : bubblePad, inset);
+        applyColours();
+    }
+
+    int heightAt(int width) const
+    {
+        QLayout* column = layout();
+        column->activate();
+        return column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_kind != Entry::Kind::user)
+            return;
+        // A user's message: over the accent colour at 12 %, rounded.
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(palette().color(QPalette::Highlight), 0.12));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && !m_applying)
+            applyColours();
+    }
+
+private:
+    // The captions' colours follow the palette: they are worked out again
+    // whenever it changes (light and dark).
+    void applyColours()
+    {
+        m_applying = true;
+        const QColor primary = palette().color(QPalette::WindowText);
+        setTextColour(m_label,
+                      m_kind == Entry::Kind::user ? palette().color(QPalette::Highlight) : QColor(0xd9, 0x77, 0x06));
+        setTextColour(m_time, withAlpha(primary, 0.35));
+        if (m_toolText)
+            setTextColour(m_toolText, withAlpha(primary, 0.6));
+        m_applying = false;
+    }
+
+    Entry::Kind m_kind = Entry::Kind::assistant;
+    QLabel* m_label = nullptr;
+    QLabel* m_time = nullptr;
+    MessageText* m_text = nullptr;
+    QWidget* m_tool = nullptr;
+    QLabel* m_icon = nullptr;
+    QLabel* m_toolText = nullptr;
+    bool m_applying = false;
+};
+
+EntryColumn::EntryColumn(Source source, QWidget* parent) : QAbstractScrollArea(parent), m_source(source)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Conversación"));
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(40);
+    m_tops.push_back(topMargin);
+}
+
+EntryColumn::~EntryColumn() = default;
+
+void EntryColumn::setEntries(const QList<Entry>& entries)
+{
+    for (EntryRow* row : std::as_const(m_inSight))
+        giveBack(row);
+    m_inSight.clear();
+    m_entries = entries;
+    m_heights.assign(size_t(entries.size()), 0);
+    m_measured.assign(size_t(entries.size()), 0);
+    m_tops.assign(size_t(entries.size()) + 1, topMargin);
+    m_measuredWidth = -1;
+    // From the very top, the margin above the first entry included.
+    m_anchor = 0;
+    m_anchorOffset = -topMargin;
+    relayout();
+}
+
+int EntryColumn::rowWidth() const
+{
+    return std::max(80, viewport()->width() - 2 * margin);
+}
+
+// A first guess from the text's length alone, so that even a very long
+// transcript is measured at once; the row's real height replaces it.
+int EntryColumn::estimate(const Entry& entry, int width, const QFontMetrics& metrics) const
+{
+    const int perLine = std::max(20, width / std::max(1, metrics.averageCharWidth()));
+    if (entry.kind == Entry::Kind::tool)
+        return 2 * metrics.lineSpacing() + 4;
+    const int lines = 1 + int(entry.text.size() / perLine);
+    const int pad = entry.kind == Entry::Kind::user ? 2 * bubblePad : 0;
+    return pad + metrics.lineSpacing() + 4 + lines * metrics.lineSpacing();
+}
+
+void EntryColumn::reestimate()
+{
+    const int width = rowWidth();
+    const QFontMetrics metrics(font());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        m_heights[size_t(i)] = estimate(m_entries[i], width, metrics);
+        m_measured[size_t(i)] = 0;
+    }
+    m_measuredWidth = width;
+    m_dirtyFrom = 0;
+}
+
+void EntryColumn::updateTops(qsizetype from)
+{
+    const size_t count = m_heights.size();
+    if (from < 0 || size_t(from) >= count + 1)
+        return;
+    for (size_t i = size_t(from); i < count; ++i)
+        m_tops[i + 1] = m_tops[i] + m_heights[i] + spacing;
+    m_dirtyFrom = qsizetype(count) + 1;
+}
+
+qint64 EntryColumn::contentHeight() const
+{
+    if (m_entries.isEmpty())
+        return 0;
+    return m_tops.back() - spacing + topMargin;
+}
+
+bool EntryColumn::measured(qsizetype index) const
+{
+    return index >= 0 && index < m_entries.size() && m_measured[size_t(index)];
+}
+
+// The entry that covers `y` (or the gap below it).
+qsizetype EntryColumn::entryAt(qint64 y) const
+{
+    if (m_entries.isEmpty())
+        return 0;
+    auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
+    return std::max<qsizetype>(0, qsizetype(it - m_tops.begin()) - 1);
+}
+
+EntryRow* EntryColumn::takeRow()
+{
+    if (!m_spare.isEmpty())
+        return m_spare.takeLast();
+    ++m_made;
+    auto* row = new EntryRow(viewport());
+    row->hide();
+    return row;
+}
+
+void EntryColumn::giveBack(EntryRow* row)
+{
+    row->hide();
+    if (m_spare.size() < poolSize)
+        m_spare.append(row);
+    else
+        delete row;
+}
+
+void EntryColumn::setRange()
+{
+    const qint64 total = contentHeight();
+    const int page = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(page);
+    bar->setRange(0, int(std::clamp<qint64>(total - page, 0, std::numeric_limits<int>::max())));
+}
+
+void EntryColumn::relayout()
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    const int width = rowWidth();
+    if (width != m_measuredWidth)
+        reestimate();
+    updateTops(m_dirtyFrom);
+    const int page = viewport()->height();
+    QHash<qsizetype, EntryRow*> placed;
+    // Twice at most: a correction can bring the end of the column into
+    // sight, and then the position is taken back to the new end.
+    for (int pass = 0; pass < 3 && !m_entries.isEmpty(); ++pass) {
+        m_anchor = std::clamp<qsizetype>(m_anchor, 0, m_entries.size() - 1);
+        const qint64 top = m_tops[size_t(m_anchor)] + m_anchorOffset;
+        qint64 y = m_tops[size_t(m_anchor)];
+        qsizetype dirty = -1;
+        for (qsizetype i = m_anchor; i < m_entries.size() && y < top + page; ++i) {
+            EntryRow* row = m_inSight.take(i);
+            if (!row)
+                row = placed.take(i);
+            if (!row) {
+                row = takeRow();
+                // At its width first, so that the text is laid out once,
+                // at the width it shows at.
+                if (row->width() != width) {
+                    row->resize(width, row->height());
+                    row->layout()->activate();
+                }
+                row->setEntry(m_entries[i], m_source);
+            }
+            if (!m_measured[size_t(i)]) {
+                const int height = row->heightAt(width);
+                if (height != m_heights[size_t(i)] && dirty < 0)
+                    dirty = i;
+                m_heights[size_t(i)] = height;
+                m_measured[size_t(i)] = 1;
+            }
+            const int height = m_heights[size_t(i)];
+            row->setGeometry(margin, int(y - top), width, height);
+            row->layout()->activate();
+            row->show();
+            placed.insert(i, row);
+            y += height + spacing;
+        }
+        if (dirty >= 0)
+            updateTops(dirty);
+        // Held within the column: past the end, the last screen shows.
+        const qint64 maxTop = std::max<qint64>(0, contentHeight() - page);
+        if (top <= maxTop)
+            break;
+        m_anchor = entryAt(maxTop);
+        m_anchorOffset = maxTop - m_tops[size_t(m_anchor)];
+        // The rows placed in this pass are moved (not rebuilt) in the next.
+        m_inSight.insert(placed);
+        placed.clear();
+    }
+    for (EntryRow* row : std::as_const(m_inSight))
+        giveBack(row);
+    m_inSight = placed;
+    setRange();
+    if (!m_entries.isEmpty()) {
+        const qint64 top = m_tops[size_t(m_anchor)] + m_anchorOffset;
+        const QSignalBlocker block(verticalScrollBar());
+        verticalScrollBar()->setValue(int(std::min<qint64>(top, std::numeric_limits<int>::max())));
+    } else {
+        const QSignalBlocker block(verticalScrollBar());
+        verticalScrollBar()->setValue(0);
+    }
+    m_layingOut = false;
+}
+
+void EntryColumn::scrollContentsBy(int, int)
+{
+    if (m_layingOut || m_entries.isEmpty())
+        return;
+    const qint64 value = verticalScrollBar()->value();
+    m_anchor = entryAt(value);
+    m_anchorOffset = value - m_tops[size_t(m_anchor)];
+    relayout();
+}
+
+void EntryColumn::scrollToEntry(qsizetype index)
+{
+    if (m_entries.isEmpty())
+        return;
+    m_anchor = std::clamp<qsizetype>(index, 0, m_entries.size() - 1);
+    m_anchorOffset = m_anchor == 0 ? -topMargin : 0;
+    relayout();
+}
+
+void EntryColumn::keyPressEvent(QKeyEvent* event)
+{
+    // Home and End go to the first and the last entry; the arrows and the
+    // page keys move the scroll bar.
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+        scrollToEntry(0);
+        return;
+    }
+    if (event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        // The last rows may have been measured taller: once more to the end.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void EntryColumn::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void EntryColumn::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // Text sizes follow the font: every height is measured again.
+    if (event->type() == QEvent::FontChange) {
+        m_measuredWidth = -1;
+        relayout();
+    }
+}
+
+bool EntryColumn::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        return true; // the rows draw themselves
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+QList<QWidget*> EntryColumn::rows() const
+{
+    QList<qsizetype> keys = m_inSight.keys();
+    std::sort(keys.begin(), keys.end());
+    QList<QWidget*> out;
+    for (qsizetype key : keys)
+        out.append(m_inSight.value(key));
+    return out;
+}
+
+qsizetype EntryColumn::entryOf(const QWidget* row) const
+{
+    for (auto it = m_inSight.begin(); it != m_inSight.end(); ++it)
+        if (it.value() == row)
+            return it.key();
+    return -1;
+}

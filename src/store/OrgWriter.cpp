@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/OrgWriter.h"
+
+#include <QMetaObject>
+
+#include "store/OrgFile.h"
+
+OrgWriter::OrgWriter(QString path, QObject* parent)
+    : QObject(parent), m_path(std::move(path)), m_thread([this] { run(); })
+{
+}
+
+OrgWriter::~OrgWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void OrgWriter::write(const OrgMap& snapshot)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = snapshot;
+    }
+    m_wake.notify_all();
+}
+
+void OrgWriter::discardPending()
+{
+    std::unique_lock lock(m_mutex);
+    m_pending.reset();
+    m_idle.wait(lock, [this] { return !m_busy; });
+}
+
+void OrgWriter::waitForDone()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_busy && !m_pending; });
+}
+
+quint64 OrgWriter::written() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_written;
+}
+
+bool OrgWriter::holding() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_busy || m_pending;
+}
+
+void OrgWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // The stop is taken only once nothing waits: the end writes the last
+        // snapshot too.
+        m_wake.wait(lock, [this] { return m_pending || m_stop; });
+        if (!m_pending)
+            return;
+        OrgMap snapshot = std::move(*m_pending);
+        m_pending.reset();
+        m_busy = true;
+        lock.unlock();
+        // Typed writes only start while the file is known to be good; a
+        // damaged file is set aside by the store's own save first.
+        bool damaged = false;
+        const Result<void> saved = OrgFile::save(m_path, snapshot, damaged);
+        snapshot = {};
+        if (!saved) {
+            QMetaObject::invokeMethod(
+                this, [this, error = saved.error()] { Q_EMIT failed(error); }, Qt::QueuedConnection);
+        }
+        lock.lock();
+        ++m_written;
+        m_busy = false;
+        m_idle.notify_all();
+        if (!m_pending)
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT idle(); }, Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+
+#include "Palettes.h"
+#include "detail/widgets/EntryColumn.h"
+#include "message/widgets/CodeLinesView.h"
+#include "message/widgets/MessageText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A long conversation: questions and answers of varied length, every tenth
+// answer with a code block of some 40 lines.
+QList<Entry> conversation(int count)
+{
+    QList<Entry> out;
+    for (int i = 0; i < count; ++i) {
+        Entry e;
+        e.id = i;
+        e.kind = i % 2 == 0 ? Entry::Kind::user : Entry::Kind::assistant;
+        e.text = u"Entrada %1. "_s.arg(i) + u"Texto de relleno para ocupar líneas. "_s.repeated(1 + (i * 7) % 30);
+        if (i % 20 == 1) {
+            QString code;
+            for (int l = 0; l < 40; ++l)
+                code += u"let v%1 = %1;\n"_s.arg(l);
+            e.text += u"\n```js\n"_s + code + u"```\n"_s;
+        }
+        out.append(e);
+    }
+    return out;
+}
+
+// The first entry index each row in sight shows, in order.
+QList<qsizetype> shownIndexes(const EntryColumn& column)
+{
+    QList<qsizetype> out;
+    for (QWidget* row : column.rows())
+        out.append(column.entryOf(row));
+    return out;
+}
+
+// The rows in sight show consecutive entries and together cover the view.
+void expectContiguous(const EntryColumn& column)
+{
+    const QList<qsizetype> shown = shownIndexes(column);
+    ASSERT_FALSE(shown.isEmpty());
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], shown[i - 1] + 1);
+    const QList<QWidget*> rows = column.rows();
+    EXPECT_LE(rows.first()->geometry().top(), 12);
+    const bool atEnd = shown.last() == column.entries().size() - 1;
+    if (!atEnd) {
+        // The next row would start below the view (rows are 10 apart).
+        EXPECT_GE(rows.last()->geometry().bottom() + 10, column.viewport()->height() - 1);
+    }
+    for (QWidget* row : rows) {
+        const qsizetype index = column.entryOf(row);
+        EXPECT_TRUE(column.measured(index));
+        const auto* text = row->findChild<MessageText*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), column.entries()[index].text);
+    }
+}
+
+} // namespace
+
+// Two thousand entries scrolled end to end: only the entries in sight are
+// rows, each showing its own entry, and the rows come from a small pool.
+TEST(EntryColumn, OnlyEntriesInSightAreRows)
+{
+    EntryColumn column(Source::claude);
+    column.resize(700, 500);
+    column.show();
+    column.setEntries(conversation(2000));
+    expectContiguous(column);
+    EXPECT_EQ(shownIndexes(column).first(), 0);
+
+    QSet<QWidget*> seen;
+    QScrollBar* bar = column.verticalScrollBar();
+    for (int step = 1; step <= 60; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 60));
+        expectContiguous(column);
+        EXPECT_LT(column.rows().size(), 20);
+        for (QWidget* row : column.rows())
+            seen.insert(row);
+    }
+    // The end of the column is reached, estimates corrected on the way.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(shownIndexes(column).last(), 1999);
+    EXPECT_LE(column.rows().last()->geometry().bottom(), column.viewport()->height());
+    EXPECT_LE(column.rowsMade(), EntryColumn::poolSize + 20);
+    EXPECT_LE(seen.size(), column.rowsMade());
+
+    // Back to the start: the first entry at the top again.
+    bar->setValue(0);
+    EXPECT_EQ(shownIndexes(column).first(), 0);
+    EXPECT_EQ(column.rows().first()->geometry().top(), 12);
+
+    // From the keyboard: End and Home.
+    QTest::keyClick(&column, Qt::Key_End);
+    EXPECT_EQ(shownIndexes(column).last(), 1999);
+    QTest::keyClick(&column, Qt::Key_Home);
+    EXPECT_EQ(shownIndexes(column).first(), 0);
+    EXPECT_EQ(column.rows().first()->geometry().top(), 12);
+}
+
+// The first entry in sight stays where it is while the heights of the
+// entries below it are measured; jumping to an entry puts it at the top.
+TEST(EntryColumn, CorrectionsKeepTheFirstEntryInPlace)
+{
+    EntryColumn column(Source::codex);
+    column.resize(600, 400);
+    column.show();
+    column.setEntries(conversation(500));
+    for (const qsizetype target : {qsizetype(250), qsizetype(21), qsizetype(499), qsizetype(0)}) {
+        column.scrollToEntry(target);
+        const QList<qsizetype> shown = shownIndexes(column);
+        ASSERT_FALSE(shown.isEmpty());
+        if (target == 499) {
+            // The last entry cannot rise to the top: the last screen shows.
+            EXPECT_EQ(shown.last(), 499);
+            continue;
+        }
+        EXPECT_EQ(shown.first(), target);
+        EXPECT_EQ(column.rows().first()->geometry().top(), 0 + (target == 0 ? 12 : 0));
+        // A code block among the rows is a line view.
+        for (QWidget* row : column.rows())
+            if (column.entries()[column.entryOf(row)].text.contains(u"```"_s)) {
+                EXPECT_NE(row->findChild<CodeLinesView*>(), nullptr);
+            }
+    }
+    // Once measured, an entry keeps its height: scrolling back puts the same
+    // rows at the same places.
+    column.scrollToEntry(100);
+    QList<QRect> before;
+    for (QWidget* row : column.rows())
+        before.append(row->geometry());
+    column.scrollToEntry(300);
+    column.scrollToEntry(100);
+    QList<QRect> after;
+    for (QWidget* row : column.rows())
+        after.append(row->geometry());
+    EXPECT_EQ(before, after);
+}
+
+// The captions of recycled rows follow the palette, light and dark, and a
+// row given another entry shows that entry's label.
+TEST(EntryColumn, CaptionsFollowThePaletteAndTheEntry)
+{
+    EntryColumn column(Source::chatgpt);
+    column.resize(600, 500);
+    column.show();
+    column.setEntries({{0, Entry::Kind::user, u"pregunta"_s, {}}, {1, Entry::Kind::assistant, u"respuesta"_s, {}}});
+    ASSERT_EQ(column.rows().size(), 2);
+    for (const QPalette& palette : {Palettes::dark(), Palettes::light()}) {
+        column.setPalette(palette);
+        QApplication::processEvents();
+        QLabel* you = nullptr;
+        for (QLabel* label : column.rows().first()->findChildren<QLabel*>())
+            if (label->text() == u"Tú"_s)
+                you = label;
+        ASSERT_NE(you, nullptr);
+        // The role the label draws with where it sits.
+        EXPECT_EQ(you->palette().color(you->foregroundRole()), palette.color(QPalette::Highlight));
+    }
+    QStringList names;
+    for (QWidget* row : column.rows())
+        names.append(row->accessibleName());
+    EXPECT_EQ(names, (QStringList{u"Tú"_s, u"ChatGPT"_s}));
+
+    column.setEntries({{0, Entry::Kind::assistant, u"otra"_s, {}}});
+    ASSERT_EQ(column.rows().size(), 1);
+    EXPECT_EQ(column.rows().first()->accessibleName(), u"ChatGPT"_s);
+    EXPECT_EQ(column.rows().first()->findChild<MessageText*>()->text(), u"otra"_s);
+}

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "Palettes.h"
+#include "message/ColourCache.h"
+#include "message/widgets/CodeLinesView.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString numberedCode(int lines, const QString& tag = u"l"_s)
+{
+    QStringList out;
+    for (int i = 1; i <= lines; ++i)
+        out.append(u"int %1%2 = %2; // línea"_s.arg(tag).arg(i));
+    return out.join(u'\n');
+}
+
+// A block in a window shorter than the block, as in a transcript.
+struct Shown
+{
+    QScrollArea area;
+    CodeLinesView* view;
+
+    explicit Shown(const QString& code, const QString& language = u"cpp"_s)
+    {
+        view = new CodeLinesView(code, language);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.resize(600, 300);
+        area.show();
+    }
+};
+
+} // namespace
+
+// Only the lines in sight are laid out; the colouring comes from the shared
+// cache, once per block, whoever shows it.
+TEST(CodeLinesView, LaysOutOnlyTheLinesInSight)
+{
+    const QString code = numberedCode(600, u"vista"_s);
+    const quint64 before = ColourCache::shared().colourings();
+    Shown shown(code);
+    CodeLinesView& view = *shown.view;
+    EXPECT_EQ(view.shownLineCount(), 600);
+    EXPECT_EQ(view.noteLabel(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(view.coloured(), 20000);
+    shown.area.grab();
+    EXPECT_GT(view.lastLaidOutLines(), 0);
+    EXPECT_LT(view.lastLaidOutLines(), 40);
+    EXPECT_EQ(ColourCache::shared().colourings(), before + 1);
+
+    shown.area.verticalScrollBar()->setValue(shown.area.verticalScrollBar()->maximum());
+    shown.area.grab();
+    EXPECT_GT(view.lastLaidOutLines(), 0);
+    EXPECT_LT(view.lastLaidOutLines(), 40);
+
+    // The same block again: coloured at its first paint, from the cache.
+    Shown again(code);
+    again.area.grab();
+    EXPECT_TRUE(again.view->coloured());
+    EXPECT_EQ(ColourCache::shared().colourings(), before + 1);
+}
+
+// 600 lines show whole; 601 show 600 and the note, and "Copiar" copies all
+// 601. A block that is not painted is never coloured.
+TEST(CodeLinesView, ShowsAtMostMaxLinesAndCopiesAll)
+{
+    struct Case
+    {
+        int lines;
+        int shown;
+        QString note;
+    };
+    const QList<Case> cases = {{600, 600, QString()}, {601, 600, u"… 1 líneas más"_s}, {1, 1, QString()}};
+    for (const Case& c : cases) {
+        const QString code = numberedCode(c.lines, u"copia"_s);
+        CodeLinesView view(code, u"txt"_s);
+        EXPECT_EQ(view.shownLineCount(), c.shown);
+        EXPECT_EQ(view.noteLabel() ? view.noteLabel()->text() : QString(), c.note);
+        EXPECT_FALSE(view.coloured());
+        view.copyButton()->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
+    }
+}
+
+// Selection by mouse, Ctrl+A and Ctrl+C; with nothing selected Ctrl+C
+// leaves the clipboard as it was.
+TEST(CodeLinesView, SelectsAndCopies)
+{
+    const QString code = u"alfa beta\ngamma\ndelta"_s;
+    CodeLinesView view(code, u"txt"_s);
+    view.resize(500, view.heightForWidth(500));
+    view.show();
+    QWidget* lines = view.linesView();
+    QGuiApplication::clipboard()->setText(u"antes"_s);
+    QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"antes"_s);
+
+    view.setSelection(5, 15);
+    EXPECT_EQ(view.selectedText(), u"beta\ngamma"_s);
+    QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"beta\ngamma"_s);
+
+    QTest::keyClick(lines, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedText(), code);
+
+    // A press on the first line and a release at the far right of the
+    // second take the first line from the press on, and the whole second.
+    const int y0 = 10 + view.lineHeight() / 2;
+    QTest::mousePress(lines, Qt::LeftButton, {}, QPoint(2, y0));
+    QTest::mouseMove(lines, QPoint(lines->width() - 2, y0 + view.lineHeight()));
+    QTest::mouseRelease(lines, Qt::LeftButton, {}, QPoint(lines->width() - 2, y0 + view.lineHeight()));
+    EXPECT_EQ(view.selectedText(), u"alfa beta\ngamma"_s);
+    QTest::mouseDClick(lines, Qt::LeftButton, {}, QPoint(lines->width() - 2, y0 + 2 * view.lineHeight()));
+    EXPECT_EQ(view.selectedText(), u"delta"_s);
+}
+
+// Names for screen readers, the block's title and the sideways bar only when
+// a line is wider than the block.
+TEST(CodeLinesView, NamesTitleAndSidewaysBar)
+{
+    CodeLinesView wide(QString(400, u'x'), u"c++"_s);
+    wide.resize(400, wide.heightForWidth(400));
+    wide.show();
+    EXPECT_EQ(wide.accessibleName(), u"Bloque de código c++"_s);
+    EXPECT_EQ(wide.titleLabel()->text(), u"c++"_s);
+    EXPECT_EQ(wide.copyButton()->accessibleName(), u"Copiar código"_s);
+    EXPECT_EQ(wide.linesView()->accessibleName(), u"Código"_s);
+    EXPECT_TRUE(wide.sidewaysBar()->isVisible());
+    EXPECT_GT(wide.sidewaysBar()->maximum(), 0);
+    EXPECT_EQ(wide.linesView()->focusPolicy(), Qt::StrongFocus);
+
+    CodeLinesView narrow(u"x = 1"_s, QString());
+    narrow.resize(400, narrow.heightForWidth(400));
+    narrow.show();
+    EXPECT_EQ(narrow.titleLabel()->text(), u"código"_s);
+    EXPECT_FALSE(narrow.sidewaysBar()->isVisible());
+    EXPECT_LT(narrow.heightForWidth(400), wide.heightForWidth(400));
+}
