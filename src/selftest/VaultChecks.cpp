@@ -62,7 +62,7 @@ void overwrite(const QString& path, const QByteArray& data)
 // Changes one key of the stored vault file, tries to open the vault, puts
 // the original bytes back and tells whether the vault refused to open.
 bool tampered(const VaultStorage& store, const QJsonObject& stored, const QByteArray& original, const QString& key,
-    const QJsonValue& value)
+              const QJsonValue& value)
 {
     QJsonObject copy = stored;
     copy.insert(key, value);
@@ -76,11 +76,11 @@ bool tampered(const VaultStorage& store, const QJsonObject& stored, const QByteA
 // them early, if one did.
 std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, const VaultItem& card)
 {
-    VaultResult<VaultSession> created = store.create(password, {});
+    Result<VaultSession, VaultFailure> created = store.create(password, {});
     if (!created)
         return describe(created.failure());
     VaultSession session = std::move(created).value();
-    if (const VaultResult<void> saved = store.save({ card }, session); !saved)
+    if (const Result<void, VaultFailure> saved = store.save({card}, session); !saved)
         return describe(saved.failure());
     QString readError;
     const std::optional<QByteArray> bytes = bytesOf(store.vaultPath(), readError);
@@ -91,7 +91,7 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
     {
         bool ok = true;
         for (const QString& plain :
-            { cardNumber, QStringLiteral("Tarjeta inventada"), QStringLiteral("nota-privada"), password }) {
+             {cardNumber, QStringLiteral("Tarjeta inventada"), QStringLiteral("nota-privada"), password}) {
             if (text.contains(plain) || text.contains(QString::fromLatin1(plain.toUtf8().toBase64()))) {
                 ok = false;
                 break;
@@ -100,21 +100,21 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         run.check(QStringLiteral("bóveda: en disco no queda nada legible"), ok);
     }
     run.check(QStringLiteral("bóveda: solo tu usuario puede leer los archivos"),
-        SelfTestRun::permissions(store.directory) == 0700 && SelfTestRun::permissions(store.vaultPath()) == 0600
-            && SelfTestRun::permissions(store.backupPath()) == 0600);
+              SelfTestRun::permissions(store.directory) == 0700 && SelfTestRun::permissions(store.vaultPath()) == 0600
+                  && SelfTestRun::permissions(store.backupPath()) == 0600);
     {
-        const VaultResult<OpenedVault> opened = store.unlock(password);
+        const Result<OpenedVault, VaultFailure> opened = store.unlock(password);
         if (!opened)
             return describe(opened.failure());
-        run.check(QStringLiteral("bóveda: abre con la contraseña correcta"), opened.value().items == QList { card });
+        run.check(QStringLiteral("bóveda: abre con la contraseña correcta"), opened.value().items == QList{card});
     }
     {
-        const VaultResult<OpenedVault> opened = store.unlock(wrongPassword);
+        const Result<OpenedVault, VaultFailure> opened = store.unlock(wrongPassword);
         run.check(QStringLiteral("bóveda: contraseña equivocada no abre"),
-            !opened && opened.failure().is(VaultError::wrongPassword));
+                  !opened && opened.failure().is(VaultError::wrongPassword));
     }
     {
-        const VaultResult<VaultSession> again = store.create(password, {});
+        const Result<VaultSession, VaultFailure> again = store.create(password, {});
         run.check(QStringLiteral("bóveda: no se puede crear encima de otra"), !again.ok());
     }
     {
@@ -126,20 +126,20 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         const QJsonObject stored = document.object();
         bool ok = false;
         const QJsonValue items = stored.value(QStringLiteral("items"));
-        const QByteArray::FromBase64Result sealed
-            = QByteArray::fromBase64Encoding(items.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray::FromBase64Result sealed =
+            QByteArray::fromBase64Encoding(items.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (items.isString() && sealed && !sealed.decoded.isEmpty()) {
             QByteArray flipped = sealed.decoded;
             flipped[flipped.size() - 1] = char(flipped.back() ^ 1);
             // The file rewritten by the same writer, unchanged, still opens:
             // a refusal below comes from the change, not from the rewriting.
             ok = !tampered(store, stored, *bytes, QStringLiteral("version"), stored.value(QStringLiteral("version")))
-                && tampered(store, stored, *bytes, QStringLiteral("items"), QString::fromLatin1(flipped.toBase64()))
-                && tampered(store, stored, *bytes, QStringLiteral("iterations"), 1001)
-                && tampered(store, stored, *bytes, QStringLiteral("iterations"), 1)
-                && tampered(
-                    store, stored, *bytes, QStringLiteral("salt"), QString::fromLatin1(QByteArray(32, '\0').toBase64()))
-                && tampered(store, stored, *bytes, QStringLiteral("version"), 99);
+                 && tampered(store, stored, *bytes, QStringLiteral("items"), QString::fromLatin1(flipped.toBase64()))
+                 && tampered(store, stored, *bytes, QStringLiteral("iterations"), 1001)
+                 && tampered(store, stored, *bytes, QStringLiteral("iterations"), 1)
+                 && tampered(store, stored, *bytes, QStringLiteral("salt"),
+                             QString::fromLatin1(QByteArray(32, '\0').toBase64()))
+                 && tampered(store, stored, *bytes, QStringLiteral("version"), 99);
         }
         run.check(QStringLiteral("bóveda: si alguien cambia el archivo, no abre"), ok);
     }
@@ -147,7 +147,7 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         const std::optional<QByteArray> before = bytesOf(store.vaultPath(), readError);
         if (!before)
             return readError;
-        if (const VaultResult<void> saved = store.save({ card }, session); !saved)
+        if (const Result<void, VaultFailure> saved = store.save({card}, session); !saved)
             return describe(saved.failure());
         const std::optional<QByteArray> after = bytesOf(store.vaultPath(), readError);
         if (!after)
@@ -165,25 +165,25 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         const VaultQuickUnlock quick(options);
         if (quick.usable()) {
             bool ok = quick.enable(store, session).ok() && store.biometricsEnabled()
-                && SelfTestRun::permissions(store.biometricPath()) == 0600;
+                      && SelfTestRun::permissions(store.biometricPath()) == 0600;
             if (const std::optional<QByteArray> bytes = bytesOf(store.biometricPath(), readError))
                 quickItem = VaultQuickUnlockFile::keyIdOf(*bytes);
             if (ok && quickItem) {
                 const auto found = VaultKeyring::lookup(*quickItem);
                 ok = found.ok() && found.value().has_value();
             }
-            run.check(
-                QStringLiteral("bóveda: la huella se activa con la clave guardada en el llavero"), ok && quickItem);
+            run.check(QStringLiteral("bóveda: la huella se activa con la clave guardada en el llavero"),
+                      ok && quickItem);
         }
     }
     {
-        const VaultResult<VaultSession> rekeyed = store.rekey(newPassword, { card });
+        const Result<VaultSession, VaultFailure> rekeyed = store.rekey(newPassword, {card});
         if (!rekeyed)
             return describe(rekeyed.failure());
         bool ok = !store.unlock(password).ok();
         if (ok) {
-            const VaultResult<OpenedVault> opened = store.unlock(newPassword);
-            ok = opened.ok() && opened.value().items == QList { card };
+            const Result<OpenedVault, VaultFailure> opened = store.unlock(newPassword);
+            ok = opened.ok() && opened.value().items == QList{card};
         }
         ok = ok && !store.biometricsEnabled() && !SelfTestRun::exists(store.backupPath());
         if (quickItem) {
@@ -217,7 +217,7 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
         const std::optional<SecretBytes> key = VaultStorage::derive(QStringLiteral("password"), "salt", 2);
         const QString hex = key ? QString::fromLatin1(key->view().toByteArray().toHex()) : QStringLiteral("nil");
         run.check(QStringLiteral("bóveda: PBKDF2-SHA256 da el valor de referencia"),
-            hex == QStringLiteral("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"), hex);
+                  hex == QStringLiteral("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"), hex);
     }
     {
         QElapsedTimer timer;
@@ -225,12 +225,12 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
         const std::optional<SecretBytes> key = VaultStorage::derive(password, "salt", 2000000);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         run.check(QStringLiteral("bóveda: probar cada contraseña cuesta (2 millones de vueltas)"),
-            key.has_value() && seconds > 0.03, QString::asprintf("%.2f s", seconds));
+                  key.has_value() && seconds > 0.03, QString::asprintf("%.2f s", seconds));
     }
     run.check(QStringLiteral("bóveda: contraseña maestra floja se rechaza"),
-        VaultPassword::problem(QStringLiteral("corto")).has_value()
-            && VaultPassword::problem(QString(16, QLatin1Char('a'))).has_value()
-            && !VaultPassword::problem(password).has_value());
+              VaultPassword::problem(QStringLiteral("corto")).has_value()
+                  && VaultPassword::problem(QString(16, QLatin1Char('a'))).has_value()
+                  && !VaultPassword::problem(password).has_value());
     {
         QSet<QString> seen;
         bool ok = true;
@@ -253,15 +253,15 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
             login.fields[1].value = secret;
         }
         run.check(QStringLiteral("bóveda: la búsqueda no mira los campos secretos"),
-            login.fields.size() > 1
-                && login.matches(QStringLiteral("correo ") + address.left(address.lastIndexOf(QLatin1Char('.'))))
-                && !login.matches(secret));
+                  login.fields.size() > 1
+                      && login.matches(QStringLiteral("correo ") + address.left(address.lastIndexOf(QLatin1Char('.'))))
+                      && !login.matches(secret));
     }
     {
         // A settings store of its own, so the user's real settings are never
         // touched; it is removed afterwards.
         const QString file = f + QStringLiteral("/quorvantel.selftest.consent.")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
+                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
         bool ok = false;
         {
             Settings settings(file);
@@ -285,7 +285,7 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
         ClipboardAccess clipboard;
         clipboard.writeConcealed = [board](const QString& text) {
             board->text = text;
-            board->types = { QStringLiteral("text/plain"), QString::fromLatin1(SecretClipboard::kConcealedType) };
+            board->types = {QStringLiteral("text/plain"), QString::fromLatin1(SecretClipboard::kConcealedType)};
             ++board->count;
         };
         clipboard.changeCount = [board] { return board->count; };
@@ -295,8 +295,8 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
             ++board->count;
         };
         SecretClipboard::copy(secret, clipboard, 0.2);
-        const bool copied
-            = board->text == secret && board->types.contains(QString::fromLatin1(SecretClipboard::kConcealedType));
+        const bool copied =
+            board->text == secret && board->types.contains(QString::fromLatin1(SecretClipboard::kConcealedType));
         {
             // The clearing is due on the event loop after 0.2 seconds.
             QEventLoop loop;
@@ -304,6 +304,6 @@ void VaultChecks::vault(const SelfTestRun& run, const QString& f)
             loop.exec();
         }
         run.check(QStringLiteral("bóveda: lo copiado va marcado como secreto y se borra solo"),
-            copied && board->text.isEmpty() && !board->types.contains(QStringLiteral("text/plain")));
+                  copied && board->text.isEmpty() && !board->types.contains(QStringLiteral("text/plain")));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include "base/Text.h"
 #include "store/SessionList.h"
 #include "store/Store.h"
 #include "base/L10n.h"
@@ -16,14 +17,7 @@ namespace {
 // Spaces and tabs only: a line break typed into a field stays part of it.
 QString trimBlanks(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return Text::trimBlanks(text).toString();
 }
 
 } // namespace
@@ -51,8 +45,7 @@ bool Sidebar::matches(const QString& text, const QString& query)
 {
     const QString haystack = text.toLower();
     const QStringList pieces = query.toLower().split(u' ', Qt::SkipEmptyParts);
-    return std::all_of(pieces.begin(), pieces.end(),
-                       [&](const QString& piece) { return haystack.contains(piece); });
+    return std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) { return haystack.contains(piece); });
 }
 
 Sidebar::LiveLists Sidebar::liveLists(Store& store, const SidebarState& state)
@@ -257,7 +250,8 @@ Sidebar::Footer Sidebar::footer(qsizetype sessions, const std::optional<QDateTim
     Footer f;
     f.backedUp = QString::number(sessions) + tr_(" sesiones respaldadas");
     if (lastBackup)
-        f.lastBackup = tr_("Último respaldo: ") + QLocale().toString(lastBackup->toLocalTime().time(), QLocale::ShortFormat);
+        f.lastBackup =
+            tr_("Último respaldo: ") + QLocale().toString(lastBackup->toLocalTime().time(), QLocale::ShortFormat);
     return f;
 }
 

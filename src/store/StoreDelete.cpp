@@ -3,7 +3,6 @@
 // keeps of it.
 #include "store/Store.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include "store/Rescan.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/PathComponent.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
 #include "workspace/Trash.h"
@@ -26,29 +26,9 @@ namespace {
 // and the session reappears.
 constexpr int kArchiveWaitMs = 30 * 1000;
 
-bool safeComponent(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
-           && !name.contains(QChar(u'\0'));
-}
-
-// The record may come from a scan cache file edited by hand: a relative
-// path that is empty or climbs out of its root would name the archive
-// itself or a file elsewhere.
-bool safeRelPath(const QString& relPath)
-{
-    if (relPath.isEmpty())
-        return false;
-    const QStringList parts = relPath.split(u'/');
-    for (const QString& part : parts)
-        if (!safeComponent(part))
-            return false;
-    return true;
-}
-
 struct Locations
 {
-    QStringList paths; // in the order they are moved
+    QStringList paths;    // in the order they are moved
     bool complete = true; // false when some could not be named safely
 };
 
@@ -57,7 +37,7 @@ struct Locations
 Locations locations(const SessionInfo& session)
 {
     Locations out;
-    if (!safeRelPath(session.relPath)) {
+    if (!PathComponent::isSafeRelative(session.relPath)) {
         out.complete = false;
         return out;
     }
@@ -78,7 +58,7 @@ Locations locations(const SessionInfo& session)
         out.paths << *origin + u'/' + session.relPath;
     if (session.source != Source::claude)
         return out;
-    if (!safeComponent(session.projectDir) || !safeComponent(session.id)) {
+    if (!PathComponent::isSafe(session.projectDir) || !PathComponent::isSafe(session.id)) {
         out.complete = false;
         return out;
     }
@@ -155,15 +135,17 @@ void Store::writeCache()
     // A failed write is left for the next rescan, which writes the cache
     // again; the cache in memory is already right.
     const QString path = Paths::cacheFile();
-    m_cacheFileStamp = FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path)
-                                                                                     : QByteArray();
+    m_cacheFileStamp =
+        FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path) : QByteArray();
 }
 
 void Store::forgetDeletedAgain()
 {
     if (m_deletedDuringRescan.isEmpty() && m_deleting.isEmpty())
         return;
-    const auto gone = [this](const QString& id) { return m_deletedDuringRescan.contains(id) || m_deleting.contains(id); };
+    const auto gone = [this](const QString& id) {
+        return m_deletedDuringRescan.contains(id) || m_deleting.contains(id);
+    };
     const qsizetype dropped = m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return gone(it->id); });
     if (dropped == 0)
         return;
