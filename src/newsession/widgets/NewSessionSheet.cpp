@@ -18,7 +18,7 @@
 
 #include "base/L10n.h"
 #include "newsession/DefaultModelLoad.h"
-#include "newsession/widgets/BadgeLabel.h"
+#include "ui/widgets/BadgeView.h"
 #include "newsession/widgets/SheetLook.h"
 #include "settings/Settings.h"
 #include "smart/SmartDefaults.h"
@@ -43,11 +43,8 @@ Engine engineOf(const NewSessionForm::Engine& e)
 } // namespace
 
 NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* parent)
-    : QDialog(parent)
-    , m_store(store)
-    , m_window(model)
-    , m_form(&SmartDefaults::simpleModel)
-    , m_defaults(new DefaultModelLoad(this))
+    : QDialog(parent), m_store(store), m_window(model), m_form(&SmartDefaults::simpleModel),
+      m_defaults(new DefaultModelLoad(this))
 {
     setWindowTitle(tr_("Nueva sesión"));
     setAccessibleName(tr_("Nueva sesión"));
@@ -121,7 +118,12 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     modeLine->setContentsMargins(0, 0, 0, 0);
     modeLine->setSpacing(0);
     m_modes = new QButtonGroup(this);
-    const struct { const char* text; const char* symbol; NewSessionForm::Mode mode; } modes[] = {
+    const struct
+    {
+        const char* text;
+        const char* symbol;
+        NewSessionForm::Mode mode;
+    } modes[] = {
         {"Normal", "terminal", NewSessionForm::Mode::normal},
         {"Modo ahorro (beta)", "leaf.fill", NewSessionForm::Mode::saving},
         {"Modo mixto (beta)", "arrow.triangle.swap", NewSessionForm::Mode::mixed},
@@ -171,7 +173,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
         radio = new QRadioButton(tools);
         radio->setAccessibleName(NewSessionForm::toolName(source));
         line->addWidget(radio);
-        auto* badge = new BadgeLabel(Badges::familyBadge(family, false), tools);
+        auto* badge = new BadgeView(Badges::familyBadge(family, false), tools);
         line->addWidget(badge);
         missing = new QLabel(tr_("(no instalado)"), tools);
         missing->setForegroundRole(QPalette::PlaceholderText);
@@ -244,9 +246,8 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
             refresh();
         }
     });
-    connect(m_model, &QComboBox::activated, this, [this](int row) {
-        m_form.model = m_model->itemData(row).toString();
-    });
+    connect(m_model, &QComboBox::activated, this,
+            [this](int row) { m_form.model = m_model->itemData(row).toString(); });
     connect(m_defaults, &DefaultModelLoad::arrived, this, [this](Source source) {
         if ((source == Source::claude) == (m_form.source == Source::claude))
             rebuildModels();
@@ -333,8 +334,7 @@ void NewSessionSheet::create()
         m_store.createSession(name, folder, m_form.source, m_form.model, versioning);
     } else {
         const SmartMode mode = m_form.mode() == NewSessionForm::Mode::saving ? SmartMode::ahorro : SmartMode::mixto;
-        m_store.createSmartSession(name, folder, mode, engineOf(m_form.complex), engineOf(m_form.simple),
-                                   versioning);
+        m_store.createSmartSession(name, folder, mode, engineOf(m_form.complex), engineOf(m_form.simple), versioning);
     }
     accept();
 }
@@ -364,7 +364,8 @@ void NewSessionSheet::rebuildModels()
     m_model->setModel(rows);
     int current = 0;
     for (int i = 0; i < rows->rowCount(); ++i) {
-        if ((rows->item(i)->flags() & Qt::ItemIsSelectable) && rows->item(i)->data(Qt::UserRole).toString() == m_form.model) {
+        if ((rows->item(i)->flags() & Qt::ItemIsSelectable)
+            && rows->item(i)->data(Qt::UserRole).toString() == m_form.model) {
             current = i;
             break;
         }
@@ -391,7 +392,8 @@ void NewSessionSheet::refresh()
     if (hint) {
         m_hintText->setText(hint->text);
         m_hintIcon->setVisible(hint->symbol == NewSessionForm::HintSymbol::info);
-        m_hintIcon->setPixmap(SheetLook::tinted(u"info.circle"_s, m_hintText->palette().color(QPalette::PlaceholderText), 12));
+        m_hintIcon->setPixmap(
+            SheetLook::tinted(u"info.circle"_s, m_hintText->palette().color(QPalette::PlaceholderText), 12));
     }
 
     if (QAbstractButton* b = m_modes->button(int(m_form.mode())); b && !b->isChecked())
