@@ -8,6 +8,7 @@
 
 #include "ui/widgets/BlueLook.h"
 #include "ui/widgets/ButtonPaint.h"
+#include "ui/widgets/Theme.h"
 
 namespace {
 
@@ -25,12 +26,9 @@ QString shownText(const QString& text)
 
 } // namespace
 
-QFont BlueButtonLook::font(const QFont& base)
+QFont BlueButtonLook::font()
 {
-    QFont f = base;
-    f.setPointSizeF(13);
-    f.setWeight(QFont::DemiBold);
-    return f;
+    return Theme::systemFont(13, QFont::DemiBold);
 }
 
 QSize BlueButtonLook::frameSize(const QFont& font, const QString& text, const QIcon& icon)

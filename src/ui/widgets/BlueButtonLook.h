@@ -17,8 +17,8 @@ class QPainter;
 // and 97 % size, in between a mix of both. Always one whole line.
 namespace BlueButtonLook {
 
-// The label's font made from a widget's font: 13 units, semibold.
-QFont font(const QFont& base);
+// The label's font: the system font at 13 units, semibold.
+QFont font();
 // The frame for a label in `font`: 14 left and right, 6 above and below.
 QSize frameSize(const QFont& font, const QString& text, const QIcon& icon);
 // The room around the frame its shadow needs.

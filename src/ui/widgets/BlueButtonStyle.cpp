@@ -54,8 +54,7 @@ void BlueButtonStyle::animateTo(double target)
 
 void BlueButtonStyle::updateSize()
 {
-    const QSize frame =
-        BlueButtonLook::frameSize(BlueButtonLook::font(m_button->font()), m_button->text(), m_button->icon());
+    const QSize frame = BlueButtonLook::frameSize(BlueButtonLook::font(), m_button->text(), m_button->icon());
     m_button->setFixedSize(frame.grownBy(BlueButtonLook::shadowRoom()));
 }
 
@@ -86,8 +85,7 @@ void BlueButtonStyle::paint()
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(m_button->rect()).marginsRemoved(BlueButtonLook::shadowRoom().toMarginsF());
     p.setOpacity(m_button->isEnabled() ? 1.0 : 0.4);
-    BlueButtonLook::paint(p, frame, m_amount, BlueButtonLook::font(m_button->font()), m_button->text(),
-                          m_button->icon());
+    BlueButtonLook::paint(p, frame, m_amount, BlueButtonLook::font(), m_button->text(), m_button->icon());
     if (m_button->hasFocus()) {
         p.setOpacity(1.0);
         p.setPen(QPen(m_button->palette().color(QPalette::Highlight), 2));

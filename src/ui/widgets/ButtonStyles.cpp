@@ -33,7 +33,7 @@ StyledButton::StyledButton(ButtonStyle style, QWidget* parent) : QAbstractButton
     else if (style == ButtonStyle::EditorButtonStyle)
         setFont(Theme::systemFont(12.5, QFont::DemiBold));
     else if (style == ButtonStyle::BlueButtonStyle) {
-        setFont(Theme::systemFont(13, QFont::DemiBold));
+        setFont(BlueButtonLook::font());
         m_press = new QVariantAnimation(this);
         m_press->setDuration(120);
         m_press->setEasingCurve(QEasingCurve::OutCubic);
