@@ -123,25 +123,25 @@ std::optional<qint64> ChildProcess::killDue() const
     return m_killAt;
 }
 
-ChildProcess::Outcome ChildProcess::run(const Spec& spec, const Timing& timing, const Readers& readers,
+ChildProcess::Outcome ChildProcess::run(const Command& command, const Timing& timing, const Readers& readers,
                                         const std::function<void()>& started)
 {
     Outcome out;
 
-    const QByteArray exe = QFile::encodeName(spec.program);
+    const QByteArray exe = QFile::encodeName(command.program);
     ExecStrings argv;
     argv.add(exe);
-    for (const QByteArray& a : spec.arguments)
+    for (const QByteArray& a : command.arguments)
         argv.add(a);
     char** cargv = argv.data();
     ExecStrings envp;
     char** cenv = environ;
-    if (spec.environment) {
-        for (const QString& e : *spec.environment)
+    if (command.environment) {
+        for (const QString& e : *command.environment)
             envp.add(e.toLocal8Bit());
         cenv = envp.data();
     }
-    const QByteArray cwd = QFile::encodeName(spec.workingDirectory);
+    const QByteArray cwd = QFile::encodeName(command.workingDirectory);
 
     const auto failed = [&out](int step) {
         out.startStep = step;
@@ -149,10 +149,10 @@ ChildProcess::Outcome ChildProcess::run(const Spec& spec, const Timing& timing, 
         return out;
     };
     UniqueFd outR, outW, errR, errW, inR, inW, execR, execW;
-    const bool wantOut = spec.output == Stream::Pipe;
-    const bool wantErr = spec.error == Stream::Pipe;
+    const bool wantOut = command.output == Stream::Pipe;
+    const bool wantErr = command.error == Stream::Pipe;
     if ((wantOut && !makePipe(outR, outW)) || (wantErr && !makePipe(errR, errW))
-        || (spec.input && !makePipe(inR, inW))
+        || (command.input && !makePipe(inR, inW))
         // An exec failure is reported through this pipe; it closes on exec.
         || !makePipe(execR, execW))
         return failed(int(ChildSetup::Step::Exec));
@@ -167,9 +167,9 @@ ChildProcess::Outcome ChildProcess::run(const Spec& spec, const Timing& timing, 
     if (pid == 0) {
         // Child: only async-signal-safe calls from here on.
         ChildSetup::Exec exec;
-        exec.stdinFd = spec.input ? inR.fd : nullFd.fd;
+        exec.stdinFd = command.input ? inR.fd : nullFd.fd;
         exec.stdoutFd = wantOut ? outW.fd : nullFd.fd;
-        exec.stderrFd = wantErr ? errW.fd : (spec.error == Stream::IntoOutput && wantOut ? outW.fd : nullFd.fd);
+        exec.stderrFd = wantErr ? errW.fd : (command.error == Stream::IntoOutput && wantOut ? outW.fd : nullFd.fd);
         exec.reportFd = execW.fd;
         exec.workingDirectory = cwd.constData();
         exec.program = exe.constData();
@@ -210,7 +210,7 @@ ChildProcess::Outcome ChildProcess::run(const Spec& spec, const Timing& timing, 
     setNonBlocking(outR.fd);
     setNonBlocking(errR.fd);
     setNonBlocking(inW.fd);
-    const QByteArray input = spec.input.value_or(QByteArray());
+    const QByteArray input = command.input.value_or(QByteArray());
     if (inW.fd >= 0 && input.isEmpty())
         inW.reset();
     qsizetype written = 0;

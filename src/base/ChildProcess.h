@@ -34,7 +34,7 @@ public:
         Null,       // the null device
     };
 
-    struct Spec
+    struct Command
     {
         QString program;                        // absolute path
         QList<QByteArray> arguments;            // after the program's own name, already encoded
@@ -81,7 +81,7 @@ public:
 
     // Starts the program, calls `started` once it runs (before any output is
     // read), and returns when it ended and its output was read.
-    Outcome run(const Spec& spec, const Timing& timing, const Readers& readers,
+    Outcome run(const Command& command, const Timing& timing, const Readers& readers,
                 const std::function<void()>& started = {});
 
     // Asks the program and its group to end: SIGTERM now (or as soon as the

@@ -65,18 +65,18 @@ Spawn::Outcome Spawn::run(const Options& options)
         return out;
     }
 
-    ChildProcess::Spec spec;
-    spec.program = program;
+    ChildProcess::Command command;
+    command.program = program;
     for (const QString& a : options.arguments)
-        spec.arguments << a.toLocal8Bit();
-    spec.environment = options.environment;
-    spec.workingDirectory = options.workingDirectory;
-    spec.input = options.input;
+        command.arguments << a.toLocal8Bit();
+    command.environment = options.environment;
+    command.workingDirectory = options.workingDirectory;
+    command.input = options.input;
     using Stream = ChildProcess::Stream;
-    spec.output = options.output == Output::Discard ? Stream::Null : Stream::Pipe;
-    spec.error = options.output == Output::Separate ? Stream::Pipe
-                 : options.output == Output::Merged ? Stream::IntoOutput
-                                                    : Stream::Null;
+    command.output = options.output == Output::Discard ? Stream::Null : Stream::Pipe;
+    command.error = options.output == Output::Separate ? Stream::Pipe
+                    : options.output == Output::Merged ? Stream::IntoOutput
+                                                       : Stream::Null;
 
     ChildProcess::Timing timing;
     timing.timeoutMs = options.timeoutMs;
@@ -93,7 +93,7 @@ Spawn::Outcome Spawn::run(const Options& options)
     ChildProcess::Readers readers{keep(out.output), keep(out.errorOutput)};
 
     ChildProcess child;
-    const ChildProcess::Outcome ran = child.run(spec, timing, readers);
+    const ChildProcess::Outcome ran = child.run(command, timing, readers);
     if (!ran.started) {
         out.error =
             tr_("No se pudo iniciar %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(ran.startError)));

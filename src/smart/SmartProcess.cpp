@@ -52,12 +52,12 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks)
         return;
     }
 
-    ChildProcess::Spec spec;
-    spec.program = *program;
+    ChildProcess::Command command;
+    command.program = *program;
     for (const QString& a : launch.arguments)
-        spec.arguments << a.toUtf8();
-    spec.environment = launch.environment;
-    spec.workingDirectory = launch.workingDirectory;
+        command.arguments << a.toUtf8();
+    command.environment = launch.environment;
+    command.workingDirectory = launch.workingDirectory;
 
     ChildProcess::Timing timing;
     timing.lingerMs = m_timing.lingerMs;
@@ -76,7 +76,7 @@ void SmartProcess::run(const Launch& launch, const Callbacks& callbacks)
             errText.remove(0, errText.size() - errorKept);
     };
 
-    const ChildProcess::Outcome outcome = m_child.run(spec, timing, readers, callbacks.started);
+    const ChildProcess::Outcome outcome = m_child.run(command, timing, readers, callbacks.started);
     if (!outcome.started) {
         callbacks.failed(outcome.startStep == int(ChildSetup::Step::WorkingDirectory)
                              ? tr_("No se pudo abrir la carpeta del proyecto %1: %2")
