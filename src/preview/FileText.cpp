@@ -74,7 +74,8 @@ std::optional<FileText::Content> FileText::read(const QString& path, qint64 limi
     const Result<FileIO::Bounded, FileIO::ReadFailure> read = FileIO::readRegular(path, limit);
     // A file that opened but then failed to read shows as empty.
     if (!read)
-        return read.failure() == FileIO::ReadFailure::unreadable ? std::optional(Content{QString(), false}) : std::nullopt;
+        return read.failure() == FileIO::ReadFailure::unreadable ? std::optional(Content{QString(), false})
+                                                                 : std::nullopt;
     return decode(read->data, read->truncated);
 }
 
