@@ -18,15 +18,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/BenchSupport.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
 
 namespace {
 
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using BenchSupport::msSince;
 
 } // namespace
 
@@ -46,8 +44,10 @@ int main(int argc, char** argv)
         const bool claude = i % 2 == 0;
         const QString rel = claude ? QStringLiteral("-home-ana-p%1/s%2.jsonl").arg(i % 40).arg(i)
                                    : QStringLiteral("2026/01/%1/rollout-%2.jsonl").arg(10 + i % 20).arg(i);
-        const QString source = home + (claude ? QStringLiteral("/.claude/projects/") : QStringLiteral("/.codex/sessions/")) + rel;
-        const QString copy = Paths::archive() + (claude ? QStringLiteral("/") : QStringLiteral("/codex/sessions/")) + rel;
+        const QString source =
+            home + (claude ? QStringLiteral("/.claude/projects/") : QStringLiteral("/.codex/sessions/")) + rel;
+        const QString copy =
+            Paths::archive() + (claude ? QStringLiteral("/") : QStringLiteral("/codex/sessions/")) + rel;
         QDir().mkpath(source.left(source.lastIndexOf(u'/')));
         QFile f(source);
         if (!f.open(QIODevice::WriteOnly) || f.write(line.repeated(4 + i % 16)) < 0)

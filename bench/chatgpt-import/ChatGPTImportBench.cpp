@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/BenchSupport.h"
 #include "ZipBuilder.h"
 #include "catalogue/ChatGPTImport.h"
 #include "catalogue/Paths.h"
@@ -33,10 +34,7 @@
 
 namespace {
 
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using BenchSupport::msSince;
 
 // One conversation of `turns` user/assistant pairs, shaped like the export.
 QByteArray conversation(int index, int turns)
@@ -46,21 +44,28 @@ QByteArray conversation(int index, int turns)
     for (int t = 0; t < 2 * turns; ++t) {
         const QByteArray id = "n" + QByteArray::number(index) + "-" + QByteArray::number(t);
         const bool user = t % 2 == 0;
-        const QByteArray text = user ? QByteArray("¿Cómo configuro el servidor para el proyecto número ") + QByteArray::number(t) + "?"
-                                     : QByteArray("Primero revisa la configuración; después ").repeated(12 + t % 7);
+        const QByteArray text =
+            user ? QByteArray("¿Cómo configuro el servidor para el proyecto número ") + QByteArray::number(t) + "?"
+                 : QByteArray("Primero revisa la configuración; después ").repeated(12 + t % 7);
         if (!mapping.isEmpty())
             mapping += ",\n";
         mapping += "    \"" + id + "\": {\"id\": \"" + id + "\", \"message\": {\"id\": \"" + id
-            + "\", \"author\": {\"role\": \"" + (user ? "user" : "assistant")
-            + "\", \"name\": null, \"metadata\": {}}, \"create_time\": 1733900000.5, \"content\": {\"content_type\": \"text\", "
-              "\"parts\": [\"" + text + "\"]}, \"status\": \"finished_successfully\", \"weight\": 1.0, \"metadata\": {}}, "
-              "\"parent\": " + parent + ", \"children\": []}";
+                   + "\", \"author\": {\"role\": \"" + (user ? "user" : "assistant")
+                   + "\", \"name\": null, \"metadata\": {}}, \"create_time\": 1733900000.5, \"content\": "
+                     "{\"content_type\": \"text\", "
+                     "\"parts\": [\""
+                   + text
+                   + "\"]}, \"status\": \"finished_successfully\", \"weight\": 1.0, \"metadata\": {}}, "
+                     "\"parent\": "
+                   + parent + ", \"children\": []}";
         parent = "\"" + id + "\"";
     }
     const QByteArray cid = QByteArray::number(0x6759b2c4 + index, 16) + "-8f1e-800a-9c3d-1f2e3a4b5c6d";
-    return "  {\"title\": \"Conversación " + QByteArray::number(index) + "\", \"create_time\": 1733900000.1, "
-        "\"update_time\": 1733900300.5, \"mapping\": {\n" + mapping + "}, \"current_node\": " + parent
-        + ", \"conversation_id\": \"" + cid + "\", \"id\": \"" + cid + "\", \"default_model_slug\": \"gpt-4o\"}";
+    return "  {\"title\": \"Conversación " + QByteArray::number(index)
+           + "\", \"create_time\": 1733900000.1, "
+             "\"update_time\": 1733900300.5, \"mapping\": {\n"
+           + mapping + "}, \"current_node\": " + parent + ", \"conversation_id\": \"" + cid + "\", \"id\": \"" + cid
+           + "\", \"default_model_slug\": \"gpt-4o\"}";
 }
 
 double inflateAnchor(const QByteArray& deflated)
@@ -115,7 +120,8 @@ int main(int argc, char** argv)
         const ZipBuilder::Entry entry = ZipBuilder::deflated("conversations.json", all);
         deflatedBody = entry.body;
         QFile z(zip);
-        if (!z.open(QIODevice::WriteOnly) || z.write(ZipBuilder::build({entry, ZipBuilder::Entry{"chat.html", "<html/>"}})) < 0)
+        if (!z.open(QIODevice::WriteOnly)
+            || z.write(ZipBuilder::build({entry, ZipBuilder::Entry{"chat.html", "<html/>"}})) < 0)
             return 1;
     }
     std::printf("export: %d conversations, %.1f MB JSON, %.1f MB ZIP\n", conversations, jsonSize / 1e6,
@@ -124,7 +130,9 @@ int main(int argc, char** argv)
     // Extraction against the decompression floor.
     const QString out = dir.path() + QStringLiteral("/out");
     auto t0 = std::chrono::steady_clock::now();
-    if (!Unzip::extract(zip, [](const QString& n) { return n.endsWith(QLatin1String(".json")); }, out).ok())
+    if (!Unzip::extract(
+             zip, [](const QString& n) { return n.endsWith(QLatin1String(".json")); }, out)
+             .ok())
         return 1;
     const double extract = msSince(t0);
     QDir(out).removeRecursively();
@@ -174,7 +182,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < conversations; ++i) {
             QFile o(floorDir + QStringLiteral("/%1.json").arg(i));
             o.open(QIODevice::WriteOnly);
-            o.write(bytes.constData() + qsizetype(i) * piece, i == conversations - 1 ? bytes.size() - qsizetype(i) * piece : piece);
+            o.write(bytes.constData() + qsizetype(i) * piece,
+                    i == conversations - 1 ? bytes.size() - qsizetype(i) * piece : piece);
             o.flush();
             if (flush)
                 ::fdatasync(o.handle());
@@ -183,9 +192,11 @@ int main(int argc, char** argv)
     };
     const double floorMs = floor(QStringLiteral("/floor"), false);
     const double flushedMs = floor(QStringLiteral("/flushed"), true);
-    std::printf("import of the JSON: %.0f ms (%.0f MB/s); anchor, read + write the bytes into %d files: %.0f ms; ratio %.2f\n",
-                importMs, jsonSize / 1e3 / importMs, conversations, floorMs, importMs / floorMs);
-    std::printf("anchor with a flush to disk per file, one thread: %.0f ms; ratio %.2f\n", flushedMs, importMs / flushedMs);
+    std::printf(
+        "import of the JSON: %.0f ms (%.0f MB/s); anchor, read + write the bytes into %d files: %.0f ms; ratio %.2f\n",
+        importMs, jsonSize / 1e3 / importMs, conversations, floorMs, importMs / floorMs);
+    std::printf("anchor with a flush to disk per file, one thread: %.0f ms; ratio %.2f\n", flushedMs,
+                importMs / flushedMs);
     std::printf("repeated import, nothing written: %.0f ms; ratio to the first %.2f\n", againMs, againMs / importMs);
     return 0;
 }

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "../support/BenchSupport.h"
 #include "devtools/Digests.h"
 #include "devtools/JSONFormat.h"
 #include "devtools/widgets/CodeBox.h"
@@ -43,12 +44,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using BenchSupport::Clock;
+using BenchSupport::msSince;
 
 void settle(const LiveCompute* compute)
 {

@@ -16,17 +16,14 @@
 #include <QScrollBar>
 #include <QStringListModel>
 
+#include "../support/BenchSupport.h"
 #include "workspace/DiffEngine.h"
 #include "workspace/widgets/DiffRowsView.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using BenchSupport::Clock;
+using BenchSupport::msSince;
 
 struct Frames
 {

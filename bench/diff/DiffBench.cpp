@@ -22,22 +22,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../support/BenchSupport.h"
 #include "base/Spawn.h"
 #include "workspace/DiffEngine.h"
 
 namespace {
 
-double medianMs(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using BenchSupport::medianMs;
 
 void write(const QString& path, const QStringList& lines)
 {
@@ -55,7 +46,8 @@ QString readAll(const QString& path)
 // A source-like line: indentation, a few words and a number.
 QString sourceLine(std::mt19937& random, int i)
 {
-    static const char* words[] = {"let", "value", "return", "if", "for", "cuenta", "índice", "total", "=", "+", "(", ")", "{", "}"};
+    static const char* words[] = {"let",   "value", "return", "if", "for", "cuenta", "índice",
+                                  "total", "=",     "+",      "(",  ")",   "{",      "}"};
     QString line(int(random() % 4) * 4, u' ');
     for (int w = int(random() % 6) + 1; w > 0; --w)
         line += QString::fromUtf8(words[random() % std::size(words)]) + u' ';
@@ -84,9 +76,15 @@ std::vector<Case> makeCases()
     for (int e = 0; e < lines / 100; ++e) {
         const qsizetype at = qsizetype(random() % edited.size());
         switch (random() % 3) {
-        case 0: edited[at] += QStringLiteral(" // cambiado"); break;
-        case 1: edited.insert(at, sourceLine(random, -e)); break;
-        default: edited.removeAt(at); break;
+        case 0:
+            edited[at] += QStringLiteral(" // cambiado");
+            break;
+        case 1:
+            edited.insert(at, sourceLine(random, -e));
+            break;
+        default:
+            edited.removeAt(at);
+            break;
         }
     }
     while (edited.size() > lines)
@@ -153,7 +151,8 @@ int main(int argc, char** argv)
     }
     if (!git.isEmpty())
         std::printf("start of git --version: %.2f ms\n", spawnMs(rounds, git, {QStringLiteral("--version")}));
-    std::printf("%-42s %10s %10s %10s %8s %8s  %s\n", "case", "ours ms", "git ms", "diff ms", "vs git", "vs diff", "rows (+/-)");
+    std::printf("%-42s %10s %10s %10s %8s %8s  %s\n", "case", "ours ms", "git ms", "diff ms", "vs git", "vs diff",
+                "rows (+/-)");
 
     struct Parsed
     {
@@ -169,27 +168,30 @@ int main(int argc, char** argv)
         write(a, c.oldLines);
         write(b, c.newLines);
         DiffEngine::Result result;
-        const double ours = medianMs(rounds, [&] {
-            result = DiffEngine::compare(readAll(a), readAll(b), false, false, 3);
-        });
-        const double gitMs = git.isEmpty() ? 0 : spawnMs(rounds, git,
-            {QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--no-color"), QStringLiteral("-U3"), a, b});
+        const double ours =
+            medianMs(rounds, [&] { result = DiffEngine::compare(readAll(a), readAll(b), false, false, 3); });
+        const double gitMs = git.isEmpty() ? 0
+                                           : spawnMs(rounds, git,
+                                                     {QStringLiteral("diff"), QStringLiteral("--no-index"),
+                                                      QStringLiteral("--no-color"), QStringLiteral("-U3"), a, b});
         const double diffMs = diff.isEmpty() ? 0 : spawnMs(rounds, diff, {QStringLiteral("-u"), a, b});
         std::printf("%-42s %10.2f %10.2f %10.2f %8.2f %8.2f  %lld (+%d/-%d)\n", c.name, ours, gitMs, diffMs,
                     gitMs > 0 ? ours / gitMs : 0.0, diffMs > 0 ? ours / diffMs : 0.0,
                     static_cast<long long>(result.rows.size()), result.added, result.removed);
         if (!git.isEmpty()) {
-            const QString patch = QString::fromUtf8(spawnOutput(git,
-                {QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--no-color"), QStringLiteral("-U3"), a, b}));
+            const QString patch =
+                QString::fromUtf8(spawnOutput(git, {QStringLiteral("diff"), QStringLiteral("--no-index"),
+                                                    QStringLiteral("--no-color"), QStringLiteral("-U3"), a, b}));
             QList<DiffRow> rows;
             const double parseMs = medianMs(rounds, [&] { rows = DiffEngine::parseUnified(patch); });
             parsed.push_back({c.name, parseMs, gitMs, rows.size()});
         }
     }
     if (!parsed.empty())
-        std::printf("\n%-42s %10s %10s %8s  %s\n", "parseUnified of git's output", "parse ms", "git ms", "vs git", "rows");
+        std::printf("\n%-42s %10s %10s %8s  %s\n", "parseUnified of git's output", "parse ms", "git ms", "vs git",
+                    "rows");
     for (const Parsed& p : parsed)
-        std::printf("%-42s %10.2f %10.2f %8.2f  %lld\n", p.name, p.parseMs, p.gitMs, p.gitMs > 0 ? p.parseMs / p.gitMs : 0.0,
-                    static_cast<long long>(p.rows));
+        std::printf("%-42s %10.2f %10.2f %8.2f  %lld\n", p.name, p.parseMs, p.gitMs,
+                    p.gitMs > 0 ? p.parseMs / p.gitMs : 0.0, static_cast<long long>(p.rows));
     return 0;
 }

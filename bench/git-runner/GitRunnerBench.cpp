@@ -16,22 +16,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/BenchSupport.h"
 #include "base/Spawn.h"
 #include "workspace/Git.h"
 
 namespace {
 
-double medianMs(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using BenchSupport::medianMs;
 
 bool bareGit(const QString& dir, const QStringList& args)
 {

@@ -14,6 +14,7 @@
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Logging.h"
 #include "catalogue/Paths.h"
 
 namespace {
@@ -32,7 +33,9 @@ enum class Kind { missing, folder, file, other };
 // a path that cannot be examined all count as `other`.
 Kind kindOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT ? Kind::missing : Kind::other;
     if (S_ISDIR(st.st_mode))
@@ -46,34 +49,11 @@ Kind kindOf(const QString& path)
 // last step; nothing when it is larger than `limit` or cannot be read.
 std::optional<QByteArray> readRegular(const QString& path, qint64 limit)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const Result<FileIO::Bounded, FileIO::ReadFailure> read =
+        FileIO::readRegular(path, limit, FileIO::Links::refuseLast);
+    if (!read || read->truncated)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, n);
-        if (data.size() > limit) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return data;
+    return read->data;
 }
 
 QString folderOf(const QString& path)
@@ -329,7 +309,8 @@ QStringList AgentInstall::install(const QList<Target>& targets, const std::optio
             continue;
         FileIO::SaveOptions options;
         options.makeParents = false;
-        (void)FileIO::saveAtomically(target.location, text, options);
+        if (const Result<void> saved = FileIO::saveAtomically(target.location, text, options); !saved)
+            qCWarning(lcAgent) << "skill not written:" << saved.error();
     }
     return installed(targets);
 }
@@ -347,7 +328,7 @@ void AgentInstall::uninstall(const QList<Target>& targets)
 QByteArray AgentInstall::shim(const QString& executable)
 {
     return QByteArrayLiteral("#!/bin/sh\nexec ") + shellQuoted(executable).toUtf8()
-        + QByteArrayLiteral(" boveda \"$@\"\n");
+           + QByteArrayLiteral(" boveda \"$@\"\n");
 }
 
 void AgentInstall::writeShim(const QString& executable, const QString& location)
@@ -375,7 +356,8 @@ void AgentInstall::writeShim(const QString& executable, const QString& location)
     FileIO::SaveOptions options;
     options.makeParents = false;
     options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    (void)FileIO::saveAtomically(location, shim(executable), options);
+    if (const Result<void> saved = FileIO::saveAtomically(location, shim(executable), options); !saved)
+        qCWarning(lcAgent) << "command not written:" << saved.error();
     if (kindOf(location) == Kind::file)
         ::chmod(QFile::encodeName(location).constData(), 0700);
 }

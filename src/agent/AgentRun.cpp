@@ -28,6 +28,9 @@ constexpr int kTimedOutStatus = 124;
 constexpr int kLaunchFailedStatus = 1;
 // How long the output of a descendant that keeps a pipe open is waited for.
 constexpr int kOutputWaitMs = 1000;
+// How long a program stopped at its time limit has to clean up (SIGTERM to
+// its group) before it is killed.
+constexpr int kTerminateGraceMs = 2000;
 
 // UTF-8 with every ill-formed part replaced by one U+FFFD per maximal
 // subpart (the Unicode recommendation): a stream cut inside a character
@@ -119,7 +122,7 @@ std::optional<QString> percentEncoded(const QString& s)
         }
         const QChar::Category cat = QChar::category(c);
         const bool keep = QChar::isLetterOrNumber(c) || cat == QChar::Mark_NonSpacing
-            || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
+                          || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
         // Not QString::fromUcs4: it takes a U+FEFF for a byte-order mark and
         // drops it.
         QString one;
@@ -173,8 +176,7 @@ QStringList maskedForms(const QString& secret)
     byLength.reserve(forms.size());
     for (const QString& f : std::as_const(forms))
         byLength.append({Text::graphemeCount(f), f});
-    std::stable_sort(byLength.begin(), byLength.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(byLength.begin(), byLength.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList sorted;
     sorted.reserve(byLength.size());
     for (const auto& [length, form] : std::as_const(byLength))
@@ -245,6 +247,7 @@ AgentReply AgentRules::run(const AgentRequest& request, const QString& executabl
         options.input = secret.toUtf8() + '\n';
     options.outputLimit = kStreamCap + 1;
     options.lingerMs = kOutputWaitMs;
+    options.graceMs = kTerminateGraceMs;
 
     // An empty working folder would make the child inherit ours.
     const Spawn::Outcome outcome = request.cwd.isEmpty() ? Spawn::Outcome{} : Spawn::run(options);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -18,6 +17,8 @@
 #include "agent/AgentRules.h"
 #include "agent/AgentSocket.h"
 #include "base/L10n.h"
+#include "base/Logging.h"
+#include "base/Pools.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
 #include "vault/VaultPlatform.h"
@@ -28,23 +29,16 @@ namespace {
 // answered); more are closed at once, so a flood of a local process can
 // neither exhaust descriptors nor queue work without end.
 constexpr int kMaxOpenConnections = 32;
-// Threads that read requests and write replies; a reader may wait up to the
-// 5-second deadline of its request, so the application's shared pool is
-// left alone.
-constexpr int kPoolThreads = 8;
 constexpr double kRunTimeout = 90.0;
 
 std::atomic<int> g_openConnections{0};
 
+// Threads that read requests and write replies; a reader may wait up to the
+// 5-second deadline of its request, so the application's shared pool is
+// left alone.
 QThreadPool* agentPool()
 {
-    // Never destroyed: the process may end while a reader still waits.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(kPoolThreads);
-        return p;
-    }();
-    return pool;
+    return &Pools::sockets();
 }
 
 // One accepted connection; closed when the last holder lets it go (after
@@ -52,11 +46,7 @@ QThreadPool* agentPool()
 struct Connection
 {
     int fd;
-    explicit Connection(int fd)
-        : fd(fd)
-    {
-        ++g_openConnections;
-    }
+    explicit Connection(int fd) : fd(fd) { ++g_openConnections; }
     ~Connection()
     {
         ::close(fd);
@@ -70,7 +60,8 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 
 // Runs `f` on the main thread (the application object's) later. False when
 // there is no application object; `f` is then dropped.
-template <typename F> bool onMain(F f)
+template <typename F>
+bool onMain(F f)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
@@ -109,10 +100,7 @@ bool clientWaiting(int fd)
 class Answer
 {
 public:
-    explicit Answer(std::function<void(bool)> deliver)
-        : m_deliver(std::move(deliver))
-    {
-    }
+    explicit Answer(std::function<void(bool)> deliver) : m_deliver(std::move(deliver)) {}
     ~Answer()
     {
         if (!m_done.exchange(true))
@@ -165,8 +153,8 @@ namespace {
 
 void readRequest(const ConnectionPtr& connection, const std::weak_ptr<VaultAgentServer::Core>& weak)
 {
-    const std::optional<QByteArray> line
-        = AgentSocket::readLine(connection->fd, AgentSocket::requestLimit, AgentSocket::serverRequestDeadline);
+    const std::optional<QByteArray> line =
+        AgentSocket::readLine(connection->fd, AgentSocket::requestLimit, AgentSocket::serverRequestDeadline);
     if (!line)
         return;
     const std::optional<AgentRequest> request = AgentRequests::decode(*line);
@@ -246,28 +234,28 @@ void VaultAgentServer::Core::approved(const AgentRequest& request, const std::op
         reply(AgentReply::refusal(cancelledText()));
         return;
     }
-    const QString reason = executable
-        ? tr_("usar «%1» con %2").arg(request.item, QFileInfo(*executable).fileName())
-        : tr_("ver los nombres disponibles para agentes");
+    const QString reason = executable ? tr_("usar «%1» con %2").arg(request.item, QFileInfo(*executable).fileName())
+                                      : tr_("ver los nombres disponibles para agentes");
     const Unlock open = unlock;
-    std::thread([self, request, executable, connection, asked, reply, open, reason] {
+    Pools::start(Pools::waits(), [self, request, executable, connection, asked, reply, open, reason] {
         UnlockResult result = VaultFailure::platform(QStringLiteral("no unlock"));
         try {
             if (open)
                 result = open(reason);
         } catch (...) {
+            qCWarning(lcAgent) << "the vault's unlock failed unexpectedly; the request is refused";
             result = VaultFailure::platform(QStringLiteral("unlock failed"));
         }
         const bool posted = onMain([self, request, executable, connection, asked, reply, result] {
             self->unlocked(request, executable, connection, asked, reply, result);
         });
         Q_UNUSED(posted);
-    }).detach();
+    });
 }
 
 void VaultAgentServer::Core::unlocked(const AgentRequest& request, const std::optional<QString>& executable,
-                                      const ConnectionPtr& connection, const AgentApprover& asked,
-                                      const Reply& reply, const UnlockResult& result)
+                                      const ConnectionPtr& connection, const AgentApprover& asked, const Reply& reply,
+                                      const UnlockResult& result)
 {
     const std::shared_ptr<Core> self = shared_from_this();
     const auto finish = [self, asked, reply](const AgentReply& answer) {
@@ -309,19 +297,17 @@ void VaultAgentServer::Core::unlocked(const AgentRequest& request, const std::op
         finish(AgentReply::refusal(problem->message));
         return;
     }
-    std::thread([finish, request, program = *executable, value = std::get<QString>(secret)] {
+    Pools::start(Pools::children(), [finish, request, program = *executable, value = std::get<QString>(secret)] {
         const AgentReply answer = AgentRules::run(request, program, value, kRunTimeout);
         const bool posted = onMain([finish, answer] { finish(answer); });
         Q_UNUSED(posted);
-    }).detach();
+    });
 }
 
 AgentApprover AgentApprover::refusing()
 {
     AgentApprover a;
-    a.ask = [](const AgentRequest&, const std::optional<QString>&, std::function<void(bool)> answer) {
-        answer(false);
-    };
+    a.ask = [](const AgentRequest&, const std::optional<QString>&, std::function<void(bool)> answer) { answer(false); };
     a.withdrawn = [] { return false; };
     a.end = [] {};
     return a;
@@ -356,7 +342,7 @@ VaultAgentServer::Unlock VaultAgentServer::vaultUnlock(VaultStorage storage, Qui
             return AgentProblem{tr_("Activa la huella en la bóveda para usar esta función.")};
         if (!quick)
             return VaultFailure::platform(QStringLiteral("quick unlock is not available"));
-        VaultResult<OpenedVault> opened = quick(storage, reason);
+        Result<OpenedVault, VaultFailure> opened = quick(storage, reason);
         if (!opened)
             return opened.failure();
         // The session (the vault key) is dropped here; only the elements go on.
@@ -411,7 +397,7 @@ void VaultAgentServer::start()
         return;
     }
     m_core->fd = *fd;
-    std::thread(acceptLoop, loopFd, std::weak_ptr<Core>(m_core)).detach();
+    Pools::start(Pools::sockets(), [loopFd, weak = std::weak_ptr<Core>(m_core)] { acceptLoop(loopFd, weak); });
 }
 
 void VaultAgentServer::stop()

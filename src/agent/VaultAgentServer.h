@@ -59,14 +59,14 @@ public:
     // reason. Blocks; called off the main thread.
     using Unlock = std::function<UnlockResult(const QString& reason)>;
     // The quick unlock of the vault store (the vault's platform layer).
-    using QuickUnlock = std::function<VaultResult<OpenedVault>(const VaultStorage& storage, const QString& reason)>;
+    using QuickUnlock =
+        std::function<Result<OpenedVault, VaultFailure>(const VaultStorage& storage, const QString& reason)>;
 
     // A server on `path`. Without an approver every request is refused;
     // without an unlock the vault in the support folder's "vault" folder is
     // opened through the vault's quick unlock (see vaultUnlock), which
     // refuses while this system has none.
-    explicit VaultAgentServer(QString path, std::optional<AgentApprover> approver = std::nullopt,
-                              Unlock unlock = {});
+    explicit VaultAgentServer(QString path, std::optional<AgentApprover> approver = std::nullopt, Unlock unlock = {});
     // Stops listening (a server that is gone can answer nothing).
     ~VaultAgentServer();
     VaultAgentServer(const VaultAgentServer&) = delete;

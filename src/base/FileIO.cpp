@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 #include <QDir>
@@ -155,7 +156,9 @@ Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data,
     const QByteArray finalName = QFile::encodeName(target);
 
     mode_t mode = 0;
-    struct stat old{};
+    struct stat old
+    {
+    };
     if (options.permissions != QFileDevice::Permissions{})
         mode = modeOf(options.permissions);
     else if (::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode))
@@ -196,7 +199,9 @@ Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data,
         return abandon(error);
     if (::fsync(fd.fd) != 0)
         return abandon(errno);
-    struct stat written{};
+    struct stat written
+    {
+    };
     if (::fstat(fd.fd, &written) != 0)
         return abandon(errno);
     if (written.st_size != data.size())
@@ -231,13 +236,61 @@ Result<QByteArray> FileIO::readAll(const QString& path, qint64 limit)
     return data;
 }
 
+Result<FileIO::Bounded, FileIO::ReadFailure> FileIO::readRegular(const QString& path, qint64 limit, Links links)
+{
+    limit = std::clamp<qint64>(limit, 0, std::numeric_limits<qint64>::max() - 1);
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty())
+        return ReadFailure::cannotOpen;
+    const int noFollow = links == Links::refuseLast ? O_NOFOLLOW : 0;
+    UniqueFd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
+    if (fd.fd < 0)
+        return ReadFailure::cannotOpen;
+    struct stat st
+    {
+    };
+    if (::fstat(fd.fd, &st) != 0)
+        return ReadFailure::unreadable;
+    if (!S_ISREG(st.st_mode))
+        return ReadFailure::notRegular;
+    const int flags = ::fcntl(fd.fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    // Sized from the file's own size, grown if it grows while read.
+    const qint64 want = limit + 1;
+    Bounded out;
+    qint64 capacity = std::min<qint64>(want, std::max<qint64>(qint64(st.st_size) + 1, 64 * 1024));
+    out.data.resize(qsizetype(capacity));
+    qint64 got = 0;
+    while (got < want) {
+        if (got == capacity) {
+            capacity = std::min<qint64>(want, capacity * 2);
+            out.data.resize(qsizetype(capacity));
+        }
+        const ssize_t n = ::read(fd.fd, out.data.data() + got, size_t(capacity - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadFailure::unreadable;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    out.truncated = got > limit;
+    out.data.truncate(qsizetype(std::min(got, limit)));
+    return out;
+}
+
 int FileIO::removeStaleTemporaries(const QString& folder, const QStringList& ownNames)
 {
     if (ownNames.isEmpty())
         return 0;
     QStringList shapes;
     for (const QString& name : ownNames) {
-        QString own = QRegularExpression::wildcardToRegularExpression(name, QRegularExpression::UnanchoredWildcardConversion);
+        QString own =
+            QRegularExpression::wildcardToRegularExpression(name, QRegularExpression::UnanchoredWildcardConversion);
         shapes << QStringLiteral("(?:%1)").arg(own);
     }
     const QRegularExpression shape(QStringLiteral("^(?:%1)\\.[A-Za-z0-9]{6}$").arg(shapes.join(QLatin1Char('|'))));
@@ -249,13 +302,17 @@ int FileIO::removeStaleTemporaries(const QString& folder, const QStringList& own
             continue;
         const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + name);
         UniqueFd fd(::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened{};
+        struct stat opened
+        {
+        };
         if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
             continue;
         // A save in progress holds its temporary locked.
         if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
             continue;
-        struct stat named{};
+        struct stat named
+        {
+        };
         if (::lstat(file.constData(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
             continue;
         if (::unlink(file.constData()) == 0)

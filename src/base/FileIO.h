@@ -32,6 +32,25 @@ struct SaveOptions
 Result<void> saveAtomically(const QString& path, const QByteArray& data, const SaveOptions& options = {});
 Result<QByteArray> readAll(const QString& path, qint64 limit = -1);
 
+// The one bounded read of a file that must be a regular one. The open does
+// not block (a path swapped for a named pipe after someone checked it still
+// returns at once) and the check is made on the open descriptor, so a
+// folder, pipe, socket or device is refused, never read. At most limit + 1
+// bytes are read: `data` holds at most `limit`, and `truncated` says the
+// file had more.
+enum class ReadFailure {
+    cannotOpen, // missing, not permitted, or a link where none is followed
+    notRegular, // a folder, a named pipe, a socket, a device
+    unreadable, // a read error
+};
+enum class Links { follow, refuseLast };
+struct Bounded
+{
+    QByteArray data;
+    bool truncated = false;
+};
+Result<Bounded, ReadFailure> readRegular(const QString& path, qint64 limit, Links links = Links::follow);
+
 // Removes what interrupted saves left in `folder`: regular files named
 // "<own name>.XXXXXX" (six letters or digits, the shape of the temporaries
 // of saveAtomically and of QSaveFile) for every own name in `ownNames`, which

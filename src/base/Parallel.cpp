@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Parallel.h"
 
-#include <QList>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
+
+constexpr int defaultMaxThreads = 8;
 
 QThreadPool& loopPool()
 {
@@ -19,19 +25,53 @@ QThreadPool& loopPool()
     return *pool;
 }
 
+// Shared by the caller and its helpers. A helper that starts only after the
+// loop ended finds every index taken and leaves without touching the body,
+// so it may outlive the call.
+struct Loop
+{
+    qsizetype n = 0;
+    const std::function<void(qsizetype)>* body = nullptr;
+    std::atomic<qsizetype> next{0};
+    std::mutex lock;
+    std::condition_variable allDone;
+    qsizetype done = 0;
+
+    void work()
+    {
+        for (qsizetype i = next++; i < n; i = next++) {
+            (*body)(i);
+            std::lock_guard<std::mutex> guard(lock);
+            if (++done == n)
+                allDone.notify_all();
+        }
+    }
+};
+
 } // namespace
 
-void Parallel::forEach(qsizetype n, const std::function<void(qsizetype i)>& body)
+void Parallel::forEach(qsizetype n, const std::function<void(qsizetype i)>& body, int threads)
 {
-    QThreadPool& pool = loopPool();
-    if (n <= 1 || pool.contains(QThread::currentThread())) {
+    if (n <= 0)
+        return;
+    if (threads <= 0)
+        threads = std::clamp(QThread::idealThreadCount(), 1, defaultMaxThreads);
+    const qsizetype helpers = std::min<qsizetype>(threads - 1, n - 1);
+    if (helpers <= 0) {
         for (qsizetype i = 0; i < n; ++i)
             body(i);
         return;
     }
-    QList<qsizetype> indexes;
-    indexes.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        indexes << i;
-    QtConcurrent::blockingMap(&pool, indexes, [&body](qsizetype i) { body(i); });
+
+    auto loop = std::make_shared<Loop>();
+    loop->n = n;
+    loop->body = &body;
+    QThreadPool& pool = loopPool();
+    for (qsizetype h = 0; h < helpers; ++h) {
+        if (!pool.tryStart([loop] { loop->work(); }))
+            break;
+    }
+    loop->work();
+    std::unique_lock<std::mutex> guard(loop->lock);
+    loop->allDone.wait(guard, [&loop] { return loop->done == loop->n; });
 }

@@ -7,14 +7,17 @@
 
 // Data-parallel loops that block their caller until every part is done.
 //
-// They run on a thread pool of their own, never on the global pool: a loop
-// started from a task of the global pool (a rescan, say) would otherwise
-// wait for pool threads that it occupies itself, which never come on a
-// machine with one or two cores. Called from one of this pool's own threads,
-// a loop runs serially.
+// The caller works on the loop itself; helpers come from a thread pool of
+// the loop's own, never from the global pool (a loop started from a task of
+// the global pool, a rescan say, would otherwise wait for threads it
+// occupies itself). A helper that cannot be had (the pool is busy, or no
+// thread could be started) leaves its share to the others, so a loop always
+// ends, at worst with the caller doing all the work.
 namespace Parallel {
 
-// Calls body(i) for every i in [0, n).
-void forEach(qsizetype n, const std::function<void(qsizetype i)>& body);
+// Calls body(i) for every i in [0, n), each exactly once, on at most
+// `threads` threads counting the caller (0: as many as the machine has
+// cores, at most 8).
+void forEach(qsizetype n, const std::function<void(qsizetype i)>& body, int threads = 0);
 
 } // namespace Parallel

@@ -81,3 +81,24 @@ bool Text::longerThan(const QString& s, qsizetype n)
 {
     return cutPosition(s, n) >= 0;
 }
+
+QStringView Text::trimBlanks(QStringView s)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!s.isEmpty() && blank(s.front()))
+        s = s.mid(1);
+    while (!s.isEmpty() && blank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+int Text::hexDigit(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return int(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return int(c - U'A') + 10;
+    return -1;
+}

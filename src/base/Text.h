@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Character limits of the system count user-perceived characters (extended
 // grapheme clusters), not bytes or UTF-16 code units.
@@ -18,5 +19,12 @@ QString graphemeSuffix(const QString& s, qsizetype n);
 
 // True when `s` has more than `n` grapheme clusters; stops counting early.
 bool longerThan(const QString& s, qsizetype n);
+
+// `s` without leading and trailing spaces and tabs. Only those two: a line
+// break typed into a field, or a no-break space, is part of the text.
+QStringView trimBlanks(QStringView s);
+
+// The value of one hexadecimal digit (0-9, a-f, A-F), or -1.
+int hexDigit(char32_t c);
 
 } // namespace Text

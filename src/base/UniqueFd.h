@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +39,24 @@ inline bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd)
         return false;
     readEnd.fd = p[0];
     writeEnd.fd = p[1];
+    return true;
+}
+
+// Writes all of `data`, going on after short writes and interruptions;
+// false when a write failed. Async-signal-safe: also for a forked child
+// before exec.
+inline bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
     return true;
 }
 

@@ -17,7 +17,6 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <QDeadlineTimer>
@@ -28,6 +27,8 @@
 #include <QThread>
 
 #include "base/L10n.h"
+#include "base/PathComponent.h"
+#include "base/Parallel.h"
 #include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
 #include "catalogue/Scanner.h"
@@ -390,7 +391,7 @@ void sweepLeftovers(Pass& pass, const QByteArray& folder)
 // What the change test and copy found of one tool file.
 struct Checked
 {
-    Stamp source;          // read before any copy
+    Stamp source; // read before any copy
     bool copied = false;
     bool failed = false;   // a copy was due and could not be written
     bool archived = false; // a copy stands at the destination afterwards
@@ -453,9 +454,8 @@ Checked copyIfChanged(Pass& pass, const Root& from, const Root& to, const QByteA
         (void)::unlink(QByteArray(destination + ".tmp").constData());
     // The time read before the copy: if the tool writes while it runs, the
     // next pass sees a difference and copies again.
-    const int error =
-        writeCopy(from.join(rel), destination, Place::replace, c.source.mtime,
-                  what == Copied::log && copy.regular ? copy.size : 0);
+    const int error = writeCopy(from.join(rel), destination, Place::replace, c.source.mtime,
+                                what == Copied::log && copy.regular ? copy.size : 0);
     c.copied = error == 0;
     // A file the tool removed meanwhile, or cut short while it was copied,
     // is no failure of the pass.
@@ -475,8 +475,7 @@ Backup::Listed listed(Source source, const QString& root, const QString& relPath
     l.file.inOrigin = inOrigin;
     if (stamp.exists) {
         l.size = stamp.size;
-        l.modified = QDateTime::fromMSecsSinceEpoch(qint64(stamp.mtime->tv_sec) * 1000
-                                                        + stamp.mtime->tv_nsec / 1000000,
+        l.modified = QDateTime::fromMSecsSinceEpoch(qint64(stamp.mtime->tv_sec) * 1000 + stamp.mtime->tv_nsec / 1000000,
                                                     Qt::UTC);
     }
     l.archived = archived;
@@ -524,27 +523,8 @@ void listArchivedProject(const Root& folder, const QString& archiveRoot, const Q
         return;
     const QString projectDir = QFile::decodeName(name);
     for (const QByteArray& file : only)
-        out.append(listed(Source::claude, archiveRoot, projectDir + u'/' + QFile::decodeName(file), projectDir,
-                          false, folder.stamp(file, 0), true));
-}
-
-// A path component of a record that is safe to join to a folder: never
-// empty, "." or "..", and without a slash.
-bool safeComponent(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
-           && !name.contains(QChar(u'\0'));
-}
-
-bool safeRelPath(const QString& relPath)
-{
-    if (relPath.isEmpty())
-        return false;
-    const QStringList parts = relPath.split(u'/');
-    for (const QString& part : parts)
-        if (!safeComponent(part))
-            return false;
-    return true;
+        out.append(listed(Source::claude, archiveRoot, projectDir + u'/' + QFile::decodeName(file), projectDir, false,
+                          folder.stamp(file, 0), true));
 }
 
 bool existsAt(const QByteArray& path)
@@ -557,8 +537,8 @@ bool sameFolder(const Root& a, const Root& b)
 {
     struct stat sa;
     struct stat sb;
-    return a.isOpen() && b.isOpen() && ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return a.isOpen() && b.isOpen() && ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
 }
 
 bool isFolder(const QByteArray& path)
@@ -642,27 +622,11 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
 }
 
 // Runs task(0) .. task(count - 1), each once, on the calling thread and up
-// to three more; a task is taken by whichever thread is free next. A thread
-// that cannot be started leaves its share to the others.
+// to three more; a task is taken by whichever thread is free next.
 void runTasks(qsizetype count, const std::function<void(qsizetype)>& task)
 {
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype i = next++; i < count; i = next++)
-            task(i);
-    };
-    const qsizetype helpers =
-        std::clamp<qsizetype>(std::min<qsizetype>(3, qsizetype(std::thread::hardware_concurrency()) - 1), 0, count - 1);
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(helpers));
-    try {
-        for (qsizetype h = 0; h < helpers; ++h)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-    }
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    constexpr int backupThreads = 4;
+    Parallel::forEach(count, task, backupThreads);
 }
 
 // What one task of the pass did: its count, and its part of the listing.
@@ -675,26 +639,29 @@ struct Share
 
 // The Codex side: every log below sessions/ (counted), the thread-name
 // index (not counted); with `out`, the logs listed on both sides.
-void passCodex(const Pass& pass, const QString& codexDir, const QString& archiveRoot, const Root& archive,
-               Share& share, bool listing)
+void passCodex(const Pass& pass, const QString& codexDir, const QString& archiveRoot, const Root& archive, Share& share,
+               bool listing)
 {
     Pass own = pass;
     const QString sessionsRoot = codexDir + QLatin1String("/sessions");
     const Root sessions(native(sessionsRoot));
     const Root archivedSessions(archive.join("codex/sessions"));
     QList<QByteArray> seen;
-    DirWalk::walkFiles(sessions.path(), [&](const QByteArray& rel, DirWalk::Kind kind) {
-        if (!rel.endsWith(".jsonl"))
-            return;
-        const Checked c = copyIfChanged(own, sessions, archivedSessions, rel, Copied::log);
-        share.count.copied += c.copied ? 1 : 0;
-        share.count.failed += c.failed ? 1 : 0;
-        if (listing && kind == DirWalk::Kind::file && Scanner::isCodexLogPath(rel) && listable(c)) {
-            seen.append(rel);
-            share.files.append(
-                listed(Source::codex, sessionsRoot, QFile::decodeName(rel), QString(), true, c.source, c.archived));
-        }
-    }, archive.path());
+    DirWalk::walkFiles(
+        sessions.path(),
+        [&](const QByteArray& rel, DirWalk::Kind kind) {
+            if (!rel.endsWith(".jsonl"))
+                return;
+            const Checked c = copyIfChanged(own, sessions, archivedSessions, rel, Copied::log);
+            share.count.copied += c.copied ? 1 : 0;
+            share.count.failed += c.failed ? 1 : 0;
+            if (listing && kind == DirWalk::Kind::file && Scanner::isCodexLogPath(rel) && listable(c)) {
+                seen.append(rel);
+                share.files.append(
+                    listed(Source::codex, sessionsRoot, QFile::decodeName(rel), QString(), true, c.source, c.archived));
+            }
+        },
+        archive.path());
     if (listing) {
         QList<QByteArray> copies;
         DirWalk::walkFiles(archivedSessions.path(), [&](const QByteArray& rel, DirWalk::Kind kind) {
@@ -707,9 +674,9 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
                                       archivedSessions.stamp(rel, 0), true));
     }
     // Codex's thread-name index; not a conversation, never counted.
-    share.count.failed += copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")),
-                                        "session_index.jsonl", Copied::log)
-                              .failed;
+    share.count.failed +=
+        copyIfChanged(own, Root(native(codexDir)), Root(archive.join("codex")), "session_index.jsonl", Copied::log)
+            .failed;
 }
 
 // The backup pass; with `out`, it also lists every conversation file as
@@ -754,8 +721,8 @@ Backup::Counts backupPass(QList<Backup::Listed>* out)
             return;
         }
         Pass own = pass;
-        share.listedProject = passProject(own, projects, projectsRoot, archive, archiveRoot, names[i - 1],
-                                          share.count, listing ? &share.files : nullptr);
+        share.listedProject = passProject(own, projects, projectsRoot, archive, archiveRoot, names[i - 1], share.count,
+                                          listing ? &share.files : nullptr);
     });
     Backup::Counts count;
     qsizetype total = 0;
@@ -838,7 +805,7 @@ Result<void> Backup::restore(const SessionInfo& session)
     }
     // The record may come from the scan cache on disk: a path that could
     // climb out of the tool's folder is refused.
-    if (!safeRelPath(session.relPath))
+    if (!PathComponent::isSafeRelative(session.relPath))
         return Error{tr_("No se pudo restaurar «%1»: la ruta no es válida.").arg(session.relPath)};
 
     const QByteArray destination = native(root + u'/' + session.relPath);
@@ -847,15 +814,16 @@ Result<void> Backup::restore(const SessionInfo& session)
         return Error{tr_("No se pudo crear la carpeta %1").arg(parent)};
 
     if (!existsAt(destination)) {
-        const int e = writeCopy(native(archived + u'/' + session.relPath), destination, Place::keepExisting,
-                                std::nullopt);
+        const int e =
+            writeCopy(native(archived + u'/' + session.relPath), destination, Place::keepExisting, std::nullopt);
         // EEXIST: the tool wrote its file meanwhile, which is what restoring wants.
         if (e != 0 && e != EEXIST)
             return Error{tr_("No se pudo restaurar %1: %2")
                              .arg(QFile::decodeName(destination), QString::fromLocal8Bit(std::strerror(e)))};
     }
 
-    if (session.source == Source::claude && safeComponent(session.projectDir) && safeComponent(session.id)) {
+    if (session.source == Source::claude && PathComponent::isSafe(session.projectDir)
+        && PathComponent::isSafe(session.id)) {
         const QString folder = session.projectDir + u'/' + session.id;
         const QByteArray from = native(Paths::archive() + u'/' + folder);
         const QByteArray to = native(root + u'/' + folder);

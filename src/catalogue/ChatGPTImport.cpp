@@ -27,6 +27,7 @@
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Text.h"
 #include "catalogue/Paths.h"
 #include "catalogue/Unzip.h"
 
@@ -45,7 +46,8 @@ QString zipFailure()
 
 QString noConversations()
 {
-    return tr_("No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).");
+    return tr_(
+        "No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).");
 }
 
 // The entries of an export that hold conversations: "conversations.json",
@@ -60,13 +62,7 @@ bool isConversationsEntry(const QString& name)
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return Text::hexDigit(char32_t(static_cast<unsigned char>(c)));
 }
 
 // The four hex digits of a \u escape at `p`, or -1.
@@ -210,7 +206,8 @@ bool validValue(ondemand::value value, int depth, std::vector<Overflow>& overflo
         if (!value.get_double().get(d))
             return true;
         std::string_view token = value.raw_json_token();
-        while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        while (!token.empty()
+               && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
             token.remove_suffix(1);
         if (!wellFormedNumber(token))
             return false;
@@ -442,7 +439,9 @@ private:
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
-        struct stat st{};
+        struct stat st
+        {
+        };
         const long page = ::sysconf(_SC_PAGESIZE);
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0) {
             const size_t length = size_t(st.st_size);
@@ -545,7 +544,7 @@ Result<int> ChatGPTImport::run(const QString& file)
         // The conversations are private: the folder is made here, mode 0700
         // and exclusively, before anything is extracted into it.
         const QString candidate = QDir::tempPath() + QLatin1String("/chatgpt-import-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                                  + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         if (::mkdir(QFile::encodeName(candidate).constData(), 0700) != 0)
             return Error{zipFailure()};
         temporary = candidate;

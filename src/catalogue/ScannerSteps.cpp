@@ -2,8 +2,6 @@
 #include "catalogue/Scanner.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <QFileInfo>
 
 #include "base/L10n.h"
+#include "base/Parallel.h"
 #include "base/Text.h"
 #include "catalogue/ScannerSteps.h"
 
@@ -98,9 +97,15 @@ std::optional<SessionInfo> Scanner::read(const FileRef& ref)
 {
     std::optional<SessionInfo> info;
     switch (ref.source) {
-    case Source::claude: info = scanClaude(ref.path, ref.projectDir); break;
-    case Source::codex: info = scanCodex(ref.path); break;
-    case Source::chatgpt: info = scanChatGPT(ref.path); break;
+    case Source::claude:
+        info = scanClaude(ref.path, ref.projectDir);
+        break;
+    case Source::codex:
+        info = scanCodex(ref.path);
+        break;
+    case Source::chatgpt:
+        info = scanChatGPT(ref.path);
+        break;
     }
     if (info) {
         info->source = ref.source;
@@ -115,28 +120,14 @@ QList<std::optional<SessionInfo>> Scanner::readAll(const QList<FileRef>& refs, i
 {
     const qsizetype n = refs.size();
     std::vector<std::optional<SessionInfo>> results(static_cast<size_t>(n));
-    if (threads <= 0)
-        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    threads = int(std::min<qsizetype>(threads, std::max<qsizetype>(n, 1)));
-
-    std::atomic<qsizetype> next{0};
-    auto work = [&] {
-        for (qsizetype i = next++; i < n; i = next++) {
+    Parallel::forEach(
+        n,
+        [&](qsizetype i) {
             if (starting)
                 starting(i);
             results[size_t(i)] = read(refs[i]);
-        }
-    };
-    if (threads == 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(size_t(threads));
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(work);
-        for (auto& t : pool)
-            t.join();
-    }
+        },
+        threads);
     QList<std::optional<SessionInfo>> out;
     out.reserve(n);
     for (auto& r : results)
@@ -147,9 +138,12 @@ QList<std::optional<SessionInfo>> Scanner::readAll(const QList<FileRef>& refs, i
 QList<Entry> Scanner::transcript(const SessionInfo& info, const QString& path)
 {
     switch (info.source) {
-    case Source::claude: return transcriptClaude(path);
-    case Source::codex: return transcriptCodex(path);
-    case Source::chatgpt: return transcriptChatGPT(path);
+    case Source::claude:
+        return transcriptClaude(path);
+    case Source::codex:
+        return transcriptCodex(path);
+    case Source::chatgpt:
+        return transcriptChatGPT(path);
     }
     return {};
 }

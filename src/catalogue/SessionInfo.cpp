@@ -55,7 +55,7 @@ bool readBool(const QJsonObject& obj, QLatin1String key, bool& out)
 // A whole number that fits the target; 3.5 or a text is a wrong type. The
 // upper bound is tested against -min (a power of two, exact as a double):
 // the largest 64-bit value itself rounds up to 2^63, which does not fit.
-template<typename Int>
+template <typename Int>
 bool readInt(const QJsonObject& obj, QLatin1String key, Int& out)
 {
     const auto it = obj.constFind(key);
@@ -74,9 +74,25 @@ bool readInt(const QJsonObject& obj, QLatin1String key, Int& out)
 QString sourceRawValue(Source source)
 {
     switch (source) {
-    case Source::claude: return QStringLiteral("claude");
-    case Source::codex: return QStringLiteral("codex");
-    case Source::chatgpt: return QStringLiteral("chatgpt");
+    case Source::claude:
+        return QStringLiteral("claude");
+    case Source::codex:
+        return QStringLiteral("codex");
+    case Source::chatgpt:
+        return QStringLiteral("chatgpt");
+    }
+    return {};
+}
+
+QString sourceToolName(Source source)
+{
+    switch (source) {
+    case Source::claude:
+        return QStringLiteral("Claude Code");
+    case Source::codex:
+        return QStringLiteral("Codex");
+    case Source::chatgpt:
+        return QStringLiteral("ChatGPT");
     }
     return {};
 }
@@ -121,9 +137,12 @@ Family familyOf(Source source)
 std::optional<QString> originRoot(Source source)
 {
     switch (source) {
-    case Source::claude: return Paths::claudeDir() + QLatin1String("/projects");
-    case Source::codex: return Paths::codexDir() + QLatin1String("/sessions");
-    case Source::chatgpt: return std::nullopt;
+    case Source::claude:
+        return Paths::claudeDir() + QLatin1String("/projects");
+    case Source::codex:
+        return Paths::codexDir() + QLatin1String("/sessions");
+    case Source::chatgpt:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -158,26 +177,11 @@ QString SessionInfo::projectName() const
 
 size_t qHash(const SessionInfo& s, size_t seed) noexcept
 {
-    QtPrivate::QHashCombine hash;
-    seed = hash(seed, s.id);
-    seed = hash(seed, int(s.source));
-    seed = hash(seed, s.relPath);
-    seed = hash(seed, s.projectDir);
-    seed = hash(seed, s.cwd);
-    seed = hash(seed, s.gitBranch);
-    seed = hash(seed, s.aiTitle);
-    seed = hash(seed, s.customTitle);
-    seed = hash(seed, s.firstPrompt);
-    seed = hash(seed, s.prompts);
-    seed = hash(seed, s.start ? s.start->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
-    seed = hash(seed, s.end ? s.end->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
-    seed = hash(seed, s.userCount);
-    seed = hash(seed, s.assistantCount);
-    seed = hash(seed, s.size);
-    seed = hash(seed, s.mtime.isValid() ? s.mtime.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
-    seed = hash(seed, s.inOrigin);
-    seed = hash(seed, s.archived);
-    return seed;
+    return qHashMulti(
+        seed, s.id, int(s.source), s.relPath, s.projectDir, s.cwd, s.gitBranch, s.aiTitle, s.customTitle, s.firstPrompt,
+        s.prompts, s.start ? s.start->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+        s.end ? s.end->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), s.userCount, s.assistantCount, s.size,
+        s.mtime.isValid() ? s.mtime.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), s.inOrigin, s.archived);
 }
 
 QJsonValue writeDate(const QDateTime& date)
@@ -216,7 +220,8 @@ QJsonObject toJson(const SessionInfo& s)
     o.insert(kUserCount, s.userCount);
     o.insert(kAssistantCount, s.assistantCount);
     o.insert(kSize, double(s.size));
-    o.insert(kMtime, writeDate(s.mtime.isValid() ? s.mtime : QDateTime::fromMSecsSinceEpoch(kReferenceEpochMs, Qt::UTC)));
+    o.insert(kMtime,
+             writeDate(s.mtime.isValid() ? s.mtime : QDateTime::fromMSecsSinceEpoch(kReferenceEpochMs, Qt::UTC)));
     o.insert(kInOrigin, s.inOrigin);
     o.insert(kArchived, s.archived);
     return o;
@@ -227,9 +232,9 @@ std::optional<SessionInfo> sessionInfoFromJson(const QJsonObject& o)
     SessionInfo s;
     QString source;
     if (!readText(o, kId, s.id) || !readText(o, kSource, source) || !readText(o, kRelPath, s.relPath)
-        || !readText(o, kProjectDir, s.projectDir) || !readText(o, kCwd, s.cwd)
-        || !readText(o, kGitBranch, s.gitBranch) || !readText(o, kAiTitle, s.aiTitle)
-        || !readText(o, kCustomTitle, s.customTitle) || !readText(o, kFirstPrompt, s.firstPrompt))
+        || !readText(o, kProjectDir, s.projectDir) || !readText(o, kCwd, s.cwd) || !readText(o, kGitBranch, s.gitBranch)
+        || !readText(o, kAiTitle, s.aiTitle) || !readText(o, kCustomTitle, s.customTitle)
+        || !readText(o, kFirstPrompt, s.firstPrompt))
         return std::nullopt;
     const auto src = sourceFromRawValue(source);
     if (!src)
@@ -263,8 +268,7 @@ std::optional<SessionInfo> sessionInfoFromJson(const QJsonObject& o)
     s.mtime = *mtime;
 
     if (!readInt(o, kUserCount, s.userCount) || !readInt(o, kAssistantCount, s.assistantCount)
-        || !readInt(o, kSize, s.size) || !readBool(o, kInOrigin, s.inOrigin)
-        || !readBool(o, kArchived, s.archived))
+        || !readInt(o, kSize, s.size) || !readBool(o, kInOrigin, s.inOrigin) || !readBool(o, kArchived, s.archived))
         return std::nullopt;
     return s;
 }

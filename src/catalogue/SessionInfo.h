@@ -17,6 +17,8 @@ enum class Source { claude, codex, chatgpt };
 enum class Family { claude, openai };
 
 QString sourceRawValue(Source source);
+// The tool's name as the user reads it: "Claude Code", "Codex", "ChatGPT".
+QString sourceToolName(Source source);
 std::optional<Source> sourceFromRawValue(const QString& raw);
 QList<Source> allSources(); // claude, codex, chatgpt
 
@@ -41,8 +43,8 @@ struct SessionInfo
     QString gitBranch;
     QString aiTitle;
     QString customTitle;
-    QString firstPrompt;  // at most 500 characters
-    QStringList prompts;  // at most 300 entries of at most 600 characters
+    QString firstPrompt; // at most 500 characters
+    QStringList prompts; // at most 300 entries of at most 600 characters
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;
     int userCount = 0;

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "base/L10n.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ constexpr int kMaxDepth = 2000;
 struct Node
 {
     enum Kind { Scalar, Object, Array } kind = Scalar;
-    QString raw;                 // a scalar as written (string with its quotes)
-    QString key;                 // decoded key, for members of an object
-    QString rawKey;              // the key as written, quotes included
+    QString raw;    // a scalar as written (string with its quotes)
+    QString key;    // decoded key, for members of an object
+    QString rawKey; // the key as written, quotes included
     std::vector<Node> children;
 };
 
@@ -82,7 +83,8 @@ private:
         const char32_t c = m_s.at(m_pos).unicode();
         if (c < 0x20)
             return tr_("carácter de control inesperado");
-        const bool pair = m_s.at(m_pos).isHighSurrogate() && m_pos + 1 < m_s.size() && m_s.at(m_pos + 1).isLowSurrogate();
+        const bool pair =
+            m_s.at(m_pos).isHighSurrogate() && m_pos + 1 < m_s.size() && m_s.at(m_pos + 1).isLowSurrogate();
         return tr_("carácter inesperado «%1»").arg(m_s.mid(m_pos, pair ? 2 : 1));
     }
 
@@ -177,17 +179,7 @@ private:
         return true;
     }
 
-    static int hexValue(QChar ch)
-    {
-        const char16_t c = ch.unicode();
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        return -1;
-    }
+    static int hexValue(QChar ch) { return Text::hexDigit(ch.unicode()); }
 
     // Reads a string at m_pos (an opening quote); `decoded` receives its value.
     bool string(QString* decoded)
@@ -214,14 +206,30 @@ private:
             const char16_t e = m_s.at(m_pos).unicode();
             char16_t plain = 0;
             switch (e) {
-            case u'"': plain = u'"'; break;
-            case u'\\': plain = u'\\'; break;
-            case u'/': plain = u'/'; break;
-            case u'b': plain = u'\b'; break;
-            case u'f': plain = u'\f'; break;
-            case u'n': plain = u'\n'; break;
-            case u'r': plain = u'\r'; break;
-            case u't': plain = u'\t'; break;
+            case u'"':
+                plain = u'"';
+                break;
+            case u'\\':
+                plain = u'\\';
+                break;
+            case u'/':
+                plain = u'/';
+                break;
+            case u'b':
+                plain = u'\b';
+                break;
+            case u'f':
+                plain = u'\f';
+                break;
+            case u'n':
+                plain = u'\n';
+                break;
+            case u'r':
+                plain = u'\r';
+                break;
+            case u't':
+                plain = u'\t';
+                break;
             case u'u': {
                 int code = 0;
                 for (int k = 1; k <= 4; ++k) {

@@ -1,27 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devtools/UrlEncoding.h"
 
+#include "base/Text.h"
 #include "devtools/StrictUtf8.h"
 
 namespace {
 
 int hexDigit(QChar ch)
 {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
+    return Text::hexDigit(ch.unicode());
 }
 
 } // namespace
 
 const QString& UrlEncoding::uriComponentAllowed()
 {
-    static const QString set = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.!~*'()");
+    static const QString set =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.!~*'()");
     return set;
 }
 

@@ -40,8 +40,8 @@ std::optional<LaunchRecord> recordFromJson(const QJsonValue& value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject obj = value.toObject();
-    const QJsonValue id = obj.value(kId), name = obj.value(kName), cwd = obj.value(kCwd),
-                     source = obj.value(kSource), started = obj.value(kStarted);
+    const QJsonValue id = obj.value(kId), name = obj.value(kName), cwd = obj.value(kCwd), source = obj.value(kSource),
+                     started = obj.value(kStarted);
     if (!id.isString() || !name.isString() || !cwd.isString() || !source.isString())
         return std::nullopt;
     const std::optional<Source> src = sourceFromRawValue(source.toString());
@@ -81,17 +81,9 @@ QString LaunchRecord::newId()
 
 size_t qHash(const LaunchRecord& r, size_t seed) noexcept
 {
-    QtPrivate::QHashCombine hash;
-    seed = hash(seed, r.id);
-    seed = hash(seed, r.name);
-    seed = hash(seed, r.cwd);
-    seed = hash(seed, int(r.source));
-    seed = hash(seed, r.started.toMSecsSinceEpoch());
-    seed = hash(seed, r.claudeSessionId.value_or(QString()));
-    seed = hash(seed, r.forkOf.value_or(QString()));
-    seed = hash(seed, r.model.value_or(QString()));
-    seed = hash(seed, r.excluded.value_or(QStringList()));
-    return seed;
+    return qHashMulti(seed, r.id, r.name, r.cwd, int(r.source), r.started.toMSecsSinceEpoch(),
+                      r.claudeSessionId.value_or(QString()), r.forkOf.value_or(QString()), r.model.value_or(QString()),
+                      r.excluded.value_or(QStringList()));
 }
 
 QByteArray LaunchRecords::encode(const QList<LaunchRecord>& records)

@@ -17,6 +17,7 @@
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Text.h"
 #include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
 
@@ -55,19 +56,13 @@ qint64 priorityOf(const QJsonValue& v)
     return static_cast<qint64>(d);
 }
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 QStringView trimBlanks(QStringView s)
 {
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.mid(1);
     // A configuration written with CRLF line ends keeps its carriage return
     // at the end of every line; it belongs to the line end, not the value.
-    while (!s.isEmpty() && (isBlank(s.back()) || s.back() == u'\r'))
-        s.chop(1);
+    s = Text::trimBlanks(s);
+    while (s.endsWith(u'\r'))
+        s = Text::trimBlanks(s.chopped(1));
     return s;
 }
 
@@ -152,7 +147,9 @@ std::optional<QString> lastUsed(const QString& root, const QString& pattern)
         const QByteArray path = rootBytes + '/' + rel;
         if (path.contains("/subagents/"))
             return;
-        struct stat st{};
+        struct stat st
+        {
+        };
         const bool dated = ::stat(path.constData(), &st) == 0;
         bool newer = false;
         if (!haveNewest)
@@ -180,7 +177,9 @@ std::optional<QString> lastUsed(const QString& root, const QString& pattern)
         return std::nullopt;
     QByteArray tail;
     bool ok = true;
-    struct stat st{};
+    struct stat st
+    {
+    };
     const off_t from = ::fstat(fd, &st) == 0 && st.st_size > tailBytes ? st.st_size - tailBytes : 0;
     if (::lseek(fd, from, SEEK_SET) < 0)
         ok = false;

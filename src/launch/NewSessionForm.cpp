@@ -35,10 +35,7 @@ QString lastComponent(const QString& folder)
 
 } // namespace
 
-NewSessionForm::NewSessionForm(std::function<QString(Source)> simpleModel)
-    : m_simpleModel(std::move(simpleModel))
-{
-}
+NewSessionForm::NewSessionForm(std::function<QString(Source)> simpleModel) : m_simpleModel(std::move(simpleModel)) {}
 
 void NewSessionForm::appear(const ToolCheck::Status& tools)
 {
@@ -194,15 +191,7 @@ QList<NewSessionForm::Section> NewSessionForm::modelSections(Source source)
 
 QString NewSessionForm::toolName(Source source)
 {
-    switch (source) {
-    case Source::claude:
-        return QStringLiteral("Claude Code");
-    case Source::codex:
-        return QStringLiteral("Codex");
-    case Source::chatgpt:
-        return QStringLiteral("ChatGPT");
-    }
-    return QStringLiteral("Codex");
+    return sourceToolName(source);
 }
 
 QString NewSessionForm::modeDescription() const

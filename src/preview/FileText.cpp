@@ -1,48 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/FileText.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 
-namespace {
-
-// Reads up to `want` bytes into a buffer that grows only as the file
-// delivers, so a small file never costs a buffer of the full limit. Short
-// reads (network and FUSE file systems deliver in pieces) are continued
-// until the file ends; a read error gives empty data.
-QByteArray readUpTo(int fd, qint64 want, qint64 sizeHint)
-{
-    QByteArray data;
-    qint64 capacity = std::min<qint64>(want, std::max<qint64>(sizeHint + 1, 64 * 1024));
-    data.resize(capacity);
-    qint64 got = 0;
-    while (got < want) {
-        if (got == capacity) {
-            capacity = std::min<qint64>(want, capacity * 2);
-            data.resize(capacity);
-        }
-        const ssize_t n = ::read(fd, data.data() + got, size_t(capacity - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return {};
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    data.truncate(got);
-    return data;
-}
-
-} // namespace
+#include "base/FileIO.h"
 
 bool FileText::isUtf8(const char* bytes, qsizetype size)
 {
@@ -110,31 +71,12 @@ std::optional<FileText::Content> FileText::decode(const QByteArray& head, bool t
 
 std::optional<FileText::Content> FileText::read(const QString& path, qint64 limit)
 {
-    limit = std::clamp<qint64>(limit, 0, std::numeric_limits<qint64>::max() - 1);
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty())
-        return std::nullopt;
-    // Non-blocking open: should the path be swapped for a named pipe after
-    // someone checked it, the open still returns at once, and the check on
-    // the open descriptor below refuses it.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    QByteArray data = readUpTo(fd, limit + 1, qint64(st.st_size));
-    ::close(fd);
-
-    const bool truncated = data.size() > limit;
-    if (truncated)
-        data.truncate(limit);
-    return decode(data, truncated);
+    const Result<FileIO::Bounded, FileIO::ReadFailure> read = FileIO::readRegular(path, limit);
+    // A file that opened but then failed to read shows as empty.
+    if (!read)
+        return read.failure() == FileIO::ReadFailure::unreadable ? std::optional(Content{QString(), false})
+                                                                 : std::nullopt;
+    return decode(read->data, read->truncated);
 }
 
 std::optional<FileText::Content> FileText::read(const QUrl& url, qint64 limit)

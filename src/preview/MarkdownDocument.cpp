@@ -1,25 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/MarkdownDocument.h"
 
-namespace {
+#include "base/Text.h"
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
+namespace {
 
 // Without leading and trailing spaces and tabs (other white space, such as
 // a no-break space, is text).
-QStringView trimBlanks(QStringView s)
-{
-    qsizetype start = 0;
-    qsizetype end = s.size();
-    while (start < end && isBlank(s.at(start)))
-        ++start;
-    while (end > start && isBlank(s.at(end - 1)))
-        --end;
-    return s.mid(start, end - start);
-}
+using Text::trimBlanks;
 
 } // namespace
 

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include "agent/AgentReply.h"
+#include "base/Pools.h"
 #include "agent/AgentRequest.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/VaultCLI.h"
@@ -23,9 +23,9 @@ namespace {
 // What the approval double answers, and how often each double was called.
 struct Answer
 {
-    std::atomic<bool> allow { true };
-    std::atomic<int> asked { 0 };
-    std::atomic<int> unlocked { 0 };
+    std::atomic<bool> allow{true};
+    std::atomic<int> asked{0};
+    std::atomic<int> unlocked{0};
 };
 
 // VaultCLI::send() on a thread of its own while this (the main) thread keeps its
@@ -40,13 +40,13 @@ std::optional<AgentReply> call(const std::optional<AgentRequest>& parsedRequest,
     struct Box
     {
         std::optional<AgentReply> reply;
-        std::atomic<bool> done { false };
+        std::atomic<bool> done{false};
     };
     const auto box = std::make_shared<Box>();
-    std::thread([box, request, path] {
+    Pools::start(Pools::sockets(), [box, request, path] {
         box->reply = VaultCLI::send(request, path);
         box->done = true;
-    }).detach();
+    });
     const QDeadlineTimer deadline(std::chrono::seconds(20));
     while (!box->done && !deadline.hasExpired()) {
         QEventLoop loop;
@@ -97,58 +97,58 @@ void AgentSocketChecks::socket(const SelfTestRun& run, const QString& folder)
     {
         // The program sees the secret (it prints its length); the reply
         // shows only the mask.
-        const std::optional<AgentReply> reply
-            = call(parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"),
-                              QStringLiteral("CLAVE"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
-                              QStringLiteral("-c"), QStringLiteral("echo ${#CLAVE}; echo $CLAVE") },
-                       folder),
-                path);
+        const std::optional<AgentReply> reply =
+            call(parsed({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"),
+                         QStringLiteral("CLAVE"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                         QStringLiteral("echo ${#CLAVE}; echo $CLAVE")},
+                        folder),
+                 path);
         run.check(QStringLiteral("agentes: el programa recibe el secreto y la respuesta no lo contiene"),
-            reply && reply->status == 0
-                && reply->out == QString::number(AgentChecks::secret().size()) + QStringLiteral("\n••••••\n"),
-            describe(reply));
+                  reply && reply->status == 0
+                      && reply->out == QString::number(AgentChecks::secret().size()) + QStringLiteral("\n••••••\n"),
+                  describe(reply));
     }
     {
-        const std::optional<AgentReply> reply
-            = call(parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
-                              QStringLiteral("--"), QStringLiteral("cat") },
-                       folder),
-                path);
+        const std::optional<AgentReply> reply =
+            call(parsed({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
+                         QStringLiteral("--"), QStringLiteral("cat")},
+                        folder),
+                 path);
         run.check(QStringLiteral("agentes: también por la entrada estándar"),
-            reply && reply->out == QStringLiteral("••••••\n"), describe(reply));
+                  reply && reply->out == QStringLiteral("••••••\n"), describe(reply));
     }
     {
-        const std::optional<AgentReply> reply = call(parsed({ QStringLiteral("lista") }, folder), path);
+        const std::optional<AgentReply> reply = call(parsed({QStringLiteral("lista")}, folder), path);
         run.check(QStringLiteral("agentes: la lista da solo los nombres marcados"),
-            reply && reply->items == QStringList { QStringLiteral("demo-db") });
+                  reply && reply->items == QStringList{QStringLiteral("demo-db")});
     }
     {
         answer->allow = false;
         const int unlockedBefore = answer->unlocked;
-        const std::optional<AgentReply> reply
-            = call(parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
-                              QStringLiteral("--"), QStringLiteral("cat") },
-                       folder),
-                path);
+        const std::optional<AgentReply> reply =
+            call(parsed({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
+                         QStringLiteral("--"), QStringLiteral("cat")},
+                        folder),
+                 path);
         run.check(QStringLiteral("agentes: si rechazas, no se abre la bóveda ni se ejecuta"),
-            reply && reply->error && reply->out.isEmpty() && answer->unlocked == unlockedBefore);
+                  reply && reply->error && reply->out.isEmpty() && answer->unlocked == unlockedBefore);
     }
     {
         // A blocked variable: the reply itself is not examined.
-        const std::optional<AgentRequest> request
-            = parsed({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"),
-                         QStringLiteral("PATH"), QStringLiteral("--"), QStringLiteral("cat") },
-                folder);
+        const std::optional<AgentRequest> request =
+            parsed({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"), QStringLiteral("PATH"),
+                    QStringLiteral("--"), QStringLiteral("cat")},
+                   folder);
         const int askedBefore = answer->asked;
         (void)call(request, path);
         run.check(QStringLiteral("agentes: una petición no válida ni siquiera te pregunta"),
-            request.has_value() && answer->asked == askedBefore);
+                  request.has_value() && answer->asked == askedBefore);
     }
 
     server.stop();
     {
-        const std::optional<AgentRequest> request = parsed({ QStringLiteral("lista") }, folder);
+        const std::optional<AgentRequest> request = parsed({QStringLiteral("lista")}, folder);
         run.check(QStringLiteral("agentes: apagado, no hay quien responda"),
-            request && !VaultCLI::send(*request, path).has_value() && !SelfTestRun::exists(path));
+                  request && !VaultCLI::send(*request, path).has_value() && !SelfTestRun::exists(path));
     }
 }

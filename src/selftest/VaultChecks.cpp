@@ -76,11 +76,11 @@ bool tampered(const VaultStorage& store, const QJsonObject& stored, const QByteA
 // them early, if one did.
 std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, const VaultItem& card)
 {
-    VaultResult<VaultSession> created = store.create(password, {});
+    Result<VaultSession, VaultFailure> created = store.create(password, {});
     if (!created)
         return describe(created.failure());
     VaultSession session = std::move(created).value();
-    if (const VaultResult<void> saved = store.save({card}, session); !saved)
+    if (const Result<void, VaultFailure> saved = store.save({card}, session); !saved)
         return describe(saved.failure());
     QString readError;
     const std::optional<QByteArray> bytes = bytesOf(store.vaultPath(), readError);
@@ -103,18 +103,18 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
               SelfTestRun::permissions(store.directory) == 0700 && SelfTestRun::permissions(store.vaultPath()) == 0600
                   && SelfTestRun::permissions(store.backupPath()) == 0600);
     {
-        const VaultResult<OpenedVault> opened = store.unlock(password);
+        const Result<OpenedVault, VaultFailure> opened = store.unlock(password);
         if (!opened)
             return describe(opened.failure());
         run.check(QStringLiteral("bóveda: abre con la contraseña correcta"), opened.value().items == QList{card});
     }
     {
-        const VaultResult<OpenedVault> opened = store.unlock(wrongPassword);
+        const Result<OpenedVault, VaultFailure> opened = store.unlock(wrongPassword);
         run.check(QStringLiteral("bóveda: contraseña equivocada no abre"),
                   !opened && opened.failure().is(VaultError::wrongPassword));
     }
     {
-        const VaultResult<VaultSession> again = store.create(password, {});
+        const Result<VaultSession, VaultFailure> again = store.create(password, {});
         run.check(QStringLiteral("bóveda: no se puede crear encima de otra"), !again.ok());
     }
     {
@@ -147,7 +147,7 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         const std::optional<QByteArray> before = bytesOf(store.vaultPath(), readError);
         if (!before)
             return readError;
-        if (const VaultResult<void> saved = store.save({card}, session); !saved)
+        if (const Result<void, VaultFailure> saved = store.save({card}, session); !saved)
             return describe(saved.failure());
         const std::optional<QByteArray> after = bytesOf(store.vaultPath(), readError);
         if (!after)
@@ -176,7 +176,7 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         }
     }
     {
-        const VaultResult<VaultSession> rekeyed = store.rekey(newPassword, {card});
+        const Result<VaultSession, VaultFailure> rekeyed = store.rekey(newPassword, {card});
         if (!rekeyed) {
             // The quick-unlock item goes with the vault's re-keying; when
             // that failed it is taken out of the keyring here.
@@ -186,7 +186,7 @@ std::optional<QString> block(const SelfTestRun& run, const VaultStorage& store, 
         }
         bool ok = !store.unlock(password).ok();
         if (ok) {
-            const VaultResult<OpenedVault> opened = store.unlock(newPassword);
+            const Result<OpenedVault, VaultFailure> opened = store.unlock(newPassword);
             ok = opened.ok() && opened.value().items == QList{card};
         }
         ok = ok && !store.biometricsEnabled() && !SelfTestRun::exists(store.backupPath());

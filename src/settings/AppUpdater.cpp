@@ -13,6 +13,7 @@
 #include "base/AppInfo.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Logging.h"
 #include "settings/BuildSettings.h"
 #include "settings/Settings.h"
 #include "settings/UpdateFeed.h"
@@ -29,7 +30,7 @@ bool feedAddressUsable(const QString& text)
     if (!url.isValid() || url.host().isEmpty())
         return false;
     return url.scheme() == QLatin1String("https")
-        || (url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1"));
+           || (url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1"));
 }
 
 QString networkFailure()
@@ -39,9 +40,7 @@ QString networkFailure()
 
 } // namespace
 
-AppUpdater::AppUpdater(Config config, QObject* parent)
-    : QObject(parent)
-    , m_config(std::move(config))
+AppUpdater::AppUpdater(Config config, QObject* parent) : QObject(parent), m_config(std::move(config))
 {
     m_configured = feedAddressUsable(m_config.feedUrl) && m_config.publicKey.size() == 32;
     const QFileInfo choices(m_config.choicesPath);
@@ -94,7 +93,7 @@ void AppUpdater::setAutomaticallyChecksForUpdates(bool on)
     o.insert(kAutomaticChecks, on);
     const Result<void> saved = FileIO::saveAtomically(m_config.choicesPath, QJsonDocument(o).toJson());
     if (!saved.ok())
-        qWarning("updates.json: %s", qPrintable(saved.error()));
+        qCWarning(lcSettings) << "updates.json:" << saved.error();
     applySchedule();
     Q_EMIT choicesChanged();
 }
@@ -132,7 +131,7 @@ void AppUpdater::startCheck(bool userInitiated)
         return;
     m_checking = true;
     publishCanCheck();
-    QNetworkRequest request { QUrl(m_config.feedUrl) };
+    QNetworkRequest request{QUrl(m_config.feedUrl)};
     request.setTransferTimeout(requestTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = m_network->get(request);
@@ -160,8 +159,8 @@ void AppUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
         } else if (UpdateFeed::isNewer(release->version, m_config.runningVersion)) {
             result.outcome = UpdateCheckResult::Outcome::available;
             result.release = release.value();
-            result.message
-                = tr_("Hay una versión nueva: %1 (tienes la %2).").arg(release->version, m_config.runningVersion);
+            result.message =
+                tr_("Hay una versión nueva: %1 (tienes la %2).").arg(release->version, m_config.runningVersion);
         } else {
             result.outcome = UpdateCheckResult::Outcome::upToDate;
             result.release = release.value();

@@ -15,6 +15,7 @@
 
 #include "base/FileIO.h"
 #include "base/JsonNumbers.h"
+#include "base/Logging.h"
 #include "base/SetAside.h"
 
 namespace {
@@ -131,11 +132,13 @@ QJsonValue toJson(const QVariant& v)
 
 QByteArray stampOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return QByteArrayLiteral("absent");
     return QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
-        + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(quint64(st.st_ino));
+           + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(quint64(st.st_ino));
 }
 
 } // namespace
@@ -251,7 +254,7 @@ bool Settings::storeLocked(const QString& name, const QVariant& value)
     opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
     if (!saved.ok()) {
-        qWarning("%s", qPrintable(saved.error()));
+        qCWarning(lcSettings) << saved.error();
         return false;
     }
     m_stamp = stampOf(m_path);
@@ -301,8 +304,14 @@ QString Settings::appearance() const
     return v == QLatin1String("light") || v == QLatin1String("dark") ? v : QStringLiteral("system");
 }
 
-bool Settings::showMenuBarIcon() const { return boolOr(SettingKey::showMenuBarIcon, true); }
-bool Settings::autoHideSidebarWithEditor() const { return boolOr(SettingKey::autoHideSidebarWithEditor, true); }
+bool Settings::showMenuBarIcon() const
+{
+    return boolOr(SettingKey::showMenuBarIcon, true);
+}
+bool Settings::autoHideSidebarWithEditor() const
+{
+    return boolOr(SettingKey::autoHideSidebarWithEditor, true);
+}
 
 QString Settings::newSessionBase() const
 {
@@ -357,7 +366,10 @@ QString Settings::feedbackInstall() const
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
-bool Settings::ideMinimap() const { return boolOr(SettingKey::ideMinimap, true); }
+bool Settings::ideMinimap() const
+{
+    return boolOr(SettingKey::ideMinimap, true);
+}
 
 double Settings::ideSidebarWidth() const
 {
@@ -412,14 +424,35 @@ std::optional<QDateTime> Settings::vaultConsentDate() const
     return std::nullopt;
 }
 
-bool Settings::vaultAgentAccess() const { return boolOr(SettingKey::vaultAgentAccess, false); }
-bool Settings::onboarded() const { return boolOr(SettingKey::onboarded, false); }
+bool Settings::vaultAgentAccess() const
+{
+    return boolOr(SettingKey::vaultAgentAccess, false);
+}
+bool Settings::onboarded() const
+{
+    return boolOr(SettingKey::onboarded, false);
+}
 
-bool Settings::setBool(SettingKey key, bool value) { return setStored(key, value); }
-bool Settings::setText(SettingKey key, const QString& value) { return setStored(key, value); }
-bool Settings::setInteger(SettingKey key, qint64 value) { return setStored(key, value); }
-bool Settings::setNumber(SettingKey key, double value) { return setStored(key, value); }
-bool Settings::setDate(SettingKey key, const QDateTime& value) { return setStored(key, value); }
+bool Settings::setBool(SettingKey key, bool value)
+{
+    return setStored(key, value);
+}
+bool Settings::setText(SettingKey key, const QString& value)
+{
+    return setStored(key, value);
+}
+bool Settings::setInteger(SettingKey key, qint64 value)
+{
+    return setStored(key, value);
+}
+bool Settings::setNumber(SettingKey key, double value)
+{
+    return setStored(key, value);
+}
+bool Settings::setDate(SettingKey key, const QDateTime& value)
+{
+    return setStored(key, value);
+}
 
 bool Settings::setTextList(SettingKey key, const QStringList& value)
 {

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "sidebar/SidebarIndex.h"
+#include "base/Text.h"
 #include "store/SessionList.h"
 #include "store/Store.h"
 #include "base/L10n.h"
@@ -18,14 +19,7 @@ namespace {
 // Spaces and tabs only: a line break typed into a field stays part of it.
 QString trimBlanks(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return Text::trimBlanks(text).toString();
 }
 
 } // namespace

@@ -4,15 +4,16 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "base/ChildProcess.h"
+
 // One run of an AI tool in its JSON-stream mode, from finding its executable
-// to its exit, on a reader thread of its own. The tool runs in a process
+// to its exit, on a thread of the child-process pool (Pools::children). The tool runs in a process
 // group of its own, with standard input from the null device, its event
 // stream and its error text on two separate pipes (both read as they come,
 // so neither can fill up and stall it) and no time limit. The callbacks run
@@ -34,12 +35,12 @@ public:
 
     struct Callbacks
     {
-        std::function<void()> missing;                          // the tool is not installed
-        std::function<void(const QString& reason)> failed;      // it could not be started
+        std::function<void()> missing;                     // the tool is not installed
+        std::function<void(const QString& reason)> failed; // it could not be started
         std::function<void()> started;
         std::function<void(const QList<QJsonObject>& events)> events; // complete lines, in order
-        // The exit code, or the number of the signal that ended it, and the
-        // whole error output as UTF-8 (invalid sequences replaced).
+        // The exit code, or 128 + n after signal n, and the end of the error
+        // output as UTF-8 (invalid sequences replaced).
         std::function<void(int status, const QString& errText)> finished;
     };
 
@@ -67,14 +68,10 @@ public:
     ~SmartProcess();
 
 private:
-    SmartProcess() = default;
-    void run(const Launch& launch, const Callbacks& callbacks, Timing timing);
-    bool setRunning(int pid);   // false when a terminate came first (it is sent now)
-    void clearPid();
-    qint64 terminatedAt() const;
+    explicit SmartProcess(Timing timing) : m_timing(timing) {}
+    void run(const Launch& launch, const Callbacks& callbacks);
 
-    mutable std::mutex m_lock;
-    int m_pid = 0;               // the group id while the tool can still be signalled
-    qint64 m_terminateAt = -1;   // monotonic ms of the first terminate, -1 none
+    const Timing m_timing;
+    ChildProcess m_child;
     std::atomic<bool> m_done{false};
 };

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -17,6 +16,7 @@
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Pools.h"
 #include "catalogue/CleanEnv.h"
 #include "catalogue/DirWalk.h"
 #include "catalogue/Paths.h"
@@ -40,7 +40,7 @@ struct SmartRunner::Mailbox
     std::mutex lock;
     SmartRunner* target = nullptr;
 
-    template<typename F>
+    template <typename F>
     void post(F&& call)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -177,7 +177,9 @@ bool SmartRunner::send(const QString& text, std::optional<Route> force)
     const std::shared_ptr<Mailbox> box = m_mailbox;
     const Source source = chosen.source;
     SmartProcess::Callbacks calls;
-    calls.missing = [box, index, source] { box->post([index, source](SmartRunner* r) { r->toolMissing(index, source); }); };
+    calls.missing = [box, index, source] {
+        box->post([index, source](SmartRunner* r) { r->toolMissing(index, source); });
+    };
     calls.failed = [box, index](const QString& reason) {
         box->post([index, reason](SmartRunner* r) { r->launchFailed(index, reason); });
     };
@@ -256,17 +258,16 @@ void SmartRunner::finish(qsizetype index, int status, const QString& errText)
         return;
     const QString message = SmartTurns::versionMessage(m_session, m_session.turns.at(index));
     const std::shared_ptr<Mailbox> box = m_mailbox;
-    // A thread of its own, at a lower priority that git inherits; nothing
-    // waits for it. Versions run one after the other, so that one turn's
-    // version never finds the repository locked by the previous one's.
-    std::thread([box, cwd, message] {
+    // The versions pool's one thread, at a lower priority that git
+    // inherits; nothing waits for it. Versions run one after the other, so
+    // that one turn's version never finds the repository locked by the
+    // previous one's.
+    Pools::start(Pools::versions(), [box, cwd, message] {
         ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), utilityNice);
-        static std::mutex versions;
-        std::lock_guard<std::mutex> one(versions);
         Git::initIfNeeded(cwd);
         const bool made = Git::snapshot(cwd, message);
         box->post([made](SmartRunner* r) { Q_EMIT r->versionFinished(made); });
-    }).detach();
+    });
 }
 
 QString SmartRunner::folder()

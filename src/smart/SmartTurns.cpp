@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr qsizetype errorTail = 1500;    // characters of the error output kept as answer
-constexpr qsizetype messageHead = 60;    // characters of the prompt in a version message
-constexpr qsizetype contextTurns = 8;    // turns handed over at most
-constexpr qsizetype contextTail = 2500;  // characters of each handed-over answer
+constexpr qsizetype errorTail = 1500;   // characters of the error output kept as answer
+constexpr qsizetype messageHead = 60;   // characters of the prompt in a version message
+constexpr qsizetype contextTurns = 8;   // turns handed over at most
+constexpr qsizetype contextTail = 2500; // characters of each handed-over answer
 
 } // namespace
 
@@ -34,8 +34,8 @@ bool SmartTurns::close(SmartSession& session, qsizetype index, int status, const
     // what it wrote).
     if (status != 0 && turn.output.isEmpty()) {
         turn.failed = true;
-        turn.output = errText.isEmpty() ? tr_("La herramienta terminó con un error.")
-                                         : Text::graphemeSuffix(errText, errorTail);
+        turn.output =
+            errText.isEmpty() ? tr_("La herramienta terminó con un error.") : Text::graphemeSuffix(errText, errorTail);
     }
     return true;
 }
@@ -55,15 +55,7 @@ QString SmartTurns::versionMessage(const SmartSession& session, const SmartTurn&
 
 QString SmartTurns::toolName(Source source)
 {
-    switch (source) {
-    case Source::claude:
-        return QStringLiteral("Claude Code");
-    case Source::codex:
-        return QStringLiteral("Codex");
-    case Source::chatgpt:
-        return QStringLiteral("ChatGPT");
-    }
-    return QString();
+    return sourceToolName(source);
 }
 
 QString SmartTurns::modelName(const Engine& engine)
@@ -92,13 +84,13 @@ std::optional<QString> SmartTurns::sharedContext(const SmartSession& session, So
     first = std::max(first, finished.size() - contextTurns);
 
     QString block = tr_("[Contexto de Quorvantel AI: otra IA trabajó en esta misma carpeta. Esto es lo que pasó "
-                        "desde tu última intervención. Los archivos ya tienen sus cambios.]") +
-                    QLatin1String("\n\n");
+                        "desde tu última intervención. Los archivos ya tienen sus cambios.]")
+                    + QLatin1String("\n\n");
     for (qsizetype i = first; i < finished.size(); ++i) {
         const SmartTurn& turn = *finished.at(i);
         block += QLatin1String("### ") + tr_("Usuario") + QLatin1String(":\n") + turn.prompt + QLatin1String("\n\n");
-        block += QLatin1String("### ") + toolName(turn.engine.source) + QLatin1String(" (") + modelName(turn.engine) +
-                 QLatin1String("):\n") + Text::graphemeSuffix(turn.output, contextTail) + QLatin1String("\n\n");
+        block += QLatin1String("### ") + toolName(turn.engine.source) + QLatin1String(" (") + modelName(turn.engine)
+                 + QLatin1String("):\n") + Text::graphemeSuffix(turn.output, contextTail) + QLatin1String("\n\n");
     }
     block += tr_("[Fin del contexto]") + QLatin1String("\n\n") + tr_("Petición actual:") + QLatin1Char('\n');
     return block;
@@ -112,8 +104,8 @@ std::optional<QString> SmartTurns::retryText(const SmartSession& session)
             continue;
         if (turn.route != Route::simple)
             return std::nullopt;
-        return tr_("(Repite la tarea anterior con más cuidado: revisa lo que se hizo y corrígelo si hace falta.)") +
-               QLatin1String("\n\n") + turn.prompt;
+        return tr_("(Repite la tarea anterior con más cuidado: revisa lo que se hizo y corrígelo si hace falta.)")
+               + QLatin1String("\n\n") + turn.prompt;
     }
     return std::nullopt;
 }

@@ -14,21 +14,17 @@ const QLatin1String kName("name"), kStatus("status"), kTags("tags"), kNotes("not
 
 size_t qHash(const Org& o, size_t seed) noexcept
 {
-    QtPrivate::QHashCombine hash;
-    seed = hash(seed, o.name);
-    seed = hash(seed, int(o.status));
-    seed = hash(seed, o.tags);
-    seed = hash(seed, o.notes);
-    seed = hash(seed, o.nextStep);
-    seed = hash(seed, o.pinned);
-    seed = hash(seed, o.statusSet);
-    return seed;
+    return qHashMulti(seed, o.name, int(o.status), o.tags, o.notes, o.nextStep, o.pinned, o.statusSet);
 }
 
 QJsonObject toJson(const Org& o)
 {
-    return {{kName, o.name},   {kStatus, statusRawValue(o.status)}, {kTags, QJsonArray::fromStringList(o.tags)},
-            {kNotes, o.notes}, {kNextStep, o.nextStep},             {kPinned, o.pinned},
+    return {{kName, o.name},
+            {kStatus, statusRawValue(o.status)},
+            {kTags, QJsonArray::fromStringList(o.tags)},
+            {kNotes, o.notes},
+            {kNextStep, o.nextStep},
+            {kPinned, o.pinned},
             {kStatusSet, o.statusSet}};
 }
 

@@ -13,6 +13,7 @@
 #include "store/Rescan.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/PathComponent.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
 #include "workspace/Trash.h"
@@ -25,26 +26,6 @@ namespace {
 // and the session reappears.
 constexpr int kArchiveWaitMs = 30 * 1000;
 
-bool safeComponent(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
-           && !name.contains(QChar(u'\0'));
-}
-
-// The record may come from a scan cache file edited by hand: a relative
-// path that is empty or climbs out of its root would name the archive
-// itself or a file elsewhere.
-bool safeRelPath(const QString& relPath)
-{
-    if (relPath.isEmpty())
-        return false;
-    const QStringList parts = relPath.split(u'/');
-    for (const QString& part : parts)
-        if (!safeComponent(part))
-            return false;
-    return true;
-}
-
 struct Locations
 {
     QStringList paths;    // in the order they are moved
@@ -56,7 +37,7 @@ struct Locations
 Locations locations(const SessionInfo& session)
 {
     Locations out;
-    if (!safeRelPath(session.relPath)) {
+    if (!PathComponent::isSafeRelative(session.relPath)) {
         out.complete = false;
         return out;
     }
@@ -77,7 +58,7 @@ Locations locations(const SessionInfo& session)
         out.paths << *origin + u'/' + session.relPath;
     if (session.source != Source::claude)
         return out;
-    if (!safeComponent(session.projectDir) || !safeComponent(session.id)) {
+    if (!PathComponent::isSafe(session.projectDir) || !PathComponent::isSafe(session.id)) {
         out.complete = false;
         return out;
     }

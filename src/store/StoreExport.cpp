@@ -17,19 +17,6 @@
 
 namespace {
 
-QString toolName(Source source)
-{
-    switch (source) {
-    case Source::claude:
-        return QStringLiteral("Claude Code");
-    case Source::codex:
-        return QStringLiteral("Codex");
-    case Source::chatgpt:
-        return QStringLiteral("ChatGPT");
-    }
-    return QString();
-}
-
 // A date as the user's locale abbreviates it ("2 ene 2026, 11:00" in
 // Spanish), in local time.
 QString shortDate(const QDateTime& date)
@@ -37,7 +24,7 @@ QString shortDate(const QDateTime& date)
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
     return locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QLatin1String(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+           + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -52,7 +39,7 @@ QString Store::contextSummary(const SessionInfo& session) const
     };
     line(QLatin1String("# ") + tr_("Contexto de la sesión anterior: %1").arg(sessionTitle(session)));
     line(QString());
-    line(QLatin1String("- ") + tr_("Herramienta: %1").arg(toolName(session.source)));
+    line(QLatin1String("- ") + tr_("Herramienta: %1").arg(sourceToolName(session.source)));
     if (!session.cwd.isEmpty())
         line(QLatin1String("- ") + tr_("Carpeta: %1").arg(session.cwd));
     line(QLatin1String("- ") + tr_("ID de sesión: %1").arg(session.id));
@@ -93,10 +80,10 @@ void Store::exportMarkdown(const SessionInfo& session)
     // The answer comes later; the store may be gone by then.
     QPointer<Store> self(this);
     m_platform.chooseSaveFile(suggested + QLatin1String(".md"), QStringLiteral("md"),
-        [self, session](const std::optional<QString>& path) {
-            if (self && path && !path->isEmpty())
-                self->writeExport(session, *path);
-        });
+                              [self, session](const std::optional<QString>& path) {
+                                  if (self && path && !path->isEmpty())
+                                      self->writeExport(session, *path);
+                              });
 }
 
 void Store::writeExport(const SessionInfo& session, const QString& path)
@@ -119,7 +106,8 @@ void Store::writeExport(const SessionInfo& session, const QString& path)
         for (const Entry& e : entries) {
             switch (e.kind) {
             case Entry::Kind::user:
-                text += QStringLiteral("## 🧑 ") + labels.you + QLatin1String("\n\n") + e.text + QLatin1String("\n\n");
+                text +=
+                    QStringLiteral("## 🧑 ") + labels.you + QLatin1String("\n\n") + e.text + QLatin1String("\n\n");
                 break;
             case Entry::Kind::assistant:
                 // One label for every tool, as the transcript view shows them.

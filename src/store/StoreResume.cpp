@@ -12,6 +12,7 @@
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Logging.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
 #include "catalogue/ShellCommands.h"
@@ -175,22 +176,23 @@ void Store::openTerminal(const SessionInfo& session, bool restart, bool split, c
     QPointer<TerminalSession> target(replacing);
     const bool replaces = replacing != nullptr;
     // A failed restore is left for the tool to meet.
-    QtConcurrent::run(&m_fileWork, [session] { return Backup::restore(session).ok(); })
-        .then(this, [self, session, restart, split, model, target, replaces, placed = std::move(placed)](bool) {
-            if (!self)
-                return;
-            self->m_restoring.remove(session.id);
-            // The terminal to replace went away meanwhile: nothing to do.
-            if (replaces && !target)
-                return;
-            self->placeTerminal(session, restart, split, model, target);
-            if (placed)
-                placed();
-        });
+    QtConcurrent::run(&m_fileWork, [session] {
+        return Backup::restore(session).ok();
+    }).then(this, [self, session, restart, split, model, target, replaces, placed = std::move(placed)](bool) {
+        if (!self)
+            return;
+        self->m_restoring.remove(session.id);
+        // The terminal to replace went away meanwhile: nothing to do.
+        if (replaces && !target)
+            return;
+        self->placeTerminal(session, restart, split, model, target);
+        if (placed)
+            placed();
+    });
 }
 
-void Store::placeTerminal(
-    const SessionInfo& session, bool restart, bool split, const QString& model, TerminalSession* replacing)
+void Store::placeTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
+                          TerminalSession* replacing)
 {
     QString command = *resumeCommandOf(session);
     if (!model.isEmpty()) {
@@ -280,10 +282,11 @@ void Store::resumeHere(const SessionInfo& session)
         QPointer<TerminalSession> asked(target);
         QPointer<TerminalSession> ownThen(own);
         const bool hadOwn = own != nullptr;
-        m_platform.ask(tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
+        m_platform.ask(
+            tr_("¿Cerrar lo que está corriendo e iniciar la sesión?"),
             tr_("En esa terminal hay una IA o un programa activo. Se detendrá; las conversaciones guardadas se "
                 "pueden reanudar después."),
-            { tr_("Cerrar e iniciar"), tr_("Cancelar") }, [self, asked, ownThen, hadOwn, session](int answer) {
+            {tr_("Cerrar e iniciar"), tr_("Cancelar")}, [self, asked, ownThen, hadOwn, session](int answer) {
                 if (answer != 0 || !self || !asked || (hadOwn && !ownThen) || !self->owner(asked))
                     return;
                 if (self->m_terminals.value(session.id) != ownThen.data())
@@ -351,19 +354,19 @@ void Store::resumeExternal(const SessionInfo& session)
     // The archive copy goes back first, on the pool; the script opens when
     // it is there.
     QPointer<Store> self(this);
-    QtConcurrent::run(&m_fileWork, [session] { return Backup::restore(session).ok(); })
-        .then(this, [self, session](bool) {
-            if (self)
-                self->writeResumeScript(session);
-        });
+    QtConcurrent::run(&m_fileWork, [session] {
+        return Backup::restore(session).ok();
+    }).then(this, [self, session](bool) {
+        if (self)
+            self->writeResumeScript(session);
+    });
 }
 
 void Store::writeResumeScript(const SessionInfo& session)
 {
     // The script runs in the user's login shell, the one the embedded
     // terminals start.
-    const QString shell
-        = TerminalSession::launchFor(std::nullopt, TerminalSession::toolEnvironment()).shell;
+    const QString shell = TerminalSession::launchFor(std::nullopt, TerminalSession::toolEnvironment()).shell;
     const QString message = QStringLiteral("▶ ") + tr_("Reanudando") + QLatin1String(": ") + sessionTitle(session);
     const QStringList lines = {
         QLatin1String("#!") + shell + QLatin1String(" -l"),
@@ -371,16 +374,18 @@ void Store::writeResumeScript(const SessionInfo& session)
         QLatin1String("printf '%s\\n' ") + ShellCommands::quote(message),
         QLatin1String("exec ") + *resumeCommandOf(session),
     };
-    // Errors are not reported: the external terminal then says what it
-    // could not open.
+    // Errors are only logged: the external terminal then says what it could
+    // not open.
     const QString path = QDir::tempPath() + QLatin1String("/reanudar-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".command");
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".command");
     FileIO::SaveOptions options;
     options.makeParents = false;
-    (void)FileIO::saveAtomically(path, lines.join(QLatin1Char('\n')).toUtf8(), options);
-    QFile::setPermissions(path,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (const Result<void> saved = FileIO::saveAtomically(path, lines.join(QLatin1Char('\n')).toUtf8(), options);
+        !saved)
+        qCWarning(lcStore) << saved.error();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                    | QFileDevice::ExeOther);
     ExternalTerminal::open(path);
     markActive(session);
 }

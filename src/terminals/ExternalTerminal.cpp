@@ -23,6 +23,7 @@
 #include "base/ExecStrings.h"
 #include "base/L10n.h"
 #include "base/Spawn.h"
+#include "base/UniqueFd.h"
 #include "settings/Settings.h"
 
 extern char** environ;
@@ -136,20 +137,6 @@ enum Report : char {
     ForkFailed = 'F',
 };
 
-void writeAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        size -= size_t(n);
-    }
-}
-
 void report(int fd, Report what, int value)
 {
     char buf[1 + sizeof(int)];
@@ -166,19 +153,29 @@ const QList<ExternalTerminal::Known>& ExternalTerminal::known()
         // Every x-terminal-emulator accepts -e; none has a common option for
         // the working folder, so the emulator is started in it.
         {tr_("Terminal predeterminada"), QStringLiteral("x-terminal-emulator"), {}, {QStringLiteral("-e"), kScript}},
-        {QStringLiteral("GNOME Terminal"), QStringLiteral("gnome-terminal"),
+        {QStringLiteral("GNOME Terminal"),
+         QStringLiteral("gnome-terminal"),
          {QStringLiteral("--working-directory={folder}")},
          {QStringLiteral("--working-directory={folder}"), QStringLiteral("--"), kScript}},
-        {QStringLiteral("Konsole"), QStringLiteral("konsole"), {QStringLiteral("--workdir"), kFolder},
+        {QStringLiteral("Konsole"),
+         QStringLiteral("konsole"),
+         {QStringLiteral("--workdir"), kFolder},
          {QStringLiteral("--workdir"), kFolder, QStringLiteral("-e"), kScript}},
-        {QStringLiteral("Xfce Terminal"), QStringLiteral("xfce4-terminal"),
+        {QStringLiteral("Xfce Terminal"),
+         QStringLiteral("xfce4-terminal"),
          {QStringLiteral("--working-directory={folder}")},
          {QStringLiteral("--working-directory={folder}"), QStringLiteral("-x"), kScript}},
-        {QStringLiteral("kitty"), QStringLiteral("kitty"), {QStringLiteral("--directory"), kFolder},
+        {QStringLiteral("kitty"),
+         QStringLiteral("kitty"),
+         {QStringLiteral("--directory"), kFolder},
          {QStringLiteral("--directory"), kFolder, kScript}},
-        {QStringLiteral("Alacritty"), QStringLiteral("alacritty"), {QStringLiteral("--working-directory"), kFolder},
+        {QStringLiteral("Alacritty"),
+         QStringLiteral("alacritty"),
+         {QStringLiteral("--working-directory"), kFolder},
          {QStringLiteral("--working-directory"), kFolder, QStringLiteral("-e"), kScript}},
-        {QStringLiteral("WezTerm"), QStringLiteral("wezterm"), {QStringLiteral("start"), QStringLiteral("--cwd"), kFolder},
+        {QStringLiteral("WezTerm"),
+         QStringLiteral("wezterm"),
+         {QStringLiteral("start"), QStringLiteral("--cwd"), kFolder},
          {QStringLiteral("start"), QStringLiteral("--cwd"), kFolder, QStringLiteral("--"), kScript}},
         {QStringLiteral("XTerm"), QStringLiteral("xterm"), {}, {QStringLiteral("-e"), kScript}},
     };
@@ -299,7 +296,9 @@ bool ExternalTerminal::startDetached(const Command& command)
         return false;
     }
     if (middle == 0) {
-        struct sigaction dfl{};
+        struct sigaction dfl
+        {
+        };
         dfl.sa_handler = SIG_DFL;
         ::sigaction(SIGCHLD, &dfl, nullptr);
         const int out = pipeFds[1];

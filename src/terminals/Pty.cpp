@@ -18,23 +18,7 @@
 
 #include "base/ExecStrings.h"
 #include "base/L10n.h"
-
-namespace {
-
-void writeAll(int fd, const char* data, size_t len)
-{
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        len -= size_t(n);
-    }
-}
-
-} // namespace
+#include "base/UniqueFd.h"
 
 Pty::~Pty()
 {
@@ -52,7 +36,9 @@ Result<void> Pty::start(const Options& options)
     const QByteArray failure = tr_("No se pudo iniciar %1: ").arg(options.program).toUtf8();
     const QByteArray noFolder = tr_("No se pudo entrar en la carpeta %1: ").arg(options.directory).toUtf8();
 
-    struct winsize size{};
+    struct winsize size
+    {
+    };
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.cols);
     int master = -1;
@@ -68,7 +54,9 @@ Result<void> Pty::start(const Options& options)
         ::close_range(3, ~0U, 0);
         // The terminal speaks UTF-8: the line discipline's erase removes a
         // whole character, not one byte of it.
-        struct termios modes{};
+        struct termios modes
+        {
+        };
         if (::tcgetattr(0, &modes) == 0) {
             modes.c_iflag |= IUTF8;
             ::tcsetattr(0, TCSANOW, &modes);
@@ -102,7 +90,9 @@ void Pty::resize(int rows, int cols)
 {
     if (m_fd < 0)
         return;
-    struct winsize size{};
+    struct winsize size
+    {
+    };
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     ::ioctl(m_fd, TIOCSWINSZ, &size);

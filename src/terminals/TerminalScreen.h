@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "terminals/SequenceWatch.h"
+
 struct VTerm;
 struct VTermState;
 
@@ -42,12 +44,12 @@ public:
 
     struct Cell
     {
-        char32_t ch = 0;    // 0: blank
+        char32_t ch = 0; // 0: blank
         uint32_t fg = 0;
         uint32_t bg = 0;
         uint8_t attrs = 0;
-        uint8_t width = 1;  // 2: left half of a wide character; 0: its right half
-        uint16_t link = 0;  // hyperlink set by the program (OSC 8): link(n); 0 for none
+        uint8_t width = 1; // 2: left half of a wide character; 0: its right half
+        uint16_t link = 0; // hyperlink set by the program (OSC 8): link(n); 0 for none
         friend bool operator==(const Cell&, const Cell&) = default;
     };
 
@@ -66,9 +68,32 @@ public:
 
     // Keys that are not plain characters. Modifier bits: 1 Shift, 2 Alt, 4 Ctrl.
     enum class Key {
-        Enter, Tab, Backspace, Escape, Up, Down, Left, Right,
-        Insert, Delete, Home, End, PageUp, PageDown,
-        F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+        Enter,
+        Tab,
+        Backspace,
+        Escape,
+        Up,
+        Down,
+        Left,
+        Right,
+        Insert,
+        Delete,
+        Home,
+        End,
+        PageUp,
+        PageDown,
+        F1,
+        F2,
+        F3,
+        F4,
+        F5,
+        F6,
+        F7,
+        F8,
+        F9,
+        F10,
+        F11,
+        F12,
     };
     static constexpr int kShift = 1;
     static constexpr int kAlt = 2;
@@ -132,24 +157,11 @@ public:
     struct VtermCallbacks;
 
 private:
-    // libvterm's state layer knows no faint (dim) attribute, which the AI
-    // tools use for hints and placeholders, and leaves erasing the
-    // scroll-back (ED 3) to its screen layer: CSI sequences are watched for
-    // both on the way in, across chunk boundaries. The watch also knows
-    // where a sequence ends, so the cursor can be checked right after the
-    // ones that restore it (see keepCursorInside), and so libvterm only
-    // ever gets whole sequences (see m_held).
-    struct SgrWatch
-    {
-        // StringEnd: an ESC inside a string, which ends it.
-        enum class State { Idle, Escape, Csi, Ignore, String, StringEnd } state = State::Idle;
-        int params[32] = {};
-        bool sub[32] = {};   // the parameter came with colon sub-parameters
-        int count = 0;
-        int current = -1;    // -1: no digit yet
-        bool inSub = false;
-    };
-    void applySgr();
+    // The escape sequences of the output, watched on the way in across
+    // reads (SequenceWatch): faint, ED 3 and REP are done here, the cursor
+    // is checked right after the sequences that restore it (see
+    // keepCursorInside), and libvterm only ever gets whole sequences (see
+    // m_held).
     // Bytes for libvterm, after the held start of a sequence when there is one.
     void write(const char* bytes, size_t length);
     // libvterm's width table is older than many emoji the AI tools print
@@ -175,6 +187,8 @@ private:
     void mendWide(Line& line, int from, int to);
     void pushScrollback(const Line& line);
     void fitBuffers(int rows, int cols, int pullBack = 0);
+    // Hands libvterm the callbacks (TerminalVtermCallbacks.cpp).
+    void installCallbacks();
 
     VTerm* m_vt = nullptr;
     VTermState* m_state = nullptr;
@@ -188,7 +202,7 @@ private:
 
     std::vector<Line> m_sb;
     int m_sbCapacity;
-    int m_sbHead = 0;  // index of the oldest
+    int m_sbHead = 0; // index of the oldest
     int m_sbCount = 0;
     int64_t m_scrolledOut = 0;
 
@@ -204,7 +218,7 @@ private:
     // an explicit move to the next line.
     int m_edgeRow = -1;
     bool m_edgeShort = false; // it ended one column before the edge
-    SgrWatch m_sgr;
+    SequenceWatch m_watch;
     // The start of a sequence, or of a UTF-8 character, that a read of the
     // terminal cut off, held until it is complete: libvterm (0.1.x) loses a
     // string (title, hyperlink, query) and garbles a character that reach
@@ -213,7 +227,7 @@ private:
     // (m_dropHeld) up to its end.
     std::string m_held;
     bool m_dropHeld = false;
-    std::string m_copy; // a read whose text had wide characters replaced (replaceWide)
+    std::string m_copy;           // a read whose text had wide characters replaced (replaceWide)
     char32_t m_lastGlyph[8] = {}; // the last glyph printed, with its marks
     int m_lastGlyphLength = 0;    // 0: none, or one that takes no cell
     std::vector<QString> m_links; // hyperlink id - 1 -> target

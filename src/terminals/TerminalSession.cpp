@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "base/Pools.h"
 #include "catalogue/CleanEnv.h"
 #include "catalogue/Paths.h"
 #include "terminals/DropText.h"
@@ -181,7 +182,8 @@ TerminalSession::~TerminalSession()
         // Reap later, without the session: the child was told to end.
         const pid_t pid = m_pty->pid();
         if (QCoreApplication::instance()) {
-            QTimer::singleShot(kKillDelayMs + 500, QCoreApplication::instance(), [pid] { ::waitpid(pid, nullptr, WNOHANG); });
+            QTimer::singleShot(kKillDelayMs + 500, QCoreApplication::instance(),
+                               [pid] { ::waitpid(pid, nullptr, WNOHANG); });
         }
     }
 }
@@ -199,8 +201,8 @@ TerminalSession::Launch TerminalSession::launchFor(const std::optional<QString>&
     launch.environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
     launch.environment.insert(QStringLiteral("COLORTERM"), QStringLiteral("truecolor"));
     if (!launch.environment.contains(QStringLiteral("LANG")))
-        launch.environment.insert(QStringLiteral("LANG"),
-                                  localeExists("es_ES.UTF-8") ? QStringLiteral("es_ES.UTF-8") : QStringLiteral("C.UTF-8"));
+        launch.environment.insert(QStringLiteral("LANG"), localeExists("es_ES.UTF-8") ? QStringLiteral("es_ES.UTF-8")
+                                                                                      : QStringLiteral("C.UTF-8"));
     launch.shell = resolveShell(launch.environment);
     if (!launch.environment.contains(QStringLiteral("SHELL")))
         launch.environment.insert(QStringLiteral("SHELL"), launch.shell);
@@ -373,10 +375,10 @@ void TerminalSession::stop()
         Q_UNUSED(atEnd);
         QTimer::singleShot(kKillDelayMs, QCoreApplication::instance(), [id] { Lingering::finish(id); });
     } else {
-        std::thread([id] {
+        Pools::start(Pools::waits(), [id] {
             std::this_thread::sleep_for(std::chrono::milliseconds(kKillDelayMs));
             Lingering::finish(id);
-        }).detach();
+        });
     }
 }
 

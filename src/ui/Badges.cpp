@@ -26,6 +26,5 @@ Badges::FamilyBadge Badges::familyBadge(Family family, bool compact)
 
 Badges::SourceBadge Badges::sourceBadge(Source source, bool compact)
 {
-    static const char* const names[] = {"Claude Code", "Codex", "ChatGPT"};
-    return {familyBadge(familyOf(source), compact), QString::fromUtf8(names[static_cast<int>(source)])};
+    return {familyBadge(familyOf(source), compact), sourceToolName(source)};
 }

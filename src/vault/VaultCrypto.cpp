@@ -53,8 +53,8 @@ std::optional<SecretBytes> VaultCrypto::randomBytes(std::size_t count)
     return out;
 }
 
-std::optional<SecretBytes> VaultCrypto::hkdfSha256(
-    const SecretBytes& secret, QByteArrayView salt, QByteArrayView info, std::size_t length)
+std::optional<SecretBytes> VaultCrypto::hkdfSha256(const SecretBytes& secret, QByteArrayView salt, QByteArrayView info,
+                                                   std::size_t length)
 {
     if (secret.isEmpty() || length == 0 || length > 255 * 32)
         return std::nullopt;
@@ -72,14 +72,14 @@ std::optional<SecretBytes> VaultCrypto::hkdfSha256(
     OSSL_PARAM params[5];
     std::size_t n = 0;
     params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
-    params[n++] = OSSL_PARAM_construct_octet_string(
-        OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()), secret.size());
+    params[n++] =
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<unsigned char*>(secret.data()), secret.size());
     if (!salt.isEmpty())
-        params[n++] = OSSL_PARAM_construct_octet_string(
-            OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), std::size_t(salt.size()));
+        params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()),
+                                                        std::size_t(salt.size()));
     if (!info.isEmpty())
-        params[n++] = OSSL_PARAM_construct_octet_string(
-            OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), std::size_t(info.size()));
+        params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()),
+                                                        std::size_t(info.size()));
     params[n] = OSSL_PARAM_construct_end();
     SecretBytes out(length);
     const bool ok = EVP_KDF_derive(ctx, out.data(), length, params) == 1;
@@ -91,8 +91,8 @@ std::optional<SecretBytes> VaultCrypto::hkdfSha256(
     return out;
 }
 
-std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(
-    QByteArrayView password, QByteArrayView salt, unsigned iterations, std::size_t length)
+std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, unsigned iterations,
+                                                     std::size_t length)
 {
     if (iterations == 0 || iterations > unsigned(INT_MAX) || !fitsInt(password.size()) || !fitsInt(salt.size())
         || length == 0 || length > std::size_t(INT_MAX))
@@ -101,7 +101,7 @@ std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(
     static const char empty = 0;
     const char* pass = password.isEmpty() ? &empty : password.data();
     const int rc = PKCS5_PBKDF2_HMAC(pass, int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
-        int(salt.size()), int(iterations), EVP_sha256(), int(length), out.data());
+                                     int(salt.size()), int(iterations), EVP_sha256(), int(length), out.data());
     if (rc != 1) {
         ERR_clear_error();
         return std::nullopt; // `out` wipes itself
@@ -109,7 +109,7 @@ std::optional<SecretBytes> VaultCrypto::pbkdf2Sha256(
     return out;
 }
 
-VaultResult<QByteArray> VaultCrypto::seal(const SecretBytes& key, QByteArrayView plaintext, QByteArrayView aad)
+Result<QByteArray, VaultFailure> VaultCrypto::seal(const SecretBytes& key, QByteArrayView plaintext, QByteArrayView aad)
 {
     if (key.size() != keySize || !fitsInt(plaintext.size()) || !fitsInt(aad.size()))
         return VaultFailure::platform(QStringLiteral("AES-256-GCM: invalid key or input size"));
@@ -130,14 +130,14 @@ VaultResult<QByteArray> VaultCrypto::seal(const SecretBytes& key, QByteArrayView
     std::memcpy(out, nonce->data(), nonceSize);
     int len = 0;
     if (!aad.isEmpty()
-        && EVP_EncryptUpdate(
-               ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()), int(aad.size()))
-            != 1)
+        && EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
+                             int(aad.size()))
+               != 1)
         return libraryFailure("AES-256-GCM aad");
     int written = 0;
     if (!plaintext.isEmpty()) {
         if (EVP_EncryptUpdate(ctx.get(), out + nonceSize, &len,
-                reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
+                              reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
             != 1)
             return libraryFailure("AES-256-GCM encrypt");
         written = len;
@@ -152,7 +152,7 @@ VaultResult<QByteArray> VaultCrypto::seal(const SecretBytes& key, QByteArrayView
     return box;
 }
 
-VaultResult<SecretBytes> VaultCrypto::open(const SecretBytes& key, QByteArrayView box, QByteArrayView aad)
+Result<SecretBytes, VaultFailure> VaultCrypto::open(const SecretBytes& key, QByteArrayView box, QByteArrayView aad)
 {
     if (key.size() != keySize || !fitsInt(aad.size()) || !fitsInt(box.size()))
         return VaultFailure::platform(QStringLiteral("AES-256-GCM: invalid key or input size"));
@@ -170,11 +170,11 @@ VaultResult<SecretBytes> VaultCrypto::open(const SecretBytes& key, QByteArrayVie
         return libraryFailure("AES-256-GCM init");
     int len = 0;
     if (!aad.isEmpty()
-        && EVP_DecryptUpdate(
-               ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()), int(aad.size()))
-            != 1)
+        && EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
+                             int(aad.size()))
+               != 1)
         return libraryFailure("AES-256-GCM aad");
-    SecretBytes plain { static_cast<std::size_t>(cipherLength) };
+    SecretBytes plain{static_cast<std::size_t>(cipherLength)};
     int written = 0;
     if (cipherLength > 0) {
         if (EVP_DecryptUpdate(ctx.get(), plain.data(), &len, in + nonceSize, cipherLength) != 1)

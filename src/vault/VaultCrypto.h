@@ -27,20 +27,20 @@ std::optional<SecretBytes> randomBytes(std::size_t count);
 
 // PBKDF2 with HMAC-SHA256; none when the library refuses (an iteration
 // count of 0 or above the library's range, say).
-std::optional<SecretBytes> pbkdf2Sha256(
-    QByteArrayView password, QByteArrayView salt, unsigned iterations, std::size_t length);
+std::optional<SecretBytes> pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, unsigned iterations,
+                                        std::size_t length);
 
 // HKDF with SHA-256 (RFC 5869, extract and expand) of the input key
 // material `secret`; none when the library refuses.
-std::optional<SecretBytes> hkdfSha256(
-    const SecretBytes& secret, QByteArrayView salt, QByteArrayView info, std::size_t length);
+std::optional<SecretBytes> hkdfSha256(const SecretBytes& secret, QByteArrayView salt, QByteArrayView info,
+                                      std::size_t length);
 
 // Seals `plaintext` under the 32-byte `key` with a fresh random nonce and
 // the authenticated data `aad`; the combined form.
-VaultResult<QByteArray> seal(const SecretBytes& key, QByteArrayView plaintext, QByteArrayView aad);
+Result<QByteArray, VaultFailure> seal(const SecretBytes& key, QByteArrayView plaintext, QByteArrayView aad);
 
 // Opens a combined box. A box shorter than nonce and tag, a wrong key or
 // authenticated data, or any changed byte fails.
-VaultResult<SecretBytes> open(const SecretBytes& key, QByteArrayView box, QByteArrayView aad);
+Result<SecretBytes, VaultFailure> open(const SecretBytes& key, QByteArrayView box, QByteArrayView aad);
 
 } // namespace VaultCrypto

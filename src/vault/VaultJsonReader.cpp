@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Text.h"
 #include "vault/SecretBytes.h"
 
 namespace {
@@ -43,22 +44,12 @@ int utf8Sequence(const unsigned char* p, std::ptrdiff_t n)
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return Text::hexDigit(char32_t(static_cast<unsigned char>(c)));
 }
 
 } // namespace
 
-VaultJsonReader::VaultJsonReader(QByteArrayView text)
-    : m_p(text.data())
-    , m_end(text.data() + text.size())
-{
-}
+VaultJsonReader::VaultJsonReader(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
 void VaultJsonReader::skipSpace()
 {

@@ -17,7 +17,7 @@ const SecretSchema* schema()
     static const SecretSchema s = {
         "org.quorvantel.VaultQuickUnlock",
         SECRET_SCHEMA_NONE,
-        { { "key-id", SECRET_SCHEMA_ATTRIBUTE_STRING }, { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING } },
+        {{"key-id", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
     };
     return &s;
 }
@@ -39,29 +39,31 @@ QByteArray attribute(const QByteArray& keyId)
 
 } // namespace
 
-VaultResult<void> VaultKeyring::store(const QString& collection, const QByteArray& keyId, const SecretBytes& secret)
+Result<void, VaultFailure> VaultKeyring::store(const QString& collection, const QByteArray& keyId,
+                                               const SecretBytes& secret)
 {
     // libsecret copies the bytes into its own non-swappable memory, which
     // it wipes when the value goes.
-    SecretValue* value = secret_value_new(
-        reinterpret_cast<const gchar*>(secret.data()), gssize(secret.size()), "application/octet-stream");
+    SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(secret.data()), gssize(secret.size()),
+                                          "application/octet-stream");
     const QByteArray id = attribute(keyId);
     const QByteArray where = collection.toUtf8();
     GError* error = nullptr;
     const gboolean ok = secret_password_store_binary_sync(schema(), where.isEmpty() ? nullptr : where.constData(),
-        "Quorvantel AI: desbloqueo de la bóveda", value, nullptr, &error, "key-id", id.constData(), nullptr);
+                                                          "Quorvantel AI: desbloqueo de la bóveda", value, nullptr,
+                                                          &error, "key-id", id.constData(), nullptr);
     secret_value_unref(value);
     if (!ok)
         return failureOf("keyring store", error);
     return {};
 }
 
-VaultResult<std::optional<SecretBytes>> VaultKeyring::lookup(const QByteArray& keyId)
+Result<std::optional<SecretBytes>, VaultFailure> VaultKeyring::lookup(const QByteArray& keyId)
 {
     const QByteArray id = attribute(keyId);
     GError* error = nullptr;
-    SecretValue* value
-        = secret_password_lookup_binary_sync(schema(), nullptr, &error, "key-id", id.constData(), nullptr);
+    SecretValue* value =
+        secret_password_lookup_binary_sync(schema(), nullptr, &error, "key-id", id.constData(), nullptr);
     if (error) {
         if (value)
             secret_value_unref(value);

@@ -24,10 +24,10 @@ inline constexpr const char* sessionCollection = "session";
 
 // Stores `secret` under `keyId` in `collection` (an alias or a collection's
 // object path), replacing an item with the same key id.
-VaultResult<void> store(const QString& collection, const QByteArray& keyId, const SecretBytes& secret);
+Result<void, VaultFailure> store(const QString& collection, const QByteArray& keyId, const SecretBytes& secret);
 // The secret stored under `keyId`: none when no such item exists; a
 // platform failure when the service cannot be asked or refuses.
-VaultResult<std::optional<SecretBytes>> lookup(const QByteArray& keyId);
+Result<std::optional<SecretBytes>, VaultFailure> lookup(const QByteArray& keyId);
 // Removes the items stored under `keyId`; false when the service could not
 // be asked.
 bool remove(const QByteArray& keyId);

@@ -19,17 +19,14 @@ constexpr int kIdleCheckMs = 5000;
 // Unlocking runs ahead of background work waiting in the pool.
 constexpr int kUserInitiatedPriority = 1;
 
-using Outcome = std::shared_ptr<VaultResult<OpenedVault>>;
+using Outcome = std::shared_ptr<Result<OpenedVault, VaultFailure>>;
 
 } // namespace
 
 VaultModel::VaultModel(VaultStorage storage, VaultPlatform platform, QObject* parent)
-    : QObject(parent)
-    , m_storage(std::move(storage))
-    , m_platform(VaultPlatform::withDefaults(std::move(platform)))
-    , m_biometrics(m_storage.biometricsEnabled())
-    , m_blockedUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
-    , m_lastActivity(m_platform.now())
+    : QObject(parent), m_storage(std::move(storage)), m_platform(VaultPlatform::withDefaults(std::move(platform))),
+      m_biometrics(m_storage.biometricsEnabled()), m_blockedUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)),
+      m_lastActivity(m_platform.now())
 {
     m_storage.removeStaleTemporaries();
     // Quitting locks the vault, which also clears a secret it copied; so do
@@ -87,11 +84,11 @@ void VaultModel::unlockWithBiometrics()
 
 void VaultModel::create(const QString& password)
 {
-    run(false, [storage = m_storage, password]() -> VaultResult<OpenedVault> {
+    run(false, [storage = m_storage, password]() -> Result<OpenedVault, VaultFailure> {
         auto session = storage.create(password, {});
         if (!session)
             return session.failure();
-        return OpenedVault { std::move(session).value(), {} };
+        return OpenedVault{std::move(session).value(), {}};
     });
 }
 
@@ -104,7 +101,7 @@ void VaultModel::run(bool biometric, Operation operation)
     // The operation owns copies of the store and the password; when the
     // controller is gone before it ends, its outcome is dropped.
     QtConcurrent::task([operation = std::move(operation)]() -> Outcome {
-        return std::make_shared<VaultResult<OpenedVault>>(operation());
+        return std::make_shared<Result<OpenedVault, VaultFailure>>(operation());
     })
         .onThreadPool(*QThreadPool::globalInstance())
         .withPriority(kUserInitiatedPriority)
@@ -130,7 +127,7 @@ void VaultModel::run(bool biometric, Operation operation)
         });
 }
 
-void VaultModel::finish(bool biometric, VaultResult<OpenedVault> outcome)
+void VaultModel::finish(bool biometric, Result<OpenedVault, VaultFailure> outcome)
 {
     setWorking(false);
     if (outcome) {
@@ -277,9 +274,9 @@ void VaultModel::setBiometrics(bool on)
     setEnablingBiometrics(true);
     m_disableAfterEnabling = false;
     const QByteArray salt = m_session->header.salt;
-    using Enabled = std::shared_ptr<VaultResult<void>>;
+    using Enabled = std::shared_ptr<Result<void, VaultFailure>>;
     QtConcurrent::task([storage = m_storage, session = *m_session, enable = m_platform.enableBiometrics]() -> Enabled {
-        return std::make_shared<VaultResult<void>>(enable(storage, session));
+        return std::make_shared<Result<void, VaultFailure>>(enable(storage, session));
     })
         .onThreadPool(*QThreadPool::globalInstance())
         .withPriority(kUserInitiatedPriority)
@@ -328,19 +325,24 @@ void VaultModel::changePassword(const QString& current, const QString& replaceme
 {
     auto answer = [this, done = std::move(done)](std::optional<QString> problem) {
         QMetaObject::invokeMethod(
-            this, [done, problem] { if (done) done(problem); }, Qt::QueuedConnection);
+            this,
+            [done, problem] {
+                if (done)
+                    done(problem);
+            },
+            Qt::QueuedConnection);
     };
     if (!m_unlocked || m_changingPassword) {
         answer(tr_("No se pudo completar la operación."));
         return;
     }
     setChangingPassword(true);
-    using Changed = std::shared_ptr<VaultResult<VaultSession>>;
+    using Changed = std::shared_ptr<Result<VaultSession, VaultFailure>>;
     QtConcurrent::task([storage = m_storage, items = m_items, current, replacement]() -> Changed {
         // Only proves the current password; its session and elements go.
         if (auto proof = storage.unlock(current); !proof)
-            return std::make_shared<VaultResult<VaultSession>>(proof.failure());
-        return std::make_shared<VaultResult<VaultSession>>(storage.rekey(replacement, items));
+            return std::make_shared<Result<VaultSession, VaultFailure>>(proof.failure());
+        return std::make_shared<Result<VaultSession, VaultFailure>>(storage.rekey(replacement, items));
     })
         .onThreadPool(*QThreadPool::globalInstance())
         .withPriority(kUserInitiatedPriority)

@@ -120,9 +120,9 @@ Q_SIGNALS:
     void changingPasswordChanged();
 
 private:
-    using Operation = std::function<VaultResult<OpenedVault>()>;
+    using Operation = std::function<Result<OpenedVault, VaultFailure>()>;
     void run(bool biometric, Operation operation);
-    void finish(bool biometric, VaultResult<OpenedVault> outcome);
+    void finish(bool biometric, Result<OpenedVault, VaultFailure> outcome);
     void open(VaultSession session, QList<VaultItem> items);
     bool persist(const QList<VaultItem>& items);
     void countWrongPassword();

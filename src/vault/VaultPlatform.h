@@ -22,10 +22,12 @@ struct VaultPlatform
     // file, showing `reason` in the fingerprint prompt. Blocks; called off
     // the GUI thread. The default is VaultQuickUnlock with the login
     // collection and the installed prompt.
-    std::function<VaultResult<OpenedVault>(const VaultStorage& storage, const QString& reason)> unlockWithBiometrics;
+    std::function<Result<OpenedVault, VaultFailure>(const VaultStorage& storage, const QString& reason)>
+        unlockWithBiometrics;
     // Writes the quick-unlock wrapping of an opened vault's key. Blocks;
     // called off the GUI thread. The default is VaultQuickUnlock's.
-    std::function<VaultResult<void>(const VaultStorage& storage, const VaultSession& session)> enableBiometrics;
+    std::function<Result<void, VaultFailure>(const VaultStorage& storage, const VaultSession& session)>
+        enableBiometrics;
     // Whether the quick unlock can be offered, and whether a reader waits
     // for its first finger. Blocks (it asks the buses); called off the GUI
     // thread. The default asks VaultQuickUnlock.

@@ -92,7 +92,7 @@ std::optional<VaultQuickUnlockFile> VaultQuickUnlockFile::decode(const QByteArra
     auto wrapped = base64Field(*o, kWrapped, kWrappedSize);
     if (!salt || !id || !fingers || !wrapped)
         return std::nullopt;
-    return VaultQuickUnlockFile { std::move(*salt), std::move(*id), std::move(*fingers), std::move(*wrapped) };
+    return VaultQuickUnlockFile{std::move(*salt), std::move(*id), std::move(*fingers), std::move(*wrapped)};
 }
 
 std::optional<QByteArray> VaultQuickUnlockFile::keyIdOf(const QByteArray& json)
@@ -114,15 +114,9 @@ QByteArray VaultQuickUnlockFile::fingersDigest(QStringList names)
     return hash.result();
 }
 
-VaultQuickUnlock::VaultQuickUnlock()
-    : VaultQuickUnlock(Options {})
-{
-}
+VaultQuickUnlock::VaultQuickUnlock() : VaultQuickUnlock(Options{}) {}
 
-VaultQuickUnlock::VaultQuickUnlock(Options options)
-    : m_options(std::move(options))
-{
-}
+VaultQuickUnlock::VaultQuickUnlock(Options options) : m_options(std::move(options)) {}
 
 VaultQuickUnlock::Availability VaultQuickUnlock::availability() const
 {
@@ -144,7 +138,7 @@ bool VaultQuickUnlock::readerWithoutFingers() const
     return availability().readerWithoutFingers;
 }
 
-VaultResult<void> VaultQuickUnlock::enable(const VaultStorage& storage, const VaultSession& session) const
+Result<void, VaultFailure> VaultQuickUnlock::enable(const VaultStorage& storage, const VaultSession& session) const
 {
     VaultFingerprintReader reader(m_options.fingerprintBus);
     const auto fingers = reader.enrolledFingers();
@@ -184,8 +178,8 @@ VaultResult<void> VaultQuickUnlock::enable(const VaultStorage& storage, const Va
     return {};
 }
 
-VaultResult<OpenedVault> VaultQuickUnlock::unlock(
-    const VaultStorage& storage, const QString& reason, const std::function<bool()>& abandoned) const
+Result<OpenedVault, VaultFailure> VaultQuickUnlock::unlock(const VaultStorage& storage, const QString& reason,
+                                                           const std::function<bool()>& abandoned) const
 {
     auto file = storage.load();
     if (!file)
@@ -218,8 +212,8 @@ VaultResult<OpenedVault> VaultQuickUnlock::unlock(
         const auto outcome = reader.verify(
             m_options.verifyTimeoutMs, [&] { return cancelled->load() || (abandoned && abandoned()); },
             [&] {
-                close
-                    = prompt(tr_("Toca el lector de huellas para ") + reason, [cancelled] { cancelled->store(true); });
+                close =
+                    prompt(tr_("Toca el lector de huellas para ") + reason, [cancelled] { cancelled->store(true); });
             });
         if (close)
             close();

@@ -17,9 +17,9 @@
 // required, each a standard padded Base64 string.
 struct VaultQuickUnlockFile
 {
-    QByteArray vaultSalt; // "vaultSalt": the vault file's 32-byte salt when the wrapping was made
-    QByteArray keyId; // "keyId": 16 random bytes naming the keyring item
-    QByteArray fingers; // "fingers": SHA-256 of the enrolled finger names (fingersDigest)
+    QByteArray vaultSalt;  // "vaultSalt": the vault file's 32-byte salt when the wrapping was made
+    QByteArray keyId;      // "keyId": 16 random bytes naming the keyring item
+    QByteArray fingers;    // "fingers": SHA-256 of the enrolled finger names (fingersDigest)
     QByteArray wrappedKey; // "wrappedKey": the vault key in an AES-256-GCM box, 60 bytes, no authenticated data
 
     QByteArray encode() const;
@@ -93,7 +93,7 @@ public:
     // and its keyring item). A platform failure without a reader, without
     // an enrolled finger or when the keyring refuses; cannotWrite when the
     // file cannot be written.
-    VaultResult<void> enable(const VaultStorage& storage, const VaultSession& session) const;
+    Result<void, VaultFailure> enable(const VaultStorage& storage, const VaultSession& session) const;
     // Opens the vault after a fingerprint match, showing `reason` in the
     // prompt. `abandoned`, when given, is asked during the wait; true ends
     // it like "Cancelar" (the caller's window closed, its client left).
@@ -102,8 +102,8 @@ public:
     // the last two cases). A platform failure, with the file kept: the
     // check was cancelled, did not match, timed out or lost the reader; the
     // enrolled fingers changed; the keyring could not be read.
-    VaultResult<OpenedVault> unlock(
-        const VaultStorage& storage, const QString& reason, const std::function<bool()>& abandoned = {}) const;
+    Result<OpenedVault, VaultFailure> unlock(const VaultStorage& storage, const QString& reason,
+                                             const std::function<bool()>& abandoned = {}) const;
 
     // Removes the keyring item named in the quick-unlock file at `path`, if
     // it names one; the file itself is left. Never fails.

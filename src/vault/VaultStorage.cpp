@@ -47,9 +47,7 @@ bool makePrivateFolder(const QString& dir)
 } // namespace
 
 VaultStorage::VaultStorage(QString dir, qint64 iters, qint64 minimum)
-    : directory(std::move(dir))
-    , iterations(iters)
-    , minimumIterations(minimum)
+    : directory(std::move(dir)), iterations(iters), minimumIterations(minimum)
 {
 }
 
@@ -110,18 +108,18 @@ std::optional<SecretBytes> VaultStorage::randomBytes(std::size_t count)
     return VaultCrypto::randomBytes(count);
 }
 
-VaultResult<void> VaultStorage::writePrivately(const QByteArray& data, const QString& path)
+Result<void, VaultFailure> VaultStorage::writePrivately(const QByteArray& data, const QString& path)
 {
     FileIO::SaveOptions options;
     options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     options.makeParents = false;
     const Result<void> r = FileIO::saveAtomically(path, data, options);
     if (!r.ok())
-        return VaultFailure { VaultError::cannotWrite, r.error() };
+        return VaultFailure{VaultError::cannotWrite, r.error()};
     return {};
 }
 
-VaultResult<VaultSession> VaultStorage::create(const QString& password, const QList<VaultItem>& list) const
+Result<VaultSession, VaultFailure> VaultStorage::create(const QString& password, const QList<VaultItem>& list) const
 {
     if (vaultExists())
         return VaultError::alreadyExists;
@@ -133,7 +131,7 @@ VaultResult<VaultSession> VaultStorage::create(const QString& password, const QL
     return rekey(password, list);
 }
 
-VaultResult<VaultSession> VaultStorage::rekey(const QString& password, const QList<VaultItem>& list) const
+Result<VaultSession, VaultFailure> VaultStorage::rekey(const QString& password, const QList<VaultItem>& list) const
 {
     auto salt = randomBytes(kSaltSize);
     auto vaultKey = randomBytes(VaultCrypto::keySize);
@@ -161,21 +159,21 @@ VaultResult<VaultSession> VaultStorage::rekey(const QString& password, const QLi
     return session;
 }
 
-VaultResult<void> VaultStorage::save(const QList<VaultItem>& list, VaultSession& session) const
+Result<void, VaultFailure> VaultStorage::save(const QList<VaultItem>& list, VaultSession& session) const
 {
     const SecretBytes plain = VaultItems::encode(list);
-    auto sealed = VaultCrypto::seal(
-        session.key, plain.view(), context(kItemsLabel, session.header.iterations, session.header.salt));
+    auto sealed = VaultCrypto::seal(session.key, plain.view(),
+                                    context(kItemsLabel, session.header.iterations, session.header.salt));
     if (!sealed)
         return sealed.failure();
     session.header.items = std::move(sealed).value();
 
     if (!makePrivateFolder(directory))
-        return VaultFailure { VaultError::cannotWrite, QStringLiteral("vault folder") };
+        return VaultFailure{VaultError::cannotWrite, QStringLiteral("vault folder")};
     if (vaultExists()) {
         const Result<QByteArray> current = FileIO::readAll(vaultPath());
         if (!current.ok())
-            return VaultFailure { VaultError::cannotWrite, current.error() };
+            return VaultFailure{VaultError::cannotWrite, current.error()};
         // A vault file damaged since it was opened (emptied by an earlier
         // failure outside this program, say) would replace the one good
         // copy left; the backup is kept as it is then.
@@ -187,7 +185,7 @@ VaultResult<void> VaultStorage::save(const QList<VaultItem>& list, VaultSession&
     return writePrivately(session.header.encode(), vaultPath());
 }
 
-VaultResult<VaultFile> VaultStorage::load() const
+Result<VaultFile, VaultFailure> VaultStorage::load() const
 {
     const Result<QByteArray> bytes = FileIO::readAll(vaultPath());
     if (!bytes.ok())
@@ -204,7 +202,7 @@ VaultResult<VaultFile> VaultStorage::load() const
     return std::move(*file);
 }
 
-VaultResult<QList<VaultItem>> VaultStorage::items(const VaultFile& file, const SecretBytes& key)
+Result<QList<VaultItem>, VaultFailure> VaultStorage::items(const VaultFile& file, const SecretBytes& key)
 {
     const auto plain = VaultCrypto::open(key, file.items, context(kItemsLabel, file.iterations, file.salt));
     if (!plain)
@@ -215,7 +213,7 @@ VaultResult<QList<VaultItem>> VaultStorage::items(const VaultFile& file, const S
     return std::move(*list);
 }
 
-VaultResult<OpenedVault> VaultStorage::unlock(const QString& password) const
+Result<OpenedVault, VaultFailure> VaultStorage::unlock(const QString& password) const
 {
     auto file = load();
     if (!file)
@@ -224,8 +222,8 @@ VaultResult<OpenedVault> VaultStorage::unlock(const QString& password) const
     const auto passwordKey = derive(password, header.salt, header.iterations);
     if (!passwordKey)
         return VaultError::wrongPassword;
-    auto vaultKey
-        = VaultCrypto::open(*passwordKey, header.wrappedKey, context(kKeyLabel, header.iterations, header.salt));
+    auto vaultKey =
+        VaultCrypto::open(*passwordKey, header.wrappedKey, context(kKeyLabel, header.iterations, header.salt));
     if (!vaultKey)
         return VaultError::wrongPassword;
     if (vaultKey.value().size() != VaultCrypto::keySize)
@@ -257,6 +255,7 @@ void VaultStorage::disableBiometrics() const
 
 void VaultStorage::removeStaleTemporaries() const
 {
-    (void)FileIO::removeStaleTemporaries(directory,
+    (void)FileIO::removeStaleTemporaries(
+        directory,
         {QFileInfo(vaultPath()).fileName(), QFileInfo(backupPath()).fileName(), QFileInfo(biometricPath()).fileName()});
 }

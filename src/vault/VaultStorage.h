@@ -45,7 +45,7 @@ struct OpenedVault
 struct VaultStorage
 {
     QString directory;
-    qint64 iterations = 2000000; // for vaults this store creates or re-keys
+    qint64 iterations = 2000000;       // for vaults this store creates or re-keys
     qint64 minimumIterations = 600000; // lowest count accepted when reading
 
     static constexpr qint64 maximumIterations = 10000000;
@@ -55,27 +55,27 @@ struct VaultStorage
     // 2,000,000 and 600,000.
     static VaultStorage standard();
 
-    QString vaultPath() const; // directory + "/vault.quorvantelvault"
-    QString backupPath() const; // directory + "/vault.backup.quorvantelvault"
+    QString vaultPath() const;     // directory + "/vault.quorvantelvault"
+    QString backupPath() const;    // directory + "/vault.backup.quorvantelvault"
     QString biometricPath() const; // directory + "/vault.touchid"
     bool vaultExists() const;
 
     // A new vault with `items`; alreadyExists when the vault file exists,
     // otherwise as rekey().
-    VaultResult<VaultSession> create(const QString& password, const QList<VaultItem>& items) const;
+    Result<VaultSession, VaultFailure> create(const QString& password, const QList<VaultItem>& items) const;
     // New salt, new vault key and this store's iteration count, sealed under
     // `password`; writes `items`, then removes the backup copy and the
     // quick-unlock file, so nothing under the old password or key remains.
-    VaultResult<VaultSession> rekey(const QString& password, const QList<VaultItem>& items) const;
+    Result<VaultSession, VaultFailure> rekey(const QString& password, const QList<VaultItem>& items) const;
     // Seals `items` under the session's key into the session's header (in
     // place, also when the write then fails), copies the current vault file
     // to the backup name and writes the vault file. Either write fails
     // without touching its file, and a vault file that no longer decodes is
     // never copied over the backup: a failed save (or one after a damage)
     // never leaves both files unusable.
-    VaultResult<void> save(const QList<VaultItem>& items, VaultSession& session) const;
+    Result<void, VaultFailure> save(const QList<VaultItem>& items, VaultSession& session) const;
     // Opens the vault with the master password.
-    VaultResult<OpenedVault> unlock(const QString& password) const;
+    Result<OpenedVault, VaultFailure> unlock(const QString& password) const;
 
     // The 256-bit password key: PBKDF2-HMAC-SHA256 over the UTF-8 bytes of
     // `password` in normalisation form C. None when the library refuses.
@@ -95,13 +95,13 @@ struct VaultStorage
     // or undecodable; newerVersion above version 1; damaged for a salt that
     // is not 32 bytes or an iteration count outside minimumIterations to
     // 10,000,000. Used by the quick-unlock layer too.
-    VaultResult<VaultFile> load() const;
+    Result<VaultFile, VaultFailure> load() const;
     // Opens and decodes the element list of `file` with the vault key;
     // damaged on any failure.
-    static VaultResult<QList<VaultItem>> items(const VaultFile& file, const SecretBytes& key);
+    static Result<QList<VaultItem>, VaultFailure> items(const VaultFile& file, const SecretBytes& key);
     // Writes `data` to `path` privately (0600) through a temporary file
     // renamed over it; cannotWrite on failure. The folder is not created.
-    static VaultResult<void> writePrivately(const QByteArray& data, const QString& path);
+    static Result<void, VaultFailure> writePrivately(const QByteArray& data, const QString& path);
     // The authenticated data of the seal with `label` ("key" or "items").
     static QByteArray context(QLatin1String label, qint64 iterations, QByteArrayView salt);
     // The bytes of a fresh random key of `count` bytes.

@@ -77,44 +77,20 @@ EditorFile::Read EditorFile::read(const QString& path, qint64 maxBytes)
         result.failure = Failure::tooLarge;
         return result;
     }
-    // Non-blocking, and checked again once open: something else may have
-    // been put in the file's place since the look above.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return result;
-    struct stat opened
-    {
-    };
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        result.failure = S_ISREG(opened.st_mode) ? Failure::unreadable : Failure::notRegular;
+    // Checked again once open: something else may have been put in the
+    // file's place since the look above. A file that grew while being read
+    // is refused like a large one.
+    const Result<FileIO::Bounded, FileIO::ReadFailure> read = FileIO::readRegular(path, maxBytes);
+    if (!read) {
+        if (read.failure() == FileIO::ReadFailure::notRegular)
+            result.failure = Failure::notRegular;
         return result;
     }
-    QByteArray bytes;
-    bool failed = false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
-            break;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, qsizetype(n));
-        // A file that grew while being read is refused like a large one.
-        if (bytes.size() > maxBytes)
-            break;
-    }
-    ::close(fd);
-    if (failed)
-        return result;
-    if (bytes.size() > maxBytes) {
+    if (read->truncated) {
         result.failure = Failure::tooLarge;
         return result;
     }
+    const QByteArray& bytes = read->data;
     result.text = decodeUtf8(bytes);
     if (!result.text)
         result.failure = Failure::notText;

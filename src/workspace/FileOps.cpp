@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/FileOps.h"
 
+#include "base/Text.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -59,14 +61,7 @@ bool FileOps::isInside(const QString& path, const QString& root)
 
 QString FileOps::trimBlanks(const QString& text)
 {
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return Text::trimBlanks(text).toString();
 }
 
 QString FileOps::extension(const QString& name)

@@ -16,6 +16,7 @@
 
 #include "base/FileIO.h"
 #include "base/L10n.h"
+#include "base/Logging.h"
 #include "base/Spawn.h"
 
 namespace Git {
@@ -47,16 +48,30 @@ const std::optional<QString>& chosenExecutable()
 
 bool entryExists(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // git's own list (`git rev-parse --local-env-vars`).
 constexpr const char* repositoryVariables[] = {
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
-    "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE", "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE",
-    "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE", "GIT_PREFIX",
-    "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX",
+    "GIT_SHALLOW_FILE",
+    "GIT_COMMON_DIR",
 };
 
 Spawn::Outcome spawnGit(const QString& program, const QStringList& args, const QString& folder, const Git::Env& env,
@@ -111,7 +126,9 @@ struct FileStamp
 FileStamp stampOf(const QString& path)
 {
     FileStamp s;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return s;
     s.exists = true;
@@ -155,14 +172,14 @@ bool namesProgram(const QString& rawKey)
     // section "." subsection (any, even empty) "." variable
     const auto keyOf = [&key](QLatin1String section, QLatin1String variable) {
         return key.size() > section.size() + variable.size() + 1 && key.startsWith(section)
-            && key.at(section.size()) == u'.' && key.endsWith(variable)
-            && key.at(key.size() - variable.size() - 1) == u'.';
+               && key.at(section.size()) == u'.' && key.endsWith(variable)
+               && key.at(key.size() - variable.size() - 1) == u'.';
     };
     static const std::array<QLatin1String, 3> driverSections = {QLatin1String("filter"), QLatin1String("diff"),
                                                                 QLatin1String("merge")};
-    static const std::array<QLatin1String, 6> driverVariables = {
-        QLatin1String("clean"),   QLatin1String("smudge"),   QLatin1String("process"),
-        QLatin1String("command"), QLatin1String("textconv"), QLatin1String("driver")};
+    static const std::array<QLatin1String, 6> driverVariables = {QLatin1String("clean"),    QLatin1String("smudge"),
+                                                                 QLatin1String("process"),  QLatin1String("command"),
+                                                                 QLatin1String("textconv"), QLatin1String("driver")};
     for (const QLatin1String& section : driverSections) {
         for (const QLatin1String& variable : driverVariables) {
             if (keyOf(section, variable))
@@ -170,7 +187,7 @@ bool namesProgram(const QString& rawKey)
         }
     }
     return keyOf(QLatin1String("hook"), QLatin1String("command"))
-        || keyOf(QLatin1String("remote"), QLatin1String("uploadpack"));
+           || keyOf(QLatin1String("remote"), QLatin1String("uploadpack"));
 }
 
 struct Listing
@@ -185,11 +202,11 @@ struct Listing
 // included from the repository's configuration carry its scope.
 Listing listConfiguration(const QString& program, const QString& folder)
 {
-    const Spawn::Outcome r = spawnGit(program,
-                                      {QStringLiteral("config"), QStringLiteral("--show-scope"),
-                                       QStringLiteral("--includes"), QStringLiteral("--name-only"),
-                                       QStringLiteral("--get-regexp"), QStringLiteral(".")},
-                                      folder, {}, false, gateTimeout, Spawn::Output::StdoutOnly);
+    const Spawn::Outcome r =
+        spawnGit(program,
+                 {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("--includes"),
+                  QStringLiteral("--name-only"), QStringLiteral("--get-regexp"), QStringLiteral(".")},
+                 folder, {}, false, gateTimeout, Spawn::Output::StdoutOnly);
     Listing l;
     // Only the listing itself is read: a warning git prints on its error
     // stream (an unreadable file of the user's) says nothing about programs.
@@ -362,20 +379,32 @@ QStringList Git::hardeningOptions()
     return {
         QStringLiteral("--no-optional-locks"),
         QStringLiteral("--no-pager"),
-        QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-        QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
-        QStringLiteral("-c"), QStringLiteral("core.pager=cat"),
-        QStringLiteral("-c"), QStringLiteral("core.editor=true"),
-        QStringLiteral("-c"), QStringLiteral("core.askPass="),
-        QStringLiteral("-c"), QStringLiteral("credential.helper="),
-        QStringLiteral("-c"), QStringLiteral("diff.external="),
-        QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never"),
-        QStringLiteral("-c"), QStringLiteral("core.sshCommand=false"),
-        QStringLiteral("-c"), QStringLiteral("gc.auto=0"),
-        QStringLiteral("-c"), QStringLiteral("maintenance.auto=false"),
+        QStringLiteral("-c"),
+        QStringLiteral("core.fsmonitor=false"),
+        QStringLiteral("-c"),
+        QStringLiteral("core.hooksPath=/dev/null"),
+        QStringLiteral("-c"),
+        QStringLiteral("core.pager=cat"),
+        QStringLiteral("-c"),
+        QStringLiteral("core.editor=true"),
+        QStringLiteral("-c"),
+        QStringLiteral("core.askPass="),
+        QStringLiteral("-c"),
+        QStringLiteral("credential.helper="),
+        QStringLiteral("-c"),
+        QStringLiteral("diff.external="),
+        QStringLiteral("-c"),
+        QStringLiteral("protocol.ext.allow=never"),
+        QStringLiteral("-c"),
+        QStringLiteral("core.sshCommand=false"),
+        QStringLiteral("-c"),
+        QStringLiteral("gc.auto=0"),
+        QStringLiteral("-c"),
+        QStringLiteral("maintenance.auto=false"),
         // With this set, `log` and `show` start the configured signature
         // program (gpg.program and its kin) for every signed commit.
-        QStringLiteral("-c"), QStringLiteral("log.showSignature=false"),
+        QStringLiteral("-c"),
+        QStringLiteral("log.showSignature=false"),
     };
 }
 
@@ -499,9 +528,8 @@ bool Git::hasChanges(const QString& folder)
 {
     // A nested repository's own work tree is not examined: git would run a
     // status inside it, under that repository's unchecked configuration.
-    const RunResult r =
-        read({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--ignore-submodules=dirty")},
-             folder);
+    const RunResult r = read(
+        {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--ignore-submodules=dirty")}, folder);
     return r.ok && !r.out.trimmed().isEmpty();
 }
 
@@ -509,10 +537,10 @@ QMap<QString, QString> Git::changedFiles(const QString& folder)
 {
     // NUL-terminated entries: paths come verbatim, without git's quoting of
     // non-ASCII letters, white space or line breaks.
-    const RunResult r = read({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall"),
-                              QStringLiteral("--no-renames"), QStringLiteral("--ignore-submodules=dirty"),
-                              QStringLiteral("-z")},
-                             folder);
+    const RunResult r =
+        read({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-uall"),
+              QStringLiteral("--no-renames"), QStringLiteral("--ignore-submodules=dirty"), QStringLiteral("-z")},
+             folder);
     QMap<QString, QString> files;
     if (!r.ok)
         return files;
@@ -548,7 +576,8 @@ void Git::initIfNeeded(const QString& folder)
         const QByteArray text = ".DS_Store\nnode_modules/\n.build/\n__pycache__/\n.venv/\n";
         FileIO::SaveOptions options;
         options.makeParents = false;
-        (void)FileIO::saveAtomically(ignore, text, options);
+        if (const Result<void> saved = FileIO::saveAtomically(ignore, text, options); !saved)
+            qCWarning(lcWorkspace) << ".gitignore not written:" << saved.error();
     }
     (void)run({QStringLiteral("add"), QStringLiteral("-A")}, folder);
     (void)run({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
@@ -566,12 +595,9 @@ bool Git::snapshot(const QString& folder, const QString& message)
 
 QList<Git::Commit> Git::log(const QString& folder, int limit, const std::optional<QString>& path)
 {
-    QStringList args = {QStringLiteral("log"),
-                        QStringLiteral("-n"),
-                        QString::number(limit),
-                        QStringLiteral("--no-ext-diff"),
-                        QStringLiteral("--no-textconv"),
-                        QStringLiteral("--pretty=format:%H%x1f%h%x1f%ct%x1f%s")};
+    QStringList args = {QStringLiteral("log"),           QStringLiteral("-n"),
+                        QString::number(limit),          QStringLiteral("--no-ext-diff"),
+                        QStringLiteral("--no-textconv"), QStringLiteral("--pretty=format:%H%x1f%h%x1f%ct%x1f%s")};
     if (path)
         args << QStringLiteral("--") << *path;
     const RunResult r = read(args, folder);
@@ -604,10 +630,15 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
         // A revision that git would read as an option is no version.
         if (commit->isEmpty() || commit->startsWith(u'-'))
             return {};
-        QStringList args = {QStringLiteral("show"),          QStringLiteral("--stat"),
-                            QStringLiteral("--patch"),       QStringLiteral("--format=%s%n%n%ad"),
-                            QStringLiteral("--date=local"),  QStringLiteral("--no-ext-diff"),
-                            QStringLiteral("--no-textconv"), submoduleFormat, *commit};
+        QStringList args = {QStringLiteral("show"),
+                            QStringLiteral("--stat"),
+                            QStringLiteral("--patch"),
+                            QStringLiteral("--format=%s%n%n%ad"),
+                            QStringLiteral("--date=local"),
+                            QStringLiteral("--no-ext-diff"),
+                            QStringLiteral("--no-textconv"),
+                            submoduleFormat,
+                            *commit};
         if (path)
             args << QStringLiteral("--") << *path;
         return run(args, folder).out;
@@ -616,7 +647,7 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
     // The unsaved changes, through an index of our own that starts as the
     // last version's tree: the repository's index stays untouched.
     const QString index = QDir::tempPath() + QLatin1String("/quorvantel-index-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                          + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     struct RemoveIndex
     {
         QString path;
@@ -634,10 +665,14 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
     if (path)
         add << QStringLiteral("--") << *path;
     (void)run(add, folder, env);
-    QStringList args = {QStringLiteral("diff"),          QStringLiteral("--stat"),
-                        QStringLiteral("--patch"),       QStringLiteral("--no-ext-diff"),
-                        QStringLiteral("--no-textconv"), QStringLiteral("--ignore-submodules=dirty"),
-                        submoduleFormat,                 QStringLiteral("HEAD")};
+    QStringList args = {QStringLiteral("diff"),
+                        QStringLiteral("--stat"),
+                        QStringLiteral("--patch"),
+                        QStringLiteral("--no-ext-diff"),
+                        QStringLiteral("--no-textconv"),
+                        QStringLiteral("--ignore-submodules=dirty"),
+                        submoduleFormat,
+                        QStringLiteral("HEAD")};
     if (path)
         args << QStringLiteral("--") << *path;
     return run(args, folder, env).out;

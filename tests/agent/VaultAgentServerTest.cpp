@@ -39,7 +39,9 @@ QString socketPath()
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode;
@@ -52,8 +54,7 @@ struct Fixture
     FakeVault vault;
     VaultAgentServer server;
 
-    Fixture()
-        : server(socketPath(), user.approver(), vault.unlock())
+    Fixture() : server(socketPath(), user.approver(), vault.unlock())
     {
         server.start();
         EXPECT_TRUE(server.listening());
@@ -95,12 +96,16 @@ TEST(VaultAgentServer, SyncFollowsTheSettingAndRewritesTheShims)
     // Already listening: the same socket keeps serving, the shims are
     // written again.
     const ino_t before = [] {
-        struct stat st{};
+        struct stat st
+        {
+        };
         ::stat(QFile::encodeName(socketPath()).constData(), &st);
         return st.st_ino;
     }();
     server.sync(settings);
-    struct stat after{};
+    struct stat after
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(socketPath()).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before);
     EXPECT_EQ(shims, 2);
@@ -208,10 +213,10 @@ TEST(VaultAgentServer, ApprovedRunGivesTheMaskedOutputAndStatus)
 {
     Fixture f;
     f.vault.items = {element(VaultItem::Kind::login, QStringLiteral("demo-db"), true, kSecret)};
-    const AgentRequest request = runRequest(
-        QStringLiteral("demo-db"),
-        {QStringLiteral("sh"), QStringLiteral("-c"),
-         QStringLiteral("printf 'tok=%s\\n' \"$DEMO_TOKEN\"; printf '%s\\n' \"$DEMO_TOKEN\" >&2; exit 7")});
+    const AgentRequest request =
+        runRequest(QStringLiteral("demo-db"),
+                   {QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("printf 'tok=%s\\n' \"$DEMO_TOKEN\"; printf '%s\\n' \"$DEMO_TOKEN\" >&2; exit 7")});
     const std::optional<AgentReply> reply = f.ask(request);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 7);
@@ -239,8 +244,8 @@ TEST(VaultAgentServer, RefusedApprovalNeverOpensTheVault)
     f.user.mode = FakeUser::Mode::refuse;
     f.vault.items = {element(VaultItem::Kind::login, QStringLiteral("demo-db"), true, kSecret)};
     const QString marker = Sandbox::current().root() + QLatin1String("/corrio");
-    const std::optional<AgentReply> reply = f.ask(runRequest(
-        QStringLiteral("demo-db"), {QStringLiteral("touch"), marker}));
+    const std::optional<AgentReply> reply =
+        f.ask(runRequest(QStringLiteral("demo-db"), {QStringLiteral("touch"), marker}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, refused("El usuario rechazó la petición. No la repitas sin que te lo pida."));
     EXPECT_EQ(f.vault.unlocks, 0);
@@ -266,8 +271,8 @@ TEST(VaultAgentServer, OneRequestAtATime)
     Fixture f;
     f.user.mode = FakeUser::Mode::hold;
     f.vault.items = {element(VaultItem::Kind::login, QStringLiteral("demo-db"), true, kSecret)};
-    std::future<std::optional<AgentReply>> first = std::async(
-        std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
+    std::future<std::optional<AgentReply>> first =
+        std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
     ASSERT_TRUE(waitFor([&] { return bool(f.user.held); }));
     EXPECT_TRUE(f.server.busy());
 
@@ -293,8 +298,8 @@ TEST(VaultAgentServer, AQuestionDroppedUnansweredIsANo)
 {
     Fixture f;
     f.user.mode = FakeUser::Mode::hold;
-    std::future<std::optional<AgentReply>> reply = std::async(
-        std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
+    std::future<std::optional<AgentReply>> reply =
+        std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
     ASSERT_TRUE(waitFor([&] { return bool(f.user.held); }));
     f.user.held = nullptr;
     ASSERT_TRUE(waitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -329,8 +334,8 @@ TEST(VaultAgentServer, ACommandThatLeftDuringTheUnlockRunsNothing)
     const int client = *fd;
     f.vault.during = [client] { ::shutdown(client, SHUT_RDWR); };
     const QString marker = Sandbox::current().root() + QLatin1String("/corrio");
-    AgentSocket::write(client, AgentRequests::encode(runRequest(QStringLiteral("demo-db"),
-                                                                {QStringLiteral("touch"), marker})));
+    AgentSocket::write(client,
+                       AgentRequests::encode(runRequest(QStringLiteral("demo-db"), {QStringLiteral("touch"), marker})));
     ASSERT_TRUE(waitFor([&] { return f.vault.unlocks == 1 && !f.server.busy(); }));
     ::close(client);
     EXPECT_EQ(f.user.ended, 1);
@@ -379,7 +384,7 @@ TEST(VaultAgentServer, DefaultUnlockNeedsTheQuickUnlockAndRefusesWithoutIt)
     int quick = 0;
     VaultAgentServer::Unlock unlock = VaultAgentServer::vaultUnlock(
         VaultStorage(Sandbox::current().support() + QLatin1String("/vault"), 2000000, 600000),
-        [&](const VaultStorage& storage, const QString& reason) -> VaultResult<OpenedVault> {
+        [&](const VaultStorage& storage, const QString& reason) -> Result<OpenedVault, VaultFailure> {
             ++quick;
             EXPECT_EQ(storage.directory, Sandbox::current().support() + QLatin1String("/vault"));
             EXPECT_EQ(reason, QStringLiteral("razón"));
@@ -423,8 +428,8 @@ TEST(VaultAgentServer, StopKeepsAcceptedConnectionsAndEndsListening)
 {
     Fixture f;
     f.user.mode = FakeUser::Mode::hold;
-    std::future<std::optional<AgentReply>> reply = std::async(
-        std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
+    std::future<std::optional<AgentReply>> reply =
+        std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
     ASSERT_TRUE(waitFor([&] { return bool(f.user.held); }));
     f.server.stop();
     EXPECT_FALSE(f.server.listening());
@@ -457,9 +462,8 @@ TEST(VaultAgentServer, ARequestReadAfterTheServerIsGoneGetsTheClosingReply)
         ::usleep(2000);
     ASSERT_TRUE(consumed());
     server.reset();
-    std::future<std::optional<QByteArray>> line = std::async(std::launch::async, [&] {
-        return AgentSocket::readLine(*fd, AgentSocket::replyLimit);
-    });
+    std::future<std::optional<QByteArray>> line =
+        std::async(std::launch::async, [&] { return AgentSocket::readLine(*fd, AgentSocket::replyLimit); });
     ASSERT_TRUE(waitFor([&] { return line.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     const std::optional<QByteArray> got = line.get();
     ::close(*fd);
@@ -489,9 +493,10 @@ TEST(VaultAgentServer, SlowClientsCannotHoldEveryReader)
             ::close(*fd);
         });
     }
-    std::future<std::optional<AgentReply>> reply
-        = std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
-    const bool answered = waitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    std::future<std::optional<AgentReply>> reply =
+        std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
+    const bool answered =
+        waitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
     stop = true;
     for (std::thread& t : slow)
         t.join();

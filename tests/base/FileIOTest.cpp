@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -38,7 +40,8 @@ TEST(FileIO, AFullDiskLeavesTheOldFileWholeAndSaysSo)
     for (const qsizetype size : {qsizetype(100), qsizetype(20 * 1024), qsizetype(200 * 1024)}) {
         const Result<void> saved = FileIO::saveAtomically(path, QByteArray(size, 'n'));
         ASSERT_FALSE(saved.ok()) << size;
-        EXPECT_TRUE(saved.error().contains(QStringLiteral("no queda espacio en el disco"))) << qPrintable(saved.error());
+        EXPECT_TRUE(saved.error().contains(QStringLiteral("no queda espacio en el disco")))
+            << qPrintable(saved.error());
         EXPECT_EQ(readFile(path), old) << size;
         EXPECT_EQ(entries(disk.folder()), QStringList{QStringLiteral("datos.json")}) << size;
     }
@@ -58,7 +61,9 @@ TEST(FileIO, SavingKeepsTheModeAndWritesThroughALink)
     ASSERT_TRUE(FileIO::saveAtomically(link, "dos").ok());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(real), QByteArray("dos"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
@@ -73,7 +78,7 @@ TEST(FileIO, StaleTemporariesGoAndNothingElse)
                               QStringLiteral("settings.json.Ab3dE"),   // five characters
                               QStringLiteral("settings.json.Ab3dE9x"), // seven
                               QStringLiteral("settings.json.Ab-dE9"),
-                              QStringLiteral("otro.json.Ab3dE9"),      // not an own file
+                              QStringLiteral("otro.json.Ab3dE9"), // not an own file
                               QStringLiteral("settings.jsonXAb3dE9")};
     for (const QString& name : stale + kept)
         ASSERT_TRUE(writeFile(at(name), "x"));
@@ -123,4 +128,47 @@ TEST(JsonNumbers, NumbersBeyondADoubleBecomeTheNearestOne)
     };
     for (const Case& c : cases)
         EXPECT_EQ(JsonNumbers::inRange(c.in), c.out) << c.in.constData();
+}
+
+TEST(FileIO, ReadRegularReadsOnlyRegularFilesAndAtMostTheLimit)
+{
+    const QString dir = Sandbox::current().root() + QLatin1String("/lectura");
+    ASSERT_TRUE(writeFile(dir + QLatin1String("/diez"), "0123456789"));
+    ASSERT_TRUE(writeFile(dir + QLatin1String("/vacio"), ""));
+    ASSERT_TRUE(QFile::link(dir + QLatin1String("/diez"), dir + QLatin1String("/enlace")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QLatin1String("/tuberia")).constData(), 0600), 0);
+    using F = FileIO::ReadFailure;
+    const struct
+    {
+        const char* name;
+        qint64 limit;
+        FileIO::Links links;
+        std::optional<F> failure;
+        QByteArray data;
+        bool truncated;
+    } cases[] = {
+        {"diez", 100, FileIO::Links::follow, std::nullopt, "0123456789", false},
+        {"diez", 10, FileIO::Links::follow, std::nullopt, "0123456789", false},
+        {"diez", 9, FileIO::Links::follow, std::nullopt, "012345678", true},
+        {"diez", 0, FileIO::Links::follow, std::nullopt, "", true},
+        {"vacio", 0, FileIO::Links::follow, std::nullopt, "", false},
+        {"enlace", 100, FileIO::Links::follow, std::nullopt, "0123456789", false},
+        {"enlace", 100, FileIO::Links::refuseLast, F::cannotOpen, "", false},
+        // Never waits for a writer that never comes.
+        {"tuberia", 100, FileIO::Links::follow, F::notRegular, "", false},
+        {"", 100, FileIO::Links::follow, F::notRegular, "", false},
+        {"falta", 100, FileIO::Links::follow, F::cannotOpen, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + u'/' + QLatin1String(c.name);
+        const auto read = FileIO::readRegular(path, c.limit, c.links);
+        ASSERT_EQ(read.ok(), !c.failure.has_value());
+        if (!read.ok()) {
+            EXPECT_EQ(read.failure(), *c.failure);
+            continue;
+        }
+        EXPECT_EQ(read->data, c.data);
+        EXPECT_EQ(read->truncated, c.truncated);
+    }
 }

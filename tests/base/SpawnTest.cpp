@@ -134,7 +134,8 @@ TEST(Spawn, RelativePathEntriesArePassedOver)
     // folder must never be the one that runs.
     const QString dir = Sandbox::current().root() + QLatin1String("/project");
     ASSERT_TRUE(writeFile(dir + QLatin1String("/bin/qvtool"), "#!/bin/sh\necho wrong\n"));
-    QFile::setPermissions(dir + QLatin1String("/bin/qvtool"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir + QLatin1String("/bin/qvtool"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(Spawn::findExecutable(QStringLiteral("qvtool"), QStringLiteral("bin:.")).isEmpty());
     Spawn::Options o;
     o.program = QStringLiteral("qvtool");
@@ -192,4 +193,87 @@ TEST(Spawn, RelativeProgramPathCountsFromTheCallersFolder)
     EXPECT_EQ(r.output, "right\n");
     // A folder is no program.
     EXPECT_TRUE(Spawn::findExecutable(QStringLiteral("./tool"), QString()).isEmpty());
+}
+
+namespace {
+
+// Whether the process is gone: reaped, or a zombie nobody waited for yet.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+TEST(Spawn, TimeOutAsksTheGroupToEndBeforeKillingIt)
+{
+    // The trap runs as soon as the foreground sleep (in the same group) is
+    // ended by the same SIGTERM; the grace is far longer than it needs.
+    const QString marker = Sandbox::current().root() + QLatin1String("/terminated");
+    Spawn::Options o;
+    o.program = QStringLiteral("/bin/sh");
+    o.arguments = {QStringLiteral("-c"),
+                   QStringLiteral("trap 'echo limpio > \"%1\"; exit 0' TERM; echo listo; while :; do sleep 0.1; done")
+                       .arg(marker)};
+    o.timeoutMs = 300;
+    o.graceMs = 20000;
+    // The shell reports the sleep it lost on its error output.
+    o.output = Spawn::Output::StdoutOnly;
+    const auto r = Spawn::run(o);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(r.status(), 124);
+    EXPECT_EQ(r.output, "listo\n");
+    EXPECT_EQ(readFile(marker), "limpio\n");
+}
+
+TEST(Spawn, ProgramThatIgnoresTheTerminateRequestIsKilledAfterTheGrace)
+{
+    // SIGTERM ignored by the shell and, inherited, by its background sleep.
+    Spawn::Options o;
+    o.program = QStringLiteral("/bin/sh");
+    o.arguments = {QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep 60 & echo $!; wait; wait")};
+    o.timeoutMs = 200;
+    o.graceMs = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = Spawn::run(o);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.status(), 124);
+    // Never before the grace has passed; the bound above is only "it ended".
+    EXPECT_GE(elapsed, std::chrono::milliseconds(o.timeoutMs + o.graceMs));
+    EXPECT_LT(elapsed, std::chrono::seconds(50));
+    bool isNumber = false;
+    const qint64 sleeper = QString::fromUtf8(r.output).trimmed().toLongLong(&isNumber);
+    ASSERT_TRUE(isNumber) << r.output.constData();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!processGone(sleeper) && std::chrono::steady_clock::now() < until)
+        ::usleep(20000);
+    EXPECT_TRUE(processGone(sleeper));
+}
+
+TEST(Spawn, StatusSaysHowTheProgramEnded)
+{
+    const struct
+    {
+        const char* script;
+        int timeoutMs;
+        int status;
+    } cases[] = {
+        {"exit 0", 10000, 0},
+        {"exit 3", 10000, 3},
+        {"kill -TERM $$", 10000, 128 + SIGTERM},
+        {"kill -KILL $$", 10000, 128 + SIGKILL},
+        {"sleep 30", 200, 124},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(sh(QString::fromLatin1(c.script), c.timeoutMs).status(), c.status);
+    }
 }

@@ -38,8 +38,8 @@ struct Fixture
     QDateTime clock = QDateTime::fromMSecsSinceEpoch(1800000000000LL, Qt::UTC);
     int minutes = 0;
     int clears = 0;
-    std::function<VaultResult<OpenedVault>(const VaultStorage&, const QString&)> quick;
-    std::function<VaultResult<void>(const VaultStorage&, const VaultSession&)> enable;
+    std::function<Result<OpenedVault, VaultFailure>(const VaultStorage&, const QString&)> quick;
+    std::function<Result<void, VaultFailure>(const VaultStorage&, const VaultSession&)> enable;
     std::unique_ptr<VaultModel> model;
 
     explicit Fixture(bool defaultSettings = false)
@@ -51,10 +51,12 @@ struct Fixture
         p.clearCopiedSecret = [this] { ++clears; };
         p.watchSystemEvents = [](VaultModel&) {};
         p.unlockWithBiometrics = [this](const VaultStorage& s, const QString& reason) {
-            return quick ? quick(s, reason) : VaultResult<OpenedVault>(VaultFailure::platform(QStringLiteral("none")));
+            return quick ? quick(s, reason)
+                         : Result<OpenedVault, VaultFailure>(VaultFailure::platform(QStringLiteral("none")));
         };
         p.enableBiometrics = [this](const VaultStorage& s, const VaultSession& session) {
-            return enable ? enable(s, session) : VaultResult<void>(VaultFailure::platform(QStringLiteral("none")));
+            return enable ? enable(s, session)
+                          : Result<void, VaultFailure>(VaultFailure::platform(QStringLiteral("none")));
         };
         model = std::make_unique<VaultModel>(testStorage(), p);
     }
@@ -178,7 +180,7 @@ TEST(VaultModel, CreateOverAnExistingVaultSaysSo)
 
 TEST(VaultModel, UnlockShowsTheElementsOrTheFailure)
 {
-    const QList<VaultItem> items { login("a"), login("b") };
+    const QList<VaultItem> items{login("a"), login("b")};
     ASSERT_TRUE(testStorage().create(kPassword, items));
     Fixture f;
     f.unlock(kWrong);
@@ -200,19 +202,19 @@ TEST(VaultModel, FileFailuresBecomeTheirMessages)
         QJsonObject file;
         QString message;
     } table[] = {
-        { [&] {
+        {[&] {
              QJsonObject c = o;
              c["version"] = 2;
              return c;
          }(),
-            QStringLiteral("La bóveda se creó con una versión más nueva de la app. Actualízala.") },
-        { [&] {
+         QStringLiteral("La bóveda se creó con una versión más nueva de la app. Actualízala.")},
+        {[&] {
              QJsonObject c = o;
              c.remove("salt");
              return c;
          }(),
-            QStringLiteral("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia "
-                           "anterior junto a él.") },
+         QStringLiteral("El archivo de la bóveda está dañado o fue modificado. No se ha tocado; hay una copia "
+                        "anterior junto a él.")},
     };
     for (const auto& row : table) {
         ASSERT_TRUE(writeFile(s.vaultPath(), QJsonDocument(row.file).toJson()));
@@ -230,7 +232,7 @@ TEST(VaultModel, WrongPasswordsBackOffFromTheThird)
     ASSERT_TRUE(testStorage().create(kPassword, {}));
     Fixture f;
     // Wrong attempt n waits this long after it (0: no wait).
-    const int waits[] = { 0, 0, 2, 4, 8, 16, 32, 60, 60, 60 };
+    const int waits[] = {0, 0, 2, 4, 8, 16, 32, 60, 60, 60};
     for (int n = 0; n < int(std::size(waits)); ++n) {
         SCOPED_TRACE(n + 1);
         f.unlock(kWrong); // runs: the previous wait is over (or there was none)
@@ -268,9 +270,9 @@ TEST(VaultModel, TheWaitIsRoundedUpAndNotRefreshed)
 
 TEST(VaultModel, QuickUnlockResetsTheCountButNotTheWait)
 {
-    ASSERT_TRUE(testStorage().create(kPassword, { login("x") }));
+    ASSERT_TRUE(testStorage().create(kPassword, {login("x")}));
     Fixture f;
-    f.quick = [](const VaultStorage& s, const QString& reason) -> VaultResult<OpenedVault> {
+    f.quick = [](const VaultStorage& s, const QString& reason) -> Result<OpenedVault, VaultFailure> {
         EXPECT_EQ(reason, QStringLiteral("abrir tu bóveda"));
         return s.unlock(kPassword); // stands in for the user-presence check
     };
@@ -300,7 +302,7 @@ TEST(VaultModel, QuickUnlockFailures)
     ASSERT_TRUE(f.model->biometrics());
 
     // Cancelled or refused by the platform: nothing shown, file kept.
-    f.quick = [](const VaultStorage&, const QString&) -> VaultResult<OpenedVault> {
+    f.quick = [](const VaultStorage&, const QString&) -> Result<OpenedVault, VaultFailure> {
         return VaultFailure::platform(QStringLiteral("cancelled"));
     };
     f.model->unlockWithBiometrics();
@@ -310,7 +312,7 @@ TEST(VaultModel, QuickUnlockFailures)
     EXPECT_TRUE(f.model->biometrics());
 
     // A stale file: the layer removes it and reports damage, which is shown.
-    f.quick = [](const VaultStorage& st, const QString&) -> VaultResult<OpenedVault> {
+    f.quick = [](const VaultStorage& st, const QString&) -> Result<OpenedVault, VaultFailure> {
         st.disableBiometrics();
         return VaultError::damaged;
     };
@@ -326,7 +328,7 @@ TEST(VaultModel, OneOperationAtATime)
     Fixture f;
     auto gate = std::make_shared<QSemaphore>();
     auto runs = std::make_shared<std::atomic<int>>(0);
-    f.quick = [gate, runs](const VaultStorage& s, const QString&) -> VaultResult<OpenedVault> {
+    f.quick = [gate, runs](const VaultStorage& s, const QString&) -> Result<OpenedVault, VaultFailure> {
         ++*runs;
         gate->acquire();
         return s.unlock(kPassword);
@@ -347,7 +349,9 @@ TEST(VaultModel, OutcomesAlwaysArriveFromTheEventLoop)
     // An operation that ends before its outcome is awaited still reports
     // later, never inside the call that started it.
     Fixture f;
-    f.quick = [](const VaultStorage&, const QString&) -> VaultResult<OpenedVault> { return VaultError::damaged; };
+    f.quick = [](const VaultStorage&, const QString&) -> Result<OpenedVault, VaultFailure> {
+        return VaultError::damaged;
+    };
     for (int i = 0; i < 200; ++i) {
         f.model->unlockWithBiometrics();
         ASSERT_TRUE(f.model->working()) << i;
@@ -386,7 +390,7 @@ TEST(VaultModel, AnOutcomeOvertakenByALockIsDropped)
 TEST(VaultModel, ChangingThePasswordRunsOffTheGuiThreadAndALockDropsTheNewSession)
 {
     const VaultStorage s = testStorage();
-    ASSERT_TRUE(s.create(kPassword, { login("a") }));
+    ASSERT_TRUE(s.create(kPassword, {login("a")}));
     Fixture f;
     f.unlock(kPassword);
     const QString fresh = QStringLiteral("nueva contraseña maestra");
@@ -400,7 +404,8 @@ TEST(VaultModel, ChangingThePasswordRunsOffTheGuiThreadAndALockDropsTheNewSessio
     EXPECT_FALSE(f.model->put(login("b"))); // not while the file is re-keyed
     EXPECT_EQ(f.message(), kGeneric);
     // A second change meanwhile is refused.
-    EXPECT_EQ(f.changePassword(kPassword, QStringLiteral("tercera contraseña maestra")), std::optional<QString>(kGeneric));
+    EXPECT_EQ(f.changePassword(kPassword, QStringLiteral("tercera contraseña maestra")),
+              std::optional<QString>(kGeneric));
     f.model->lock();
     ASSERT_TRUE(waitFor([&] { return answered; }, 20000));
     EXPECT_EQ(problem, std::nullopt);
@@ -417,7 +422,7 @@ TEST(VaultModel, ControllerGoneBeforeTheOperationEnds)
     auto done = std::make_shared<std::atomic<bool>>(false);
     {
         Fixture f;
-        f.quick = [gate, done](const VaultStorage& s, const QString&) -> VaultResult<OpenedVault> {
+        f.quick = [gate, done](const VaultStorage& s, const QString&) -> Result<OpenedVault, VaultFailure> {
             gate->acquire();
             auto r = s.unlock(kPassword);
             *done = true;
@@ -434,7 +439,7 @@ TEST(VaultModel, ControllerGoneBeforeTheOperationEnds)
 
 TEST(VaultModel, LockDropsTheOpenedVaultButKeepsMessageAndWait)
 {
-    ASSERT_TRUE(testStorage().create(kPassword, { login("a") }));
+    ASSERT_TRUE(testStorage().create(kPassword, {login("a")}));
     Fixture f;
     f.unlock(kPassword);
     ASSERT_TRUE(f.model->unlocked());
@@ -446,7 +451,7 @@ TEST(VaultModel, LockDropsTheOpenedVaultButKeepsMessageAndWait)
     EXPECT_EQ(items.count(), 1);
     EXPECT_EQ(f.clears, 1);
     EXPECT_FALSE(f.model->put(login("b"))); // no session: nothing written
-    f.model->lock(); // locking a locked vault only asks the clipboard again
+    f.model->lock();                        // locking a locked vault only asks the clipboard again
     EXPECT_EQ(f.clears, 2);
     f.unlock(kWrong);
     f.model->lock();
@@ -471,7 +476,7 @@ TEST(VaultModel, IdleTimeLocks)
     {
         int minutes;
         int lockAfter; // seconds
-    } table[] = { { 0, 300 }, { -2, 300 }, { 1, 60 }, { 15, 900 } };
+    } table[] = {{0, 300}, {-2, 300}, {1, 60}, {15, 900}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.minutes);
         Fixture f;
@@ -519,7 +524,7 @@ TEST(VaultModel, ActivityWhileLockedDoesNotCount)
 
 TEST(VaultModel, PutReplacesInPlaceOrAppendsAndDeleteRemoves)
 {
-    const QList<VaultItem> start { login("a"), login("b"), login("c") };
+    const QList<VaultItem> start{login("a"), login("b"), login("c")};
     ASSERT_TRUE(testStorage().create(kPassword, start));
     Fixture f;
     f.unlock(kPassword);
@@ -541,7 +546,7 @@ TEST(VaultModel, PutReplacesInPlaceOrAppendsAndDeleteRemoves)
     QStringList titles;
     for (const VaultItem& i : f.model->items())
         titles << i.title;
-    EXPECT_EQ(titles, (QStringList { "b2", "c", "d" }));
+    EXPECT_EQ(titles, (QStringList{"b2", "c", "d"}));
 
     const auto stored = testStorage().unlock(kPassword);
     ASSERT_TRUE(stored);
@@ -550,7 +555,7 @@ TEST(VaultModel, PutReplacesInPlaceOrAppendsAndDeleteRemoves)
 
 TEST(VaultModel, AFailedWriteKeepsTheElementsAndTheVaultOpen)
 {
-    ASSERT_TRUE(testStorage().create(kPassword, { login("a") }));
+    ASSERT_TRUE(testStorage().create(kPassword, {login("a")}));
     Fixture f;
     f.unlock(kPassword);
     const QList<VaultItem> before = f.model->items();
@@ -567,7 +572,7 @@ TEST(VaultModel, AFailedWriteKeepsTheElementsAndTheVaultOpen)
 TEST(VaultModel, ChangePassword)
 {
     const VaultStorage s = testStorage();
-    ASSERT_TRUE(s.create(kPassword, { login("a") }));
+    ASSERT_TRUE(s.create(kPassword, {login("a")}));
     ASSERT_TRUE(writeFile(s.biometricPath(), "{}"));
     Fixture f;
     const QString fresh = QStringLiteral("nueva contraseña maestra");
@@ -601,7 +606,7 @@ TEST(VaultModel, SwitchingTheQuickUnlock)
     const VaultStorage s = testStorage();
     ASSERT_TRUE(s.create(kPassword, {}));
     Fixture f;
-    f.enable = [](const VaultStorage& st, const VaultSession& session) -> VaultResult<void> {
+    f.enable = [](const VaultStorage& st, const VaultSession& session) -> Result<void, VaultFailure> {
         EXPECT_EQ(session.key.size(), 32u);
         return VaultStorage::writePrivately("{}", st.biometricPath());
     };
@@ -619,7 +624,7 @@ TEST(VaultModel, SwitchingTheQuickUnlock)
     EXPECT_FALSE(f.model->biometrics());
     EXPECT_FALSE(s.biometricsEnabled());
 
-    f.enable = [](const VaultStorage&, const VaultSession&) -> VaultResult<void> {
+    f.enable = [](const VaultStorage&, const VaultSession&) -> Result<void, VaultFailure> {
         return VaultFailure::platform(QStringLiteral("no user-presence check"));
     };
     f.model->setBiometrics(true);
@@ -632,8 +637,8 @@ TEST(VaultModel, SwitchingTheQuickUnlockOffWhileItIsSetUpUndoesIt)
 {
     ASSERT_TRUE(testStorage().create(kPassword, {}));
     Fixture f;
-    std::atomic<bool> release { false };
-    f.enable = [&release](const VaultStorage& st, const VaultSession&) -> VaultResult<void> {
+    std::atomic<bool> release{false};
+    f.enable = [&release](const VaultStorage& st, const VaultSession&) -> Result<void, VaultFailure> {
         while (!release.load())
             QThread::msleep(5);
         return VaultStorage::writePrivately("{}", st.biometricPath());
@@ -667,13 +672,13 @@ TEST(VaultModel, OnlyInputInTheVaultWindowAndItsSheetsKeepsItOpen)
         QEvent::Type type;
         bool keepsOpen;
     } table[] = {
-        { "key in a sheet's field", &field, QEvent::KeyPress, true },
-        { "click in the window", &vaultWindow, QEvent::MouseButtonPress, true },
-        { "scroll in a sheet", &sheet, QEvent::Wheel, true },
-        { "mouse movement", &field, QEvent::MouseMove, false },
-        { "key release only", &field, QEvent::KeyRelease, false },
-        { "typing in the main window", &mainField, QEvent::KeyPress, false },
-        { "click in the main window", &mainWindow, QEvent::MouseButtonPress, false },
+        {"key in a sheet's field", &field, QEvent::KeyPress, true},
+        {"click in the window", &vaultWindow, QEvent::MouseButtonPress, true},
+        {"scroll in a sheet", &sheet, QEvent::Wheel, true},
+        {"mouse movement", &field, QEvent::MouseMove, false},
+        {"key release only", &field, QEvent::KeyRelease, false},
+        {"typing in the main window", &mainField, QEvent::KeyPress, false},
+        {"click in the main window", &mainWindow, QEvent::MouseButtonPress, false},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

@@ -13,11 +13,11 @@
 #include "app/widgets/LinkButton.h"
 #include "app/widgets/MoveBadge.h"
 #include "app/widgets/PopoverPanel.h"
-#include "app/widgets/ProminentButton.h"
 #include "app/widgets/SessionPickerList.h"
 #include "app/widgets/TerminalAreaLook.h"
 #include "app/widgets/TerminalPaneView.h"
 #include "terminals/TerminalWorkspace.h"
+#include "ui/widgets/ProminentButton.h"
 #include "ui/widgets/Symbols.h"
 
 using namespace TerminalAreaLook;
@@ -31,11 +31,7 @@ constexpr int kGap = 2;
 class DropHighlight final : public QWidget
 {
 public:
-    explicit DropHighlight(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit DropHighlight(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -69,11 +65,7 @@ protected:
 class Dim final : public QWidget
 {
 public:
-    explicit Dim(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit Dim(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -88,8 +80,7 @@ protected:
 
 // ---- empty pane ----
 
-EmptyPaneView::EmptyPaneView(QWidget* parent)
-    : QWidget(parent)
+EmptyPaneView::EmptyPaneView(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Vista libre"));
@@ -116,14 +107,17 @@ EmptyPaneView::EmptyPaneView(QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    newSession = makeProminentButton(QStringLiteral("plus.bubble"), QStringLiteral("Nueva sesión"), this);
+    newSession = new ProminentButton(QIcon(TerminalAreaLook::symbol(QStringLiteral("plus.bubble"), 16, Qt::white, 2.0)),
+                                     QStringLiteral("Nueva sesión"), this);
+    newSession->setDefault(true);
     openSession = new QPushButton(Symbols::icon(QStringLiteral("list.bullet.rectangle")),
                                   QStringLiteral("Abrir sesión existente"), this);
     newTerminal = new QPushButton(Symbols::icon(QStringLiteral("terminal")), QStringLiteral("Terminal nueva"), this);
     otherFolder = new LinkButton(QStringLiteral("Terminal en otra carpeta…"), QString(), false, this);
     closeView = new LinkButton(QStringLiteral("Cerrar esta vista"), QStringLiteral("xmark.rectangle"), true, this);
     closeView->setToolTip(QStringLiteral("Quita esta vista: la pantalla se reduce a una vista menos"));
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{newSession, openSession, newTerminal, otherFolder, closeView}) {
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{newSession, openSession, newTerminal, otherFolder, closeView}) {
         b->setAccessibleName(b->text());
         buttons->addWidget(b, 0, Qt::AlignHCenter);
     }
@@ -161,9 +155,7 @@ void EmptyPaneView::mousePressEvent(QMouseEvent* event)
 // ---- grid ----
 
 PaneGrid::PaneGrid(Store& store, TerminalWorkspace& workspace, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_workspace(workspace)
+    : QWidget(parent), m_store(store), m_workspace(workspace)
 {
     m_dim = new Dim(this);
     m_dim->hide();

@@ -16,13 +16,13 @@
 #include "store/Store.h"
 #include "app/widgets/PaneGrid.h"
 #include "app/widgets/PopoverPanel.h"
-#include "app/widgets/ProminentButton.h"
 #include "app/widgets/SessionPickerList.h"
 #include "app/widgets/TerminalAreaLook.h"
 #include "app/widgets/TerminalTabItem.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/Prompter.h"
+#include "ui/widgets/ProminentButton.h"
 #include "ui/widgets/Symbols.h"
 #include "window/WindowModel.h"
 
@@ -63,8 +63,7 @@ protected:
 
 // ---- new-tab button ----
 
-NewTabButton::NewTabButton(QWidget* parent)
-    : QAbstractButton(parent)
+NewTabButton::NewTabButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFixedSize(30, 30);
     setFocusPolicy(Qt::StrongFocus);
@@ -143,8 +142,7 @@ void NewTabButton::contextMenuEvent(QContextMenuEvent* event)
 
 // ---- tab strip ----
 
-TabStrip::TabStrip(QWidget* parent)
-    : QWidget(parent)
+TabStrip::TabStrip(QWidget* parent) : QWidget(parent)
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(3, 3, 3, 3);
@@ -165,9 +163,7 @@ void TabStrip::paintEvent(QPaintEvent*)
 // ---- the view ----
 
 TerminalWorkspaceView::TerminalWorkspaceView(Store& store, TerminalWorkspace& workspace, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_workspace(workspace)
+    : QWidget(parent), m_store(store), m_workspace(workspace)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -228,16 +224,17 @@ TerminalWorkspaceView::TerminalWorkspaceView(Store& store, TerminalWorkspace& wo
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
-    m_resumeButton = makeProminentButton(QStringLiteral("play.fill"), QStringLiteral("Reanudar aquí"),
-                                         m_empty);
+    m_resumeButton =
+        new ProminentButton(QIcon(TerminalAreaLook::symbol(QStringLiteral("play.fill"), 16, Qt::white, 2.0)),
+                            QStringLiteral("Reanudar aquí"), m_empty);
+    m_resumeButton->setDefault(true);
     m_resumeButton->hide();
     connect(m_resumeButton, &QPushButton::clicked, this, [this] {
         if (const auto resume = m_resume)
             resume();
     });
     m_emptyNew = new QPushButton(Symbols::icon(QStringLiteral("plus")), QStringLiteral("Terminal nueva"), m_empty);
-    connect(m_emptyNew, &QPushButton::clicked, this,
-            [this] { m_store.newTerminal(TerminalKind::shell, m_folder); });
+    connect(m_emptyNew, &QPushButton::clicked, this, [this] { m_store.newTerminal(TerminalKind::shell, m_folder); });
     actions->addWidget(m_resumeButton);
     actions->addWidget(m_emptyNew);
     actions->addStretch(1);
@@ -355,10 +352,13 @@ void TerminalWorkspaceView::rebuildTabs()
         TerminalTabItem* item = m_tabs.value(t->uid());
         if (!item) {
             QPointer<TerminalSession> term = t;
-            item = new TerminalTabItem(m_store, t, [this, term] {
-                if (term)
-                    m_workspace.show(term);
-            }, m_strip);
+            item = new TerminalTabItem(
+                m_store, t,
+                [this, term] {
+                    if (term)
+                        m_workspace.show(term);
+                },
+                m_strip);
             m_tabs.insert(t->uid(), item);
         }
         row->addWidget(item, 1);

@@ -8,10 +8,9 @@
 #include "base/L10n.h"
 #include "devtools/Generators.h"
 #include "devtools/widgets/CodeBox.h"
-#include "devtools/widgets/ProminentButton.h"
+#include "ui/widgets/ProminentButton.h"
 
-LoremTool::LoremTool(QWidget* parent)
-    : QWidget(parent)
+LoremTool::LoremTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -11,11 +11,10 @@
 #include "base/L10n.h"
 #include "devtools/Generators.h"
 #include "devtools/widgets/CodeBox.h"
-#include "devtools/widgets/ProminentButton.h"
+#include "ui/widgets/ProminentButton.h"
 #include "devtools/widgets/ToolLook.h"
 
-PasswordTool::PasswordTool(QWidget* parent)
-    : QWidget(parent)
+PasswordTool::PasswordTool(QWidget* parent) : QWidget(parent)
 {
     const PasswordOptions defaults;
     auto* column = new QVBoxLayout(this);

@@ -8,11 +8,10 @@
 #include "base/L10n.h"
 #include "devtools/widgets/CodeBox.h"
 #include "devtools/widgets/ErrorLine.h"
-#include "devtools/widgets/ProminentButton.h"
+#include "ui/widgets/ProminentButton.h"
 
 TwoWayTool::TwoWayTool(TwoWayConversion conversion, QWidget* parent)
-    : QWidget(parent)
-    , m_conversion(std::move(conversion))
+    : QWidget(parent), m_conversion(std::move(conversion))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -9,10 +9,9 @@
 #include "base/L10n.h"
 #include "devtools/Generators.h"
 #include "devtools/widgets/CodeBox.h"
-#include "devtools/widgets/ProminentButton.h"
+#include "ui/widgets/ProminentButton.h"
 
-UUIDTool::UUIDTool(QWidget* parent)
-    : QWidget(parent)
+UUIDTool::UUIDTool(QWidget* parent) : QWidget(parent)
 {
     const UuidOptions defaults;
     auto* column = new QVBoxLayout(this);

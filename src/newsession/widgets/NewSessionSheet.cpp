@@ -18,7 +18,7 @@
 
 #include "base/L10n.h"
 #include "newsession/DefaultModelLoad.h"
-#include "newsession/widgets/BadgeLabel.h"
+#include "ui/widgets/BadgeView.h"
 #include "newsession/widgets/SheetLook.h"
 #include "settings/Settings.h"
 #include "smart/SmartDefaults.h"
@@ -185,7 +185,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
         radio = new QRadioButton(tools);
         radio->setAccessibleName(NewSessionForm::toolName(source));
         line->addWidget(radio);
-        auto* badge = new BadgeLabel(Badges::familyBadge(family, false), tools);
+        auto* badge = new BadgeView(Badges::familyBadge(family, false), tools);
         line->addWidget(badge);
         missing = new QLabel(tr_("(no instalado)"), tools);
         missing->setForegroundRole(QPalette::PlaceholderText);

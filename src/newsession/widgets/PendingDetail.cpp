@@ -11,7 +11,7 @@
 #include "catalogue/Paths.h"
 #include "launch/NewSessionForm.h"
 #include "launch/PendingSession.h"
-#include "newsession/widgets/BadgeLabel.h"
+#include "ui/widgets/BadgeView.h"
 #include "newsession/widgets/SheetLook.h"
 #include "store/Store.h"
 #include "terminals/TerminalWorkspace.h"
@@ -56,11 +56,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QFont& fo
 } // namespace
 
 PendingDetail::PendingDetail(Store& store, WindowModel* window, PendingSession* pending, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_window(window)
-    , m_pending(pending)
-    , m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_store(store), m_window(window), m_pending(pending), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -135,7 +131,7 @@ QWidget* PendingDetail::header()
     auto* facts = new QHBoxLayout;
     facts->setSpacing(10);
     const Badges::SourceBadge source = Badges::sourceBadge(r.source, false);
-    auto* badge = new BadgeLabel(source.badge, head);
+    auto* badge = new BadgeView(source.badge, head);
     badge->setToolTip(source.tooltip);
     facts->addWidget(badge);
     facts->addWidget(symbolLabel(u"folder"_s, Paths::withTilde(r.cwd), SheetLook::captionFont(), head, 12));
@@ -178,8 +174,8 @@ QWidget* PendingDetail::bar()
     auto* line = new QHBoxLayout(strip);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(10);
-    line->addWidget(symbolLabel(u"terminal"_s, tr_("La terminal de esta sesión está cerrada"),
-                                SheetLook::calloutFont(), strip));
+    line->addWidget(
+        symbolLabel(u"terminal"_s, tr_("La terminal de esta sesión está cerrada"), SheetLook::calloutFont(), strip));
     line->addStretch(1);
     m_reopen = new StyledButton(ButtonStyle::BlueButtonStyle, strip);
     m_reopen->setIcon(Symbols::icon(u"play.fill"_s));

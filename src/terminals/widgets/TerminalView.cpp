@@ -2,14 +2,11 @@
 #include "terminals/widgets/TerminalView.h"
 
 #include <algorithm>
-#include <array>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,8 +26,8 @@
 
 namespace {
 
-constexpr int kIdleMs = 10;   // repaint this long after the last output...
-constexpr int kCapMs = 40;    // ...but no later than this after the first
+constexpr int kIdleMs = 10; // repaint this long after the last output...
+constexpr int kCapMs = 40;  // ...but no later than this after the first
 constexpr int kWheelLines = 3;
 
 using Screen = TerminalScreen;
@@ -46,8 +43,9 @@ std::function<void(const QString&)>& linkOpener()
     static std::function<void(const QString&)> opener = [](const QString& link) {
         const QUrl url(link, QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                              || scheme == QLatin1String("mailto")))
+        if (url.isValid()
+            && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                || scheme == QLatin1String("mailto")))
             QDesktopServices::openUrl(url);
     };
     return opener;
@@ -57,44 +55,6 @@ QHash<TerminalSession*, TerminalView*>& views()
 {
     static QHash<TerminalSession*, TerminalView*> map;
     return map;
-}
-
-const std::array<QColor, 256>& colorTable()
-{
-    static const std::array<QColor, 256> colors = [] {
-        std::array<QColor, 256> c{};
-        const QRgb base[16] = {
-            0x1e1e1e, 0xd9534f, 0x5cb85c, 0xd6b84b, 0x4a8fdc, 0xb05fc7, 0x4cb3c4, 0xcfcfcf,
-            0x6b6b6b, 0xff6e67, 0x7ddc7d, 0xf2d66b, 0x6fb0ff, 0xd58cf0, 0x72d8e8, 0xffffff,
-        };
-        for (int i = 0; i < 16; ++i)
-            c[i] = QColor(base[i]);
-        const int steps[6] = {0, 95, 135, 175, 215, 255};
-        for (int i = 0; i < 216; ++i)
-            c[16 + i] = QColor(steps[i / 36], steps[(i / 6) % 6], steps[i % 6]);
-        for (int i = 0; i < 24; ++i)
-            c[232 + i] = QColor(8 + 10 * i, 8 + 10 * i, 8 + 10 * i);
-        return c;
-    }();
-    return colors;
-}
-
-const QColor& foregroundColor()
-{
-    static const QColor c = QColor::fromRgbF(0.92f, 0.92f, 0.92f);
-    return c;
-}
-
-const QColor& caretColor()
-{
-    static const QColor c(255, 149, 0);
-    return c;
-}
-
-const QColor& selectionColor()
-{
-    static const QColor c(72, 104, 150);
-    return c;
 }
 
 bool isWordBreak(char32_t c)
@@ -142,26 +102,6 @@ TerminalView::TerminalView(TerminalSession* session) : m_session(session)
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
 
-    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    m_font.setPointSizeF(13);
-    m_font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    // Characters the monospaced font lacks come from the fonts Qt falls back
-    // to; emoji first from the desktop's colour emoji font (fontconfig's
-    // "emoji" family), not from a text font's black-and-white drawings.
-    m_font.setFamilies({m_font.family(), QStringLiteral("emoji")});
-    m_font.setKerning(false);
-    m_bold = m_font;
-    m_bold.setBold(true);
-    m_italic = m_font;
-    m_italic.setItalic(true);
-    m_boldItalic = m_bold;
-    m_boldItalic.setItalic(true);
-    m_raw = QRawFont::fromFont(m_font);
-    const QFontMetricsF metrics(m_font);
-    m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    m_cellHeight = std::max<qreal>(1, std::ceil(metrics.height()));
-    m_ascent = metrics.ascent();
-
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setCursor(Qt::ArrowCursor);
     m_bar->setFocusPolicy(Qt::NoFocus);
@@ -204,8 +144,7 @@ TerminalView::~TerminalView()
 
 const QColor& TerminalView::background()
 {
-    static const QColor c = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
-    return c;
+    return TerminalPainter::background();
 }
 
 QString TerminalView::folder() const
@@ -275,170 +214,21 @@ int64_t TerminalView::absoluteLineOfRow(int viewRow) const
     return m_session->screen().scrolledOut() - m_scroll + viewRow;
 }
 
-bool TerminalView::inTerminalFont(char32_t ch) const
-{
-    if (ch < 0x80)
-        return true;
-    const auto known = m_inFont.find(ch);
-    if (known != m_inFont.end())
-        return known->second;
-    const bool has = m_raw.supportsCharacter(uint(ch));
-    m_inFont.emplace(ch, has);
-    return has;
-}
-
-QColor TerminalView::colorOf(uint32_t color, bool foreground) const
-{
-    switch (color & Screen::kKindMask) {
-    case Screen::kIndexed: return colorTable()[color & 0xFF];
-    case Screen::kRgb: return QColor(QRgb(color & 0xFFFFFF));
-    default: return foreground ? foregroundColor() : background();
-    }
-}
-
 void TerminalView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const int textWidth = width() - m_bar->width();
     p.fillRect(rect(), background());
     if (!m_session)
         return;
-    const Screen& screen = m_session->screen();
-    const bool reverse = screen.reverseVideo();
-    const int rows = screen.rows();
-    const int sbSize = screen.scrollbackSize();
-    const int64_t firstKept = screen.scrolledOut() - sbSize;
-    p.setClipRect(0, 0, textWidth, height());
-
-    for (int vr = 0; vr < rows; ++vr) {
-        const int64_t abs = absoluteLineOfRow(vr);
-        const Screen::Line* line;
-        if (abs >= screen.scrolledOut())
-            line = &screen.line(int(abs - screen.scrolledOut()));
-        else if (abs >= firstKept)
-            line = &screen.scrollbackLine(int(abs - firstKept));
-        else
-            continue;
-        const qreal y = vr * m_cellHeight;
-        const auto& cells = line->cells;
-        const int n = std::min<int>(int(cells.size()), screen.cols());
-        int c = 0;
-        while (c < n) {
-            // A run of cells of one look, drawn with one call.
-            const Screen::Cell& first = cells[c];
-            const bool sel = m_hasSelection && selected(abs, c);
-            QColor fg = colorOf(first.fg, true);
-            QColor bg = colorOf(first.bg, false);
-            if (first.fg == 0 && reverse)
-                fg = background();
-            if (first.bg == 0 && reverse)
-                bg = foregroundColor();
-            if (first.attrs & Screen::Faint)
-                fg = QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
-            if (first.attrs & Screen::Reverse)
-                std::swap(fg, bg);
-            if (sel)
-                bg = selectionColor();
-            // Runs are drawn with the font's own advances, so a character from
-            // a fallback font (other widths) is drawn alone in its cell.
-            const bool simple = first.width == 1 && first.ch < 0x2500 && line->marks.empty() && inTerminalFont(first.ch);
-            int end = c + 1;
-            if (simple) {
-                while (end < n) {
-                    const Screen::Cell& x = cells[end];
-                    if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.link != first.link || x.width != 1
-                        || x.ch >= 0x2500 || !inTerminalFont(x.ch)
-                        || (m_hasSelection && selected(abs, end) != sel))
-                        break;
-                    ++end;
-                }
-            } else if (first.width == 2) {
-                end = std::min(c + 2, n);
-            }
-            const QRectF box(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight);
-            if (bg != background())
-                p.fillRect(box, bg);
-            QString text;
-            text.reserve(end - c);
-            bool blank = true;
-            for (int k = c; k < end; ++k) {
-                if (cells[k].width == 0)
-                    continue;
-                const char32_t ch = cells[k].ch ? cells[k].ch : U' ';
-                if (ch != U' ')
-                    blank = false;
-                Screen::appendChar(text, ch);
-                if (!line->marks.empty())
-                    for (const auto& m : line->marks)
-                        if (m.first == k)
-                            text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
-            }
-            if (!blank) {
-                const uint8_t a = first.attrs;
-                p.setFont((a & Screen::Bold) ? ((a & Screen::Italic) ? m_boldItalic : m_bold)
-                                             : ((a & Screen::Italic) ? m_italic : m_font));
-                p.setPen(fg);
-                p.drawText(QPointF(c * m_cellWidth, y + m_ascent), text);
-            }
-            if (first.attrs & (Screen::Underline | Screen::DoubleUnderline)) {
-                p.setPen(fg);
-                const qreal uy = y + m_ascent + 1.5;
-                p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
-                if (first.attrs & Screen::DoubleUnderline)
-                    p.drawLine(QPointF(box.left(), uy + 2), QPointF(box.right(), uy + 2));
-            }
-            if (first.link && !(first.attrs & (Screen::Underline | Screen::DoubleUnderline))) {
-                // Hyperlinks get a dotted underline.
-                QPen dotted(fg, 1, Qt::DotLine);
-                p.setPen(dotted);
-                const qreal uy = y + m_ascent + 1.5;
-                p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
-            }
-            if (first.attrs & Screen::Strike) {
-                p.setPen(fg);
-                const qreal sy = y + m_cellHeight / 2;
-                p.drawLine(QPointF(box.left(), sy), QPointF(box.right(), sy));
-            }
-            c = end;
-        }
-        // Selected blank tail of the line.
-        if (m_hasSelection) {
-            for (int k = n; k < screen.cols(); ++k)
-                if (selected(abs, k))
-                    p.fillRect(QRectF(k * m_cellWidth, y, m_cellWidth, m_cellHeight), selectionColor());
-        }
-    }
-
-    // The cursor, when its line is in view.
-    const int cursorViewRow = screen.cursorRow() + m_scroll;
-    if (screen.cursorVisible() && cursorViewRow < rows && m_session->running()) {
-        const QRectF cell(screen.cursorCol() * m_cellWidth, cursorViewRow * m_cellHeight, m_cellWidth, m_cellHeight);
-        if (!hasFocus()) {
-            p.setPen(caretColor());
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(cell.adjusted(0.5, 0.5, -0.5, -0.5));
-        } else {
-            switch (screen.cursorShape()) {
-            case Screen::CursorShape::Underline:
-                p.fillRect(QRectF(cell.left(), cell.bottom() - 2, cell.width(), 2), caretColor());
-                break;
-            case Screen::CursorShape::Bar:
-                p.fillRect(QRectF(cell.left(), cell.top(), 2, cell.height()), caretColor());
-                break;
-            case Screen::CursorShape::Block: {
-                p.fillRect(cell, caretColor());
-                const Screen::Cell& under = screen.line(screen.cursorRow()).cells.at(
-                    std::min<size_t>(size_t(screen.cursorCol()), screen.line(screen.cursorRow()).cells.size() - 1));
-                if (under.ch) {
-                    p.setFont(m_font);
-                    p.setPen(background());
-                    p.drawText(QPointF(cell.left(), cell.top() + m_ascent), QString::fromUcs4(&under.ch, 1));
-                }
-                break;
-            }
-            }
-        }
-    }
+    TerminalPainter::Frame frame;
+    frame.textWidth = width() - m_bar->width();
+    frame.height = height();
+    frame.scroll = m_scroll;
+    frame.focused = hasFocus();
+    frame.running = m_session->running();
+    if (m_hasSelection)
+        frame.selected = [this](int64_t line, int col) { return selected(line, col); };
+    m_painter.paint(p, m_session->screen(), frame);
 }
 
 void TerminalView::resizeEvent(QResizeEvent* e)
@@ -453,8 +243,8 @@ void TerminalView::fitGrid()
 {
     if (!m_session)
         return;
-    const int cols = std::max(2, int((width() - m_bar->width()) / m_cellWidth));
-    const int rows = std::max(1, int(height() / m_cellHeight));
+    const int cols = std::max(2, int((width() - m_bar->width()) / m_painter.cellWidth()));
+    const int rows = std::max(1, int(height() / m_painter.cellHeight()));
     m_session->resize(rows, cols);
     syncScrollBar();
     update();
@@ -489,7 +279,7 @@ bool TerminalView::event(QEvent* e)
         const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         // Ctrl with Tab or Page Up/Down stays free for switching tabs.
         const bool tabKeys = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp
-            || k->key() == Qt::Key_PageDown;
+                             || k->key() == Qt::Key_PageDown;
         if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && mods != (Qt::ControlModifier | Qt::ShiftModifier)
             && !(tabKeys && (mods & Qt::ControlModifier))) {
             e->accept();
@@ -511,11 +301,20 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
     Screen& screen = m_session->screen();
     const TerminalKeys::Input in = TerminalKeys::translate(e->key(), e->modifiers(), e->text());
     switch (in.command) {
-    case TerminalKeys::Command::copy: copy(); return;
-    case TerminalKeys::Command::paste: paste(); return;
-    case TerminalKeys::Command::scrollPageUp: scrollBy(screen.rows() - 1); return;
-    case TerminalKeys::Command::scrollPageDown: scrollBy(-(screen.rows() - 1)); return;
-    case TerminalKeys::Command::none: break;
+    case TerminalKeys::Command::copy:
+        copy();
+        return;
+    case TerminalKeys::Command::paste:
+        paste();
+        return;
+    case TerminalKeys::Command::scrollPageUp:
+        scrollBy(screen.rows() - 1);
+        return;
+    case TerminalKeys::Command::scrollPageDown:
+        scrollBy(-(screen.rows() - 1));
+        return;
+    case TerminalKeys::Command::none:
+        break;
     }
     if (!in.handled()) {
         QWidget::keyPressEvent(e);
@@ -523,9 +322,15 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
     }
     for (const TerminalKeys::Step& step : in.steps) {
         switch (step.kind) {
-        case TerminalKeys::Step::Kind::key: screen.sendKey(step.key, step.mods); break;
-        case TerminalKeys::Step::Kind::character: screen.sendChar(step.character, step.mods); break;
-        case TerminalKeys::Step::Kind::byte: m_session->sendBytes(QByteArray(1, char(step.character))); break;
+        case TerminalKeys::Step::Kind::key:
+            screen.sendKey(step.key, step.mods);
+            break;
+        case TerminalKeys::Step::Kind::character:
+            screen.sendChar(step.character, step.mods);
+            break;
+        case TerminalKeys::Step::Kind::byte:
+            m_session->sendBytes(QByteArray(1, char(step.character)));
+            break;
         }
     }
     if (m_scroll) {
@@ -581,8 +386,8 @@ TerminalView::Pos TerminalView::posAt(const QPointF& point) const
 {
     const int rows = m_session ? m_session->screen().rows() : 1;
     const int cols = m_session ? m_session->screen().cols() : 1;
-    const int row = std::clamp(int(point.y() / m_cellHeight), 0, rows - 1);
-    const int col = std::clamp(int(point.x() / m_cellWidth + 0.5), 0, cols);
+    const int row = std::clamp(int(point.y() / m_painter.cellHeight()), 0, rows - 1);
+    const int col = std::clamp(int(point.x() / m_painter.cellWidth() + 0.5), 0, cols);
     return {absoluteLineOfRow(row), col};
 }
 
@@ -592,7 +397,8 @@ QPoint TerminalView::cellOf(const QPointF& point) const
     // still belong to the grid's edge cells.
     const int rows = m_session ? m_session->screen().rows() : 1;
     const int cols = m_session ? m_session->screen().cols() : 1;
-    return {std::clamp(int(point.x() / m_cellWidth), 0, cols - 1), std::clamp(int(point.y() / m_cellHeight), 0, rows - 1)};
+    return {std::clamp(int(point.x() / m_painter.cellWidth()), 0, cols - 1),
+            std::clamp(int(point.y() / m_painter.cellHeight()), 0, rows - 1)};
 }
 
 bool TerminalView::selected(int64_t line, int col) const
@@ -661,7 +467,7 @@ bool TerminalView::forwardMouse(const QMouseEvent* e) const
 {
     // Shift always selects, as in other terminals.
     return m_session && m_session->screen().mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier)
-        && m_scroll == 0;
+           && m_scroll == 0;
 }
 
 namespace {
@@ -669,10 +475,14 @@ namespace {
 int buttonOf(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::MiddleButton: return 2;
-    case Qt::RightButton: return 3;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::MiddleButton:
+        return 2;
+    case Qt::RightButton:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -726,7 +536,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent* e)
     if (forwardMouse(e) && !m_selecting) {
         const Screen::Mouse mode = m_session->screen().mouseMode();
         if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
-            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(), TerminalKeys::modifiers(e->modifiers()));
+            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(),
+                                          TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (m_selecting && (e->buttons() & Qt::LeftButton)) {
@@ -757,8 +568,9 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* e)
     m_selecting = false;
     if (!m_pressMoved) {
         if (e->modifiers() & Qt::ControlModifier) {
-            const int row = std::clamp(int(e->position().y() / m_cellHeight), 0, m_session->screen().rows() - 1);
-            const QString link = linkAt(row, int(e->position().x() / m_cellWidth));
+            const int row =
+                std::clamp(int(e->position().y() / m_painter.cellHeight()), 0, m_session->screen().rows() - 1);
+            const QString link = linkAt(row, int(e->position().x() / m_painter.cellWidth()));
             if (!link.isEmpty())
                 openLink(link);
         }
@@ -772,7 +584,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (!m_session || forwardMouse(e) || e->button() != Qt::LeftButton)
         return QWidget::mouseDoubleClickEvent(e);
-    const Pos at = posAt(QPointF(e->position().x() - m_cellWidth / 2, e->position().y()));
+    const Pos at = posAt(QPointF(e->position().x() - m_painter.cellWidth() / 2, e->position().y()));
     selectWordAt(at);
     m_doubleClickLine = at.line;
     m_sinceDoubleClick.start();
@@ -810,7 +622,7 @@ QString TerminalView::linkAt(int viewRow, int col) const
     const int64_t abs = absoluteLineOfRow(viewRow);
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     const Screen::Line* line = abs >= screen.scrolledOut() ? &screen.line(int(abs - screen.scrolledOut()))
-        : abs >= firstKept                                 ? &screen.scrollbackLine(int(abs - firstKept))
+                               : abs >= firstKept          ? &screen.scrollbackLine(int(abs - firstKept))
                                                            : nullptr;
     if (!line)
         return {};
@@ -855,7 +667,8 @@ void TerminalView::openLink(const QString& text)
     for (const QString& base : std::as_const(bases)) {
         if (const auto url = FileLink::resolve(link, base, Paths::home())) {
             const QUrl target = *url;
-            QMetaObject::invokeMethod(qApp, [target] { fileOpener()(target); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [target] { fileOpener()(target); }, Qt::QueuedConnection);
             return;
         }
     }

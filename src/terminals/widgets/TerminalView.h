@@ -4,27 +4,26 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QList>
 #include <QPointer>
-#include <QRawFont>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include "terminals/TerminalSession.h"
+#include "terminals/widgets/TerminalPainter.h"
 
 class QMimeData;
 class QScrollBar;
 
-// The terminal view of every embedded terminal: paints the cells of its
-// session's screen, takes keys, mouse, paste and drops, and resizes the
-// pseudo-terminal with the widget. One view per session, created on first
+// The terminal view of every embedded terminal: shows the cells of its
+// session's screen (TerminalPainter paints them), takes keys, mouse, paste
+// and drops, and resizes the pseudo-terminal with the widget. One view per
+// session, created on first
 // use and kept for the session's life; hosts move it between panes while
 // the process goes on.
 //
@@ -71,7 +70,7 @@ public:
     static void setLinkOpener(std::function<void(const QString&)> opener);
 
     // Cell size in pixels and the grid that fits the widget.
-    QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    QSizeF cellSize() const { return {m_painter.cellWidth(), m_painter.cellHeight()}; }
     // Lines scrolled back from the bottom (0: the live screen).
     int scrollOffset() const { return m_scroll; }
     void scrollBy(int lines);
@@ -126,20 +125,10 @@ private:
     bool selected(int64_t line, int col) const;
     bool forwardMouse(const QMouseEvent* e) const;
     void selectWordAt(const Pos& p);
-    QColor colorOf(uint32_t color, bool foreground) const;
-    bool inTerminalFont(char32_t ch) const;
 
     QPointer<TerminalSession> m_session;
     QScrollBar* m_bar = nullptr;
-    QFont m_font;
-    QFont m_bold;
-    QFont m_italic;
-    QFont m_boldItalic;
-    QRawFont m_raw;                                   // the monospaced font alone, without fallbacks
-    mutable std::unordered_map<char32_t, bool> m_inFont; // characters asked of m_raw
-    qreal m_cellWidth = 8;
-    qreal m_cellHeight = 16;
-    qreal m_ascent = 12;
+    TerminalPainter m_painter;
     int m_scroll = 0;
     int m_wheelAngle = 0; // wheel turn not yet a whole notch (touchpads send small steps)
     int64_t m_lastScrolledOut = 0;

@@ -6,10 +6,8 @@
 class QAbstractButton;
 class QVariantAnimation;
 
-// The prominent blue button look: the label in white, semibold 13 pt, on a
-// rounded rectangle (radius 8) filled with BlueLook::fill and stroked with
-// BlueLook::border, over a blue shadow; pressed, the darker fill, a smaller
-// and lighter shadow and 97 % size, eased over 0.12 s. The label is never
+// The prominent blue button look (BlueButtonLook, the drawing StyledButton
+// uses too) on any button: pressed, eased over 0.12 s. The label is never
 // truncated: the button is exactly as wide as its label. It reads only the
 // button's text, icon and pressed state, so it suits any button.
 class BlueButtonStyle final : public QObject

@@ -11,127 +11,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/widgets/BlueButtonLook.h"
 #include "ui/widgets/BlueLook.h"
+#include "ui/widgets/ButtonPaint.h"
 #include "ui/widgets/Theme.h"
 
 namespace {
 
-constexpr int glyphSize = 16;
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
-QPainterPath rounded(const QRectF& rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-// A 1-unit border drawn inside the shape's edge.
-void strokeInside(QPainter& p, const QRectF& rect, qreal radius, const QBrush& brush, qreal width)
-{
-    if (width <= 0)
-        return;
-    const qreal half = width / 2;
-    p.setPen(QPen(brush, width));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(rounded(rect.adjusted(half, half, -half, -half), std::max<qreal>(0, radius - half)));
-}
-
-// Box blur of an image's alpha-premultiplied pixels, horizontally and
-// vertically, `radius` pixels each side; three passes come close to a
-// Gaussian.
-void blur(QImage& image, int radius)
-{
-    if (radius < 1)
-        return;
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<QRgb> line(std::size_t(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int n = horizontal ? w : h;
-        const int count = horizontal ? h : w;
-        for (int k = 0; k < count; ++k) {
-            auto at = [&](int i) -> QRgb& {
-                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(k))[i]
-                                  : reinterpret_cast<QRgb*>(image.scanLine(i))[k];
-            };
-            for (int i = 0; i < n; ++i)
-                line[std::size_t(i)] = at(i);
-            for (int i = 0; i < n; ++i) {
-                int a = 0, r = 0, g = 0, b = 0;
-                for (int j = i - radius; j <= i + radius; ++j) {
-                    if (j < 0 || j >= n)
-                        continue;
-                    const QRgb c = line[std::size_t(j)];
-                    a += qAlpha(c);
-                    r += qRed(c);
-                    g += qGreen(c);
-                    b += qBlue(c);
-                }
-                const int d = 2 * radius + 1;
-                at(i) = qRgba(r / d, g / d, b / d, a / d);
-            }
-        }
-    };
-    for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
-    }
-}
-
-// A soft shadow of the shape: `radius` of blur, moved down by `dy`.
-void shadow(QPainter& p, const QRectF& shape, qreal cornerRadius, const QColor& colour, qreal radius, qreal dy)
-{
-    if (colour.alpha() == 0)
-        return;
-    const QRect bounds = p.viewport();
-    const qreal dpr = p.device()->devicePixelRatioF();
-    QImage image(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        ip.setTransform(p.transform());
-        ip.setPen(Qt::NoPen);
-        ip.setBrush(colour);
-        ip.drawPath(rounded(shape.translated(0, dy), cornerRadius));
-    }
-    blur(image, std::max(1, int(radius * dpr / 2)));
-    p.save();
-    p.resetTransform();
-    p.drawImage(QPointF(0, 0), image);
-    p.restore();
-}
-
-// The icon painted in one colour, centred in the rectangle.
-void drawTintedIcon(QPainter& p, const QIcon& icon, const QRectF& rect, const QColor& colour)
-{
-    const qreal dpr = p.device()->devicePixelRatioF();
-    QPixmap pixmap = icon.pixmap(QSize(glyphSize, glyphSize), dpr);
-    if (pixmap.isNull())
-        return;
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter ip(&image);
-        ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        ip.fillRect(image.rect(), colour);
-    }
-    image.setDevicePixelRatio(dpr);
-    const QSizeF size = QSizeF(image.size()) / dpr;
-    p.drawImage(QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
-}
+using namespace ButtonPaint;
 
 } // namespace
 
-StyledButton::StyledButton(ButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_style(style)
+StyledButton::StyledButton(ButtonStyle style, QWidget* parent) : QAbstractButton(parent), m_style(style)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -142,7 +33,7 @@ StyledButton::StyledButton(ButtonStyle style, QWidget* parent)
     else if (style == ButtonStyle::EditorButtonStyle)
         setFont(Theme::systemFont(12.5, QFont::DemiBold));
     else if (style == ButtonStyle::BlueButtonStyle) {
-        setFont(Theme::systemFont(13, QFont::DemiBold));
+        setFont(BlueButtonLook::font());
         m_press = new QVariantAnimation(this);
         m_press->setDuration(120);
         m_press->setEasingCurve(QEasingCurve::OutCubic);
@@ -184,7 +75,7 @@ QMargins StyledButton::shadowRoom(ButtonStyle style)
     case ButtonStyle::EditorButtonStyle:
         return {3, 1, 3, 5};
     case ButtonStyle::BlueButtonStyle:
-        return {4, 2, 4, 6};
+        return BlueButtonLook::shadowRoom();
     }
     return {};
 }
@@ -204,14 +95,8 @@ QSize StyledButton::frameSize() const
             width += glyphSize + (text().isEmpty() ? 0 : 6);
         return {width + 24, std::max(metrics.height(), icon().isNull() ? 0 : glyphSize) + 12};
     }
-    case ButtonStyle::BlueButtonStyle: {
-        // One line at its ideal size, 14 left and right, 6 above and below.
-        const QFontMetrics metrics(font());
-        int width = metrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
-        if (!icon().isNull())
-            width += glyphSize + (text().isEmpty() ? 0 : 6);
-        return {width + 28, std::max(metrics.height(), icon().isNull() ? 0 : glyphSize) + 12};
-    }
+    case ButtonStyle::BlueButtonStyle:
+        return BlueButtonLook::frameSize(font(), text(), icon());
     }
     return {};
 }
@@ -364,34 +249,9 @@ void StyledButton::paintLook(QImage& layer) const
     case ButtonStyle::BlueButtonStyle: {
         // While the change runs, its eased level; at rest, the state itself
         // (a button put down from code has no press to animate).
-        const qreal level
-            = m_press && m_press->state() == QAbstractAnimation::Running ? m_pressLevel : (s.pressed ? 1.0 : 0.0);
-        const qreal scale = 1.0 - 0.03 * level;
-        p.translate(box.center());
-        p.scale(scale, scale);
-        p.translate(-box.center());
-        const auto mix = [level](qreal from, qreal to) { return from + (to - from) * level; };
-        shadow(p, box, 8, QColor::fromRgbF(0.0f, 0.48f, 1.0f, float(mix(0.4, 0.15))), int(std::lround(mix(4, 1))),
-               int(std::lround(mix(2, 0))));
-        p.setPen(Qt::NoPen);
-        p.setBrush(BlueLook::fill(level >= 0.5));
-        p.drawPath(rounded(box, 8));
-        strokeInside(p, box, 8, BlueLook::border(), 1);
-        QRectF content = box.adjusted(14, 6, -14, -6);
-        if (!icon().isNull()) {
-            const QFontMetrics metrics(font());
-            const qreal textWidth = metrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
-            const qreal total = glyphSize + (text().isEmpty() ? 0 : 6 + textWidth);
-            const qreal left = content.center().x() - total / 2;
-            const QRectF glyph(left, content.center().y() - glyphSize / 2.0, glyphSize, glyphSize);
-            drawTintedIcon(p, icon(), glyph, Qt::white);
-            content.setLeft(glyph.right() + 6);
-            p.setPen(Qt::white);
-            p.drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
-        } else {
-            p.setPen(Qt::white);
-            p.drawText(content, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
-        }
+        const qreal level =
+            m_press && m_press->state() == QAbstractAnimation::Running ? m_pressLevel : (s.pressed ? 1.0 : 0.0);
+        BlueButtonLook::paint(p, box, level, font(), text(), icon());
         break;
     }
     }

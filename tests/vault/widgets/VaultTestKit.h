@@ -59,7 +59,7 @@ struct Vault
         p.watchSystemEvents = [](VaultModel&) {};
         p.clearCopiedSecret = [this] { ++clipboardClears; };
         p.quickUnlockAvailability = [this] { return quick; };
-        p.enableBiometrics = [](const VaultStorage& s, const VaultSession&) -> VaultResult<void> {
+        p.enableBiometrics = [](const VaultStorage& s, const VaultSession&) -> Result<void, VaultFailure> {
             // Stands for the wrapping: the file the store looks for.
             QFile f(s.biometricPath());
             if (!f.open(QIODevice::WriteOnly))
@@ -70,12 +70,15 @@ struct Vault
         model = std::make_unique<VaultModel>(storage(), p);
     }
 
-    void settle() const { (void)waitFor([this] { return !model->working(); }, 20000); }
+    void settle() const
+    {
+        (void)waitFor([this] { return !model->working(); }, 20000);
+    }
 
     // The quick-unlock answer, as the window asks for it.
     void answer(bool usable, bool readerWithoutFingers)
     {
-        quick = { usable, readerWithoutFingers };
+        quick = {usable, readerWithoutFingers};
         model->refreshQuickUnlock();
         (void)waitFor([this, usable, readerWithoutFingers] {
             return model->quickUnlockUsable() == usable && model->readerWithoutFingers() == readerWithoutFingers;

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "terminals/SequenceWatch.h"
+
+#include <algorithm>
+#include <iterator>
+
+SequenceWatch::Event SequenceWatch::next(unsigned char c)
+{
+    if (m_state == State::Idle) {
+        if (c != 0x1b)
+            return {};
+        m_state = State::Escape;
+        return {Kind::Began};
+    }
+    if (m_state == State::StringEnd) {
+        if (c == '\\') { // ST
+            m_state = State::Idle;
+            return {Kind::Ended};
+        }
+        // Any other byte: the ESC cut the string short and begins a
+        // sequence of its own, as libvterm reads it.
+        m_state = State::Escape;
+        Event e = inSequence(c);
+        e.stringCut = true;
+        return e;
+    }
+    return inSequence(c);
+}
+
+SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
+{
+    if (c == 0x1b) {
+        if (m_state == State::String) {
+            m_state = State::StringEnd;
+            return {};
+        }
+        m_state = State::Escape;
+        return {Kind::Began};
+    }
+    if (m_state == State::String) {
+        // OSC, DCS and the like end with BEL or ESC \.
+        if (c == 0x07) {
+            m_state = State::Idle;
+            return {Kind::Ended};
+        }
+        return {};
+    }
+    if (m_state == State::Escape) {
+        if (c == '[') {
+            m_state = State::Csi;
+            std::fill(std::begin(m_sub), std::end(m_sub), false);
+            m_count = 0;
+            m_current = -1;
+            m_inSub = false;
+        } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
+            m_state = State::String;
+        } else if (c >= 0x20 && c <= 0x2f) {
+            // An intermediate (ESC ( B and the like): the final follows.
+        } else {
+            m_state = State::Idle;
+            return {c == '8' ? Kind::CursorMayMove : Kind::Ended}; // DECRC
+        }
+        return {};
+    }
+    if (c < 0x20)
+        return {}; // controls inside a sequence are executed, not part of it
+    if (c >= 0x40 && c <= 0x7e) {
+        const bool plain = m_state == State::Csi;
+        m_state = State::Idle;
+        // What `clear` sends last.
+        if (plain && c == 'J' && m_count == 0 && m_current == 3)
+            return {Kind::EraseScrollback};
+        if (c == 'b') {
+            Event e{Kind::Repeat};
+            e.ignored = !plain;
+            e.count = m_count > 0 ? m_params[0] : m_current;
+            return e;
+        }
+        if (c == 'l' || c == 'u') {
+            Event e{Kind::CursorMayMove};
+            e.ignored = !plain;
+            return e;
+        }
+        if (!plain || c != 'm')
+            return {Kind::Ended};
+        if (m_count < kMaxParams)
+            m_params[m_count++] = m_current;
+        Event e{Kind::Sgr};
+        e.faint = faintOfSgr();
+        m_count = 0;
+        return e;
+    }
+    if (m_state != State::Csi)
+        return {};
+    if (c >= '0' && c <= '9') {
+        if (!m_inSub)
+            m_current = std::min((m_current < 0 ? 0 : m_current) * 10 + (c - '0'), 100000);
+    } else if (c == ';') {
+        if (m_count < kMaxParams) {
+            m_params[m_count] = m_current;
+            m_count++;
+        }
+        m_current = -1;
+        m_inSub = false;
+        if (m_count < kMaxParams)
+            m_sub[m_count] = false;
+    } else if (c == ':') {
+        if (m_count < kMaxParams)
+            m_sub[m_count] = true;
+        m_inSub = true;
+    } else {
+        m_state = State::Ignore; // private or intermediate: not a plain SGR
+    }
+    return {};
+}
+
+std::optional<bool> SequenceWatch::faintOfSgr() const
+{
+    std::optional<bool> faint;
+    for (int k = 0; k < m_count; ++k) {
+        const int p = m_params[k] < 0 ? 0 : m_params[k];
+        if (p == 0 || p == 22)
+            faint = false;
+        else if (p == 2)
+            faint = true;
+        else if ((p == 38 || p == 48 || p == 58) && !m_sub[k] && k + 1 < m_count) {
+            // Colour arguments given with semicolons are no attributes.
+            const int kind = m_params[k + 1];
+            k += kind == 5 ? 2 : kind == 2 ? 4 : 1;
+        }
+    }
+    return faint;
+}

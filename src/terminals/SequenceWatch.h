@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+
+// Watches the escape sequences in a terminal's output, byte by byte, across
+// reads, for what libvterm's state layer does not do itself: it knows no
+// faint (dim) attribute, which the AI tools use for hints and placeholders,
+// leaves erasing the scroll-back (ED 3) to its screen layer, loops on a
+// repeat (REP) of a lone combining mark, and does not keep a restored cursor
+// inside a screen that shrank. The watch also says where each sequence
+// begins and ends, so the screen hands libvterm only whole sequences.
+//
+// Knows nothing of libvterm or the screen: the text between sequences is
+// the caller's (it skips it with a search for ESC and tells the watch of the
+// ESC alone).
+class SequenceWatch
+{
+public:
+    enum class Kind {
+        None,            // inside a sequence, or plain text
+        Began,           // this ESC begins a sequence
+        Ended,           // a sequence ended that needs nothing more
+        CursorMayMove,   // DECRC, a mode reset (among them leaving the alternate screen) or SCORC
+        Sgr,             // SGR ended; `faint` is what it did to the faint attribute
+        EraseScrollback, // ED 3
+        Repeat,          // REP ended: the last glyph `count` times (-1: none given)
+    };
+
+    struct Event
+    {
+        Kind kind = Kind::None;
+        // An ESC that was ending a string (OSC, DCS ...) was followed by
+        // something other than "\": it cut the string short and began a
+        // sequence of its own two bytes back, which this byte continues.
+        bool stringCut = false;
+        // A private or intermediate form (CSI ? ... l, say), not the plain one.
+        bool ignored = false;
+        int count = -1;
+        std::optional<bool> faint; // unset: left as it was
+        friend bool operator==(const Event&, const Event&) = default;
+    };
+
+    // The next byte of the output.
+    Event next(unsigned char c);
+
+    // Outside any sequence: what follows is text up to the next ESC.
+    bool idle() const { return m_state == State::Idle; }
+
+private:
+    enum class State { Idle, Escape, Csi, Ignore, String, StringEnd }; // StringEnd: an ESC inside a string
+    static constexpr int kMaxParams = 32;
+
+    Event inSequence(unsigned char c);
+    std::optional<bool> faintOfSgr() const;
+
+    State m_state = State::Idle;
+    int m_params[kMaxParams] = {};
+    bool m_sub[kMaxParams] = {}; // the parameter came with colon sub-parameters
+    int m_count = 0;
+    int m_current = -1; // -1: no digit yet
+    bool m_inSub = false;
+};
