@@ -116,6 +116,7 @@ QString GuideTextView::text() const
 void GuideTextView::replaceText(const QString& text, bool keepUndo)
 {
     m_fileText = text;
+    prepareSpareTexts();
     m_index.rebuild(text);
     m_spans.clear();
     m_marks.clear();
@@ -452,7 +453,7 @@ void GuideTextView::shift(int position, int removed, int added)
         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
         QString inserted = cursor.selectedText();
         toFileText(inserted);
-        m_fileText.replace(at, removed, inserted);
+        spliceText(at, removed, inserted);
         m_index.edit(at, removed, inserted);
     } else {
         QString shown = document()->toRawText();
@@ -470,6 +471,57 @@ void GuideTextView::shift(int position, int removed, int added)
     auto markStart = [](TextRange& r) -> qsizetype& { return r.location; };
     auto markLength = [](TextRange& r) -> qsizetype& { return r.length; };
     shiftRanges(m_marks, at, wholeRemoved, wholeAdded, markStart, markLength);
+}
+
+void GuideTextView::spliceText(qsizetype at, qsizetype removed, const QString& inserted)
+{
+    if (m_fileText.isDetached() || m_fileText.size() < bigTextFrom) {
+        m_fileText.replace(at, removed, inserted);
+        return;
+    }
+    // The host still holds the text as it was: the edited text is written
+    // into a spare buffer (an earlier version, given up since), so a big
+    // text costs one copy into memory already in use rather than a fresh
+    // allocation on every key.
+    const qsizetype size = m_fileText.size() - removed + inserted.size();
+    auto spare = std::find_if(m_spareTexts.begin(), m_spareTexts.end(),
+                              [&](const QString& s) { return s.isDetached() && s.capacity() >= size; });
+    if (spare == m_spareTexts.end()) {
+        QString fresh;
+        fresh.reserve(size + size / 16);
+        m_spareTexts.append(fresh);
+        spare = m_spareTexts.end() - 1;
+    }
+    spare->resize(size);
+    QChar* out = spare->data();
+    const QChar* in = m_fileText.constData();
+    std::copy(in, in + at, out);
+    std::copy(inserted.constData(), inserted.constData() + inserted.size(), out + at);
+    std::copy(in + at + removed, in + m_fileText.size(), out + at + inserted.size());
+    std::swap(m_fileText, *spare);
+    // Versions still held elsewhere beyond the few kept are let go.
+    while (m_spareTexts.size() > 3) {
+        const auto shared =
+            std::find_if(m_spareTexts.begin(), m_spareTexts.end(), [](const QString& s) { return !s.isDetached(); });
+        m_spareTexts.erase(shared == m_spareTexts.end() ? m_spareTexts.begin() : shared);
+    }
+}
+
+void GuideTextView::prepareSpareTexts()
+{
+    // Two buffers written through once, so the first keys of a big text
+    // find their memory ready.
+    m_spareTexts.clear();
+    if (m_fileText.size() < bigTextFrom || isReadOnly())
+        return;
+    const qsizetype size = m_fileText.size();
+    for (int i = 0; i < 2; ++i) {
+        QString spare;
+        spare.reserve(size + size / 16);
+        spare.resize(spare.capacity());
+        spare.fill(QChar(0));
+        m_spareTexts.append(spare);
+    }
 }
 
 qreal GuideTextView::guideX(int column) const

@@ -46,7 +46,7 @@ public:
     static constexpr qsizetype bigTextFrom = 1 << 20;
     static constexpr int windowLines = 1000;
     static constexpr qsizetype windowUnits = 256 * 1024;
-    static constexpr qsizetype sliceUnits = 16 * 1024;
+    static constexpr qsizetype sliceUnits = 4 * 1024;
 
     // Whether the document holds only a window of the text, and where that
     // window lies in it.
@@ -125,6 +125,8 @@ private:
     void checkWindow();
     void syncWholeBar();
     void placeWholeBar();
+    void spliceText(qsizetype at, qsizetype removed, const QString& inserted);
+    void prepareSpareTexts();
     void shift(int position, int removed, int added);
     QList<QTextLayout::FormatRange> formats(const QTextBlock& block, int selStart, int selEnd) const;
     void restartCaretBlink();
@@ -133,6 +135,7 @@ private:
 
     DocumentIndex m_index;
     QString m_fileText; // text(), carried along every edit
+    QList<QString> m_spareTexts;
     bool m_replacing = false;
     bool m_windowed = false;
     qsizetype m_windowStart = 0;
