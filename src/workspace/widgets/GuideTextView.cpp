@@ -500,7 +500,7 @@ void GuideTextView::spliceText(qsizetype at, qsizetype removed, const QString& i
     std::copy(in + at + removed, in + m_fileText.size(), out + at + inserted.size());
     std::swap(m_fileText, *spare);
     // Versions still held elsewhere beyond the few kept are let go.
-    while (m_spareTexts.size() > 3) {
+    while (m_spareTexts.size() > 4) {
         const auto shared =
             std::find_if(m_spareTexts.begin(), m_spareTexts.end(), [](const QString& s) { return !s.isDetached(); });
         m_spareTexts.erase(shared == m_spareTexts.end() ? m_spareTexts.begin() : shared);
@@ -509,13 +509,13 @@ void GuideTextView::spliceText(qsizetype at, qsizetype removed, const QString& i
 
 void GuideTextView::prepareSpareTexts()
 {
-    // Two buffers written through once, so the first keys of a big text
+    // Buffers written through once, so the first keys of a big text
     // find their memory ready.
     m_spareTexts.clear();
     if (m_fileText.size() < bigTextFrom || isReadOnly())
         return;
     const qsizetype size = m_fileText.size();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         QString spare;
         spare.reserve(size + size / 16);
         spare.resize(spare.capacity());
