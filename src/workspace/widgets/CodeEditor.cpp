@@ -96,6 +96,7 @@ void CodeEditor::applyLayoutInputs(const CodeEditorInputs& inputs)
 {
     GuideTextView* view = textView();
     view->setGuideStep(inputs.indentStep);
+    view->setWindowFrom(inputs.windowFrom);
     view->setReadOnly(!inputs.editable);
     view->setTextInteractionFlags(inputs.editable ? Qt::TextEditorInteraction
                                                   : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

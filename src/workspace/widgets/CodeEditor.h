@@ -36,6 +36,9 @@ struct CodeEditorInputs
     bool editable = true;
     bool wrap = false;
     std::optional<FindPattern> matchRegex;
+    // From this length (UTF-16 units) the text view holds only a window of
+    // the text (see GuideTextView).
+    qsizetype windowFrom = qsizetype(1) << 20;
 };
 
 // The source-code editor: a text view with gutter, minimap, indentation

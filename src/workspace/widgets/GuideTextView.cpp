@@ -120,7 +120,7 @@ void GuideTextView::replaceText(const QString& text, bool keepUndo)
     m_index.rebuild(text);
     m_spans.clear();
     m_marks.clear();
-    const bool windowed = text.size() >= bigTextFrom;
+    const bool windowed = text.size() >= m_windowFrom;
     if (windowed != m_windowed) {
         m_windowed = windowed;
         setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -475,7 +475,7 @@ void GuideTextView::shift(int position, int removed, int added)
 
 void GuideTextView::spliceText(qsizetype at, qsizetype removed, const QString& inserted)
 {
-    if (m_fileText.isDetached() || m_fileText.size() < bigTextFrom) {
+    if (m_fileText.isDetached() || m_fileText.size() < m_windowFrom) {
         m_fileText.replace(at, removed, inserted);
         return;
     }
@@ -512,7 +512,7 @@ void GuideTextView::prepareSpareTexts()
     // Buffers written through once, so the first keys of a big text
     // find their memory ready.
     m_spareTexts.clear();
-    if (m_fileText.size() < bigTextFrom || isReadOnly())
+    if (m_fileText.size() < m_windowFrom || isReadOnly())
         return;
     const qsizetype size = m_fileText.size();
     for (int i = 0; i < 3; ++i) {

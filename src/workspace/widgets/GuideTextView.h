@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <utility>
 
 #include <QList>
@@ -22,7 +23,7 @@ class QScrollBar;
 // document would otherwise take it for a line break and lose it. text()
 // gives the file's text back.
 //
-// A big text (from bigTextFrom units) is not handed to the document whole:
+// A big text (from bigTextFrom units, or the length the host sets) is not handed to the document whole:
 // the document holds a window of it (at most windowLines lines or
 // windowUnits units, or a sliceUnits slice of a line longer than that),
 // moved on as the view scrolls, and a scroll bar of the view's own stands
@@ -44,6 +45,10 @@ public:
     void replaceText(const QString& text, bool keepUndo);
 
     static constexpr qsizetype bigTextFrom = 1 << 20;
+    // The length from which a text is shown through a window; it counts
+    // from the next replaceText().
+    qsizetype windowFrom() const { return m_windowFrom; }
+    void setWindowFrom(qsizetype length) { m_windowFrom = std::max<qsizetype>(length, windowUnits); }
     static constexpr int windowLines = 1000;
     static constexpr qsizetype windowUnits = 256 * 1024;
     static constexpr qsizetype sliceUnits = 4 * 1024;
@@ -137,6 +142,7 @@ private:
     QString m_fileText; // text(), carried along every edit
     QList<QString> m_spareTexts;
     bool m_replacing = false;
+    qsizetype m_windowFrom = bigTextFrom;
     bool m_windowed = false;
     qsizetype m_windowStart = 0;
     qsizetype m_windowLength = 0; // document characters, the final paragraph mark left out
