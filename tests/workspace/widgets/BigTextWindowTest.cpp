@@ -10,7 +10,9 @@
 #include "Sandbox.h"
 #include "workspace/widgets/CodeEditor.h"
 #include "workspace/widgets/DocumentIndex.h"
+#include "workspace/widgets/EditorContainer.h"
 #include "workspace/widgets/GuideTextView.h"
+#include "workspace/widgets/MinimapView.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -196,4 +198,20 @@ TEST(BigTextWindow, FindMarksAndColoursApplyInTheWindow)
     for (const SyntaxColouring::Span& span : view->colourRuns())
         numberColoured = numberColoured || (span.start <= number && span.start + span.length >= number + 5);
     EXPECT_TRUE(numberColoured);
+}
+
+TEST(BigTextWindow, TheMinimapScrollsTheWholeText)
+{
+    const QString text = numberedLines(120000, u"\n"_s);
+    CodeEditorInputs inputs = inputsFor(text);
+    inputs.showMinimap = true;
+    CodeEditor editor(inputs);
+    showEditor(editor);
+    GuideTextView* view = editor.textView();
+    ASSERT_TRUE(view->isWindowed());
+    MinimapView* minimap = editor.container()->minimap();
+    minimap->scrollToY(30000 * MinimapView::lh);
+    ASSERT_TRUE(waitFor([&] { return view->firstVisibleLine() > 29000; }, 20000));
+    EXPECT_LT(view->firstVisibleLine(), 30000);
+    EXPECT_EQ(topLineText(view), u"línea "_s + QString::number(view->firstVisibleLine() + 1));
 }
