@@ -14,9 +14,7 @@
 #include "workspace/widgets/GuideTextView.h"
 
 CodeBox::CodeBox(const QString& title, bool editable, const QString& language, bool wrap, QWidget* parent)
-    : QWidget(parent)
-    , m_title(title)
-    , m_editable(editable)
+    : QWidget(parent), m_title(title), m_editable(editable)
 {
     CodeEditorInputs inputs;
     inputs.language = language;
@@ -24,6 +22,9 @@ CodeBox::CodeBox(const QString& title, bool editable, const QString& language, b
     inputs.showMinimap = false;
     inputs.editable = editable;
     inputs.wrap = wrap;
+    // Pasted inputs are often far longer than source files: from the size at
+    // which the tools compute in the background, the box shows a window.
+    inputs.windowFrom = 256 * 1024;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

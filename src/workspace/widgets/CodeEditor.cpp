@@ -28,6 +28,11 @@ QThreadPool& passPool()
     return *pool;
 }
 
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 bool sameFile(const std::optional<QString>& a, const std::optional<QString>& b)
 {
     return a == b;
@@ -36,9 +41,7 @@ bool sameFile(const std::optional<QString>& a, const std::optional<QString>& b)
 } // namespace
 
 CodeEditor::CodeEditor(const CodeEditorInputs& inputs, QWidget* parent)
-    : QWidget(parent)
-    , m_inputs(inputs)
-    , m_container(new EditorContainer(this))
+    : QWidget(parent), m_inputs(inputs), m_container(new EditorContainer(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,13 +58,17 @@ CodeEditor::CodeEditor(const CodeEditorInputs& inputs, QWidget* parent)
     applyLayoutInputs(inputs);
     GuideTextView* view = m_container->textView();
     m_loading = true;
-    view->index().rebuild(inputs.text);
     view->replaceText(inputs.text, false);
     view->moveCursor(QTextCursor::Start);
     m_loading = false;
     connect(view, &QPlainTextEdit::textChanged, this, &CodeEditor::userEdited);
     connect(view, &QPlainTextEdit::cursorPositionChanged, this, &CodeEditor::selectionChanged);
     connect(view, &QPlainTextEdit::selectionChanged, this, &CodeEditor::selectionChanged);
+    // Another part of a big text came into view: it gets its own colours.
+    connect(view, &GuideTextView::windowMoved, this, [this] {
+        if (!m_loading)
+            highlight();
+    });
 
     m_language = inputs.language;
     m_file = inputs.file;
@@ -80,10 +87,16 @@ GuideTextView* CodeEditor::textView() const
     return m_container->textView();
 }
 
+QString CodeEditor::text() const
+{
+    return m_editsPending ? textView()->text() : m_inputs.text;
+}
+
 void CodeEditor::applyLayoutInputs(const CodeEditorInputs& inputs)
 {
     GuideTextView* view = textView();
     view->setGuideStep(inputs.indentStep);
+    view->setWindowFrom(inputs.windowFrom);
     view->setReadOnly(!inputs.editable);
     view->setTextInteractionFlags(inputs.editable ? Qt::TextEditorInteraction
                                                   : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -107,16 +120,28 @@ void CodeEditor::update(const CodeEditorInputs& inputs)
         compileMatch();
 
     GuideTextView* view = textView();
-    if (view->text() != inputs.text) {
-        const int caret = view->textCursor().position();
+    bool unchanged = sameText(view->text(), inputs.text);
+    if (m_editsPending && unchanged) {
+        m_editsPending = false;
+    } else if (m_editsPending && sameText(previous.text, inputs.text)) {
+        // The host has not heard of the edits of this turn yet: its text is
+        // the one it last knew, not a new one.
+        unchanged = true;
+    }
+    if (!unchanged) {
+        m_editsPending = false;
+        const qsizetype caret = view->wholePosition(view->textCursor().position());
         m_loading = true;
-        view->index().rebuild(inputs.text);
         view->replaceText(inputs.text, same);
         if (!same)
             view->document()->clearUndoRedoStacks();
-        QTextCursor cursor = view->textCursor();
-        cursor.setPosition(same ? std::min<int>(caret, int(inputs.text.size())) : 0);
-        view->setTextCursor(cursor);
+        if (view->isWindowed()) {
+            view->placeCaret(same ? std::min(caret, inputs.text.size()) : 0);
+        } else {
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(same ? int(std::min(caret, inputs.text.size())) : 0);
+            view->setTextCursor(cursor);
+        }
         if (!same) {
             view->verticalScrollBar()->setValue(0);
             view->horizontalScrollBar()->setValue(0);
@@ -143,24 +168,39 @@ void CodeEditor::compileMatch()
 
 void CodeEditor::userEdited()
 {
-    if (m_loading)
-        return;
     GuideTextView* view = textView();
-    m_inputs.text = view->text();
-    view->index().rebuild(m_inputs.text);
+    if (m_loading || view->isReplacing())
+        return;
     m_container->ruler()->updateThickness();
     m_container->ruler()->update();
     // The text moved on: a pass started for the old text is of no use.
     ++m_generation;
     m_running.request_stop();
     m_pending.start();
+    if (!view->isWindowed()) {
+        m_inputs.text = view->text();
+        emit textEdited(m_inputs.text);
+        return;
+    }
+    if (m_editsPending)
+        return;
+    m_editsPending = true;
+    QMetaObject::invokeMethod(this, &CodeEditor::reportEdits, Qt::QueuedConnection);
+}
+
+void CodeEditor::reportEdits()
+{
+    if (!m_editsPending)
+        return;
+    m_editsPending = false;
+    m_inputs.text = textView()->text();
     emit textEdited(m_inputs.text);
 }
 
 void CodeEditor::selectionChanged()
 {
     GuideTextView* view = textView();
-    const int offset = view->textCursor().selectionStart();
+    const qsizetype offset = view->wholePosition(view->textCursor().selectionStart());
     const int l = view->index().line(offset);
     const int c = int(offset - view->index().starts().value(l)) + 1;
     m_container->ruler()->update();
@@ -188,14 +228,17 @@ void CodeEditor::highlight()
     m_running = std::stop_source();
     EditorPass::Input input;
     input.generation = ++m_generation;
-    input.text = m_inputs.text;
+    input.text = text();
     input.language = m_language;
     input.find = m_compiledMatch;
     input.minimapColumns = MinimapView::columnsFor(m_container->minimap()->width());
     // A long text gets the lines in view coloured first, so colour shows
     // while the whole text is still being done.
     const DocumentIndex& index = textView()->index();
-    if (input.text.size() > EditorPass::previewFrom && input.text.size() < EditorPass::colourLimit) {
+    if (textView()->isWindowed()) {
+        input.windowStart = textView()->windowStart();
+        input.windowEnd = textView()->windowEnd();
+    } else if (input.text.size() > EditorPass::previewFrom && input.text.size() < EditorPass::colourLimit) {
         const int first = std::max(0, textView()->firstVisibleBlockPublic().blockNumber());
         const int last = std::min(index.lineCount() - 1, first + EditorPass::previewLines);
         input.previewStart = index.starts().value(first);
@@ -213,7 +256,8 @@ void CodeEditor::highlight()
             if (!app)
                 return;
             QMetaObject::invokeMethod(
-                app, [self, preview = std::move(preview)]() mutable {
+                app,
+                [self, preview = std::move(preview)]() mutable {
                     if (self)
                         self->previewFinished(std::move(preview));
                 },
@@ -224,7 +268,8 @@ void CodeEditor::highlight()
         if (result.stopped || !app)
             return;
         QMetaObject::invokeMethod(
-            app, [self, result = std::move(result)]() mutable {
+            app,
+            [self, result = std::move(result)]() mutable {
                 if (self)
                     self->passFinished(std::move(result));
             },

@@ -28,7 +28,7 @@ struct FindPattern
 // What the host gives the editor; every change goes through update().
 struct CodeEditorInputs
 {
-    QString text;               // the document (the host's source of truth)
+    QString text;                // the document (the host's source of truth)
     std::optional<QString> file; // identity of the document: another file means another document
     QString language = QStringLiteral("txt");
     int indentStep = 4; // columns of one indentation level, for the guides
@@ -36,6 +36,9 @@ struct CodeEditorInputs
     bool editable = true;
     bool wrap = false;
     std::optional<FindPattern> matchRegex;
+    // From this length (UTF-16 units) the text view holds only a window of
+    // the text (see GuideTextView).
+    qsizetype windowFrom = qsizetype(1) << 20;
 };
 
 // The source-code editor: a text view with gutter, minimap, indentation
@@ -44,6 +47,8 @@ struct CodeEditorInputs
 //
 // User edits reach the host through textEdited() (the text binding) and the
 // caret through caretMoved(), one event-loop turn after the selection moved.
+// A big text's edits (see GuideTextView) are gathered: the host hears of
+// them once per event-loop turn, however many keys that turn held.
 // Colouring runs away from the GUI thread: at once for a change the host
 // makes, 0.3 s after the last keystroke for typing; a pass's result is shown
 // only when the text is still the one it was computed for.
@@ -60,7 +65,8 @@ public:
     using QWidget::update;
 
     const CodeEditorInputs& inputs() const { return m_inputs; }
-    QString text() const { return m_inputs.text; }
+    // The text as edited so far (the host's copy follows within the turn).
+    QString text() const;
     int line() const { return m_line; }
     int column() const { return m_column; }
 
@@ -84,6 +90,7 @@ signals:
 private:
     void applyLayoutInputs(const CodeEditorInputs& inputs);
     void userEdited();
+    void reportEdits();
     void selectionChanged();
     void compileMatch();
     void passFinished(EditorPass::Result result);
@@ -100,6 +107,7 @@ private:
     std::stop_source m_running;
     bool m_passRunning = false;
     bool m_loading = false;
+    bool m_editsPending = false;
     int m_line = 1;
     int m_column = 1;
 };

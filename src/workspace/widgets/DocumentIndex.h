@@ -13,6 +13,10 @@ class DocumentIndex
 public:
     // Recomputes the starts from scratch.
     void rebuild(const QString& text);
+    // Follows an edit at `position` that removed `removed` units and put
+    // `inserted` in their place: the starts after it move, the ones inside
+    // it are replaced by those of the inserted text.
+    void edit(qsizetype position, qsizetype removed, QStringView inserted);
 
     // The 0-based line that holds `offset`; offsets past the end give the
     // last line.

@@ -21,6 +21,24 @@ EditorPass::Result EditorPass::run(const Input& input, std::stop_token stop)
                     result.marks.append(match.range());
             }
         }
+    } else if (input.windowEnd > input.windowStart) {
+        const QString slice = input.text.mid(input.windowStart, input.windowEnd - input.windowStart);
+        result.spans = SyntaxColouring::spans(slice, Syntax::rules(input.language), stop);
+        for (SyntaxColouring::Span& span : result.spans)
+            span.start += input.windowStart;
+        if (stop.stop_requested()) {
+            result.stopped = true;
+            return result;
+        }
+        if (input.find) {
+            const SafeMatches found = input.find->safeMatches(slice, std::nullopt, findLimit, findBudget);
+            for (const RegexMatch& match : found.matches) {
+                TextRange range = match.range();
+                range.location += input.windowStart;
+                if (range.length > 0)
+                    result.marks.append(range);
+            }
+        }
     }
     if (stop.stop_requested()) {
         result.stopped = true;

@@ -37,6 +37,10 @@ struct Input
     // The units of the lines in view, coloured first when not empty.
     qsizetype previewStart = 0;
     qsizetype previewEnd = 0;
+    // A text past colourLimit shown through a window: the units of that
+    // window, coloured and marked on their own.
+    qsizetype windowStart = 0;
+    qsizetype windowEnd = 0;
 };
 
 struct Result

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QGlyphRun>
 #include <QScrollBar>
@@ -22,16 +23,15 @@ constexpr qreal inset = 6;
 // that removed `removed` units and added `added`: ranges after it shift,
 // ranges it touches lose the edited part; inserted text carries no range.
 // Only the ranges the edit touches are rebuilt; the rest move in place.
-template<typename Range, typename Start, typename Length>
+template <typename Range, typename Start, typename Length>
 void shiftRanges(QList<Range>& ranges, qsizetype position, qsizetype removed, qsizetype added, Start start,
                  Length length)
 {
     const qsizetype delta = added - removed;
     const qsizetype editEnd = position + removed;
     // The first range that ends after the edit's start.
-    const auto first = std::partition_point(ranges.begin(), ranges.end(), [&](Range& r) {
-        return start(r) + length(r) <= position;
-    });
+    const auto first =
+        std::partition_point(ranges.begin(), ranges.end(), [&](Range& r) { return start(r) + length(r) <= position; });
     const qsizetype from = first - ranges.begin();
     qsizetype to = from;
     QList<Range> kept;
@@ -79,8 +79,7 @@ void toFileText(QString& text)
 
 } // namespace
 
-GuideTextView::GuideTextView(QWidget* parent)
-    : QPlainTextEdit(parent)
+GuideTextView::GuideTextView(QWidget* parent) : QPlainTextEdit(parent)
 {
     setFont(Theme::codeFont());
     document()->setDocumentMargin(inset);
@@ -93,26 +92,54 @@ GuideTextView::GuideTextView(QWidget* parent)
     setGuideStep(2);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { shift(position, removed, added); });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { restartCaretBlink(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        restartCaretBlink();
+        scheduleWindowCheck();
+    });
+    m_wholeBar = new QScrollBar(Qt::Vertical, this);
+    m_wholeBar->setAccessibleName(tr("Desplazamiento del texto"));
+    m_wholeBar->hide();
+    connect(m_wholeBar, &QScrollBar::valueChanged, this, [this](int line) {
+        if (!m_syncingBar)
+            scrollToLine(line);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleWindowCheck(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleWindowCheck(); });
     applyTheme();
 }
 
 QString GuideTextView::text() const
 {
-    if (m_fileTextStale) {
-        m_fileText = document()->toRawText();
-        toFileText(m_fileText);
-        m_fileTextStale = false;
-    }
     return m_fileText;
 }
 
 void GuideTextView::replaceText(const QString& text, bool keepUndo)
 {
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), carriageReturnStandIn());
+    m_fileText = text;
+    prepareSpareTexts();
+    m_index.rebuild(text);
     m_spans.clear();
     m_marks.clear();
+    const bool windowed = text.size() >= m_windowFrom;
+    if (windowed != m_windowed) {
+        m_windowed = windowed;
+        setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        m_wholeBar->setVisible(windowed);
+        placeWholeBar();
+    }
+    if (windowed) {
+        // The history of another window's text is of no use here.
+        const qsizetype caret = std::min(wholePosition(textCursor().position()), text.size());
+        const auto [start, end] = windowAround(keepUndo ? caret : 0);
+        setWindow(start, end);
+        return;
+    }
+    m_windowStart = 0;
+    m_windowFirstLine = 0;
+    m_windowLength = text.size();
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), carriageReturnStandIn());
+    m_replacing = true;
     if (keepUndo) {
         QTextCursor cursor(document());
         cursor.beginEditBlock();
@@ -122,6 +149,207 @@ void GuideTextView::replaceText(const QString& text, bool keepUndo)
     } else {
         setPlainText(shown);
     }
+    m_replacing = false;
+}
+
+std::pair<qsizetype, qsizetype> GuideTextView::windowAround(qsizetype position) const
+{
+    const QList<qsizetype>& starts = m_index.starts();
+    const int count = m_index.lineCount();
+    const qsizetype size = m_fileText.size();
+    auto lineEnd = [&](int l) { return l + 1 < count ? starts[l + 1] - 1 : size; };
+    const int line = m_index.line(position);
+    if (lineEnd(line) - starts[line] > windowUnits) {
+        // A slice of a long line, not splitting a surrogate pair.
+        const qsizetype first = starts[line];
+        const qsizetype last = lineEnd(line);
+        qsizetype start = std::clamp<qsizetype>(position - sliceUnits / 2, first, std::max(first, last - sliceUnits));
+        if (start > first && m_fileText.at(start).isLowSurrogate())
+            --start;
+        qsizetype end = std::min(last, start + sliceUnits);
+        if (end < last && m_fileText.at(end).isLowSurrogate())
+            ++end;
+        return {start, end};
+    }
+    // Whole lines around it, one below and one above in turn.
+    int a = line;
+    int b = line + 1;
+    bool grew = true;
+    while (grew && b - a < windowLines) {
+        grew = false;
+        if (b < count && lineEnd(b) - starts[a] <= windowUnits) {
+            ++b;
+            grew = true;
+        }
+        if (a > 0 && b - a < windowLines && lineEnd(b - 1) - starts[a - 1] <= windowUnits) {
+            --a;
+            grew = true;
+        }
+    }
+    return {starts[a], lineEnd(b - 1)};
+}
+
+void GuideTextView::setWindow(qsizetype start, qsizetype end)
+{
+    const QTextCursor old = textCursor();
+    const qsizetype anchor = wholePosition(old.anchor());
+    const qsizetype caret = wholePosition(old.position());
+    QString shown = m_fileText.mid(start, end - start);
+    shown.replace(QLatin1Char('\r'), carriageReturnStandIn());
+    m_windowStart = start;
+    m_windowLength = end - start;
+    m_windowFirstLine = m_index.line(start);
+    m_replacing = true;
+    setPlainText(shown);
+    m_replacing = false;
+    auto inside = [&](qsizetype p) { return int(std::clamp(p - start, qsizetype(0), end - start)); };
+    QTextCursor cursor(document());
+    cursor.setPosition(inside(anchor));
+    cursor.setPosition(inside(caret), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    syncWholeBar();
+    emit windowMoved();
+}
+
+void GuideTextView::moveWindowAround(qsizetype position)
+{
+    const auto [start, end] = windowAround(position);
+    if (start == m_windowStart && end == windowEnd())
+        return;
+    // The line at the top and the horizontal scroll stay where they were.
+    const int top = firstVisibleLine();
+    const int x = horizontalScrollBar()->value();
+    const qreal before = cursorRect(cursorForPosition(QPoint(viewport()->width() / 2, 1))).x();
+    const qsizetype middle = wholePosition(cursorForPosition(QPoint(viewport()->width() / 2, 1)).position());
+    setWindow(start, end);
+    verticalScrollBar()->setValue(top - m_windowFirstLine);
+    if (middle >= start && middle <= end) {
+        QTextCursor at(document());
+        at.setPosition(int(middle - start));
+        horizontalScrollBar()->setValue(x + int(cursorRect(at).x() - before));
+    }
+    syncWholeBar();
+}
+
+void GuideTextView::scrollToLine(int line)
+{
+    line = std::clamp(line, 0, m_index.lineCount() - 1);
+    if (m_windowed) {
+        const int visible = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+        const int last = m_index.line(windowEnd());
+        const bool atStart = m_windowStart == 0;
+        const bool atEnd = windowEnd() == m_fileText.size();
+        const int margin = std::min(100, (last - m_windowFirstLine) / 4);
+        const bool fits = (line - m_windowFirstLine >= margin || atStart)
+                          && (last - (line + visible) >= margin || atEnd) && line >= m_windowFirstLine && line <= last;
+        if (!fits) {
+            const auto [start, end] = windowAround(m_index.starts()[line]);
+            if (start != m_windowStart || end != windowEnd())
+                setWindow(start, end);
+        }
+    }
+    verticalScrollBar()->setValue(line - m_windowFirstLine);
+    syncWholeBar();
+}
+
+void GuideTextView::placeCaret(qsizetype position)
+{
+    position = std::clamp<qsizetype>(position, 0, m_fileText.size());
+    if (m_windowed && (position < m_windowStart || position > windowEnd()))
+        moveWindowAround(position);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(position - m_windowStart));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void GuideTextView::scheduleWindowCheck()
+{
+    if (!m_windowed || m_windowCheckPending || m_replacing)
+        return;
+    m_windowCheckPending = true;
+    QMetaObject::invokeMethod(this, &GuideTextView::checkWindow, Qt::QueuedConnection);
+}
+
+void GuideTextView::checkWindow()
+{
+    m_windowCheckPending = false;
+    if (!m_windowed)
+        return;
+    syncWholeBar();
+    const int blocks = document()->blockCount();
+    const int first = firstVisibleBlock().blockNumber();
+    const int visible = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+    const int margin = std::min(100, blocks / 4);
+    const bool atStart = m_windowStart == 0;
+    const bool atEnd = windowEnd() == m_fileText.size();
+    if ((!atStart && first < margin) || (!atEnd && first + visible > blocks - margin)) {
+        moveWindowAround(wholePosition(firstVisibleBlock().position()));
+        return;
+    }
+    if (blocks == 1 && (!atStart || !atEnd)) {
+        // A slice of a long line moves on when the caret or the scroll
+        // comes near one of its ends.
+        const int caret = textCursor().position();
+        const QScrollBar* bar = horizontalScrollBar();
+        const int near = int(sliceUnits / 8);
+        const int width = std::max(1, bar->maximum() + bar->pageStep());
+        const bool barLow = bar->value() < width / 8;
+        const bool barHigh = bar->value() + bar->pageStep() > width - width / 8;
+        if ((!atStart && (caret < near || barLow)) || (!atEnd && (caret > m_windowLength - near || barHigh))) {
+            const bool byCaret = hasFocus() && (caret < near || caret > m_windowLength - near);
+            const qsizetype centre =
+                byCaret ? wholePosition(caret)
+                        : wholePosition(cursorForPosition(QPoint(viewport()->width() / 2, 1)).position());
+            moveWindowAround(centre);
+        }
+    }
+}
+
+void GuideTextView::syncWholeBar()
+{
+    if (!m_windowed)
+        return;
+    const int visible = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+    m_syncingBar = true;
+    m_wholeBar->setRange(0, std::max(0, m_index.lineCount() - visible));
+    m_wholeBar->setPageStep(visible);
+    m_wholeBar->setSingleStep(1);
+    m_wholeBar->setValue(firstVisibleLine());
+    m_syncingBar = false;
+}
+
+void GuideTextView::placeWholeBar()
+{
+    const int w = m_windowed ? m_wholeBar->sizeHint().width() : 0;
+    setViewportMargins(0, 0, w, 0);
+    const QRect area = viewport()->geometry();
+    m_wholeBar->setGeometry(area.right() + 1, area.top(), w, area.height());
+}
+
+void GuideTextView::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placeWholeBar();
+    scheduleWindowCheck();
+}
+
+void GuideTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_windowed) {
+        // The ends of the whole text, not of the window.
+        if (event->matches(QKeySequence::MoveToStartOfDocument)
+            || event->matches(QKeySequence::SelectStartOfDocument)) {
+            if (m_windowStart > 0)
+                moveWindowAround(0);
+        } else if (event->matches(QKeySequence::MoveToEndOfDocument)
+                   || event->matches(QKeySequence::SelectEndOfDocument)) {
+            if (windowEnd() < m_fileText.size())
+                moveWindowAround(m_fileText.size());
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    scheduleWindowCheck();
 }
 
 void GuideTextView::setGuideStep(int step)
@@ -212,26 +440,88 @@ void GuideTextView::applyTheme()
 
 void GuideTextView::shift(int position, int removed, int added)
 {
-    // A small edit is carried into the kept text; anything else, or an edit
-    // whose counts do not add up, reads the document again when asked.
-    if (!m_fileTextStale && added <= 4096 && position + removed <= m_fileText.size()) {
+    if (m_replacing)
+        return;
+    // The edit is carried into the whole text and its index. When the
+    // document's counts do not add up (it may report a wider change than
+    // it made), the window's part of the text is read again whole.
+    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype at = m_windowStart + position;
+    if (position + removed <= m_windowLength && length == m_windowLength - removed + added) {
         QTextCursor cursor(document());
         cursor.setPosition(position);
         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
         QString inserted = cursor.selectedText();
         toFileText(inserted);
-        m_fileText.replace(position, removed, inserted);
-        if (m_fileText.size() != document()->characterCount() - 1 || inserted.size() != added)
-            m_fileTextStale = true;
+        spliceText(at, removed, inserted);
+        m_index.edit(at, removed, inserted);
     } else {
-        m_fileTextStale = true;
+        QString shown = document()->toRawText();
+        shown.chop(1);
+        toFileText(shown);
+        m_fileText = m_fileText.left(m_windowStart) + shown + m_fileText.mid(windowEnd());
+        m_index.rebuild(m_fileText);
     }
+    m_windowLength = length;
+    const qsizetype wholeRemoved = removed;
+    const qsizetype wholeAdded = added;
     auto spanStart = [](SyntaxColouring::Span& s) -> qsizetype& { return s.start; };
     auto spanLength = [](SyntaxColouring::Span& s) -> qsizetype& { return s.length; };
-    shiftRanges(m_spans, position, removed, added, spanStart, spanLength);
+    shiftRanges(m_spans, at, wholeRemoved, wholeAdded, spanStart, spanLength);
     auto markStart = [](TextRange& r) -> qsizetype& { return r.location; };
     auto markLength = [](TextRange& r) -> qsizetype& { return r.length; };
-    shiftRanges(m_marks, position, removed, added, markStart, markLength);
+    shiftRanges(m_marks, at, wholeRemoved, wholeAdded, markStart, markLength);
+}
+
+void GuideTextView::spliceText(qsizetype at, qsizetype removed, const QString& inserted)
+{
+    if (m_fileText.isDetached() || m_fileText.size() < m_windowFrom) {
+        m_fileText.replace(at, removed, inserted);
+        return;
+    }
+    // The host still holds the text as it was: the edited text is written
+    // into a spare buffer (an earlier version, given up since), so a big
+    // text costs one copy into memory already in use rather than a fresh
+    // allocation on every key.
+    const qsizetype size = m_fileText.size() - removed + inserted.size();
+    auto spare = std::find_if(m_spareTexts.begin(), m_spareTexts.end(),
+                              [&](const QString& s) { return s.isDetached() && s.capacity() >= size; });
+    if (spare == m_spareTexts.end()) {
+        QString fresh;
+        fresh.reserve(size + size / 16);
+        m_spareTexts.append(fresh);
+        spare = m_spareTexts.end() - 1;
+    }
+    spare->resize(size);
+    QChar* out = spare->data();
+    const QChar* in = m_fileText.constData();
+    std::copy(in, in + at, out);
+    std::copy(inserted.constData(), inserted.constData() + inserted.size(), out + at);
+    std::copy(in + at + removed, in + m_fileText.size(), out + at + inserted.size());
+    std::swap(m_fileText, *spare);
+    // Versions still held elsewhere beyond the few kept are let go.
+    while (m_spareTexts.size() > 4) {
+        const auto shared =
+            std::find_if(m_spareTexts.begin(), m_spareTexts.end(), [](const QString& s) { return !s.isDetached(); });
+        m_spareTexts.erase(shared == m_spareTexts.end() ? m_spareTexts.begin() : shared);
+    }
+}
+
+void GuideTextView::prepareSpareTexts()
+{
+    // Buffers written through once, so the first keys of a big text
+    // find their memory ready.
+    m_spareTexts.clear();
+    if (m_fileText.size() < m_windowFrom || isReadOnly())
+        return;
+    const qsizetype size = m_fileText.size();
+    for (int i = 0; i < 3; ++i) {
+        QString spare;
+        spare.reserve(size + size / 16);
+        spare.resize(spare.capacity());
+        spare.fill(QChar(0));
+        m_spareTexts.append(spare);
+    }
 }
 
 qreal GuideTextView::guideX(int column) const
@@ -250,8 +540,11 @@ QList<QRectF> GuideTextView::guideBars() const
     const qreal bottom = viewport()->height();
     const QPointF offset = contentOffset();
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-        if (block.position() >= fileText.size())
+        if (wholePosition(block.position()) >= fileText.size())
             break;
+        // A slice that starts inside a line has no guides of its own.
+        if (block.blockNumber() == 0 && m_windowStart > 0 && fileText.at(m_windowStart - 1) != QLatin1Char('\n'))
+            continue;
         const QRectF geometry = blockBoundingGeometry(block).translated(offset);
         if (geometry.top() > bottom)
             break;
@@ -260,7 +553,7 @@ QList<QRectF> GuideTextView::guideBars() const
             continue;
         const QTextLine first = layout->lineAt(0);
         const qreal top = geometry.top() + layout->position().y() + first.y();
-        const int level = indent(block.blockNumber(), fileText, m_index.starts(), m_guideStep);
+        const int level = indent(lineOfBlock(block.blockNumber()), fileText, m_index.starts(), m_guideStep);
         for (int c = 0; c < level; c += m_guideStep)
             bars.append(QRectF(guideX(c), top, 1, first.height()));
     }
@@ -282,8 +575,10 @@ void GuideTextView::drawBlock(QPainter& p, const QTextBlock& block, const QPoint
         const int lineEnd = lineStart + line.textLength();
         // Only the characters inside the area are drawn: a long line costs
         // no more than a short one.
-        const int from = std::max(lineStart, line.xToCursor(area.left() - origin.x() - 1, QTextLine::CursorOnCharacter) - 1);
-        const int to = std::min(lineEnd, line.xToCursor(area.right() - origin.x() + 1, QTextLine::CursorOnCharacter) + 1);
+        const int from =
+            std::max(lineStart, line.xToCursor(area.left() - origin.x() - 1, QTextLine::CursorOnCharacter) - 1);
+        const int to =
+            std::min(lineEnd, line.xToCursor(area.right() - origin.x() + 1, QTextLine::CursorOnCharacter) + 1);
         for (const QTextLayout::FormatRange& range : ranges) {
             const int a = std::max(range.start, from);
             const int b = std::min(range.start + range.length, to);
@@ -310,8 +605,11 @@ void GuideTextView::drawBlock(QPainter& p, const QTextBlock& block, const QPoint
 
 QList<QTextLayout::FormatRange> GuideTextView::formats(const QTextBlock& block, int selStart, int selEnd) const
 {
-    const qsizetype begin = block.position();
+    const qsizetype begin = wholePosition(block.position());
     const qsizetype end = begin + block.length() - 1;
+    // The selection in the whole text's offsets.
+    const qsizetype selA = wholePosition(selStart);
+    const qsizetype selB = wholePosition(selEnd);
     QList<QTextLayout::FormatRange> out;
     if (end <= begin)
         return out;
@@ -324,8 +622,9 @@ QList<QTextLayout::FormatRange> GuideTextView::formats(const QTextBlock& block, 
 
     // Every place where colour, mark or selection may change.
     QList<qsizetype> cuts{begin, end};
-    auto firstSpan = std::lower_bound(m_spans.cbegin(), m_spans.cend(), begin,
-                                      [](const SyntaxColouring::Span& s, qsizetype p) { return s.start + s.length <= p; });
+    auto firstSpan =
+        std::lower_bound(m_spans.cbegin(), m_spans.cend(), begin,
+                         [](const SyntaxColouring::Span& s, qsizetype p) { return s.start + s.length <= p; });
     for (auto it = firstSpan; it != m_spans.cend() && it->start < end; ++it) {
         cuts.append(std::max(begin, it->start));
         cuts.append(std::min(end, it->start + it->length));
@@ -336,9 +635,9 @@ QList<QTextLayout::FormatRange> GuideTextView::formats(const QTextBlock& block, 
         cuts.append(std::max(begin, it->location));
         cuts.append(std::min(end, it->end()));
     }
-    if (selEnd > selStart && selStart < end && selEnd > begin) {
-        cuts.append(std::max<qsizetype>(begin, selStart));
-        cuts.append(std::min<qsizetype>(end, selEnd));
+    if (selB > selA && selA < end && selB > begin) {
+        cuts.append(std::max(begin, selA));
+        cuts.append(std::min(end, selB));
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -354,7 +653,7 @@ QList<QTextLayout::FormatRange> GuideTextView::formats(const QTextBlock& block, 
             ++marked;
         const bool coloured = span != m_spans.cend() && span->start <= a;
         const bool isMarked = marked != m_marks.cend() && marked->location <= a;
-        const bool selected = a >= selStart && b <= selEnd && selEnd > selStart;
+        const bool selected = a >= selA && b <= selB && selB > selA;
         QTextLayout::FormatRange range;
         range.start = int(a - begin);
         range.length = int(b - a);

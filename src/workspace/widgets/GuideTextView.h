@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
+#include <utility>
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -8,6 +11,8 @@
 #include "catalogue/CompiledRegex.h"
 #include "workspace/SyntaxColouring.h"
 #include "workspace/widgets/DocumentIndex.h"
+
+class QScrollBar;
 
 // The editor's text view: plain text on the palette of code, with the
 // indentation guides behind it, the colour runs and find marks of the last
@@ -17,6 +22,15 @@
 // carriage return is kept as the private character U+E00D, because the
 // document would otherwise take it for a line break and lose it. text()
 // gives the file's text back.
+//
+// A big text (from bigTextFrom units, or the length the host sets) is not handed to the document whole:
+// the document holds a window of it (at most windowLines lines or
+// windowUnits units, or a sliceUnits slice of a line longer than that),
+// moved on as the view scrolls, and a scroll bar of the view's own stands
+// for the whole text. Offsets the view gives out (colour runs, marks, the
+// index, wholePosition()) are offsets in the whole text; an edit inside the
+// window is carried into it. Moving the window forgets the undo history and
+// keeps the caret and selection only as far as they fall inside it.
 class GuideTextView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -29,6 +43,36 @@ public:
     // Replaces the whole text: keeping the undo history, or starting a new
     // one.
     void replaceText(const QString& text, bool keepUndo);
+
+    static constexpr qsizetype bigTextFrom = 1 << 20;
+    // The length from which a text is shown through a window; it counts
+    // from the next replaceText().
+    qsizetype windowFrom() const { return m_windowFrom; }
+    void setWindowFrom(qsizetype length) { m_windowFrom = std::max<qsizetype>(length, windowUnits); }
+    static constexpr int windowLines = 1000;
+    static constexpr qsizetype windowUnits = 256 * 1024;
+    static constexpr qsizetype sliceUnits = 4 * 1024;
+
+    // Whether the document holds only a window of the text, and where that
+    // window lies in it.
+    bool isWindowed() const { return m_windowed; }
+    // Whether the document is being refilled (a new text or another window),
+    // rather than edited.
+    bool isReplacing() const { return m_replacing; }
+    qsizetype windowStart() const { return m_windowStart; }
+    qsizetype windowEnd() const { return m_windowStart + m_windowLength; }
+    // The whole text's offset of a document position, and its line of a
+    // document block.
+    qsizetype wholePosition(int position) const { return m_windowStart + position; }
+    int lineOfBlock(int block) const { return m_windowFirstLine + block; }
+    // The 0-based line of the whole text at the top of the view.
+    int firstVisibleLine() const { return lineOfBlock(firstVisibleBlock().blockNumber()); }
+    // Brings a line of the whole text to the top of the view.
+    void scrollToLine(int line);
+    // Puts the caret at an offset of the whole text and shows it.
+    void placeCaret(qsizetype position);
+    // The scroll bar over the whole text (shown while windowed).
+    QScrollBar* wholeScrollBar() const { return m_wholeBar; }
 
     DocumentIndex& index() { return m_index; }
     const DocumentIndex& index() const { return m_index; }
@@ -65,13 +109,29 @@ public:
 
     static QChar carriageReturnStandIn() { return QChar(0xE00D); }
 
+signals:
+    // The window moved to another part of the text.
+    void windowMoved();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void setWindow(qsizetype start, qsizetype end);
+    // The window around a whole-text offset.
+    std::pair<qsizetype, qsizetype> windowAround(qsizetype position) const;
+    void moveWindowAround(qsizetype position);
+    void scheduleWindowCheck();
+    void checkWindow();
+    void syncWholeBar();
+    void placeWholeBar();
+    void spliceText(qsizetype at, qsizetype removed, const QString& inserted);
+    void prepareSpareTexts();
     void shift(int position, int removed, int added);
     QList<QTextLayout::FormatRange> formats(const QTextBlock& block, int selStart, int selEnd) const;
     void restartCaretBlink();
@@ -79,8 +139,17 @@ private:
                    int selEnd) const;
 
     DocumentIndex m_index;
-    mutable QString m_fileText; // text(), kept until the next change
-    mutable bool m_fileTextStale = true;
+    QString m_fileText; // text(), carried along every edit
+    QList<QString> m_spareTexts;
+    bool m_replacing = false;
+    qsizetype m_windowFrom = bigTextFrom;
+    bool m_windowed = false;
+    qsizetype m_windowStart = 0;
+    qsizetype m_windowLength = 0; // document characters, the final paragraph mark left out
+    int m_windowFirstLine = 0;
+    bool m_windowCheckPending = false;
+    bool m_syncingBar = false;
+    QScrollBar* m_wholeBar = nullptr;
     int m_guideStep = 2;
     bool m_guidesEnabled = true;
     QList<SyntaxColouring::Span> m_spans;

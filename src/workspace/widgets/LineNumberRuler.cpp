@@ -12,9 +12,7 @@
 #include "workspace/widgets/GuideTextView.h"
 
 LineNumberRuler::LineNumberRuler(GuideTextView* textView, QWidget* parent)
-    : QWidget(parent)
-    , m_textView(textView)
-    , m_digitsFont(Theme::monospacedFont(11))
+    : QWidget(parent), m_textView(textView), m_digitsFont(Theme::monospacedFont(11))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Números de línea"));
@@ -45,7 +43,7 @@ void LineNumberRuler::paintEvent(QPaintEvent*)
     if (!m_textView)
         return;
     const DocumentIndex& index = m_textView->index();
-    const int current = index.line(m_textView->textCursor().selectionStart());
+    const int current = index.line(m_textView->wholePosition(m_textView->textCursor().selectionStart()));
     const QColor plain = Theme::gutterText().in(this);
     const QColor strong = Theme::gutterCurrent().in(this);
     p.setFont(m_digitsFont);
@@ -54,7 +52,7 @@ void LineNumberRuler::paintEvent(QPaintEvent*)
     const qreal top = m_textView->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
     const QPointF offset = m_textView->contentOffsetPublic();
     for (QTextBlock block = m_textView->firstVisibleBlockPublic(); block.isValid(); block = block.next()) {
-        const int i = block.blockNumber();
+        const int i = m_textView->lineOfBlock(block.blockNumber());
         if (i >= index.lineCount())
             break;
         const QRectF geometry = m_textView->blockGeometry(block).translated(offset);

@@ -12,8 +12,18 @@
 #include "workspace/widgets/CodeColours.h"
 #include "workspace/widgets/GuideTextView.h"
 
-MinimapView::MinimapView(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+// The scroll bar over the whole text: the view's own while it shows a
+// window of a big text.
+QScrollBar* wholeBar(GuideTextView* view)
+{
+    return view->isWindowed() ? view->wholeScrollBar() : view->verticalScrollBar();
+}
+
+} // namespace
+
+MinimapView::MinimapView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
@@ -100,7 +110,7 @@ qreal MinimapView::offset() const
 {
     if (!m_textView)
         return 0;
-    const QScrollBar* bar = m_textView->verticalScrollBar();
+    const QScrollBar* bar = wholeBar(m_textView);
     const qreal range = std::max(bar->maximum() - bar->minimum(), 1);
     const qreal fraction = std::clamp((bar->value() - bar->minimum()) / range, 0.0, 1.0);
     const qreal overflow = std::max(m_lines.size() * lh - height(), 0.0);
@@ -113,7 +123,7 @@ QRectF MinimapView::viewportBox() const
         return {};
     // The editor scrolls by whole lines: its scroll position and visible
     // height are counted in lines already.
-    const QScrollBar* bar = m_textView->verticalScrollBar();
+    const QScrollBar* bar = wholeBar(m_textView);
     const qreal top = bar->value() * lh - offset();
     const qreal visible = std::max(bar->pageStep(), 1);
     return QRectF(1, top, width() - 1, std::max(8.0, visible * lh));
@@ -153,7 +163,7 @@ void MinimapView::scrollToY(qreal y)
 {
     if (!m_textView)
         return;
-    QScrollBar* bar = m_textView->verticalScrollBar();
+    QScrollBar* bar = wholeBar(m_textView);
     const qreal line = (y + offset()) / lh;
     const qreal target = line - bar->pageStep() / 2.0;
     bar->setValue(int(std::lround(std::clamp(target, 0.0, double(std::max(bar->maximum(), 0))))));

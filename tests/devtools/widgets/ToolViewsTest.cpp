@@ -16,11 +16,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include "devtools/DevToolsDebug.h"
+#include "devtools/JSONFormat.h"
 #include "devtools/widgets/CodeBox.h"
 #include "devtools/widgets/ColorTool.h"
 #include "devtools/widgets/DiffTool.h"
@@ -39,6 +41,8 @@
 #include "workspace/widgets/DiffRowsView.h"
 #include "workspace/widgets/GuideTextView.h"
 #include <QPlainTextEdit>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -222,7 +226,8 @@ TEST(JWTTool, BearerPrefixAndExpiry)
         EXPECT_TRUE(tool.header()->text().startsWith(c.header)) << tool.header()->text().toStdString();
         EXPECT_TRUE(tool.payload()->text().contains(QStringLiteral("\"sub\"")));
         EXPECT_TRUE(tool.expiryLabel()->text().startsWith(c.expiryPrefix)) << tool.expiryLabel()->text().toStdString();
-        EXPECT_EQ(tool.signatureNote()->text(), QStringLiteral("La firma no se verifica: solo se muestra el contenido."));
+        EXPECT_EQ(tool.signatureNote()->text(),
+                  QStringLiteral("La firma no se verifica: solo se muestra el contenido."));
         EXPECT_FALSE(tool.errorLine()->isVisibleTo(&tool));
     }
 
@@ -256,7 +261,8 @@ TEST(UUIDTool, DefaultsGiveFiveLowerCaseHyphenatedLines)
     UUIDTool tool;
     const QStringList lines = tool.output()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 5);
-    const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     for (const QString& line : lines)
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
     // Options alone do not regenerate; "Generar" does.
@@ -305,7 +311,8 @@ TEST(RegexTool, TheSampleListsBothAddressesWithTheirPositions)
     for (const ListedMatch& m : model->matches())
         listed << m.range;
     EXPECT_EQ(tool.textBox()->marks(), listed);
-    EXPECT_EQ(tool.textBox()->text().mid(listed.first().location, listed.first().length), model->matches().first().text);
+    EXPECT_EQ(tool.textBox()->text().mid(listed.first().location, listed.first().length),
+              model->matches().first().text);
 
     tool.patternField()->setText(QStringLiteral("("));
     ASSERT_TRUE(settled(tool.compute()));
@@ -367,4 +374,45 @@ TEST(DiffTool, SummaryOfTheSamplesAndTheOtherKinds)
     tool.right()->clearButton()->click();
     ASSERT_TRUE(settled(tool.compute()));
     EXPECT_EQ(tool.summaryText(), QStringLiteral("Escribe o pega dos textos"));
+}
+
+TEST(JSONTool, ABigPastedJSONIsShownThroughWindowsAndTypedInto)
+{
+    // About 1.5 MB on one line; its formatting has tens of thousands of lines.
+    QString json = u"["_s;
+    for (int i = 0; json.size() < 1500000; ++i)
+        json += (i > 0 ? u","_s : QString()) + u"{\"id\":%1,\"nombre\":\"elemento %1\",\"ok\":true}"_s.arg(i);
+    json += u"]"_s;
+    JSONTool tool;
+    tool.resize(900, 700);
+    tool.show();
+    ASSERT_TRUE(waitUntil([&] { return !tool.compute()->busy(); }, 30000));
+    pasteInto(tool.input(), json);
+    ASSERT_TRUE(waitUntil([&] { return !tool.compute()->busy(); }, 30000));
+
+    GuideTextView* input = tool.input()->editor()->textView();
+    GuideTextView* result = tool.result()->editor()->textView();
+    ASSERT_TRUE(input->isWindowed());
+    ASSERT_TRUE(result->isWindowed());
+    EXPECT_LE(input->document()->characterCount() - 1, GuideTextView::sliceUnits);
+    const int indent = tool.indentPicker()->currentData().toInt();
+    EXPECT_EQ(tool.result()->text(), JSONFormat::toolOutput(json, indent, false).output);
+
+    // The end of the result is reachable and shows the closing bracket.
+    result->wholeScrollBar()->setValue(result->wholeScrollBar()->maximum());
+    ASSERT_EQ(result->windowEnd(), tool.result()->text().size());
+    EXPECT_EQ(result->document()->lastBlock().text(), u"]"_s);
+
+    // A key typed at the end of the input reaches the tool, which shows
+    // what that text gives.
+    const QString typed = json.chopped(1) + u"x]"_s;
+    const JSONToolOutput edited = JSONFormat::toolOutput(typed, indent, false);
+    ASSERT_TRUE(edited.error.has_value());
+    input->setFocus();
+    input->placeCaret(json.size() - 1);
+    QTest::keyClick(input, Qt::Key_X);
+    EXPECT_EQ(tool.input()->text(), typed);
+    ASSERT_TRUE(
+        waitUntil([&] { return tool.errorLine()->message() == edited.error && !tool.compute()->busy(); }, 30000));
+    EXPECT_EQ(tool.result()->text(), edited.output);
 }

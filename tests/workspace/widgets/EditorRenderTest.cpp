@@ -115,7 +115,8 @@ QImage render(const QString& source, const QString& language, bool dark, const Q
     editor.textView()->setTextCursor(cursor);
     QTest::qWait(50);
     const QImage image = editor.grab().toImage();
-    const QString name = QStringLiteral("editor-%1-%2.png").arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QString name =
+        QStringLiteral("editor-%1-%2.png").arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"));
     image.save(QStringLiteral(QV_BINARY_DIR "/") + name);
     return image;
 }
@@ -145,5 +146,37 @@ TEST(EditorRender, SourceFilesLightAndDark)
             const QColor background = image.pixelColor(image.width() / 2, image.height() - 4);
             EXPECT_EQ(background.lightnessF() < 0.5, dark);
         }
+    }
+}
+
+TEST(EditorRender, BigTextLightAndDark)
+{
+    // A big JSON shown through its window, halfway down, with find marks:
+    // the whole text's scroll bar and line numbers are those of the middle.
+    QString text = QStringLiteral("[\n");
+    for (int i = 0; i < 60000; ++i)
+        text += QStringLiteral("  {\"id\": %1, \"nombre\": \"elemento %1\", \"ok\": true},\n").arg(i);
+    text += QStringLiteral("  {}\n]");
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        CodeEditorInputs inputs;
+        inputs.text = text;
+        inputs.language = QStringLiteral("json");
+        inputs.indentStep = 2;
+        inputs.matchRegex = FindPattern{QStringLiteral("elemento"), CompiledRegex::NoOption};
+        CodeEditor editor(inputs);
+        editor.setPalette(dark ? Palettes::dark() : Palettes::light());
+        editor.resize(760, 470);
+        editor.show();
+        GuideTextView* view = editor.textView();
+        ASSERT_TRUE(view->isWindowed());
+        view->scrollToLine(30000);
+        QSignalSpy coloured(&editor, &CodeEditor::coloured);
+        ASSERT_TRUE(coloured.wait(20000));
+        ASSERT_FALSE(view->marks().isEmpty());
+        const QImage image = editor.grab().toImage();
+        image.save(QStringLiteral(QV_BINARY_DIR "/editor-big-%1.png")
+                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        EXPECT_EQ(view->firstVisibleLine(), 30000);
     }
 }
