@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 
 namespace {
@@ -17,10 +18,7 @@ int keyOf(Source source)
 
 } // namespace
 
-DefaultModelLoad::DefaultModelLoad(QObject* parent)
-    : QObject(parent)
-{
-}
+DefaultModelLoad::DefaultModelLoad(QObject* parent) : QObject(parent) {}
 
 DefaultModelLoad::~DefaultModelLoad() = default;
 
@@ -41,11 +39,11 @@ Models::Option DefaultModelLoad::option(Source source)
         return *it;
     if (!m_asked.value(key)) {
         m_asked.insert(key, true);
-        QtConcurrent::run([source] { return Models::defaultOption(source); })
-            .then(this, [this, key, source](const Models::Option& found) {
-                m_found.insert(key, found);
-                Q_EMIT arrived(source);
-            });
+        Futures::whenDone(QtConcurrent::run([source] { return Models::defaultOption(source); }), this,
+                          [this, key, source](const Models::Option& found) {
+                              m_found.insert(key, found);
+                              Q_EMIT arrived(source);
+                          });
     }
     return waiting();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 
 namespace {
@@ -50,21 +51,22 @@ EngineNames::Entry& EngineNames::lookup(Source source, const QString& model)
         e.asking = true;
         ++m_pending;
         const Source tool = toolOf(source);
-        QtConcurrent::run([tool, model] {
-            if (model.isEmpty())
-                return Models::defaultOption(tool);
-            return Models::Option{model, Models::displayName(model, tool), QString()};
-        }).then(this, [this, key](const Models::Option& found) {
-            --m_pending;
-            Entry& slot = m_entries[key];
-            const bool altered = !slot.known || slot.option != found;
-            slot.option = found;
-            slot.known = true;
-            slot.asking = false;
-            slot.age.start();
-            if (altered)
-                Q_EMIT changed();
-        });
+        Futures::whenDone(QtConcurrent::run([tool, model] {
+                              if (model.isEmpty())
+                                  return Models::defaultOption(tool);
+                              return Models::Option{model, Models::displayName(model, tool), QString()};
+                          }),
+                          this, [this, key](const Models::Option& found) {
+                              --m_pending;
+                              Entry& slot = m_entries[key];
+                              const bool altered = !slot.known || slot.option != found;
+                              slot.option = found;
+                              slot.known = true;
+                              slot.asking = false;
+                              slot.age.start();
+                              if (altered)
+                                  Q_EMIT changed();
+                          });
     }
     return e;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "store/Rescan.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
@@ -89,28 +90,30 @@ void Store::deleteSession(const SessionInfo& listed)
     const bool unnamed = !where.complete;
     m_deleting.insert(session.id);
     QPointer<Store> self(this);
-    QtConcurrent::run(&m_fileWork, [paths = where.paths, unnamed] {
-        bool failed = unnamed;
-        (void)Backup::withArchiveLock(
-            [&] {
-                for (const QString& path : paths) {
-                    if (QFileInfo::exists(path) && !Trash::move(path))
-                        failed = true;
-                }
-            },
-            kArchiveWaitMs);
-        return failed;
-    }).then(this, [self, id = session.id](bool failed) {
-        if (!self)
-            return;
-        self->m_deleting.remove(id);
-        // A rescan that began before the files went may still list them.
-        if (self->m_loading)
-            self->m_deletedDuringRescan.insert(id);
-        if (failed)
-            self->postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
-        Q_EMIT self->deletionFinished(id);
-    });
+    Futures::whenDone(QtConcurrent::run(&m_fileWork,
+                                        [paths = where.paths, unnamed] {
+                                            bool failed = unnamed;
+                                            (void)Backup::withArchiveLock(
+                                                [&] {
+                                                    for (const QString& path : paths) {
+                                                        if (QFileInfo::exists(path) && !Trash::move(path))
+                                                            failed = true;
+                                                    }
+                                                },
+                                                kArchiveWaitMs);
+                                            return failed;
+                                        }),
+                      this, [self, id = session.id](bool failed) {
+                          if (!self)
+                              return;
+                          self->m_deleting.remove(id);
+                          // A rescan that began before the files went may still list them.
+                          if (self->m_loading)
+                              self->m_deletedDuringRescan.insert(id);
+                          if (failed)
+                              self->postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
+                          Q_EMIT self->deletionFinished(id);
+                      });
 
     if (m_org.remove(session.id) > 0)
         announce(&Store::orgChanged);

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include "base/Futures.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
 #include "catalogue/Scanner.h"
@@ -99,39 +100,42 @@ void Store::writeExport(const SessionInfo& session, const QString& path)
     const QString summary = contextSummary(session);
     const QString source = url(session);
     QPointer<Store> self(this);
-    QtConcurrent::run(&m_fileWork, [session, source, summary, labels, path]() -> QString {
-        const QList<Entry> entries = Scanner::transcript(session, source);
-        QString text = summary;
-        text += QLatin1String("\n---\n\n# ") + labels.conversation + QLatin1String("\n\n");
-        for (const Entry& e : entries) {
-            switch (e.kind) {
-            case Entry::Kind::user:
-                text +=
-                    QStringLiteral("## 🧑 ") + labels.you + QLatin1String("\n\n") + e.text + QLatin1String("\n\n");
-                break;
-            case Entry::Kind::assistant:
-                // One label for every tool, as the transcript view shows them.
-                text += QLatin1String("**Claude:** ") + e.text + QLatin1String("\n\n");
-                break;
-            case Entry::Kind::tool:
-                text += QStringLiteral("> 🔧 ") + e.text + QLatin1String("\n\n");
-                break;
-            case Entry::Kind::system:
-                break;
-            }
-        }
-        const Result<void> saved = FileIO::saveAtomically(path, text.toUtf8());
-        return saved ? QString() : saved.error();
-    }).then(this, [self, path](const QString& failure) {
-        if (!self)
-            return;
-        // A file that could not be written is said, not shown as saved.
-        if (!failure.isEmpty())
-            self->postWarning(tr_("No se pudo guardar la exportación: %1").arg(failure));
-        else if (self->m_platform.revealFile)
-            self->m_platform.revealFile(path);
-        Q_EMIT self->exportFinished(path);
-    });
+    Futures::whenDone(
+        QtConcurrent::run(&m_fileWork,
+                          [session, source, summary, labels, path]() -> QString {
+                              const QList<Entry> entries = Scanner::transcript(session, source);
+                              QString text = summary;
+                              text += QLatin1String("\n---\n\n# ") + labels.conversation + QLatin1String("\n\n");
+                              for (const Entry& e : entries) {
+                                  switch (e.kind) {
+                                  case Entry::Kind::user:
+                                      text += QStringLiteral("## 🧑 ") + labels.you + QLatin1String("\n\n") + e.text
+                                              + QLatin1String("\n\n");
+                                      break;
+                                  case Entry::Kind::assistant:
+                                      // One label for every tool, as the transcript view shows them.
+                                      text += QLatin1String("**Claude:** ") + e.text + QLatin1String("\n\n");
+                                      break;
+                                  case Entry::Kind::tool:
+                                      text += QStringLiteral("> 🔧 ") + e.text + QLatin1String("\n\n");
+                                      break;
+                                  case Entry::Kind::system:
+                                      break;
+                                  }
+                              }
+                              const Result<void> saved = FileIO::saveAtomically(path, text.toUtf8());
+                              return saved ? QString() : saved.error();
+                          }),
+        this, [self, path](const QString& failure) {
+            if (!self)
+                return;
+            // A file that could not be written is said, not shown as saved.
+            if (!failure.isEmpty())
+                self->postWarning(tr_("No se pudo guardar la exportación: %1").arg(failure));
+            else if (self->m_platform.revealFile)
+                self->m_platform.revealFile(path);
+            Q_EMIT self->exportFinished(path);
+        });
 }
 
 bool Store::insertInChat(const QString& cwd, const QString& text)

@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "catalogue/Backup.h"
@@ -100,38 +101,41 @@ void Store::createSession(const QString& name, const std::optional<QString>& fol
     // The folder and git (up to git's own time limit) off the GUI thread;
     // the terminal starts only after both.
     m_preparing << plan.folder;
-    QtConcurrent::run([path = plan.folder, versioning] { return SessionCreation::prepareFolder(path, versioning); })
-        .then(this, [this, plan, name, versioning, finish](const Result<void>& prepared) {
-            m_preparing.removeOne(plan.folder);
-            if (!prepared) {
-                postWarning(prepared.error());
-                finish();
-                return;
-            }
-            if (versioning)
-                SessionCreation::remember(plan.folder);
-            // The window may have filled up meanwhile.
-            if (!canOpenTerminal()) {
-                finish();
-                return;
-            }
-            TerminalSession* terminal = SessionCreation::startTerminal(plan, name, this);
-            adopt(terminal);
-            active()->workspace()->add(terminal);
-            auto* pending = new PendingSession(plan.record, this);
-            pending->setTerminal(terminal);
-            addPending(pending);
-            setSelectRequest(plan.record.id);
-            finish();
-        });
+    Futures::whenDone(QtConcurrent::run([path = plan.folder, versioning] {
+                          return SessionCreation::prepareFolder(path, versioning);
+                      }),
+                      this, [this, plan, name, versioning, finish](const Result<void>& prepared) {
+                          m_preparing.removeOne(plan.folder);
+                          if (!prepared) {
+                              postWarning(prepared.error());
+                              finish();
+                              return;
+                          }
+                          if (versioning)
+                              SessionCreation::remember(plan.folder);
+                          // The window may have filled up meanwhile.
+                          if (!canOpenTerminal()) {
+                              finish();
+                              return;
+                          }
+                          TerminalSession* terminal = SessionCreation::startTerminal(plan, name, this);
+                          adopt(terminal);
+                          active()->workspace()->add(terminal);
+                          auto* pending = new PendingSession(plan.record, this);
+                          pending->setTerminal(terminal);
+                          addPending(pending);
+                          setSelectRequest(plan.record.id);
+                          finish();
+                      });
 }
 
 void Store::createSmartSession(const QString& name, const QString& folder, SmartMode mode, const Engine& complex,
                                const Engine& simple, bool versioning, std::function<void()> done)
 {
     m_preparing << folder;
-    QtConcurrent::run([folder, versioning] { return SessionCreation::prepareFolder(folder, versioning); })
-        .then(this, [this, name, folder, mode, complex, simple, versioning, done](const Result<void>& prepared) {
+    Futures::whenDone(
+        QtConcurrent::run([folder, versioning] { return SessionCreation::prepareFolder(folder, versioning); }), this,
+        [this, name, folder, mode, complex, simple, versioning, done](const Result<void>& prepared) {
             m_preparing.removeOne(folder);
             if (!prepared) {
                 postWarning(prepared.error());
@@ -179,41 +183,41 @@ void Store::reopenPending(PendingSession* pending, std::function<void()> done)
     const LaunchRecord asked = pending->record();
     const bool codexListed = hasSavedCodexSession(asked.cwd);
     const QPointer<PendingSession> launch(pending);
-    QtConcurrent::run([asked, codexListed] { return PendingReopen::plan(asked, codexListed); })
-        .then(this, [this, launch, finish](const PendingReopen::Plan& plan) {
-            // Everything is looked at again: the list, the terminal and the
-            // windows may have changed meanwhile.
-            if (!launch || !m_pending.contains(launch.data())) {
-                finish();
-                return;
-            }
-            PendingSession* pending = launch.data();
-            TerminalSession* old = pending->terminal();
-            WindowModel* w = old ? owner(old) : nullptr;
-            if (!w && !canOpenTerminal()) {
-                finish();
-                return;
-            }
-            if (plan.renewed) {
-                pending->setRecord(*plan.renewed);
-                savePending();
-            }
-            const LaunchRecord& record = pending->record();
-            auto* now = new TerminalSession(record.name, this);
-            adopt(now);
-            now->setName(record.name);
-            now->start(record.cwd, plan.command, ClaudeLimits::commandFor(record.cwd, plan.command));
-            if (old) {
-                replaceTerminal(old, now);
-                if (w && w != active() && m_platform.raiseWindow)
-                    m_platform.raiseWindow(w);
-            } else {
-                active()->workspace()->add(now);
-            }
-            pending->setTerminal(now);
-            announce(&Store::pendingChanged);
-            finish();
-        });
+    Futures::whenDone(QtConcurrent::run([asked, codexListed] { return PendingReopen::plan(asked, codexListed); }), this,
+                      [this, launch, finish](const PendingReopen::Plan& plan) {
+                          // Everything is looked at again: the list, the terminal and the
+                          // windows may have changed meanwhile.
+                          if (!launch || !m_pending.contains(launch.data())) {
+                              finish();
+                              return;
+                          }
+                          PendingSession* pending = launch.data();
+                          TerminalSession* old = pending->terminal();
+                          WindowModel* w = old ? owner(old) : nullptr;
+                          if (!w && !canOpenTerminal()) {
+                              finish();
+                              return;
+                          }
+                          if (plan.renewed) {
+                              pending->setRecord(*plan.renewed);
+                              savePending();
+                          }
+                          const LaunchRecord& record = pending->record();
+                          auto* now = new TerminalSession(record.name, this);
+                          adopt(now);
+                          now->setName(record.name);
+                          now->start(record.cwd, plan.command, ClaudeLimits::commandFor(record.cwd, plan.command));
+                          if (old) {
+                              replaceTerminal(old, now);
+                              if (w && w != active() && m_platform.raiseWindow)
+                                  m_platform.raiseWindow(w);
+                          } else {
+                              active()->workspace()->add(now);
+                          }
+                          pending->setTerminal(now);
+                          announce(&Store::pendingChanged);
+                          finish();
+                      });
 }
 
 void Store::forgetPending(PendingSession* pending)
@@ -252,17 +256,17 @@ void Store::recoverContext(PendingSession* pending)
     }
     const QPointer<PendingSession> launch(pending);
     const QPointer<TerminalSession> target(terminal);
-    QtConcurrent::run([cwd = pending->record().cwd] { return ProjectContext::prompt(cwd); })
-        .then(this, [this, launch, target, refuse](const QString& prompt) {
-            // Checked again: the tool may have ended while git ran.
-            if (!launch || !target || launch->terminal() != target || !m_pending.contains(launch.data()))
-                return;
-            if (!target->busy()) {
-                refuse();
-                return;
-            }
-            target->type(prompt, true);
-        });
+    Futures::whenDone(QtConcurrent::run([cwd = pending->record().cwd] { return ProjectContext::prompt(cwd); }), this,
+                      [this, launch, target, refuse](const QString& prompt) {
+                          // Checked again: the tool may have ended while git ran.
+                          if (!launch || !target || launch->terminal() != target || !m_pending.contains(launch.data()))
+                              return;
+                          if (!target->busy()) {
+                              refuse();
+                              return;
+                          }
+                          target->type(prompt, true);
+                      });
 }
 
 // ---- model switching ----
@@ -294,10 +298,11 @@ void Store::chooseModel(const SessionInfo& session, const QString& model)
             return;
         QPointer<Store> self(this);
         QPointer<TerminalSession> asked(before);
-        m_platform.ask(tr_("¿Reiniciar la sesión con %1?").arg(name),
+        m_platform.ask(
+            tr_("¿Reiniciar la sesión con %1?").arg(name),
             tr_("Codex cambia de modelo al volver a abrirse. La conversación se conserva; lo que esté haciendo ahora "
                 "se detiene."),
-            { tr_("Reiniciar"), tr_("Cancelar") }, [self, asked, session, model](int answer) {
+            {tr_("Reiniciar"), tr_("Cancelar")}, [self, asked, session, model](int answer) {
                 if (answer != 0 || !self || !asked || self->m_terminals.value(session.id) != asked)
                     return;
                 self->switchModel(session, model, asked);
@@ -327,8 +332,8 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
         return;
     const QString newId = newConversationId();
     const bool codex = session.source == Source::codex;
-    const std::optional<QString> fork
-        = isExample(session) ? std::nullopt : ShellCommands::fork(codex, session.id, newId, model);
+    const std::optional<QString> fork =
+        isExample(session) ? std::nullopt : ShellCommands::fork(codex, session.id, newId, model);
     if (!fork) {
         postWarning(tr_("Esta sesión no se puede duplicar: es de ejemplo o su identificador no es válido."));
         return;
@@ -392,7 +397,7 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
         return;
     const bool toClaude = target == Source::claude;
     const QString name = sessionTitle(session) + QLatin1String(" (")
-        + (toClaude ? QLatin1String("Claude") : QLatin1String("Codex")) + QLatin1Char(')');
+                         + (toClaude ? QLatin1String("Claude") : QLatin1String("Codex")) + QLatin1Char(')');
     QString command = toClaude ? QStringLiteral("claude") : QStringLiteral("codex");
     std::optional<QString> newId;
     if (toClaude) {
@@ -408,7 +413,8 @@ void Store::openWithOtherAI(const SessionInfo& session, Source target)
     // sequences) are cut further, so the tool still starts.
     while (ShellCommands::quote(summary).toUtf8().size() > kHandOffBytes)
         summary = Text::graphemePrefix(summary, Text::graphemeCount(summary) * 9 / 10);
-    const QString handOff = summary + QLatin1String("\n\n")
+    const QString handOff =
+        summary + QLatin1String("\n\n")
         + tr_("Este es el contexto de una conversación anterior con otra IA. Léelo, no cambies nada todavía y "
               "espera mis instrucciones.");
     command += QLatin1Char(' ') + ShellCommands::quote(handOff);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "store/NewSessionLink.h"
 #include "base/L10n.h"
 #include "catalogue/ChatGPTImport.h"
@@ -99,7 +100,9 @@ void Store::startImport(const QString& file)
         return result ? ImportOutcome{true, *result, {}} : ImportOutcome{false, 0, result.error()};
     });
     // Dropped with the store; the import itself finishes on its own.
-    work.then(this, [this](const ImportOutcome& outcome) { importFinished(outcome.ok, outcome.count, outcome.failure); });
+    Futures::whenDone(work, this, [this](const ImportOutcome& outcome) {
+        importFinished(outcome.ok, outcome.count, outcome.failure);
+    });
 }
 
 void Store::importFinished(bool ok, int count, const QString& failure)

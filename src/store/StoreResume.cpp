@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "base/Futures.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
 #include "base/Logging.h"
@@ -176,19 +177,18 @@ void Store::openTerminal(const SessionInfo& session, bool restart, bool split, c
     QPointer<TerminalSession> target(replacing);
     const bool replaces = replacing != nullptr;
     // A failed restore is left for the tool to meet.
-    QtConcurrent::run(&m_fileWork, [session] {
-        return Backup::restore(session).ok();
-    }).then(this, [self, session, restart, split, model, target, replaces, placed = std::move(placed)](bool) {
-        if (!self)
-            return;
-        self->m_restoring.remove(session.id);
-        // The terminal to replace went away meanwhile: nothing to do.
-        if (replaces && !target)
-            return;
-        self->placeTerminal(session, restart, split, model, target);
-        if (placed)
-            placed();
-    });
+    Futures::whenDone(QtConcurrent::run(&m_fileWork, [session] { return Backup::restore(session).ok(); }), this,
+                      [self, session, restart, split, model, target, replaces, placed = std::move(placed)](bool) {
+                          if (!self)
+                              return;
+                          self->m_restoring.remove(session.id);
+                          // The terminal to replace went away meanwhile: nothing to do.
+                          if (replaces && !target)
+                              return;
+                          self->placeTerminal(session, restart, split, model, target);
+                          if (placed)
+                              placed();
+                      });
 }
 
 void Store::placeTerminal(const SessionInfo& session, bool restart, bool split, const QString& model,
@@ -354,12 +354,11 @@ void Store::resumeExternal(const SessionInfo& session)
     // The archive copy goes back first, on the pool; the script opens when
     // it is there.
     QPointer<Store> self(this);
-    QtConcurrent::run(&m_fileWork, [session] {
-        return Backup::restore(session).ok();
-    }).then(this, [self, session](bool) {
-        if (self)
-            self->writeResumeScript(session);
-    });
+    Futures::whenDone(QtConcurrent::run(&m_fileWork, [session] { return Backup::restore(session).ok(); }), this,
+                      [self, session](bool) {
+                          if (self)
+                              self->writeResumeScript(session);
+                      });
 }
 
 void Store::writeResumeScript(const SessionInfo& session)

@@ -47,12 +47,10 @@ TEST(EngineNames, OldNamesAreAskedAgain)
     const QString before = names.name(own);
     ASSERT_TRUE(waitFor([&] { return names.settled(); }, 20000));
     configureClaude("claude-haiku-5-5");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            names.name(own);
-            return names.settled() && names.name(own) != before;
-        },
-        20000));
+    // Looking the old name up asks for it again; the answer comes later,
+    // from the event loop.
+    EXPECT_EQ(names.name(own), before);
     ASSERT_TRUE(waitFor([&] { return names.settled(); }, 20000));
     EXPECT_EQ(names.name(own), Models::displayName(u"claude-haiku-5-5"_s, Source::claude));
+    EXPECT_NE(names.name(own), before);
 }

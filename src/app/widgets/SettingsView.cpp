@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "sidebar/SidebarRows.h"
 #include "store/Store.h"
 #include "app/widgets/AppearanceMode.h"
@@ -482,27 +483,25 @@ QWidget* SettingsView::about()
 void SettingsView::changeLogin(bool on)
 {
     m_login->setEnabled(false);
-    QtConcurrent::run([on] {
-        return BackgroundBackup::applyOpenAtLogin(on);
-    }).then(this, [this](const BackgroundBackup::State& state) {
-        const QSignalBlocker b(m_login);
-        m_login->setChecked(state.on);
-        m_login->setEnabled(true);
-        showReason(m_loginReason, state.reason);
-        Q_EMIT serviceChanged();
-    });
+    Futures::whenDone(QtConcurrent::run([on] { return BackgroundBackup::applyOpenAtLogin(on); }), this,
+                      [this](const BackgroundBackup::State& state) {
+                          const QSignalBlocker b(m_login);
+                          m_login->setChecked(state.on);
+                          m_login->setEnabled(true);
+                          showReason(m_loginReason, state.reason);
+                          Q_EMIT serviceChanged();
+                      });
 }
 
 void SettingsView::changeBackup(bool on)
 {
     m_backup->setEnabled(false);
-    QtConcurrent::run([on] {
-        return BackgroundBackup::applyEnabled(on);
-    }).then(this, [this](const BackgroundBackup::State& state) {
-        const QSignalBlocker b(m_backup);
-        m_backup->setChecked(state.on);
-        m_backup->setEnabled(true);
-        showReason(m_backupReason, state.reason);
-        Q_EMIT serviceChanged();
-    });
+    Futures::whenDone(QtConcurrent::run([on] { return BackgroundBackup::applyEnabled(on); }), this,
+                      [this](const BackgroundBackup::State& state) {
+                          const QSignalBlocker b(m_backup);
+                          m_backup->setChecked(state.on);
+                          m_backup->setEnabled(true);
+                          showReason(m_backupReason, state.reason);
+                          Q_EMIT serviceChanged();
+                      });
 }

@@ -17,14 +17,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Futures.h"
 #include "base/AppInfo.h"
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "settings/Feedback.h"
 #include "preferences/widgets/Labels.h"
 
-FeedbackView::FeedbackView(QWidget* parent)
-    : QWidget(parent)
+FeedbackView::FeedbackView(QWidget* parent) : QWidget(parent)
 {
     setFixedWidth(520);
     setAccessibleName(tr_("Enviar comentarios"));
@@ -154,8 +154,8 @@ void FeedbackView::setStatus(const QString& text)
     m_status = text;
     m_statusText->setText(text);
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    const QIcon icon = style()->standardIcon(m_done ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning,
-                                             nullptr, this);
+    const QIcon icon =
+        style()->standardIcon(m_done ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning, nullptr, this);
     m_statusIcon->setPixmap(icon.pixmap(size, size));
     QPalette p = m_statusText->palette();
     p.setColor(QPalette::WindowText, m_done ? QColor(0x28, 0xa7, 0x45) : QColor(0xe0, 0x80, 0x00));
@@ -193,15 +193,15 @@ void FeedbackView::submit()
     }
     setSending(true);
     setStatus(QString());
-    Feedback::send(m_kind, m_message->toPlainText().trimmed(), email)
-        .then(this, [this](const std::optional<QString>& failure) {
-            setSending(false);
-            if (failure) {
-                setStatus(*failure);
-                return;
-            }
-            m_message->clear();
-            m_done = true;
-            setStatus(tr_("Enviado. ¡Gracias!"));
-        });
+    Futures::whenDone(Feedback::send(m_kind, m_message->toPlainText().trimmed(), email), this,
+                      [this](const std::optional<QString>& failure) {
+                          setSending(false);
+                          if (failure) {
+                              setStatus(*failure);
+                              return;
+                          }
+                          m_message->clear();
+                          m_done = true;
+                          setStatus(tr_("Enviado. ¡Gracias!"));
+                      });
 }

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "preview/PreviewType.h"
 #include "preview/widgets/PreviewBar.h"
@@ -34,15 +35,15 @@ constexpr int square = 8;
 
 const Theme::Colour& checkerBase()
 {
-    static const Theme::Colour colour = Theme::dyn(QColor::fromRgbF(0.98f, 0.98f, 0.98f),
-                                                   QColor::fromRgbF(0.30f, 0.30f, 0.30f));
+    static const Theme::Colour colour =
+        Theme::dyn(QColor::fromRgbF(0.98f, 0.98f, 0.98f), QColor::fromRgbF(0.30f, 0.30f, 0.30f));
     return colour;
 }
 
 const Theme::Colour& checkerSquare()
 {
-    static const Theme::Colour colour = Theme::dyn(QColor::fromRgbF(0.88f, 0.88f, 0.88f),
-                                                   QColor::fromRgbF(0.24f, 0.24f, 0.24f));
+    static const Theme::Colour colour =
+        Theme::dyn(QColor::fromRgbF(0.88f, 0.88f, 0.88f), QColor::fromRgbF(0.24f, 0.24f, 0.24f));
     return colour;
 }
 
@@ -68,8 +69,7 @@ StyledButton* barButton(const QString& symbol, const QString& help, QWidget* par
 
 } // namespace
 
-ImageCanvas::ImageCanvas(QWidget* parent)
-    : QAbstractScrollArea(parent)
+ImageCanvas::ImageCanvas(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -195,8 +195,8 @@ void ImageCanvas::paintEvent(QPaintEvent* event)
         const int r1 = int(std::floor((visible.bottom() - image.top()) / square));
         for (int r = r0; r <= r1; ++r)
             for (int c = c0 + ((c0 + r) & 1); c <= c1; c += 2)
-                squares << QRectF(image.left() + c * square, image.top() + r * square, square, square)
-                               .intersected(visible);
+                squares
+                    << QRectF(image.left() + c * square, image.top() + r * square, square, square).intersected(visible);
         p.setPen(Qt::NoPen);
         p.setBrush(checkerSquare().in(this));
         p.drawRects(squares);
@@ -226,9 +226,7 @@ void ImageCanvas::paintEvent(QPaintEvent* event)
     p.drawRect(image.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-ImagePreview::ImagePreview(const QString& path, QWidget* parent)
-    : QWidget(parent)
-    , m_path(path)
+ImagePreview::ImagePreview(const QString& path, QWidget* parent) : QWidget(parent), m_path(path)
 {
     setAccessibleName(tr_("Visor de imágenes"));
     auto* column = new QVBoxLayout(this);
@@ -243,7 +241,8 @@ ImagePreview::ImagePreview(const QString& path, QWidget* parent)
     m_sizeText = barLabel(m_bar);
     m_typeText = barLabel(m_bar);
     m_bytesText = barLabel(m_bar);
-    m_fit = barButton(QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), tr_("Ajustar a la ventana"), m_bar);
+    m_fit =
+        barButton(QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), tr_("Ajustar a la ventana"), m_bar);
     m_actual = barButton({}, tr_("Tamaño real"), m_bar);
     m_actual->setText(QStringLiteral("1:1"));
     m_actual->setFont(Theme::systemFont(10, QFont::Bold));
@@ -348,7 +347,7 @@ void ImagePreview::load()
         return;
     m_loading = true;
     const quint64 generation = ++m_generation;
-    ImageLoad::loadInBackground(m_path).then(this, [this, generation](ImageLoad::Result result) {
+    Futures::whenDone(ImageLoad::loadInBackground(m_path), this, [this, generation](ImageLoad::Result result) {
         if (generation != m_generation)
             return;
         m_loading = false;
@@ -378,8 +377,8 @@ void ImagePreview::apply(ImageLoad::Result result)
     m_typeText->setVisible(image);
     m_bytesText->setVisible(image);
     if (image) {
-        m_sizeText->setText(QString::number(m_pixels.width()) + QStringLiteral(" × ") + QString::number(m_pixels.height())
-                            + QStringLiteral(" px"));
+        m_sizeText->setText(QString::number(m_pixels.width()) + QStringLiteral(" × ")
+                            + QString::number(m_pixels.height()) + QStringLiteral(" px"));
         m_typeText->setText(PreviewType::extension(m_path).toUpper());
         m_bytesText->setText(QLocale().formattedDataSize(m_bytes, 1, QLocale::DataSizeSIFormat));
     }

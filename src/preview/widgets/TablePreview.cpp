@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "preview/widgets/PreviewMessageView.h"
 #include "ui/widgets/Theme.h"
@@ -27,8 +28,7 @@ QString oneLine(QString text)
 {
     for (QChar& c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator || c == QLatin1Char('\v') || c == QLatin1Char('\f')
-            || c == QChar(0x85))
+            || c == QChar::ParagraphSeparator || c == QLatin1Char('\v') || c == QLatin1Char('\f') || c == QChar(0x85))
             c = QLatin1Char(' ');
     }
     return text;
@@ -71,10 +71,7 @@ protected:
 
 } // namespace
 
-TableContentModel::TableContentModel(QObject* parent)
-    : QAbstractTableModel(parent)
-{
-}
+TableContentModel::TableContentModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TableContentModel::setContent(TableContent content)
 {
@@ -119,9 +116,7 @@ QVariant TableContentModel::data(const QModelIndex& index, int role) const
 }
 
 TablePreview::TablePreview(const QString& path, QWidget* parent)
-    : QWidget(parent)
-    , m_path(path)
-    , m_model(new TableContentModel(this))
+    : QWidget(parent), m_path(path), m_model(new TableContentModel(this))
 {
     setAccessibleName(tr_("Vista previa de la tabla"));
     m_stack = new QStackedLayout(this);
@@ -173,7 +168,8 @@ TablePreview::TablePreview(const QString& path, QWidget* parent)
     connect(copy, &QAction::triggered, this, &TablePreview::copySelection);
     m_grid->addAction(copy);
 
-    TableContent::loadInBackground(path).then(this, [this](TableContent content) { present(std::move(content)); });
+    Futures::whenDone(TableContent::loadInBackground(path), this,
+                      [this](TableContent content) { present(std::move(content)); });
 }
 
 void TablePreview::present(TableContent content)

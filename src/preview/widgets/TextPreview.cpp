@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "preview/widgets/MarkdownDocumentView.h"
 #include "preview/widgets/PlainText.h"
@@ -57,7 +58,7 @@ TextPreview::TextPreview(const QString& path, bool markdown, QWidget* parent) : 
     m_notice->hide();
     column->addWidget(m_notice);
 
-    TextContent::loadInBackground(path, markdown).then(this, [this](TextContent content) {
+    Futures::whenDone(TextContent::loadInBackground(path, markdown), this, [this](TextContent content) {
         content.source = m_content.source;
         m_content = std::move(content);
         present();
