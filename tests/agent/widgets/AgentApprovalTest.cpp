@@ -41,8 +41,7 @@ struct Fixture
     FakeVault vault;
     VaultAgentServer server;
 
-    Fixture()
-        : server(Sandbox::current().support() + u"/agentes.sock"_s, AgentApproval::approver(), vault.unlock())
+    Fixture() : server(Sandbox::current().support() + u"/agentes.sock"_s, AgentApproval::approver(), vault.unlock())
     {
         vault.items = {element(VaultItem::Kind::login, u"demo"_s, true, u"s3cr3t"_s)};
         AgentApproval::setExpiryMs(90000);
@@ -68,6 +67,18 @@ struct Fixture
     }
 };
 
+// Starts its clock when the first approval view is shown.
+struct ShownClock : QObject
+{
+    QElapsedTimer clock;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !clock.isValid() && qobject_cast<AgentApprovalView*>(watched))
+            clock.start();
+        return false;
+    }
+};
+
 QString program(const char* name)
 {
     return AgentRules::executable(QString::fromLatin1(name), QDir::rootPath(), u"/usr/bin:/bin"_s).value_or(QString());
@@ -79,11 +90,14 @@ TEST(AgentApproval, ListShowsTheNamesHeadingAndAllowsItself)
 {
     Fixture f;
     QString heading, notice;
-    QElapsedTimer shown;
+    // The clock starts as the view is shown, not when the poll below first
+    // sees it, which on a busy machine can be a good while later.
+    ShownClock shown;
+    qApp->installEventFilter(&shown);
     qint64 allowedAfter = -1;
-    f.vault.during = [&] { allowedAfter = shown.elapsed(); };
+    f.vault.during = [&] { allowedAfter = shown.clock.elapsed(); };
     const auto reply = f.ask(listRequest(), [&](AgentApprovalView* view) {
-        shown.start();
+        EXPECT_TRUE(shown.clock.isValid());
         heading = view->heading()->text();
         notice = view->notice()->text();
         EXPECT_EQ(view->window()->size(), QSize(560, 460));
@@ -126,7 +140,14 @@ TEST(AgentApproval, EscapeAndTheCloseButtonAnswerNo)
 {
     Fixture f;
     const std::function<void(AgentApprovalView*)> dismissals[] = {
-        [](AgentApprovalView* view) { QTest::keyClick(view, Qt::Key_Escape); },
+        // Escape is the window's shortcut: it only reaches the window once
+        // the window is the active one, which can come a while after it shows.
+        [](AgentApprovalView* view) {
+            QWidget* window = view->window();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        },
         [](AgentApprovalView* view) { view->window()->close(); },
         [](AgentApprovalView* view) { view->refuseButton()->click(); },
     };
@@ -163,9 +184,8 @@ TEST(AgentApproval, RefusingAfterTheYesCancelsAndTheNextAskStartsClean)
     // The next question starts with withdrawn false and runs to its end.
     f.vault.during = {};
     bool cleanStart = true;
-    const auto next = f.ask(runRequest(u"demo"_s, {u"true"_s}), [&](AgentApprovalView*) {
-        cleanStart = !AgentApproval::withdrawn();
-    });
+    const auto next = f.ask(runRequest(u"demo"_s, {u"true"_s}),
+                            [&](AgentApprovalView*) { cleanStart = !AgentApproval::withdrawn(); });
     ASSERT_TRUE(next);
     EXPECT_TRUE(cleanStart);
     EXPECT_EQ(next->status, 0);
@@ -286,15 +306,16 @@ TEST(AgentApprovalView, Renders)
         {"risky", risky, program("cat")},
     };
     for (const auto& [kind, request, executable] : requests) {
-        for (const auto& [name, palette] : {std::pair{"light", Palettes::light()}, std::pair{"dark", Palettes::dark()}}) {
+        for (const auto& [name, palette] :
+             {std::pair{"light", Palettes::light()}, std::pair{"dark", Palettes::dark()}}) {
             AgentApprovalView view(request, executable, [](bool) {});
             view.setPalette(palette);
             view.setAutoFillBackground(true);
             const QImage image = view.grab().toImage();
             EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(560, 460));
             if (!dir.isEmpty()) {
-                EXPECT_TRUE(image.save(QDir(dir).filePath(u"agent-approval-%1-%2.png"_s.arg(
-                    QLatin1String(kind), QLatin1String(name)))));
+                EXPECT_TRUE(image.save(
+                    QDir(dir).filePath(u"agent-approval-%1-%2.png"_s.arg(QLatin1String(kind), QLatin1String(name)))));
             }
         }
     }
