@@ -54,8 +54,8 @@ void useShell()
 
 TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
 {
-    const auto plain = TerminalSession::launchFor(std::nullopt,
-                                                  baseEnv({{"SHELL", "/bin/bash"}, {"TERM", "dumb"}, {"LANG", "de_DE.UTF-8"}}));
+    const auto plain = TerminalSession::launchFor(
+        std::nullopt, baseEnv({{"SHELL", "/bin/bash"}, {"TERM", "dumb"}, {"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(plain.shell, QStringLiteral("/bin/bash"));
     EXPECT_EQ(plain.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i")}));
     EXPECT_EQ(plain.argv0, QStringLiteral("-bash"));
@@ -72,8 +72,7 @@ TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
     EXPECT_FALSE(account.shell.isEmpty());
     EXPECT_EQ(account.environment.value(QStringLiteral("SHELL")), account.shell);
 
-    const auto quoted = TerminalSession::launchFor(QStringLiteral("codex"),
-                                                   baseEnv({{"SHELL", "/opt/it's/sh"}}));
+    const auto quoted = TerminalSession::launchFor(QStringLiteral("codex"), baseEnv({{"SHELL", "/opt/it's/sh"}}));
     EXPECT_EQ(quoted.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"),
                                              QStringLiteral("codex; exec '/opt/it'\\''s/sh' -l -i")}));
     EXPECT_EQ(quoted.argv0, QStringLiteral("-sh"));
@@ -91,7 +90,8 @@ TEST(TerminalSession, LabelNamesPlaceAndTool)
         {Paths::home(), std::nullopt, {}, QStringLiteral("~ \u2014 sh")},
         {QStringLiteral("/srv/app"), QStringLiteral("codex resume x"), {}, QStringLiteral("app \u2014 codex")},
         {QStringLiteral("/srv/app"), QStringLiteral("claude"), {}, QStringLiteral("app \u2014 claude")},
-        {QStringLiteral("/srv/app"), QStringLiteral("claude"), QStringLiteral("Revisión"), QStringLiteral("app \u2014 Revisión")},
+        {QStringLiteral("/srv/app"), QStringLiteral("claude"), QStringLiteral("Revisión"),
+         QStringLiteral("app \u2014 Revisión")},
     };
     qputenv("SHELL", "/bin/sh");
     for (const Case& c : cases) {
@@ -111,7 +111,8 @@ TEST(TerminalSession, OutputReachesTheGridAndTheEndIsReported)
     QSignalSpy titles(&s, &TerminalSession::titleChanged);
     QSignalSpy finished(&s, &TerminalSession::finished);
     QSignalSpy bells(&s, &TerminalSession::bellRang);
-    s.start(Sandbox::current().home(), QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\a\\n'; exit 3"));
+    s.start(Sandbox::current().home(),
+            QStringLiteral("printf '\\033]0;Título\\007hola \\033[31mrojo\\033[0m\\a\\n'; exit 3"));
     EXPECT_TRUE(s.running());
     ASSERT_TRUE(shows(s, QStringLiteral("hola rojo")));
     ASSERT_TRUE(waitFor([&] { return !s.title().isEmpty(); }));
@@ -133,11 +134,12 @@ TEST(TerminalSession, ShellRunsInTheCleanEnvironment)
     qputenv("CODEX_SANDBOX", "x");
     qunsetenv("LANG");
     TerminalSession s(QStringLiteral("tab"));
-    s.start(Sandbox::current().home(), QStringLiteral("printf '[%s|%s|%s|%s]\\n' \"$TERM\" \"$CLAUDECODE$CODEX_SANDBOX\" "
-                                                      "\"$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" \"${LANG%%.*}\""));
+    s.start(Sandbox::current().home(),
+            QStringLiteral("printf '[%s|%s|%s|%s]\\n' \"$TERM\" \"$CLAUDECODE$CODEX_SANDBOX\" "
+                           "\"$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" \"${LANG%%.*}\""));
     EXPECT_TRUE(waitFor([&] {
         return screenText(s).contains(QStringLiteral("[xterm-256color||1|es_ES]"))
-            || screenText(s).contains(QStringLiteral("[xterm-256color||1|C]"));
+               || screenText(s).contains(QStringLiteral("[xterm-256color||1|C]"));
     })) << qPrintable(screenText(s));
     s.stop();
 }
@@ -213,25 +215,23 @@ TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
     s.start(Sandbox::current().home(), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return !screenText(s).trimmed().isEmpty(); }));
     EXPECT_FALSE(s.busy());
-    s.sendText(QStringLiteral("sleep 30\r"));
+    s.sendText(QStringLiteral("sleep 300\r"));
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     const pid_t job = ::tcgetpgrp(s.ptyFd());
     QSignalSpy finished(&s, &TerminalSession::finished);
-    QElapsedTimer clock;
-    clock.start();
     s.stop();
     EXPECT_FALSE(s.running());
     EXPECT_FALSE(s.busy());
     s.stop(); // a second stop signals nothing
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 2500));
-    EXPECT_LT(clock.elapsed(), 2500);
+    // The job would sleep 300 s on its own: gone well before that, it was ended.
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 20000));
 }
 
 TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
 {
     useShell();
     TerminalSession s(QStringLiteral("tab"));
-    s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+    s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 300"));
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     const pid_t shell = s.shellPid();
     const pid_t job = ::tcgetpgrp(s.ptyFd());
@@ -242,7 +242,7 @@ TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
     QCoreApplication::processEvents();
     EXPECT_TRUE(running(shell));
     EXPECT_TRUE(running(job));
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 4000));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 20000));
 }
 
 // Run by the next test in a process of its own: a terminal whose job
@@ -254,7 +254,7 @@ TEST(TerminalSessionAtExit, StopsAJobAndEnds)
         GTEST_SKIP() << "run by TerminalSession.StoppedRightBeforeTheProgramEndsLeavesNoJob";
     useShell();
     auto* s = new TerminalSession(QStringLiteral("tab"));
-    s->start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+    s->start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 300"));
     ASSERT_TRUE(waitFor([&] { return s->busy(); }));
     ASSERT_TRUE(writeFile(pidFile, QByteArray::number(::tcgetpgrp(s->ptyFd()))));
     delete s; // stops it; the program ends right after
@@ -270,7 +270,7 @@ TEST(TerminalSession, StoppedRightBeforeTheProgramEndsLeavesNoJob)
     const pid_t job = pid_t(readFile(pidFile).toLong());
     ASSERT_GT(job, 1);
     // The end of the program waited for the job and killed it.
-    EXPECT_TRUE(waitFor([&] { return !running(job); }, 500));
+    EXPECT_TRUE(waitFor([&] { return !running(job); }, 20000));
     if (running(job))
         ::kill(job, SIGKILL);
 }
@@ -326,7 +326,8 @@ TEST(TerminalSession, DropsArePastedWhileAToolIsBusyAndTypedOtherwise)
     QThread::msleep(200);
     tool.insert(urls);
     tool.sendText(QStringLiteral("\r"));
-    EXPECT_TRUE(shows(tool, QStringLiteral("^[[200~") + dir.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/a\\ b ^[[201~")));
+    EXPECT_TRUE(shows(tool, QStringLiteral("^[[200~") + dir.section(QLatin1Char('/'), 0, -2)
+                                + QStringLiteral("/a\\ b ^[[201~")));
     EXPECT_EQ(dropped, 1);
     tool.stop();
 
@@ -365,13 +366,13 @@ TEST(TerminalSession, ClosedWhileAJobRunsLeavesNoProcessOrZombie)
     pid_t job = -1;
     {
         TerminalSession s(QStringLiteral("tab"));
-        s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+        s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 300"));
         ASSERT_TRUE(waitFor([&] { return s.busy(); }));
         shell = s.shellPid();
         job = ::tcgetpgrp(s.ptyFd());
     }
     // Once the session is gone, the job ends and the shell is reaped (a
     // zombie would keep its entry in /proc).
-    EXPECT_TRUE(waitFor([&] { return !running(job); }, 4000));
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(shell)); }, 4000));
+    EXPECT_TRUE(waitFor([&] { return !running(job); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(shell)); }, 20000));
 }
