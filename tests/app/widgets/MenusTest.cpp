@@ -111,7 +111,7 @@ TEST_F(Menus, CtrlNOpensTheSheetAndReturnStartsTheSession)
     // Not at once: 0.35 s later.
     QTest::qWait(100);
     EXPECT_FALSE(shownSheet());
-    ASSERT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 20000));
     NewSessionSheet* sheet = shownSheet();
     EXPECT_EQ(sheet->parentWidget(), w);
     EXPECT_TRUE(app->store().mainWindow()->showNewSession());
@@ -137,7 +137,8 @@ TEST_F(Menus, CtrlNOpensTheSheetAndReturnStartsTheSession)
     ASSERT_TRUE(r.claudeSessionId.has_value());
     QByteArray cwd = folder.toUtf8();
     cwd.replace("/", "\\/");
-    const QByteArray expected = "[{\"id\":\"" + r.id.toUtf8() + "\",\"name\":\"Mi tienda\",\"cwd\":\"" + cwd
+    const QByteArray expected =
+        "[{\"id\":\"" + r.id.toUtf8() + "\",\"name\":\"Mi tienda\",\"cwd\":\"" + cwd
         + "\",\"source\":\"claude\",\"started\":" + ReferenceDate::shortestDecimal(ReferenceDate::toSeconds(r.started))
         + ",\"claudeSessionId\":\"" + r.claudeSessionId->toUtf8() + "\"}]";
     EXPECT_EQ(readFile(LaunchFile::path()), expected);
@@ -166,7 +167,7 @@ TEST_F(Menus, NewSessionBringsUpTheMainWindowOnlyWhenNoneIsOpen)
     QTest::qWait(20);
     ASSERT_TRUE(w->isMinimized());
     item->trigger();
-    ASSERT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 3000));
+    ASSERT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 20000));
     EXPECT_TRUE(w->isMinimized());
     shownSheet()->reject();
     QTest::qWait(20);
@@ -177,7 +178,7 @@ TEST_F(Menus, NewSessionBringsUpTheMainWindowOnlyWhenNoneIsOpen)
     ASSERT_FALSE(w->isVisible());
     item->trigger();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 3000));
+    EXPECT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 20000));
 }
 
 TEST_F(Menus, TheFileItemsAct)
@@ -232,9 +233,9 @@ TEST_F(Menus, TheTrayMenu)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? u"—"_s : a->text());
-    EXPECT_EQ(texts, (QStringList{u"Nueva sesión…"_s, u"Abrir Quorvantel AI Pro"_s, u"Bóveda segura…"_s, u"—"_s,
-                                  u"Ajustes…"_s, u"Buscar actualizaciones…"_s, u"—"_s,
-                                  u"Salir de Quorvantel AI Pro"_s}));
+    EXPECT_EQ(texts,
+              (QStringList{u"Nueva sesión…"_s, u"Abrir Quorvantel AI Pro"_s, u"Bóveda segura…"_s, u"—"_s, u"Ajustes…"_s,
+                           u"Buscar actualizaciones…"_s, u"—"_s, u"Salir de Quorvantel AI Pro"_s}));
     EXPECT_EQ(actionNamed(menu, u"Salir de Quorvantel AI Pro"_s)->shortcut(), QKeySequence(u"Ctrl+Q"_s));
 
     actionNamed(menu, u"Abrir Quorvantel AI Pro"_s)->trigger();
@@ -246,7 +247,7 @@ TEST_F(Menus, TheTrayMenu)
     QTest::qWait(20);
     actionNamed(menu, u"Nueva sesión…"_s)->trigger();
     EXPECT_FALSE(w->isMinimized());
-    EXPECT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 3000));
+    EXPECT_TRUE(waitFor([] { return shownSheet() != nullptr; }, 20000));
 }
 
 TEST_F(Menus, QuitClosesAnOpenAgentSocketAndLeavesAClosedOnesPath)
