@@ -133,7 +133,7 @@ TEST_F(ContentViewTest, TheBannerSaysWhatIsMissingAndChecksAgainOffTheGuiThread)
     ToolCheck::Status bothOut = codexOut;
     bothOut.claudePath = u"/usr/bin/claude"_s;
     bothOut.claudeSignedIn = false;
-    const QList<Case> cases {
+    const QList<Case> cases{
         {folder, u"Claude Code y Codex no están instalados: solo puedes ver tus sesiones antiguas"_s, true},
         {none, u"No encontramos Claude Code ni Codex (ChatGPT) en este equipo"_s, true},
         {codexOut, u"Codex está instalado, pero no has iniciado sesión"_s, false},
@@ -237,13 +237,18 @@ TEST_F(ContentViewTest, RenderLightAndDark)
     const QString root = Sandbox::current().root();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<SessionInfo> sessions;
-    const char* prompts[] = {"Arregla el fallo del inicio de sesión", "<img src=file:///etc/passwd> como texto",
-                             "Revisa las pruebas de la API", "Prepara la versión 2.1", "Traduce la ayuda",
-                             "Limpia el registro de cambios", "Añade el modo oscuro", "Mide el arranque"};
+    const char* prompts[] = {"Arregla el fallo del inicio de sesión",
+                             "<img src=file:///etc/passwd> como texto",
+                             "Revisa las pruebas de la API",
+                             "Prepara la versión 2.1",
+                             "Traduce la ayuda",
+                             "Limpia el registro de cambios",
+                             "Añade el modo oscuro",
+                             "Mide el arranque"};
     for (int i = 0; i < 40; ++i) {
-        SessionInfo s = session(u"s%1"_s.arg(i), i % 3 == 1 ? Source::codex : Source::claude,
-                                root + (i % 2 ? u"/tienda"_s : u"/web"_s), QString::fromUtf8(prompts[i % 8]) + (i >= 8 ? u" (%1)"_s.arg(i) : QString()),
-                                now.addSecs(-3600 * i * 7));
+        SessionInfo s = session(
+            u"s%1"_s.arg(i), i % 3 == 1 ? Source::codex : Source::claude, root + (i % 2 ? u"/tienda"_s : u"/web"_s),
+            QString::fromUtf8(prompts[i % 8]) + (i >= 8 ? u" (%1)"_s.arg(i) : QString()), now.addSecs(-3600 * i * 7));
         s.inOrigin = i != 3;
         sessions << s;
     }
@@ -260,7 +265,8 @@ TEST_F(ContentViewTest, RenderLightAndDark)
     out.codexSignedIn = false;
     store->setTools(out);
 
-    for (const auto& [palette, name] : {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+    for (const auto& [palette, name] :
+         {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
         QApplication::setPalette(palette);
         QMainWindow* w = windowFor(store->mainWindow());
         w->resize(1280, 800);
@@ -274,7 +280,8 @@ TEST_F(ContentViewTest, RenderLightAndDark)
         ASSERT_TRUE(BlueButtonStyle::of(blue));
         blue->setDown(true);
         Q_EMIT blue->pressed();
-        QTest::qWait(200);
+        // The press eases in; wait for its end rather than for its length.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return BlueButtonStyle::of(blue)->pressAmount() == 1.0; }, 20000));
         EXPECT_DOUBLE_EQ(BlueButtonStyle::of(blue)->pressAmount(), 1.0);
         blue->grab().toImage().save(QStringLiteral(QV_BINARY_DIR "/blue-button-pressed-") + name + u".png"_s);
         blue->setDown(false);

@@ -46,10 +46,7 @@ struct Shown
     }
 
     QImage image() const { return button->grab().toImage(); }
-    QColor at(QPoint framePoint) const
-    {
-        return image().pixelColor(button->frame().topLeft() + framePoint);
-    }
+    QColor at(QPoint framePoint) const { return image().pixelColor(button->frame().topLeft() + framePoint); }
 };
 
 int distance(const QColor& a, const QColor& b)
@@ -85,8 +82,8 @@ TEST(ButtonStyles, FrameSizes)
     StyledButton longTitle(ButtonStyle::EditorButtonStyle);
     longTitle.setText(QStringLiteral("Continuar la sesión pendiente en la carpeta del proyecto"));
     EXPECT_EQ(shortTitle.sizeHint().height(), longTitle.sizeHint().height());
-    EXPECT_EQ(longTitle.sizeHint().width() - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).left() -
-                  StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).right(),
+    EXPECT_EQ(longTitle.sizeHint().width() - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).left()
+                  - StyledButton::shadowRoom(ButtonStyle::EditorButtonStyle).right(),
               QFontMetrics(longTitle.font()).horizontalAdvance(longTitle.text()) + 24);
 }
 
@@ -182,7 +179,8 @@ TEST(ButtonStyles, EveryStateRendered)
                 if (styles[s] == ButtonStyle::EditorButtonStyle || styles[s] == ButtonStyle::BlueButtonStyle)
                     button->setText(QStringLiteral("Abrir"));
                 else
-                    button->setIcon(Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
+                    button->setIcon(
+                        Symbols::icon(s == 0 ? QStringLiteral("doc.text") : QStringLiteral("rectangle.split.2x1")));
                 button->setActive(states[i].active);
                 button->setEnabled(states[i].enabled);
                 button->setDown(states[i].pressed);
@@ -198,7 +196,8 @@ TEST(ButtonStyles, EveryStateRendered)
         }
         const QImage image = sheet.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        image.save(QStringLiteral(QV_BINARY_DIR "/buttons-%1.png")
+                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
 
@@ -214,8 +213,7 @@ TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
     window.show();
     // One whole line: 14 left and right, 6 above and below.
     const QFontMetrics metrics(button->font());
-    EXPECT_EQ(button->frame().size(),
-        QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
+    EXPECT_EQ(button->frame().size(), QSize(metrics.horizontalAdvance(button->text()) + 28, metrics.height() + 12));
     EXPECT_EQ(button->font().weight(), QFont::DemiBold);
 
     const QPoint top(button->frame().center().x(), button->frame().top() + 3);
@@ -223,10 +221,11 @@ TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
     const QColor normal = BlueLook::fill(false).stops().first().second;
     const QColor pressed = BlueLook::fill(true).stops().first().second;
     EXPECT_LE(distance(colourAt(), normal), 40);
+    // The 0.12 s ease-out runs on the event loop: wait for where it ends.
     QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(250); // the 0.12 s ease-out has run
+    EXPECT_TRUE(QTest::qWaitFor([&] { return distance(colourAt(), pressed) <= 40; }, 20000));
     EXPECT_LE(distance(colourAt(), pressed), 40);
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return distance(colourAt(), normal) <= 40; }, 20000));
     EXPECT_LE(distance(colourAt(), normal), 40);
 }
