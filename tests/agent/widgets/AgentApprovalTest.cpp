@@ -196,14 +196,21 @@ TEST(AgentApproval, AnEarlierExpiryLeavesALaterWindowAlone)
     AgentApprovalView::setAutoAllowMs(100);
     AgentApproval::setExpiryMs(400);
     std::optional<bool> first, second;
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     AgentApproval::ask(runRequest(u"demo"_s, {u"true"_s}), program("true"), [&](bool a) { first = a; });
-    QTest::qWait(250);
+    // The auto-allow is due before the expiry, so it answers first however
+    // late the loop turns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 20000));
     AgentApprovalView::setAutoAllowMs(600);
     ASSERT_EQ(first, true);
     AgentApproval::end();
     AgentApproval::setExpiryMs(90000);
     AgentApproval::ask(runRequest(u"demo"_s, {u"cat"_s}), program("cat"), [&](bool a) { second = a; });
-    QTest::qWait(500);
+    // Well past the first question's expiry, and one more turn of the loop
+    // so that its timer has surely run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceFirst.elapsed() > 1000; }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(second);
     EXPECT_NE(AgentApproval::window(), nullptr);
     AgentApproval::answer(false);
