@@ -25,6 +25,9 @@ protected:
         view = std::make_unique<SidebarView>(*store);
         view->resize(330, height);
         view->show();
+        // Focus moves (a click, a rename ending on focus loss) need the window active.
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), 20000));
         QApplication::processEvents();
         view->sync();
     }
@@ -74,7 +77,7 @@ TEST_F(SidebarViewTest, AClickSelectsAndFocusesAndTheArrowsStopAtBothEnds)
     {
         int key;
         QString expected;
-    } steps[] = {{Qt::Key_Up, ids[0]}, {Qt::Key_Up, ids[0]}, {Qt::Key_Down, ids[1]},
+    } steps[] = {{Qt::Key_Up, ids[0]},   {Qt::Key_Up, ids[0]},   {Qt::Key_Down, ids[1]},
                  {Qt::Key_Down, ids[2]}, {Qt::Key_Down, ids[2]}, {Qt::Key_Left, ids[2]}};
     for (const auto& s : steps) {
         QTest::keyClick(view->liveList(), Qt::Key(s.key));
