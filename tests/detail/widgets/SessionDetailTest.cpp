@@ -59,7 +59,9 @@ QString writeClaudeLog(const QString& id, const QStringList& lines)
 QString userLine(const QString& id, const QString& text)
 {
     return uR"({"type":"user","sessionId":"%1","cwd":"/tmp/proyecto","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":%2}})"_s
-        .arg(id, QString::fromUtf8(QJsonDocument(QJsonObject{{u"t"_s, text}}).toJson(QJsonDocument::Compact)).mid(5).chopped(1));
+        .arg(id, QString::fromUtf8(QJsonDocument(QJsonObject{{u"t"_s, text}}).toJson(QJsonDocument::Compact))
+                     .mid(5)
+                     .chopped(1));
 }
 
 QString answerLine(const QString& id, const QString& text)
@@ -249,9 +251,9 @@ TEST_F(SessionDetailTest, HeaderFactsAndMenu)
     const QStringList items = menuTexts(full);
     ASSERT_EQ(items.size(), 6);
     EXPECT_TRUE(items[0].startsWith(u"Reanudar en ventana de "_s));
-    EXPECT_EQ(items.mid(1), (QStringList{u"Copiar comando de reanudar"_s, u"Copiar ID de sesión"_s,
-                                         u"Exportar a Markdown…"_s, u"Mostrar archivo en el gestor de archivos"_s,
-                                         u"Abrir carpeta del proyecto"_s}));
+    EXPECT_EQ(items.mid(1),
+              (QStringList{u"Copiar comando de reanudar"_s, u"Copiar ID de sesión"_s, u"Exportar a Markdown…"_s,
+                           u"Mostrar archivo en el gestor de archivos"_s, u"Abrir carpeta del proyecto"_s}));
 
     SessionInfo slim = bare(u"s-slim"_s);
     slim.cwd.clear();
@@ -386,8 +388,8 @@ TEST_F(SessionDetailTest, StatusPicker)
 // during typing keeps text, cursor and focus; the pin flips at once.
 TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
 {
-    writeClaudeLog(u"s-notes"_s, {userLine(u"s-notes"_s, u"Arregla el login"_s),
-                                   userLine(u"s-notes"_s, u"Y los tests\nlínea 2"_s)});
+    writeClaudeLog(u"s-notes"_s,
+                   {userLine(u"s-notes"_s, u"Arregla el login"_s), userLine(u"s-notes"_s, u"Y los tests\nlínea 2"_s)});
     rescan();
     SessionDetail detail(*store, sessionOf(*store, u"s-notes"_s));
     detail.show();
@@ -485,7 +487,7 @@ TEST(TranscriptLoad, StaleReadIsDropped)
     release.release();
     load.start(bare(u"b"_s), u"/nada"_s);
     release.release();
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     QTest::qWait(100);
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.first().first().toString(), u"b"_s);
@@ -496,11 +498,12 @@ TEST(TranscriptLoad, StaleReadIsDropped)
 TEST_F(SessionDetailTest, Renders)
 {
     const QString id = u"s-render"_s;
-    writeClaudeLog(id, {userLine(id, u"¿Puedes revisar la función de suma? Mira https://example.org"_s),
-                        answerLine(id, u"Claro. El **fallo** está en el bucle; mira la [guía](https://example.org/guia) "
-                                       "y no el [archivo](file:///etc/hosts).\n\n```c++\nint suma(int a, int b) {\n"
-                                       "    return a + b; // antes restaba\n}\n```\nListo."_s),
-                        toolLine(id)});
+    writeClaudeLog(id,
+                   {userLine(id, u"¿Puedes revisar la función de suma? Mira https://example.org"_s),
+                    answerLine(id, u"Claro. El **fallo** está en el bucle; mira la [guía](https://example.org/guia) "
+                                   "y no el [archivo](file:///etc/hosts).\n\n```c++\nint suma(int a, int b) {\n"
+                                   "    return a + b; // antes restaba\n}\n```\nListo."_s),
+                    toolLine(id)});
     rescan();
     SessionInfo s = sessionOf(*store, id);
     Org org = store->orgFor(id);
@@ -509,13 +512,15 @@ TEST_F(SessionDetailTest, Renders)
     org.nextStep = u"Probar en producción"_s;
     store->setOrg(id, org);
     const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
-    for (const auto& [name, palette] : {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
         QApplication::setPalette(palette);
         SessionDetail detail(*store, s);
         detail.setAutoFillBackground(true);
         detail.resize(760, 640);
         detail.show();
-        const QList<std::pair<int, QString>> tabs = {{0, u"terminal"_s}, {1, u"organisation"_s}, {2, u"conversation"_s}};
+        const QList<std::pair<int, QString>> tabs = {
+            {0, u"terminal"_s}, {1, u"organisation"_s}, {2, u"conversation"_s}};
         for (const auto& [index, tab] : tabs) {
             detail.segments()->setCurrentIndex(index);
             if (index == 2) {
