@@ -222,7 +222,8 @@ TEST(JWTTool, BearerPrefixAndExpiry)
         EXPECT_TRUE(tool.header()->text().startsWith(c.header)) << tool.header()->text().toStdString();
         EXPECT_TRUE(tool.payload()->text().contains(QStringLiteral("\"sub\"")));
         EXPECT_TRUE(tool.expiryLabel()->text().startsWith(c.expiryPrefix)) << tool.expiryLabel()->text().toStdString();
-        EXPECT_EQ(tool.signatureNote()->text(), QStringLiteral("La firma no se verifica: solo se muestra el contenido."));
+        EXPECT_EQ(tool.signatureNote()->text(),
+                  QStringLiteral("La firma no se verifica: solo se muestra el contenido."));
         EXPECT_FALSE(tool.errorLine()->isVisibleTo(&tool));
     }
 
@@ -256,7 +257,8 @@ TEST(UUIDTool, DefaultsGiveFiveLowerCaseHyphenatedLines)
     UUIDTool tool;
     const QStringList lines = tool.output()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 5);
-    const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     for (const QString& line : lines)
         EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
     // Options alone do not regenerate; "Generar" does.
@@ -305,7 +307,8 @@ TEST(RegexTool, TheSampleListsBothAddressesWithTheirPositions)
     for (const ListedMatch& m : model->matches())
         listed << m.range;
     EXPECT_EQ(tool.textBox()->marks(), listed);
-    EXPECT_EQ(tool.textBox()->text().mid(listed.first().location, listed.first().length), model->matches().first().text);
+    EXPECT_EQ(tool.textBox()->text().mid(listed.first().location, listed.first().length),
+              model->matches().first().text);
 
     tool.patternField()->setText(QStringLiteral("("));
     ASSERT_TRUE(settled(tool.compute()));
@@ -326,9 +329,15 @@ TEST(RegexTool, ACatastrophicPatternShowsTheWarningWhileTheWindowKeepsAnswering)
     pasteInto(tool.textBox(), QString(40, u'a') + QStringLiteral("b"));
     tool.patternField()->setText(QStringLiteral("(a+)+$"));
     // While the bounded run goes on, the event loop still turns.
+    // The timer's turn comes while the search still runs, not after it.
     bool answered = false;
-    QTimer::singleShot(0, &tool, [&] { answered = true; });
-    ASSERT_TRUE(waitUntil([&] { return answered; }, 1000));
+    bool answeredWhileBusy = false;
+    QTimer::singleShot(0, &tool, [&] {
+        answered = true;
+        answeredWhileBusy = tool.compute()->busy();
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }, 20000));
+    EXPECT_TRUE(answeredWhileBusy);
     ASSERT_TRUE(settled(tool.compute()));
     EXPECT_EQ(tool.timedOutLine()->message(), QStringLiteral("La expresión tarda demasiado: se cortó la búsqueda."));
     EXPECT_TRUE(tool.timedOutLine()->isVisibleTo(&tool));
