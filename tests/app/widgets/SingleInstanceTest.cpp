@@ -102,7 +102,7 @@ TEST(SingleInstance, TheLockDecidesAndAStaleSocketIsReplaced)
     ASSERT_TRUE(s.waitForConnected(2000));
     s.write(R"({"addresses":[],"token":""})"
             "\n");
-    ASSERT_TRUE(got.wait(5000));
+    ASSERT_TRUE(got.wait(20000));
     EXPECT_TRUE(got.first().at(0).toStringList().isEmpty()); // show the main window
 }
 

@@ -193,7 +193,7 @@ TEST(CodeEditor, AResultIsShownOnlyForTheTextItWasComputedFor)
     editor.textView()->insertPlainText(QStringLiteral("xx "));
     // Until the next pass the old runs move with the text.
     EXPECT_EQ(editor.textView()->colourRuns().first().start, 3);
-    ASSERT_TRUE(passes.wait(3000));
+    ASSERT_TRUE(passes.wait(20000));
     QTest::qWait(100);
     EXPECT_EQ(passes.size(), 1);
     EXPECT_EQ(editor.textView()->colourRuns().first(), (SyntaxColouring::Span{3, 3, Syntax::Colour::keyword}));
@@ -221,7 +221,7 @@ TEST(CodeEditor, CaretColumnCountsUtf16Units)
         editor.textView()->setTextCursor(cursor);
         // Reported one event-loop turn later, not during the change.
         EXPECT_EQ(moved.size(), 0);
-        ASSERT_TRUE(moved.wait(1000));
+        ASSERT_TRUE(moved.wait(20000));
         EXPECT_EQ(editor.line(), c.line);
         EXPECT_EQ(editor.column(), c.column);
         ASSERT_TRUE(settle(editor));

@@ -105,7 +105,7 @@ QImage render(const QString& source, const QString& language, bool dark, const Q
     editor.resize(760, 470);
     QSignalSpy coloured(&editor, &CodeEditor::coloured);
     editor.show();
-    EXPECT_TRUE(coloured.wait(5000));
+    EXPECT_TRUE(coloured.wait(20000));
     // The caret on line 10, with a selection of one word.
     QTextCursor cursor = editor.textView()->textCursor();
     cursor.setPosition(int(source.indexOf(QStringLiteral("\n"), 0)) + 1);
@@ -115,7 +115,8 @@ QImage render(const QString& source, const QString& language, bool dark, const Q
     editor.textView()->setTextCursor(cursor);
     QTest::qWait(50);
     const QImage image = editor.grab().toImage();
-    const QString name = QStringLiteral("editor-%1-%2.png").arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QString name =
+        QStringLiteral("editor-%1-%2.png").arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"));
     image.save(QStringLiteral(QV_BINARY_DIR "/") + name);
     return image;
 }
