@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -163,17 +164,30 @@ TEST(AgentApproval, EscapeAndTheCloseButtonAnswerNo)
 TEST(AgentApproval, RefusingAfterTheYesCancelsAndTheNextAskStartsClean)
 {
     Fixture f;
-    // A slow fingerprint: the user presses "Rechazar" while it waits.
-    f.vault.during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
+    // A slow fingerprint: it waits, on the server's thread, until the user
+    // has pressed "Rechazar", which the test does once it is asked for.
+    std::atomic<bool> fingerprintAsked{false}, refused{false}, fingerprintDone{false};
+    f.vault.during = [&] {
+        fingerprintAsked = true;
+        for (int i = 0; i < 3000 && !refused; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fingerprintDone = true;
+    };
     bool waitingRow = false;
     const auto reply = f.ask(runRequest(u"demo"_s, {u"true"_s}), [&](AgentApprovalView* view) {
         waitingRow = view->waitingRow() != nullptr && view->allowButton() == nullptr;
         QPointer<AgentApprovalView> v = view;
-        QTimer::singleShot(AgentApprovalView::autoAllowMs() + 300, [v] {
+        auto* press = new QTimer(view);
+        QObject::connect(press, &QTimer::timeout, view, [v, press, &fingerprintAsked, &refused] {
+            if (!fingerprintAsked)
+                return;
+            press->stop();
             ASSERT_TRUE(v);
             v->refuseButton()->click();
             EXPECT_TRUE(AgentApproval::withdrawn());
+            refused = true;
         });
+        press->start(10);
     });
     ASSERT_TRUE(reply);
     EXPECT_TRUE(waitingRow);
@@ -182,6 +196,8 @@ TEST(AgentApproval, RefusingAfterTheYesCancelsAndTheNextAskStartsClean)
     EXPECT_FALSE(AgentApproval::withdrawn());
 
     // The next question starts with withdrawn false and runs to its end.
+    // The fingerprint's thread is out of `during` before it is replaced.
+    ASSERT_TRUE(waitFor([&] { return fingerprintDone.load(); }, 30000));
     f.vault.during = {};
     bool cleanStart = true;
     const auto next = f.ask(runRequest(u"demo"_s, {u"true"_s}),
