@@ -3,7 +3,6 @@
 // keeps of it.
 #include "store/Store.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +47,7 @@ bool safeRelPath(const QString& relPath)
 
 struct Locations
 {
-    QStringList paths; // in the order they are moved
+    QStringList paths;    // in the order they are moved
     bool complete = true; // false when some could not be named safely
 };
 
@@ -118,15 +117,25 @@ void Store::deleteSession(const SessionInfo& session)
             kArchiveWaitMs);
         return failed;
     }).then(this, [self, id = session.id](bool failed) {
+        // The continuation runs inside this call when the moves ended before
+        // it was attached; the end is told from the event loop, once the
+        // store below has forgotten the session.
         if (!self)
             return;
-        self->m_deleting.remove(id);
-        // A rescan that began before the files went may still list them.
-        if (self->m_loading)
-            self->m_deletedDuringRescan.insert(id);
-        if (failed)
-            self->postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
-        Q_EMIT self->deletionFinished(id);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, failed] {
+                if (!self)
+                    return;
+                self->m_deleting.remove(id);
+                // A rescan that began before the files went may still list them.
+                if (self->m_loading)
+                    self->m_deletedDuringRescan.insert(id);
+                if (failed)
+                    self->postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
+                Q_EMIT self->deletionFinished(id);
+            },
+            Qt::QueuedConnection);
     });
 
     if (m_org.remove(session.id) > 0)
@@ -155,15 +164,17 @@ void Store::writeCache()
     // A failed write is left for the next rescan, which writes the cache
     // again; the cache in memory is already right.
     const QString path = Paths::cacheFile();
-    m_cacheFileStamp = FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path)
-                                                                                     : QByteArray();
+    m_cacheFileStamp =
+        FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path) : QByteArray();
 }
 
 void Store::forgetDeletedAgain()
 {
     if (m_deletedDuringRescan.isEmpty() && m_deleting.isEmpty())
         return;
-    const auto gone = [this](const QString& id) { return m_deletedDuringRescan.contains(id) || m_deleting.contains(id); };
+    const auto gone = [this](const QString& id) {
+        return m_deletedDuringRescan.contains(id) || m_deleting.contains(id);
+    };
     const qsizetype dropped = m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return gone(it->id); });
     if (dropped == 0)
         return;
