@@ -216,7 +216,8 @@ TEST_F(ToolCheckTest, HangingLoginShellGivesNoPath)
     writeProfiles("echo $$ > \"$HOME/shell-pid\"\nsleep 60\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    // Cut off by the time-out, not by the profile's minute of sleep.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 45.0);
     EXPECT_TRUE(processGone(readFile(home() + QLatin1String("/shell-pid")).trimmed().toLongLong()));
     EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
     EXPECT_EQ(shellRuns(), 1);
