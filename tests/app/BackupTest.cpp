@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QProcess>
 #include <QThread>
@@ -53,7 +54,8 @@ TEST(BackupMode, CountsNewFilesThenNothingOnTheSecondRun)
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(first.out), line(7));
 
-    const ProcessRun second = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--list"), QStringLiteral("--backup")});
+    const ProcessRun second =
+        runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--list"), QStringLiteral("--backup")});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(second.out), line(0));
 
@@ -62,7 +64,9 @@ TEST(BackupMode, CountsNewFilesThenNothingOnTheSecondRun)
     // takes the source's time.
     const QByteArray source = QFile::encodeName(home() + QStringLiteral("/.claude/projects/-home-ana-p0/s0.jsonl"));
     const QByteArray copy = QFile::encodeName(archive() + QStringLiteral("/-home-ana-p0/s0.jsonl"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(copy.constData(), &st), 0);
     const timespec archivedAt = st.st_mtim;
     for (const auto& [shiftNs, copied] : {std::pair{999999999L, 0}, std::pair{1000000000L, 1}}) {
@@ -86,7 +90,8 @@ TEST(BackupMode, WorksOnAFirstRunWithoutSupportFolder)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(r.out), line(0));
     EXPECT_TRUE(QFileInfo(archive()).isDir());
-    EXPECT_EQ(QFileInfo(Sandbox::current().support()).permissions() & 0x0077, QFileDevice::Permissions{}); // group and others shut out
+    EXPECT_EQ(QFileInfo(Sandbox::current().support()).permissions() & 0x0077,
+              QFileDevice::Permissions{}); // group and others shut out
 }
 
 TEST(BackupMode, TwoPassesStartedTogetherLeaveEveryCopyWhole)
@@ -140,7 +145,8 @@ TEST(BackupMode, APassKilledMidwayLeavesTheOldCopyOrTheNewOneNeverHalf)
     writeFile(source, before);
     ASSERT_EQ(runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")}).exitCode, 0);
 
-    const QByteArray after = before + QByteArray("{\"type\":\"assistant\",\"text\":\"") + QByteArray(48 << 20, 'x') + "\"}\n";
+    const QByteArray after =
+        before + QByteArray("{\"type\":\"assistant\",\"text\":\"") + QByteArray(48 << 20, 'x') + "\"}\n";
     writeFile(source, after);
     for (int delayMs : {5, 20, 60}) {
         SCOPED_TRACE(delayMs);
@@ -178,8 +184,17 @@ TEST(BackupMode, CopiesThatFailOnAFullDiskAreToldAndEndTheRunWithAFailure)
     writeFile(home() + QStringLiteral("/.claude/projects/-home-ana-big/grande.jsonl"), QByteArray(300 * 1024, ' '));
     const ProcessRun r = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--backup")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(QString::fromUtf8(r.out),
-              QStringLiteral("Respaldo incompleto: 2 archivo(s) nuevos o actualizados en %1; 1 no se pudieron copiar\n")
-                  .arg(archive()));
+    // The copies run side by side, so while the big one fills the disk a
+    // small one may fail too: what is fixed is that every file is counted
+    // once and that the big one is among the failures.
+    const QRegularExpression told(QStringLiteral("^Respaldo incompleto: (\\d+) archivo\\(s\\) nuevos o actualizados en "
+                                                 "(.+); (\\d+) no se pudieron copiar\n$"));
+    const QRegularExpressionMatch m = told.match(QString::fromUtf8(r.out));
+    ASSERT_TRUE(m.hasMatch()) << r.out.constData();
+    EXPECT_EQ(m.captured(2), archive());
+    const int copied = m.captured(1).toInt();
+    const int failed = m.captured(3).toInt();
+    EXPECT_GE(failed, 1);
+    EXPECT_EQ(copied + failed, 3);
     EXPECT_FALSE(QFileInfo::exists(archive() + QStringLiteral("/-home-ana-big/grande.jsonl")));
 }

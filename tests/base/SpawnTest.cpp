@@ -16,6 +16,17 @@
 
 namespace {
 
+// Whether the process has ended: gone, or a zombie nobody reaped yet.
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && close + 2 < text.size() && (text.at(close + 2) == 'Z' || text.at(close + 2) == 'X');
+}
+
 Spawn::Outcome sh(const QString& script, int timeoutMs = 5000, Spawn::Output output = Spawn::Output::Merged)
 {
     Spawn::Options o;
@@ -76,16 +87,26 @@ TEST(Spawn, FeedsGivenInput)
 
 TEST(Spawn, TimeOutKillsTheWholeGroup)
 {
-    const QString marker = Sandbox::current().root() + QLatin1String("/grandchild-alive");
+    // A grandchild that tells its id and would sleep a minute; the script
+    // waits for the id, then sleeps a minute itself.
+    const QString pidFile = Sandbox::current().root() + QLatin1String("/grandchild");
     const auto start = std::chrono::steady_clock::now();
-    // The grandchild would write the marker after 2 s unless its group is killed.
-    const auto r = sh(QStringLiteral("(sleep 2; touch '%1') & sleep 30").arg(marker), 300);
+    const auto r = sh(QStringLiteral("sh -c 'echo $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"; exec sleep 60' '%1' & "
+                                     "while [ ! -s '%1' ]; do sleep 0.01; done; sleep 60")
+                          .arg(pidFile),
+                      3000);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.succeeded());
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
-    ::sleep(3);
-    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_LT(elapsed, std::chrono::seconds(50)); // the time-out ended it, not the sleep
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the grandchild never started";
+    const pid_t grandchild = pid_t(file.readAll().trimmed().toLong());
+    ASSERT_GT(grandchild, 1);
+    // Killed with its group: gone (or a zombie) long before its minute is up.
+    EXPECT_TRUE(waitFor([&] { return ended(grandchild); }, 20000));
+    if (!ended(grandchild))
+        ::kill(grandchild, SIGKILL);
 }
 
 TEST(Spawn, GrandchildHoldingThePipeDoesNotHoldTheCaller)
@@ -95,7 +116,7 @@ TEST(Spawn, GrandchildHoldingThePipeDoesNotHoldTheCaller)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(r.succeeded());
     EXPECT_EQ(r.output, "hi\n");
-    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_LT(elapsed, std::chrono::seconds(20)); // not held for the grandchild's 30 s
 }
 
 TEST(Spawn, MissingProgramIsNotStarted)

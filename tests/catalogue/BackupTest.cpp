@@ -99,8 +99,8 @@ TEST_F(BackupTest, ChangeTestTakesSizeAndOneSecond)
         double shift; // seconds the source's time moves from its copy's
         bool copied;
     } cases[] = {
-        {"same", false, 0.0, false},       {"later-0.9", false, 0.9, false}, {"earlier-0.9", false, -0.9, false},
-        {"later-1.0", false, 1.0, true},   {"earlier-1.0", false, -1.0, true}, {"later-5", false, 5.0, true},
+        {"same", false, 0.0, false},     {"later-0.9", false, 0.9, false},   {"earlier-0.9", false, -0.9, false},
+        {"later-1.0", false, 1.0, true}, {"earlier-1.0", false, -1.0, true}, {"later-5", false, 5.0, true},
         {"grown", true, 0.0, true},
     };
     const QString project = tool(QStringLiteral(".claude/projects/-home-ana-cases/"));
@@ -111,7 +111,8 @@ TEST_F(BackupTest, ChangeTestTakesSizeAndOneSecond)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString source = project + QLatin1String(c.name) + QStringLiteral(".jsonl");
-        const QString copy = archived(QStringLiteral("-home-ana-cases/") + QLatin1String(c.name) + QStringLiteral(".jsonl"));
+        const QString copy =
+            archived(QStringLiteral("-home-ana-cases/") + QLatin1String(c.name) + QStringLiteral(".jsonl"));
         if (c.grow) {
             QFile f(source);
             ASSERT_TRUE(f.open(QIODevice::Append));
@@ -134,7 +135,8 @@ TEST_F(BackupTest, SubFolderFilesAndTheCodexIndexAreCopiedButNotCounted)
 {
     ASSERT_EQ(Backup::run(), 3);
     const QString index = tool(QStringLiteral(".codex/session_index.jsonl"));
-    const QString result = tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"));
+    const QString result =
+        tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral("/tool-results/r1.txt"));
     writeFile(index, readFile(index) + "{\"id\":\"x\",\"thread_name\":\"Otro\"}\n");
     writeFile(result, "otro resultado\n");
     EXPECT_EQ(Backup::run(), 0);
@@ -187,7 +189,8 @@ TEST_F(BackupTest, LeftoverTemporaryFilesAreClearedOnlyWhenTheirsAndNeverReplace
     ASSERT_EQ(Backup::run(), 0);
     ASSERT_EQ(readFile(archived(result + QStringLiteral(".tmp"))), "del usuario\n");
 
-    const QString source = tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral(".jsonl"));
+    const QString source =
+        tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId + QStringLiteral(".jsonl"));
     writeFile(source, readFile(source) + "{\"type\":\"user\"}\n");
     const QString codexSource = tool(QStringLiteral(".codex/sessions/") + codexRel);
     writeFile(codexSource, readFile(codexSource) + "{}\n");
@@ -207,7 +210,8 @@ namespace {
 // Writes `data` at the native path `folder` + "/" + `name`, making `folder`.
 bool writeNative(const QByteArray& folder, const QByteArray& name, const QByteArray& data)
 {
-    if (!QDir().mkpath(QFile::decodeName(folder.left(folder.lastIndexOf('/')))) || (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST))
+    if (!QDir().mkpath(QFile::decodeName(folder.left(folder.lastIndexOf('/'))))
+        || (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST))
         return false;
     FILE* f = std::fopen(QByteArray(folder + '/' + name).constData(), "wb");
     if (!f)
@@ -356,14 +360,19 @@ TEST_F(BackupTest, RestoreNeverOverwritesAToolFileButBringsBackItsFolder)
     writeFile(transcript, "la versión de la herramienta\n");
     ASSERT_TRUE(QDir(tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId)).removeRecursively());
     // What an interrupted pass left in the archived folder is not brought back.
-    writeFile(archived(QStringLiteral("-home-ana-web/") + claudeId + QStringLiteral("/subagents/agent-1.jsonl.qvtmp-9-0badf00d")), "{");
+    writeFile(archived(QStringLiteral("-home-ana-web/") + claudeId
+                       + QStringLiteral("/subagents/agent-1.jsonl.qvtmp-9-0badf00d")),
+              "{");
 
     ASSERT_TRUE(Backup::restore(claudeSession()).ok());
     EXPECT_EQ(readFile(transcript), "la versión de la herramienta\n");
     EXPECT_EQ(filesBelow(tool(QStringLiteral(".claude/projects/-home-ana-web/") + claudeId)).size(), 2);
     // No temporary file or folder is left beside them.
     EXPECT_EQ(filesBelow(tool(QStringLiteral(".claude/projects/-home-ana-web"))).size(), 4);
-    EXPECT_EQ(QDir(tool(QStringLiteral(".claude/projects/-home-ana-web"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(QDir(tool(QStringLiteral(".claude/projects/-home-ana-web")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .size(),
+              3);
 }
 
 TEST_F(BackupTest, RestoreOfAChatGPTConversationChangesNothing)
@@ -422,7 +431,7 @@ TEST_F(BackupTest, RestoreNeverBuildsAPathFromAnUnsafeName)
         EXPECT_LE(restored.size(), 1);
         QDir(tool(QStringLiteral(".claude"))).removeRecursively();
     }
-    EXPECT_EQ(filesBelow(Sandbox::current().home()).filter(QStringLiteral("stray")), QStringList{}) ;
+    EXPECT_EQ(filesBelow(Sandbox::current().home()).filter(QStringLiteral("stray")), QStringList{});
 }
 
 TEST_F(BackupTest, QuittingEndsTheWaitForALockHeldElsewhere)
@@ -442,7 +451,8 @@ TEST_F(BackupTest, QuittingEndsTheWaitForALockHeldElsewhere)
     const auto stopped = std::chrono::steady_clock::now();
     Backup::stopWaiting();
     pass.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+    // Let go by the stop, long before the lock's own five-minute wait ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(60));
     EXPECT_GT(copied.load(), 0); // it went on without the lock and still copied
     ::close(fd);
 }

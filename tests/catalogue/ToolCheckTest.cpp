@@ -64,7 +64,7 @@ bool processEnded(qint64 pid)
 // A process killed a moment ago may take a little while to finish dying.
 bool processGone(qint64 pid)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (processEnded(pid))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -103,7 +103,7 @@ std::optional<QString> otherKindOfLoginShell()
 }
 
 #define SKIP_UNLESS_SH_LOGIN_SHELL()                                                                                   \
-    if (const std::optional<QString> shell = otherKindOfLoginShell())                                                 \
+    if (const std::optional<QString> shell = otherKindOfLoginShell())                                                  \
     GTEST_SKIP() << "the account's login shell " << shell->toStdString() << " reads no sh profile"
 
 #define SKIP_IF_INSTALLED_SYSTEM_WIDE(name)                                                                            \
@@ -130,21 +130,16 @@ protected:
 TEST_F(ToolCheckTest, CandidateFoldersInOrder)
 {
     qputenv("NPM_CONFIG_PREFIX", "/srv/npm");
-    ASSERT_TRUE(writeFile(home() + QLatin1String("/.npmrc"), "registry=https://example.invalid\nprefix = ~/npm-prefix\n"));
+    ASSERT_TRUE(
+        writeFile(home() + QLatin1String("/.npmrc"), "registry=https://example.invalid\nprefix = ~/npm-prefix\n"));
     const QString h = home();
     const QStringList expected{
-        h + QLatin1String("/.local/bin"),
-        h + QLatin1String("/.claude/local"),
-        QStringLiteral("/opt/homebrew/bin"),
-        QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
-        QStringLiteral("/usr/local/bin"),
-        h + QLatin1String("/.npm-global/bin"),
-        QStringLiteral("/srv/npm/bin"),
-        h + QLatin1String("/npm-prefix/bin"),
-        h + QLatin1String("/.bun/bin"),
-        h + QLatin1String("/.volta/bin"),
-        h + QLatin1String("/.cargo/bin"),
-        h + QLatin1String("/bin"),
+        h + QLatin1String("/.local/bin"),    h + QLatin1String("/.claude/local"),
+        QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
+        QStringLiteral("/usr/local/bin"),    h + QLatin1String("/.npm-global/bin"),
+        QStringLiteral("/srv/npm/bin"),      h + QLatin1String("/npm-prefix/bin"),
+        h + QLatin1String("/.bun/bin"),      h + QLatin1String("/.volta/bin"),
+        h + QLatin1String("/.cargo/bin"),    h + QLatin1String("/bin"),
         QStringLiteral("/usr/bin"),
     };
     EXPECT_EQ(ToolCheck::candidateFolders(), expected);
@@ -177,7 +172,8 @@ TEST_F(ToolCheckTest, NvmVersionFolderFoundWithoutAShellInListingOrder)
         writeScript(node + u'/' + QLatin1String(v) + QLatin1String("/bin/codex"), "exit 0\n");
     const QStringList listing = QDir(node).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     ASSERT_EQ(listing.size(), 3);
-    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("codex")), node + u'/' + listing.front() + QLatin1String("/bin/codex"));
+    EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("codex")),
+              node + u'/' + listing.front() + QLatin1String("/bin/codex"));
     EXPECT_EQ(shellRuns(), 0);
 }
 
@@ -220,7 +216,8 @@ TEST_F(ToolCheckTest, HangingLoginShellGivesNoPath)
     writeProfiles("echo $$ > \"$HOME/shell-pid\"\nsleep 60\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    // Cut off by the time-out, not by the profile's minute of sleep.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 45.0);
     EXPECT_TRUE(processGone(readFile(home() + QLatin1String("/shell-pid")).trimmed().toLongLong()));
     EXPECT_EQ(ToolCheck::findBinary(QStringLiteral("claude")), std::nullopt);
     EXPECT_EQ(shellRuns(), 1);
@@ -296,11 +293,12 @@ TEST_F(ToolCheckTest, DetachedGrandchildDoesNotHoldTheCheck)
     if (!QFileInfo(QStringLiteral("/usr/bin/setsid")).isExecutable())
         GTEST_SKIP() << "no setsid(1) here";
     writeProfiles("");
-    writeScript(home() + QLatin1String("/.local/bin/claude"),
-                "/usr/bin/setsid sh -c 'echo $$ > \"$HOME/detached.tmp\"; mv \"$HOME/detached.tmp\" \"$HOME/detached\"; "
-                "exec sleep 300' &\n"
-                "while [ ! -s \"$HOME/detached\" ]; do sleep 0.05; done\n"
-                "echo '{\"loggedIn\": false}'\nexit 1\n");
+    writeScript(
+        home() + QLatin1String("/.local/bin/claude"),
+        "/usr/bin/setsid sh -c 'echo $$ > \"$HOME/detached.tmp\"; mv \"$HOME/detached.tmp\" \"$HOME/detached\"; "
+        "exec sleep 300' &\n"
+        "while [ ! -s \"$HOME/detached\" ]; do sleep 0.05; done\n"
+        "echo '{\"loggedIn\": false}'\nexit 1\n");
     const auto start = std::chrono::steady_clock::now();
     const ToolCheck::Status s = ToolCheck::check(false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

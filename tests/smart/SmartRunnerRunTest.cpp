@@ -89,21 +89,44 @@ TEST(SmartRunnerArguments, VectorsOfBothTools)
     };
     const QString P = QStringLiteral("P");
     const QList<Case> cases = {
-        {{Source::claude, QString()}, true, {}, std::nullopt,
+        {{Source::claude, QString()},
+         true,
+         {},
+         std::nullopt,
          {"-p", "P", "--output-format", "stream-json", "--verbose", "--permission-mode", "bypassPermissions"}},
-        {{Source::claude, QStringLiteral("M")}, true, {"A", "B"}, QStringLiteral("T"),
-         {"-p", "P", "--output-format", "stream-json", "--verbose", "--permission-mode", "bypassPermissions", "--model", "M",
-          "--resume", "B"}},
-        {{Source::claude, QStringLiteral(" ")}, false, {}, std::nullopt,
-         {"-p", "P", "--output-format", "stream-json", "--verbose", "--permission-mode", "acceptEdits", "--model", " "}},
-        {{Source::codex, QStringLiteral("M")}, true, {"A"}, std::nullopt,
+        {{Source::claude, QStringLiteral("M")},
+         true,
+         {"A", "B"},
+         QStringLiteral("T"),
+         {"-p", "P", "--output-format", "stream-json", "--verbose", "--permission-mode", "bypassPermissions", "--model",
+          "M", "--resume", "B"}},
+        {{Source::claude, QStringLiteral(" ")},
+         false,
+         {},
+         std::nullopt,
+         {"-p", "P", "--output-format", "stream-json", "--verbose", "--permission-mode", "acceptEdits", "--model",
+          " "}},
+        {{Source::codex, QStringLiteral("M")},
+         true,
+         {"A"},
+         std::nullopt,
          {"exec", "--json", "--skip-git-repo-check", "-s", "danger-full-access", "-m", "M", "P"}},
-        {{Source::codex, QString()}, false, {}, std::nullopt,
+        {{Source::codex, QString()},
+         false,
+         {},
+         std::nullopt,
          {"exec", "--json", "--skip-git-repo-check", "-s", "workspace-write", "P"}},
-        {{Source::chatgpt, QString()}, true, {}, QStringLiteral("T"),
+        {{Source::chatgpt, QString()},
+         true,
+         {},
+         QStringLiteral("T"),
          {"exec", "resume", "--json", "--skip-git-repo-check", "-c", "sandbox_mode=\"danger-full-access\"", "T", "P"}},
-        {{Source::codex, QStringLiteral("M")}, false, {}, QStringLiteral("T"),
-         {"exec", "resume", "--json", "--skip-git-repo-check", "-c", "sandbox_mode=\"workspace-write\"", "-m", "M", "T", "P"}},
+        {{Source::codex, QStringLiteral("M")},
+         false,
+         {},
+         QStringLiteral("T"),
+         {"exec", "resume", "--json", "--skip-git-repo-check", "-c", "sandbox_mode=\"workspace-write\"", "-m", "M", "T",
+          "P"}},
     };
     for (const Case& c : cases) {
         SmartSession s;
@@ -156,20 +179,33 @@ TEST(SmartRunnerSend, MissingToolClosesTheTurnAtOnce)
 TEST(SmartRunnerSend, FoldsTheStreamInOrderAndClosesTheTurn)
 {
     const QString log = Paths::home() + QStringLiteral("/llamada");
-    installTool(QStringLiteral("claude"),
-                "printf '%s\\n' \"$@\" > " + quoted(log).toUtf8() + "\n"
-                "pwd >> " + quoted(log).toUtf8() + "\n"
-                "echo \"env=$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" >> " + quoted(log).toUtf8() + "\n"
-                "if read line; then echo stdin-had-data >> " + quoted(log).toUtf8() + "; fi\n"
-                "echo '{\"type\":\"system\",\"session_id\":\"C1\"}'\n"
-                "echo 'esto no es JSON'\n"
-                "echo '[1,2]'\n"
-                "echo '{\"type\":\"assistant\",\"session_id\":\"C1\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"Uno\"},"
-                "{\"type\":\"tool_use\",\"name\":\"Bash\",\"input\":{\"command\":\"ls\"}}]}}'\n"
-                "echo 'aviso' >&2\n"
-                "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"Dos\"}]}}'\n"
-                "echo '{\"type\":\"result\",\"session_id\":\"C1\",\"total_cost_usd\":0.25,\"usage\":{\"input_tokens\":10,\"output_tokens\":4}}'\n"
-                "printf '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"perdido\"}]}}'\n");
+    installTool(
+        QStringLiteral("claude"),
+        "printf '%s\\n' \"$@\" > " + quoted(log).toUtf8()
+            + "\n"
+              "pwd >> "
+            + quoted(log).toUtf8()
+            + "\n"
+              "echo \"env=$CLAUDE_CODE_FORCE_SESSION_PERSISTENCE\" >> "
+            + quoted(log).toUtf8()
+            + "\n"
+              "if read line; then echo stdin-had-data >> "
+            + quoted(log).toUtf8()
+            + "; fi\n"
+              "echo '{\"type\":\"system\",\"session_id\":\"C1\"}'\n"
+              "echo 'esto no es JSON'\n"
+              "echo '[1,2]'\n"
+              "echo "
+              "'{\"type\":\"assistant\",\"session_id\":\"C1\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":"
+              "\"Uno\"},"
+              "{\"type\":\"tool_use\",\"name\":\"Bash\",\"input\":{\"command\":\"ls\"}}]}}'\n"
+              "echo 'aviso' >&2\n"
+              "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"Dos\"}]}}'\n"
+              "echo "
+              "'{\"type\":\"result\",\"session_id\":\"C1\",\"total_cost_usd\":0.25,\"usage\":{\"input_tokens\":10,"
+              "\"output_tokens\":4}}'\n"
+              "printf "
+              "'{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"perdido\"}]}}'\n");
     SmartRunner r(session());
     QList<bool> seenRunning;
     QObject::connect(&r, &SmartRunner::runningChanged, [&] { seenRunning << r.running(); });
@@ -293,10 +329,12 @@ TEST(SmartRunnerSend, UnopenableFolderFailsTheLaunch)
 TEST(SmartRunnerStop, StoppedRunKeepsItsAnswerAndEndsItsChildren)
 {
     const QString pidFile = Paths::home() + QStringLiteral("/hijo");
-    installTool(QStringLiteral("claude"),
-                "sleep 60 &\necho $! > " + quoted(pidFile).toUtf8() + "\n"
-                "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"A medias\"}]}}'\n"
-                "wait\n");
+    installTool(
+        QStringLiteral("claude"),
+        "sleep 60 &\necho $! > " + quoted(pidFile).toUtf8()
+            + "\n"
+              "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"A medias\"}]}}'\n"
+              "wait\n");
     SmartRunner r(session());
     r.send(QStringLiteral("Tarea larga"));
     ASSERT_TRUE(waitFor([&] { return !r.session().turns.at(0).output.isEmpty(); }, 20000));
@@ -308,7 +346,7 @@ TEST(SmartRunnerStop, StoppedRunKeepsItsAnswerAndEndsItsChildren)
     const SmartTurn& t = r.session().turns.at(0);
     EXPECT_FALSE(t.failed);
     EXPECT_EQ(t.output, QStringLiteral("A medias"));
-    EXPECT_TRUE(waitFor([&] { return !alive(child); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !alive(child); }, 20000));
 }
 
 TEST(SmartRunnerStop, ToolThatIgnoresTheRequestIsKilled)
@@ -341,12 +379,12 @@ TEST(SmartRunnerStop, ProgramLeftBehindDoesNotHoldTheTurn)
 TEST(SmartRunnerStop, ReleasedRunnerLeavesItsToolRunning)
 {
     const QString pidFile = Paths::home() + QStringLiteral("/herramienta");
-    installTool(QStringLiteral("claude"), "echo $$ > " + quoted(pidFile).toUtf8() +
-                                              "\necho '{\"type\":\"system\",\"session_id\":\"C\"}'\nsleep 1\n");
+    installTool(QStringLiteral("claude"), "echo $$ > " + quoted(pidFile).toUtf8()
+                                              + "\necho '{\"type\":\"system\",\"session_id\":\"C\"}'\nsleep 1\n");
     auto* r = new SmartRunner(session());
     r->send(QStringLiteral("hola"));
     ASSERT_TRUE(waitFor([&] { return r->running(); }, 20000));
-    ASSERT_TRUE(waitFor([&] { return !readFile(pidFile).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !readFile(pidFile).isEmpty(); }, 20000));
     const qint64 pid = readFile(pidFile).trimmed().toLongLong();
     delete r;
     EXPECT_TRUE(alive(pid));
@@ -358,8 +396,11 @@ TEST(SmartRunnerStop, ReleasedRunnerLeavesItsToolRunning)
 TEST(SmartRunnerRetry, RepeatsTheSimpleRequestOnTheStrongModel)
 {
     const QString log = Paths::home() + QStringLiteral("/llamada");
-    installTool(QStringLiteral("claude"), "printf '%s\\n' \"$@\" > " + quoted(log).toUtf8() + "\n"
-                                          "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"ok\"}]}}'\n");
+    installTool(
+        QStringLiteral("claude"),
+        "printf '%s\\n' \"$@\" > " + quoted(log).toUtf8()
+            + "\n"
+              "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"ok\"}]}}'\n");
     SmartRunner r(session());
     r.retryStronger();
     EXPECT_TRUE(r.session().turns.isEmpty());
@@ -367,8 +408,8 @@ TEST(SmartRunnerRetry, RepeatsTheSimpleRequestOnTheStrongModel)
     ASSERT_TRUE(waitFor([&] { return idle(r); }, 20000));
     r.retryStronger();
     ASSERT_EQ(r.session().turns.size(), 2);
-    const QString repeat =
-        QStringLiteral("(Repite la tarea anterior con más cuidado: revisa lo que se hizo y corrígelo si hace falta.)\n\nRenombra x");
+    const QString repeat = QStringLiteral(
+        "(Repite la tarea anterior con más cuidado: revisa lo que se hizo y corrígelo si hace falta.)\n\nRenombra x");
     EXPECT_EQ(r.session().turns.at(1).prompt, repeat);
     EXPECT_EQ(r.session().turns.at(1).route, Route::complex);
     EXPECT_EQ(r.session().turns.at(1).reason, QStringLiteral("elegido por ti"));
@@ -407,8 +448,8 @@ TEST(SmartRunnerVersions, EveryTurnEndsWithAVersionUnlessTurnedOff)
         r.send(QStringLiteral("Otra línea"), Route::simple);
         ASSERT_TRUE(waitFor([&] { return made.size() == 2; }, 30000));
         EXPECT_EQ(made, (QList<bool>{false, true}));
-        const ProcessRun git = runProcess(QStringLiteral("git"), {QStringLiteral("-C"), s.cwd, QStringLiteral("log"),
-                                                                  QStringLiteral("--format=%s")});
+        const ProcessRun git = runProcess(
+            QStringLiteral("git"), {QStringLiteral("-C"), s.cwd, QStringLiteral("log"), QStringLiteral("--format=%s")});
         const QStringList subjects = QString::fromUtf8(git.out).trimmed().split(u'\n');
         ASSERT_EQ(subjects.size(), 2) << git.out.toStdString();
         EXPECT_TRUE(subjects.first().startsWith(QStringLiteral("Iteración 2: Otra línea ("))) << git.out.toStdString();

@@ -199,8 +199,7 @@ TEST_F(StoreDelete, CodexSessionTrashesItsLogAndItsArchiveCopy)
     ASSERT_EQ(a.source, Source::codex);
 
     ASSERT_TRUE(deleted(*store, a));
-    EXPECT_EQ(trashed(),
-              (QSet<QString>{Paths::archive() + QLatin1String("/codex/sessions/") + a.relPath, log}));
+    EXPECT_EQ(trashed(), (QSet<QString>{Paths::archive() + QLatin1String("/codex/sessions/") + a.relPath, log}));
     EXPECT_FALSE(QFile::exists(log));
     EXPECT_FALSE(store->notice().has_value());
     EXPECT_EQ(idsOf(store->cache()), QStringList{kB});
@@ -266,7 +265,8 @@ TEST_F(StoreDelete, FailedMoveWarnsOnceAndTheFilesComeBackWithoutOrganisation)
     // Nothing went anywhere, not even into the working folder.
     EXPECT_TRUE(QFile::exists(projects() + QLatin1String("/-w/") + kA + QLatin1String(".jsonl")));
     EXPECT_TRUE(QFile::exists(Paths::archive() + QLatin1String("/-w/") + kA + QLatin1String(".jsonl")));
-    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QLatin1String("/info/") + kA + QLatin1String(".jsonl.trashinfo")));
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir::currentPath() + QLatin1String("/info/") + kA + QLatin1String(".jsonl.trashinfo")));
 
     store->refresh();
     ASSERT_TRUE(waitForRescan(*store));
@@ -307,10 +307,8 @@ TEST_F(StoreDelete, NamesThatWouldLeaveTheirFolderMoveNothingThere)
         const char* mustStay; // relative to the support folder
     };
     const Case cases[] = {
-        {"../decoy.jsonl", "-w", "x", "decoy.jsonl"},
-        {"", "-w", "x", "archivo"},
-        {"-w//x.jsonl", "-w", "x", "archivo/-w"},
-        {"-w/x.jsonl", "..", "archivo", "archivo"},
+        {"../decoy.jsonl", "-w", "x", "decoy.jsonl"}, {"", "-w", "x", "archivo"},
+        {"-w//x.jsonl", "-w", "x", "archivo/-w"},     {"-w/x.jsonl", "..", "archivo", "archivo"},
         {"-w/x.jsonl", "-w", "", "archivo/-w"},
     };
     start();
@@ -404,6 +402,24 @@ TEST_F(StoreDelete, WaitsForABackupPassThatHoldsTheArchive)
     EXPECT_FALSE(store->notice().has_value());
 }
 
+TEST_F(StoreDelete, TheEndIsToldOnceTheStoreHasForgottenTheSession)
+{
+    // Moves that end at once (nothing in the way) still end after the
+    // session has left the list, the organisation and the cache.
+    claudeWithFolder(kA);
+    start();
+    std::optional<bool> listedAtTheEnd;
+    QObject::connect(store.get(), &Store::deletionFinished, store.get(), [&](const QString& id) {
+        if (id == kA)
+            listedAtTheEnd = findSession(*store, kA) != nullptr || idsOf(store->cache()).contains(kA);
+    });
+    QSignalSpy done(store.get(), &Store::deletionFinished);
+    store->deleteSession(listed(kA));
+    EXPECT_TRUE(done.isEmpty()); // told from the event loop, never inside the call
+    ASSERT_TRUE(!done.isEmpty() || done.wait(60000));
+    EXPECT_EQ(listedAtTheEnd, false);
+}
+
 TEST_F(StoreDelete, TheWindowGoesOnWhileAnotherProcessHoldsTheArchive)
 {
     claudeWithFolder(kA);
@@ -445,8 +461,8 @@ TEST(ArchiveLock, WorkRunsHeldOrAfterTheWait)
     EXPECT_TRUE(Backup::withArchiveLock([&] { ran = true; }, 1000));
     EXPECT_TRUE(ran);
 
-    const int fd = ::open(QFile::encodeName(Paths::support() + QLatin1String("/archivo.lock")).constData(),
-                          O_RDWR | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(Paths::support() + QLatin1String("/archivo.lock")).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     ran = false;

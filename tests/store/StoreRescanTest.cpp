@@ -52,9 +52,9 @@ void makeRepoWithChanges(const QString& folder)
     git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     writeFile(folder + QLatin1String("/a.txt"), "uno\n");
     git(folder, {QStringLiteral("add"), QStringLiteral(".")});
-    git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
-                 QStringLiteral("user.email=t@t"), QStringLiteral("commit"), QStringLiteral("-q"),
-                 QStringLiteral("-m"), QStringLiteral("primera")});
+    git(folder,
+        {QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"), QStringLiteral("user.email=t@t"),
+         QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("primera")});
     writeFile(folder + QLatin1String("/a.txt"), "dos\n");
 }
 
@@ -81,7 +81,9 @@ TEST(StoreStartup, FromAnAbsentSupportFolder)
     EXPECT_TRUE(store.pending().isEmpty());
     EXPECT_TRUE(store.tools().claudeFolder && store.tools().codexFolder);
     EXPECT_FALSE(store.tools().claudePath || store.tools().claudeSignedIn);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(support).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(QFileInfo(Paths::archive()).isDir());
@@ -187,8 +189,8 @@ TEST(StoreRescan, ARefreshAskedDuringARescanRunsOnceAfterIt)
     ASSERT_TRUE(waitForRescan(store));
     QSignalSpy finished(&store, &Store::rescanFinished);
     QList<bool> loadingAfterPublish;
-    QObject::connect(&store, &Store::rescanFinished, &store, [&] { loadingAfterPublish << store.loading(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &store, &Store::rescanFinished, &store, [&] { loadingAfterPublish << store.loading(); }, Qt::QueuedConnection);
     store.refresh();
     ASSERT_TRUE(store.loading());
     store.refreshWhenIdle();
@@ -229,14 +231,24 @@ TEST(StoreRescan, UnchangedFileRule)
     Store store;
     progressLines(store, &lines);
     ASSERT_TRUE(waitForRescan(store));
-    EXPECT_EQ(lines.size(), 2) << lines.join(QLatin1Char(' ')).toStdString();
-    for (const QString& l : lines)
+    // Two files are read again, on two threads: their lines may come in
+    // either order, and a line behind the one shown is left out, so there
+    // are one or two lines, counting up.
+    EXPECT_GE(lines.size(), 1);
+    EXPECT_LE(lines.size(), 2) << lines.join(QLatin1Char(' ')).toStdString();
+    int previous = 0;
+    for (const QString& l : std::as_const(lines)) {
         EXPECT_TRUE(l == QStringLiteral("Leyendo 1/3…") || l == QStringLiteral("Leyendo 2/3…")
-                    || l == QStringLiteral("Leyendo 3/3…"));
+                    || l == QStringLiteral("Leyendo 3/3…"))
+            << l.toStdString();
+        const int at = l.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0).toInt();
+        EXPECT_GT(at, previous) << l.toStdString();
+        previous = at;
+    }
     ASSERT_TRUE(findSession(store, kA) && findSession(store, kB) && findSession(store, kC));
     EXPECT_EQ(findSession(store, kA)->customTitle, QStringLiteral("desde la caché")); // 0.5 s: a hit
-    EXPECT_EQ(findSession(store, kB)->customTitle, QString());                       // 1.0 s: read again
-    EXPECT_EQ(findSession(store, kC)->customTitle, QString());                       // other size
+    EXPECT_EQ(findSession(store, kB)->customTitle, QString());                        // 1.0 s: read again
+    EXPECT_EQ(findSession(store, kC)->customTitle, QString());                        // other size
     EXPECT_EQ(findSession(store, kB)->firstPrompt, QStringLiteral("entero"));
 
     // Nothing changed since: no line, and the cache file is left alone.
@@ -284,7 +296,9 @@ TEST(StoreRescan, FilesChangedOnEitherSideAreReadAgain)
     for (const auto& c : cases) {
         ASSERT_TRUE(cache.contains(c.path)) << c.path.toStdString();
         const QByteArray path = QFile::encodeName(c.path);
-        struct stat st{};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(path.constData(), &st), 0);
         if (c.grow) {
             QFile f(c.path);
@@ -316,9 +330,9 @@ TEST(StoreRescan, ListsWhatAConcurrentBackupProcessCopied)
     QStringList logs;
     for (int i = 0; i < 24; ++i) {
         const QString id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(0xa0000000u + uint(i), 8, 16);
-        const QString path = i % 3 == 0 ? codexLog(id, QStringLiteral("/w"), QStringLiteral("hola"))
-                                        : claudeLog(QStringLiteral("-p%1").arg(i % 4), id, QStringLiteral("/w"),
-                                                    QStringLiteral("hola"));
+        const QString path =
+            i % 3 == 0 ? codexLog(id, QStringLiteral("/w"), QStringLiteral("hola"))
+                       : claudeLog(QStringLiteral("-p%1").arg(i % 4), id, QStringLiteral("/w"), QStringLiteral("hola"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write(QByteArray(200000, ' ') + '\n');

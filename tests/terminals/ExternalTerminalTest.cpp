@@ -59,12 +59,16 @@ public:
                             "  printf 'program=%s\\n' \"$0\"\n"
                             "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
                             "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-                            + tail +
-                            "  printf 'end\\n'\n"
-                            "} > '" + logPath + ".'$$\n"
-                            "cat '" + logPath + ".'$$ >> '" + logPath + "'\n"
-                            "rm -f '" + logPath + ".'$$\n"
-                            + finish + "\n";
+                            + tail
+                            + "  printf 'end\\n'\n"
+                              "} > '"
+                            + logPath
+                            + ".'$$\n"
+                              "cat '"
+                            + logPath + ".'$$ >> '" + logPath
+                            + "'\n"
+                              "rm -f '"
+                            + logPath + ".'$$\n" + finish + "\n";
         EXPECT_TRUE(writeFile(path, script));
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
         return path;
@@ -143,15 +147,19 @@ TEST(ExternalTerminal, ArgumentVectorsPerKnownTerminal)
     const auto F = QStringLiteral("F"), D = QStringLiteral("D"), S = QStringLiteral("S");
     const std::vector<Row> rows = {
         {"x-terminal-emulator", {}, {QStringLiteral("-e"), S}},
-        {"gnome-terminal", {QStringLiteral("--working-directory=F")},
+        {"gnome-terminal",
+         {QStringLiteral("--working-directory=F")},
          {QStringLiteral("--working-directory=D"), QStringLiteral("--"), S}},
         {"konsole", {QStringLiteral("--workdir"), F}, {QStringLiteral("--workdir"), D, QStringLiteral("-e"), S}},
-        {"xfce4-terminal", {QStringLiteral("--working-directory=F")},
+        {"xfce4-terminal",
+         {QStringLiteral("--working-directory=F")},
          {QStringLiteral("--working-directory=D"), QStringLiteral("-x"), S}},
         {"kitty", {QStringLiteral("--directory"), F}, {QStringLiteral("--directory"), D, S}},
-        {"alacritty", {QStringLiteral("--working-directory"), F},
+        {"alacritty",
+         {QStringLiteral("--working-directory"), F},
          {QStringLiteral("--working-directory"), D, QStringLiteral("-e"), S}},
-        {"wezterm", {QStringLiteral("start"), QStringLiteral("--cwd"), F},
+        {"wezterm",
+         {QStringLiteral("start"), QStringLiteral("--cwd"), F},
          {QStringLiteral("start"), QStringLiteral("--cwd"), D, QStringLiteral("--"), S}},
         {"xterm", {}, {QStringLiteral("-e"), S}},
     };
@@ -225,7 +233,8 @@ TEST(ExternalTerminal, AppIsTheChosenExecutableElseTheSystemTerminal)
 {
     FakeTerminals fakes;
     const QString system = fakes.add(QStringLiteral("x-terminal-emulator"));
-    const QString chosen = fakes.add(QStringLiteral("cualquier-programa"), "exit 0", {}, makeFolder(fakes.root() + "/apps"));
+    const QString chosen =
+        fakes.add(QStringLiteral("cualquier-programa"), "exit 0", {}, makeFolder(fakes.root() + "/apps"));
     const QString plainFile = fakes.root() + QStringLiteral("/apps/no-ejecutable");
     ASSERT_TRUE(writeFile(plainFile, "text"));
     QDir::setCurrent(fakes.root());
@@ -240,10 +249,10 @@ TEST(ExternalTerminal, AppIsTheChosenExecutableElseTheSystemTerminal)
     const std::vector<Row> rows = {
         {QString(), system},
         {fakes.root() + QStringLiteral("/apps/borrado"), system},
-        {fakes.root() + QStringLiteral("/apps"), system},      // a folder is not a program
-        {plainFile, system},                                   // not executable
-        {QStringLiteral("apps/cualquier-programa"), system},   // relative: not trusted
-        {chosen, chosen},                                      // any executable, terminal or not
+        {fakes.root() + QStringLiteral("/apps"), system},    // a folder is not a program
+        {plainFile, system},                                 // not executable
+        {QStringLiteral("apps/cualquier-programa"), system}, // relative: not trusted
+        {chosen, chosen},                                    // any executable, terminal or not
     };
     for (const Row& r : rows) {
         choose(r.stored);
@@ -262,7 +271,8 @@ TEST(ExternalTerminal, SystemIsTheFirstInstalledAndChoicesListWhatIsInstalled)
     const std::vector<Row> rows = {
         {{}, QString(), {}},
         {{QStringLiteral("xterm")}, QStringLiteral("xterm"), {QStringLiteral("xterm")}},
-        {{QStringLiteral("xterm"), QStringLiteral("kitty")}, QStringLiteral("kitty"),
+        {{QStringLiteral("xterm"), QStringLiteral("kitty")},
+         QStringLiteral("kitty"),
          {QStringLiteral("kitty"), QStringLiteral("xterm")}},
         {{QStringLiteral("konsole"), QStringLiteral("x-terminal-emulator"), QStringLiteral("wezterm")},
          QStringLiteral("x-terminal-emulator"),
@@ -371,7 +381,8 @@ TEST(ExternalTerminal, FailingSystemTerminalIsNotRetried)
     ASSERT_EQ(fakes.invocations().size(), 1u) << "no setting";
 
     QFile::remove(fakes.log());
-    const QString chosen = fakes.add(QStringLiteral("kitty"), "exit 1", {}, makeFolder(fakes.root() + QStringLiteral("/apps")));
+    const QString chosen =
+        fakes.add(QStringLiteral("kitty"), "exit 1", {}, makeFolder(fakes.root() + QStringLiteral("/apps")));
     choose(chosen);
     fakes.open(folder);
     const auto runs = fakes.invocations();
@@ -405,8 +416,7 @@ TEST(ExternalTerminal, EmulatorIsDetached)
                             "  printf 'ours=%s\\n' \"$(readlink /proc/$$/fd/"
                             + QByteArray::number(ours) + ")\"\n";
     const QString chosen = fakes.add(QStringLiteral("kitty"), "sleep 3; : > '" + QFile::encodeName(done) + "'; exit 1",
-                                     tail,
-                                     makeFolder(fakes.root() + QStringLiteral("/apps")));
+                                     tail, makeFolder(fakes.root() + QStringLiteral("/apps")));
     choose(chosen);
     const QString folder = makeFolder(fakes.root() + QStringLiteral("/p"));
 
@@ -414,7 +424,7 @@ TEST(ExternalTerminal, EmulatorIsDetached)
     EXPECT_FALSE(QFileInfo::exists(done)) << "open() waited for the emulator to end";
     ::close(ours);
     ASSERT_TRUE(waitForFile(done, 20000));
-    ASSERT_TRUE(waitForFile(fakes.log(), 5000));
+    ASSERT_TRUE(waitForFile(fakes.log(), 20000));
     QThread::msleep(200);
     const auto runs = fakes.invocations();
     ASSERT_EQ(runs.size(), 1u) << "a late error brings no fallback";

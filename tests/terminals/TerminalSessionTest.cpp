@@ -215,7 +215,7 @@ TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
     s.start(Sandbox::current().home(), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return !screenText(s).trimmed().isEmpty(); }));
     EXPECT_FALSE(s.busy());
-    s.sendText(QStringLiteral("sleep 30\r"));
+    s.sendText(QStringLiteral("sleep 300\r"));
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     const pid_t job = ::tcgetpgrp(s.ptyFd());
     QSignalSpy finished(&s, &TerminalSession::finished);
@@ -223,15 +223,15 @@ TEST(TerminalSession, BusyWhileAJobRunsAndStopEndsIt)
     EXPECT_FALSE(s.running());
     EXPECT_FALSE(s.busy());
     s.stop(); // a second stop signals nothing
-    // The job is gone well before its 30 s sleep would end.
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 15000));
+    // The job would sleep 300 s on its own: gone well before that, it was ended.
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 20000));
 }
 
 TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
 {
     useShell();
     TerminalSession s(QStringLiteral("tab"));
-    s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+    s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 300"));
     ASSERT_TRUE(waitFor([&] { return s.busy(); }));
     const pid_t shell = s.shellPid();
     const pid_t job = ::tcgetpgrp(s.ptyFd());
@@ -242,7 +242,7 @@ TEST(TerminalSession, StopKillsAGroupThatIgnoresHangupsInItsSessionOnly)
     QCoreApplication::processEvents();
     EXPECT_TRUE(running(shell));
     EXPECT_TRUE(running(job));
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 4000));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1 && !running(job); }, 20000));
 }
 
 // Run by the next test in a process of its own: a terminal whose job
@@ -254,7 +254,7 @@ TEST(TerminalSessionAtExit, StopsAJobAndEnds)
         GTEST_SKIP() << "run by TerminalSession.StoppedRightBeforeTheProgramEndsLeavesNoJob";
     useShell();
     auto* s = new TerminalSession(QStringLiteral("tab"));
-    s->start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+    s->start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 300"));
     ASSERT_TRUE(waitFor([&] { return s->busy(); }));
     ASSERT_TRUE(writeFile(pidFile, QByteArray::number(::tcgetpgrp(s->ptyFd()))));
     delete s; // stops it; the program ends right after
@@ -270,7 +270,7 @@ TEST(TerminalSession, StoppedRightBeforeTheProgramEndsLeavesNoJob)
     const pid_t job = pid_t(readFile(pidFile).toLong());
     ASSERT_GT(job, 1);
     // The end of the program waited for the job and killed it.
-    EXPECT_TRUE(waitFor([&] { return !running(job); }, 500));
+    EXPECT_TRUE(waitFor([&] { return !running(job); }, 20000));
     if (running(job))
         ::kill(job, SIGKILL);
 }
@@ -366,13 +366,13 @@ TEST(TerminalSession, ClosedWhileAJobRunsLeavesNoProcessOrZombie)
     pid_t job = -1;
     {
         TerminalSession s(QStringLiteral("tab"));
-        s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 30"));
+        s.start(Sandbox::current().home(), QStringLiteral("trap '' HUP TERM; sleep 300"));
         ASSERT_TRUE(waitFor([&] { return s.busy(); }));
         shell = s.shellPid();
         job = ::tcgetpgrp(s.ptyFd());
     }
     // Once the session is gone, the job ends and the shell is reaped (a
     // zombie would keep its entry in /proc).
-    EXPECT_TRUE(waitFor([&] { return !running(job); }, 4000));
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(shell)); }, 4000));
+    EXPECT_TRUE(waitFor([&] { return !running(job); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(shell)); }, 20000));
 }

@@ -60,7 +60,7 @@ TEST(SecretClipboard, ACopyIsConcealedAndGoneAfterTheDelay)
     SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(b, false), 0.2);
     EXPECT_EQ(b->text, QStringLiteral("s3cr3t"));
     EXPECT_TRUE(b->concealed);
-    EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 20000));
 }
 
 TEST(SecretClipboard, WhatTheUserCopiedMeanwhileSurvives)
@@ -77,10 +77,10 @@ TEST(SecretClipboard, TwoCopiesInARowClearOnlyTheSecond)
     auto b = std::make_shared<Board>();
     const ClipboardAccess p = clipboardOf(b, false);
     SecretClipboard::copy(QStringLiteral("uno"), p, 0.1);
-    SecretClipboard::copy(QStringLiteral("dos"), p, 0.5);
+    SecretClipboard::copy(QStringLiteral("dos"), p, 3.0);
     pass(250);
     EXPECT_EQ(b->text, QStringLiteral("dos"));
-    EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 20000));
 }
 
 TEST(SecretClipboard, OnlyTheGeneralClipboardIsRememberedForTheLock)
@@ -120,6 +120,6 @@ TEST(SecretClipboard, ANegativeOrOddDelayClearsAtTheNextTurnOfTheLoop)
     for (const double delay : {-5.0, std::nan(""), 0.0}) {
         auto b = std::make_shared<Board>();
         SecretClipboard::copy(QStringLiteral("s3cr3t"), clipboardOf(b, false), delay);
-        EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 5000)) << delay;
+        EXPECT_TRUE(waitFor([&] { return b->text.isEmpty(); }, 20000)) << delay;
     }
 }

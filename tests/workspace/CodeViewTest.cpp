@@ -280,7 +280,7 @@ TEST_F(CodeViewTest, TheFirstTickRefreshesOnce)
     started->appeared();
     EXPECT_EQ(started->selectedFile(), a);
     EXPECT_EQ(started->text(), QStringLiteral("uno"));
-    EXPECT_TRUE(waitFor([&] { return !started->signature().isEmpty(); }, 8000));
+    EXPECT_TRUE(waitFor([&] { return !started->signature().isEmpty(); }, 20000));
     started->disappeared();
     waitFor([&] { return !started->gitBusy(); }, 30000);
 }

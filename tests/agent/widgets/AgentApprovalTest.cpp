@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -41,8 +42,7 @@ struct Fixture
     FakeVault vault;
     VaultAgentServer server;
 
-    Fixture()
-        : server(Sandbox::current().support() + u"/agentes.sock"_s, AgentApproval::approver(), vault.unlock())
+    Fixture() : server(Sandbox::current().support() + u"/agentes.sock"_s, AgentApproval::approver(), vault.unlock())
     {
         vault.items = {element(VaultItem::Kind::login, u"demo"_s, true, u"s3cr3t"_s)};
         AgentApproval::setExpiryMs(90000);
@@ -68,6 +68,18 @@ struct Fixture
     }
 };
 
+// Starts its clock when the first approval view is shown.
+struct ShownClock : QObject
+{
+    QElapsedTimer clock;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !clock.isValid() && qobject_cast<AgentApprovalView*>(watched))
+            clock.start();
+        return false;
+    }
+};
+
 QString program(const char* name)
 {
     return AgentRules::executable(QString::fromLatin1(name), QDir::rootPath(), u"/usr/bin:/bin"_s).value_or(QString());
@@ -79,11 +91,14 @@ TEST(AgentApproval, ListShowsTheNamesHeadingAndAllowsItself)
 {
     Fixture f;
     QString heading, notice;
-    QElapsedTimer shown;
+    // The clock starts as the view is shown, not when the poll below first
+    // sees it, which on a busy machine can be a good while later.
+    ShownClock shown;
+    qApp->installEventFilter(&shown);
     qint64 allowedAfter = -1;
-    f.vault.during = [&] { allowedAfter = shown.elapsed(); };
+    f.vault.during = [&] { allowedAfter = shown.clock.elapsed(); };
     const auto reply = f.ask(listRequest(), [&](AgentApprovalView* view) {
-        shown.start();
+        EXPECT_TRUE(shown.clock.isValid());
         heading = view->heading()->text();
         notice = view->notice()->text();
         EXPECT_EQ(view->window()->size(), QSize(560, 460));
@@ -126,7 +141,14 @@ TEST(AgentApproval, EscapeAndTheCloseButtonAnswerNo)
 {
     Fixture f;
     const std::function<void(AgentApprovalView*)> dismissals[] = {
-        [](AgentApprovalView* view) { QTest::keyClick(view, Qt::Key_Escape); },
+        // Escape is the window's shortcut: it only reaches the window once
+        // the window is the active one, which can come a while after it shows.
+        [](AgentApprovalView* view) {
+            QWidget* window = view->window();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window, 20000));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        },
         [](AgentApprovalView* view) { view->window()->close(); },
         [](AgentApprovalView* view) { view->refuseButton()->click(); },
     };
@@ -142,17 +164,30 @@ TEST(AgentApproval, EscapeAndTheCloseButtonAnswerNo)
 TEST(AgentApproval, RefusingAfterTheYesCancelsAndTheNextAskStartsClean)
 {
     Fixture f;
-    // A slow fingerprint: the user presses "Rechazar" while it waits.
-    f.vault.during = [] { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
+    // A slow fingerprint: it waits, on the server's thread, until the user
+    // has pressed "Rechazar", which the test does once it is asked for.
+    std::atomic<bool> fingerprintAsked{false}, refused{false}, fingerprintDone{false};
+    f.vault.during = [&] {
+        fingerprintAsked = true;
+        for (int i = 0; i < 3000 && !refused; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fingerprintDone = true;
+    };
     bool waitingRow = false;
     const auto reply = f.ask(runRequest(u"demo"_s, {u"true"_s}), [&](AgentApprovalView* view) {
         waitingRow = view->waitingRow() != nullptr && view->allowButton() == nullptr;
         QPointer<AgentApprovalView> v = view;
-        QTimer::singleShot(AgentApprovalView::autoAllowMs() + 300, [v] {
+        auto* press = new QTimer(view);
+        QObject::connect(press, &QTimer::timeout, view, [v, press, &fingerprintAsked, &refused] {
+            if (!fingerprintAsked)
+                return;
+            press->stop();
             ASSERT_TRUE(v);
             v->refuseButton()->click();
             EXPECT_TRUE(AgentApproval::withdrawn());
+            refused = true;
         });
+        press->start(10);
     });
     ASSERT_TRUE(reply);
     EXPECT_TRUE(waitingRow);
@@ -161,11 +196,12 @@ TEST(AgentApproval, RefusingAfterTheYesCancelsAndTheNextAskStartsClean)
     EXPECT_FALSE(AgentApproval::withdrawn());
 
     // The next question starts with withdrawn false and runs to its end.
+    // The fingerprint's thread is out of `during` before it is replaced.
+    ASSERT_TRUE(waitFor([&] { return fingerprintDone.load(); }, 30000));
     f.vault.during = {};
     bool cleanStart = true;
-    const auto next = f.ask(runRequest(u"demo"_s, {u"true"_s}), [&](AgentApprovalView*) {
-        cleanStart = !AgentApproval::withdrawn();
-    });
+    const auto next = f.ask(runRequest(u"demo"_s, {u"true"_s}),
+                            [&](AgentApprovalView*) { cleanStart = !AgentApproval::withdrawn(); });
     ASSERT_TRUE(next);
     EXPECT_TRUE(cleanStart);
     EXPECT_EQ(next->status, 0);
@@ -176,14 +212,21 @@ TEST(AgentApproval, AnEarlierExpiryLeavesALaterWindowAlone)
     AgentApprovalView::setAutoAllowMs(100);
     AgentApproval::setExpiryMs(400);
     std::optional<bool> first, second;
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     AgentApproval::ask(runRequest(u"demo"_s, {u"true"_s}), program("true"), [&](bool a) { first = a; });
-    QTest::qWait(250);
+    // The auto-allow is due before the expiry, so it answers first however
+    // late the loop turns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 20000));
     AgentApprovalView::setAutoAllowMs(600);
     ASSERT_EQ(first, true);
     AgentApproval::end();
     AgentApproval::setExpiryMs(90000);
     AgentApproval::ask(runRequest(u"demo"_s, {u"cat"_s}), program("cat"), [&](bool a) { second = a; });
-    QTest::qWait(500);
+    // Well past the first question's expiry, and one more turn of the loop
+    // so that its timer has surely run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceFirst.elapsed() > 1000; }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(second);
     EXPECT_NE(AgentApproval::window(), nullptr);
     AgentApproval::answer(false);
@@ -286,15 +329,16 @@ TEST(AgentApprovalView, Renders)
         {"risky", risky, program("cat")},
     };
     for (const auto& [kind, request, executable] : requests) {
-        for (const auto& [name, palette] : {std::pair{"light", Palettes::light()}, std::pair{"dark", Palettes::dark()}}) {
+        for (const auto& [name, palette] :
+             {std::pair{"light", Palettes::light()}, std::pair{"dark", Palettes::dark()}}) {
             AgentApprovalView view(request, executable, [](bool) {});
             view.setPalette(palette);
             view.setAutoFillBackground(true);
             const QImage image = view.grab().toImage();
             EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(560, 460));
             if (!dir.isEmpty()) {
-                EXPECT_TRUE(image.save(QDir(dir).filePath(u"agent-approval-%1-%2.png"_s.arg(
-                    QLatin1String(kind), QLatin1String(name)))));
+                EXPECT_TRUE(image.save(
+                    QDir(dir).filePath(u"agent-approval-%1-%2.png"_s.arg(QLatin1String(kind), QLatin1String(name)))));
             }
         }
     }

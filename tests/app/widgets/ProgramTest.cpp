@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -100,9 +99,9 @@ TEST(WindowedProgram, OnARealDisplayItRunsOnceAndQuitsOnSigterm)
     EXPECT_GE(shown.width(), 1000);
     EXPECT_GE(shown.height(), 600);
 
-    // Later starts hand over and leave (how fast is bench/app's figure):
-    // plain, and with an address.
+    // Later starts hand over and leave at once: plain, and with an address.
     for (const QStringList& args : {QStringList{}, QStringList{u"quorvantel://new?path=/tmp"_s}}) {
+        // One that took the lead instead would stay and be cut off here.
         const ProcessRun again = runProcess(QStringLiteral(QV_PROGRAM), args, {u"DISPLAY="_s + x.display()}, 30000);
         EXPECT_EQ(again.exitCode, 0) << again.err.constData();
     }

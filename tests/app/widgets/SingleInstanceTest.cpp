@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -103,7 +102,7 @@ TEST(SingleInstance, TheLockDecidesAndAStaleSocketIsReplaced)
     ASSERT_TRUE(s.waitForConnected(2000));
     s.write(R"({"addresses":[],"token":""})"
             "\n");
-    ASSERT_TRUE(got.wait(5000));
+    ASSERT_TRUE(got.wait(20000));
     EXPECT_TRUE(got.first().at(0).toStringList().isEmpty()); // show the main window
 }
 
@@ -123,8 +122,8 @@ TEST(SingleInstance, OverlongAndBrokenMessagesAreDropped)
     ASSERT_TRUE(broken.waitForConnected(2000));
     broken.write("no es json\n");
     broken.flush();
-    EXPECT_TRUE(waitFor([&] { return big.state() == QLocalSocket::UnconnectedState; }, 5000));
-    EXPECT_TRUE(waitFor([&] { return broken.state() == QLocalSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return big.state() == QLocalSocket::UnconnectedState; }, 20000));
+    EXPECT_TRUE(waitFor([&] { return broken.state() == QLocalSocket::UnconnectedState; }, 20000));
     EXPECT_EQ(got.size(), 0);
 }
 
@@ -154,6 +153,7 @@ TEST(SingleInstance, ASecondStartHandsItsAddressToTheStore)
 
     const QString target = folder(u"proyecto con espacio"_s);
     const QString address = u"quorvantel://new?path="_s + QString::fromUtf8(QUrl::toPercentEncoding(target, "/"));
+    // It hands over and leaves by itself; one that took the lead would stay.
     std::unique_ptr<QProcess> second(startProgram({address}, nullptr));
     ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second->exitCode(), 0);

@@ -133,15 +133,15 @@ TEST_F(AreaRender, TheLayoutPopoverAndThePicker)
     // The layout button sits at the top of a small host, the popover below it.
     QWidget host;
     host.resize(320, 140);
-    SplitViewButton button(ws(), [] {}, &host);
+    SplitViewButton button(
+        ws(), [] {}, &host);
     button.move(140, 8);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     for (const auto& [mode, palette] : kModes) {
         paint(palette);
         button.click();
-        QTest::qWait(30);
-        ASSERT_TRUE(button.popover());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button.popover() != nullptr; }, 20000));
         QImage image(host.size(), QImage::Format_ARGB32);
         image.fill(palette.color(QPalette::Window));
         {

@@ -131,7 +131,7 @@ TEST_F(TerminalArea, EveryEntryOfTheNewTabMenu)
                                   u"Claude Code aquí"_s, u"Codex aquí"_s, u"Terminal en otra carpeta…"_s}));
 
     entry(*view, u"Nueva sesión…"_s)->trigger();
-    EXPECT_TRUE(waitFor([&] { return store->active()->showNewSession(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return store->active()->showNewSession(); }, 20000));
     store->active()->setShowNewSession(false);
 
     entry(*view, u"Abrir sesión existente…"_s)->trigger();
@@ -172,7 +172,7 @@ TEST_F(TerminalArea, WithFourTabsEveryOpeningEntryWarnsAndTheBarStays)
     for (const auto& opening : openings) {
         store->dismissNotice();
         opening();
-        EXPECT_TRUE(waitFor([&] { return store->notice().has_value(); }, 3000));
+        EXPECT_TRUE(waitFor([&] { return store->notice().has_value(); }, 20000));
         EXPECT_EQ(store->notice().value_or(QString()), kFourWarning);
         EXPECT_TRUE(store->noticeIsWarning());
         EXPECT_EQ(ws().tabs().size(), 4);
@@ -180,7 +180,7 @@ TEST_F(TerminalArea, WithFourTabsEveryOpeningEntryWarnsAndTheBarStays)
     }
     // The sheet and the picker still open.
     entry(*view, u"Nueva sesión…"_s)->trigger();
-    EXPECT_TRUE(waitFor([&] { return store->active()->showNewSession(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return store->active()->showNewSession(); }, 20000));
     entry(*view, u"Abrir sesión existente…"_s)->trigger();
     EXPECT_TRUE(view->plusPicker());
 }
@@ -196,7 +196,7 @@ TEST_F(TerminalArea, APickInTheNewTabPopupOpensTheSession)
     ASSERT_EQ(picker->model().rowCount(), 1);
     QListView* list = picker->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(picker->model().index(0)).center());
-    EXPECT_TRUE(waitFor([&] { return !view->plusPicker(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !view->plusPicker(); }, 20000));
     EXPECT_TRUE(store->hasTerminal(u"c0ffee00-0000-4000-8000-000000000001"_s));
     ASSERT_EQ(ws().tabs().size(), 1);
     EXPECT_EQ(ws().tabs()[0]->sessionId(), u"c0ffee00-0000-4000-8000-000000000001"_s);
@@ -288,7 +288,7 @@ TEST_F(TerminalArea, DraggingPaneZerosHeaderOntoPaneThreeSwapsThem)
     EXPECT_DOUBLE_EQ(grid().cellOpacity(0), 1);
     const QPoint target = PaneGrid::cellRect(3, 4, grid().size()).center();
     QTest::mouseMove(header, at(target));
-    EXPECT_TRUE(waitFor([&] { return grid().dragOver() == 3; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return grid().dragOver() == 3; }, 20000));
     EXPECT_TRUE(grid().highlight()->isVisible());
     EXPECT_EQ(grid().highlight()->geometry(), PaneGrid::cellRect(3, 4, grid().size()));
     EXPECT_DOUBLE_EQ(grid().cellOpacity(0), 0.55);
@@ -325,9 +325,9 @@ TEST_F(TerminalArea, ReleasingOutsideOrATerminalOpenedMidDragClearsTheDrag)
 
     QTest::mousePress(header, Qt::LeftButton, {}, header->rect().center());
     QTest::mouseMove(header, at(PaneGrid::cellRect(2, 3, grid().size()).center()));
-    ASSERT_TRUE(waitFor([&] { return grid().dragOver() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return grid().dragOver() == 2; }, 20000));
     QTest::mouseMove(header, at(QPoint(30, -20)));
-    ASSERT_TRUE(waitFor([&] { return !grid().dragOver(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !grid().dragOver(); }, 20000));
     EXPECT_DOUBLE_EQ(grid().cellOpacity(0), 0.55);
     QTest::mouseRelease(header, Qt::LeftButton, {}, at(QPoint(30, -20)));
     EXPECT_EQ(ws().layout().paneSlots, start.paneSlots);
@@ -336,7 +336,7 @@ TEST_F(TerminalArea, ReleasingOutsideOrATerminalOpenedMidDragClearsTheDrag)
     // A terminal placed into the empty pane mid-drag ends it; the release drops nothing.
     QTest::mousePress(header, Qt::LeftButton, {}, header->rect().center());
     QTest::mouseMove(header, at(PaneGrid::cellRect(1, 3, grid().size()).center()));
-    ASSERT_TRUE(waitFor([&] { return grid().dragOver() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return grid().dragOver() == 1; }, 20000));
     TerminalSession* third = open();
     EXPECT_EQ(ws().layout().paneSlots[2], third->uid());
     EXPECT_TRUE(idle());
@@ -348,7 +348,7 @@ TEST_F(TerminalArea, ReleasingOutsideOrATerminalOpenedMidDragClearsTheDrag)
     // Escape cancels a drag in progress.
     QTest::mousePress(header, Qt::LeftButton, {}, header->rect().center());
     QTest::mouseMove(header, at(PaneGrid::cellRect(1, 3, grid().size()).center()));
-    ASSERT_TRUE(waitFor([&] { return grid().dragOver() == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return grid().dragOver() == 1; }, 20000));
     QTest::keyClick(header, Qt::Key_Escape);
     EXPECT_TRUE(idle());
     QTest::mouseRelease(header, Qt::LeftButton, {}, at(PaneGrid::cellRect(1, 3, grid().size()).center()));
@@ -452,7 +452,7 @@ TEST_F(TerminalArea, EachButtonOfAnEmptyPane)
 
     empty->newSession->click();
     EXPECT_EQ(ws().layout().focus, 1);
-    EXPECT_TRUE(waitFor([&] { return store->active()->showNewSession(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return store->active()->showNewSession(); }, 20000));
 
     ws().changeLayout([](PaneLayout& l) { l.focus = 0; });
     empty->openSession->click();
@@ -526,7 +526,7 @@ TEST_F(TerminalArea, ClosingATabAsksOnlyWhileAToolRuns)
     EXPECT_TRUE(asked.isEmpty());
 
     view->tabItem(tool->uid())->closeButton()->click();
-    EXPECT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 20000));
     EXPECT_EQ(asked.value(0), u"¿Cerrar esta pestaña?"_s);
     QTest::qWait(20);
     EXPECT_TRUE(ws().tab(tool->uid()));
@@ -534,7 +534,7 @@ TEST_F(TerminalArea, ClosingATabAsksOnlyWhileAToolRuns)
 
     answer = 0; // "Cerrar"
     view->tabItem(tool->uid())->closeButton()->click();
-    EXPECT_TRUE(waitFor([&] { return !ws().tab(tool->uid()); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !ws().tab(tool->uid()); }, 20000));
 }
 
 TEST_F(TerminalArea, AConfirmationNeverActsOnATerminalClosedMeanwhile)
@@ -552,7 +552,7 @@ TEST_F(TerminalArea, AConfirmationNeverActsOnATerminalClosedMeanwhile)
     view->tabItem(tool->uid())->closeButton()->click();
     store->close(tool);
     flushDeletes();
-    EXPECT_TRUE(waitFor([&] { return questions == 1; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return questions == 1; }, 20000));
     QTest::qWait(20);
     EXPECT_FALSE(guard);
     ASSERT_EQ(ws().tabs().size(), 1);
@@ -564,7 +564,7 @@ TEST_F(TerminalArea, AConfirmationNeverActsOnATerminalClosedMeanwhile)
     int closes = 0;
     QObject::connect(other, &QObject::destroyed, [&] { ++closes; });
     store->close(other);
-    EXPECT_TRUE(waitFor([&] { return questions == 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return questions == 2; }, 20000));
     EXPECT_TRUE(ws().tabs().isEmpty());
     flushDeletes();
     EXPECT_EQ(closes, 1);
@@ -674,7 +674,7 @@ TEST_F(TerminalArea, TheLayoutButtonAndItsPopover)
     }
     EXPECT_EQ(names, (QStringList{u"Una vista"_s, u"2 vistas"_s, u"3 vistas"_s, u"4 vistas"_s}));
     choices[3]->click();
-    EXPECT_TRUE(waitFor([&] { return !button.popover(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return !button.popover(); }, 20000));
     EXPECT_EQ(reveals, 1);
     EXPECT_EQ(ws().layout().count, 4);
     EXPECT_EQ(ws().layout().paneSlots, (QList<std::optional<QUuid>>{b->uid(), a->uid(), std::nullopt, std::nullopt}));

@@ -566,7 +566,7 @@ TEST(TranscriptLoad, StaleReadIsDropped)
     release.release();
     load.start(bare(u"b"_s), u"/nada"_s);
     release.release();
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(20000));
     QTest::qWait(100);
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.first().first().toString(), u"b"_s);

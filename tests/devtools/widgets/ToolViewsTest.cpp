@@ -333,9 +333,15 @@ TEST(RegexTool, ACatastrophicPatternShowsTheWarningWhileTheWindowKeepsAnswering)
     pasteInto(tool.textBox(), QString(40, u'a') + QStringLiteral("b"));
     tool.patternField()->setText(QStringLiteral("(a+)+$"));
     // While the bounded run goes on, the event loop still turns.
+    // The timer's turn comes while the search still runs, not after it.
     bool answered = false;
-    QTimer::singleShot(0, &tool, [&] { answered = true; });
-    ASSERT_TRUE(waitUntil([&] { return answered; }, 1000));
+    bool answeredWhileBusy = false;
+    QTimer::singleShot(0, &tool, [&] {
+        answered = true;
+        answeredWhileBusy = tool.compute()->busy();
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }, 20000));
+    EXPECT_TRUE(answeredWhileBusy);
     ASSERT_TRUE(settled(tool.compute()));
     EXPECT_EQ(tool.timedOutLine()->message(), QStringLiteral("La expresión tarda demasiado: se cortó la búsqueda."));
     EXPECT_TRUE(tool.timedOutLine()->isVisibleTo(&tool));

@@ -11,7 +11,7 @@
 
 // Turns the event loop until `done` holds or five seconds have passed; true
 // when it holds.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {

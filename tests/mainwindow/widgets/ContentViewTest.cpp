@@ -280,7 +280,9 @@ TEST_F(ContentViewTest, RenderLightAndDark)
         ASSERT_TRUE(BlueButtonStyle::of(blue));
         blue->setDown(true);
         Q_EMIT blue->pressed();
-        QTRY_COMPARE_WITH_TIMEOUT(BlueButtonStyle::of(blue)->pressAmount(), 1.0, 20000);
+        // The press eases in; wait for its end rather than for its length.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return BlueButtonStyle::of(blue)->pressAmount() == 1.0; }, 20000));
+        EXPECT_DOUBLE_EQ(BlueButtonStyle::of(blue)->pressAmount(), 1.0);
         blue->grab().toImage().save(QStringLiteral(QV_BINARY_DIR "/blue-button-pressed-") + name + u".png"_s);
         blue->setDown(false);
         Q_EMIT blue->released();

@@ -9,6 +9,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
@@ -22,6 +23,20 @@ namespace {
 bool waitLoaded(ImagePreview& view)
 {
     return QTest::qWaitFor([&] { return !view.isLoading(); }, 20000);
+}
+
+// Runs one check and tells whether it loaded the file again, waiting for that
+// load to end. A small file can be decoded before the check returns, so the
+// finished loads are counted rather than read from the loading state.
+bool checkLoadsAgain(ImagePreview& view)
+{
+    QSignalSpy finished(&view, &ImagePreview::loaded);
+    view.checkForChange();
+    const bool started = view.isLoading() || !finished.isEmpty();
+    if (started) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty() && !view.isLoading(); }, 20000));
+    }
+    return started;
 }
 
 quint32 crc32(const QByteArray& bytes)
@@ -71,8 +86,14 @@ QByteArray pngOf(const QImage& image)
 QByteArray icoOf(const QList<QSize>& sizes)
 {
     QByteArray head, body;
-    auto u32 = [](QByteArray& d, quint32 v) { v = qToLittleEndian(v); d.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](QByteArray& d, quint16 v) { v = qToLittleEndian(v); d.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [](QByteArray& d, quint32 v) {
+        v = qToLittleEndian(v);
+        d.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [](QByteArray& d, quint16 v) {
+        v = qToLittleEndian(v);
+        d.append(reinterpret_cast<const char*>(&v), 2);
+    };
     u16(head, 0);
     u16(head, 1);
     u16(head, quint16(sizes.size()));
@@ -96,8 +117,8 @@ void pinch(ImagePreview& view, Qt::NativeGestureType phase, qreal value)
 {
     QWidget* target = view.canvas()->viewport();
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QNativeGestureEvent event(phase, QPointingDevice::primaryPointingDevice(), 2, at, at, target->mapToGlobal(at), value,
-                              QPointF());
+    QNativeGestureEvent event(phase, QPointingDevice::primaryPointingDevice(), 2, at, at, target->mapToGlobal(at),
+                              value, QPointF());
     QApplication::sendEvent(target, &event);
 }
 
@@ -277,8 +298,7 @@ TEST(ImagePreview, ReloadsOnANewDateOnlyAndKeepsTheZoom)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(first, QFileDevice::FileModificationTime));
     }
-    view.checkForChange();
-    EXPECT_FALSE(view.isLoading());
+    EXPECT_FALSE(checkLoadsAgain(view));
     EXPECT_EQ(view.pixels(), QSize(100, 50));
 
     {
@@ -286,9 +306,7 @@ TEST(ImagePreview, ReloadsOnANewDateOnlyAndKeepsTheZoom)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(first.addSecs(10), QFileDevice::FileModificationTime));
     }
-    view.checkForChange();
-    EXPECT_TRUE(view.isLoading());
-    ASSERT_TRUE(waitLoaded(view));
+    ASSERT_TRUE(checkLoadsAgain(view));
     EXPECT_EQ(view.pixels(), QSize(60, 30));
     EXPECT_EQ(*view.zoom(), 2.0);
 }
@@ -303,8 +321,7 @@ TEST(ImagePreview, AFailedFileIsTriedAgainOnlyWhenDateOrSizeChanged)
     ASSERT_TRUE(waitLoaded(view));
     ASSERT_TRUE(view.failed());
     EXPECT_EQ(view.lastOutcome(), ImageLoad::Outcome::undecodable);
-    view.checkForChange();
-    EXPECT_FALSE(view.isLoading());
+    EXPECT_FALSE(checkLoadsAgain(view));
 
     // Same date, other size.
     sampleImage(30, 20).save(path);
@@ -313,9 +330,7 @@ TEST(ImagePreview, AFailedFileIsTriedAgainOnlyWhenDateOrSizeChanged)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(first, QFileDevice::FileModificationTime));
     }
-    view.checkForChange();
-    EXPECT_TRUE(view.isLoading());
-    ASSERT_TRUE(waitLoaded(view));
+    ASSERT_TRUE(checkLoadsAgain(view));
     EXPECT_FALSE(view.failed());
     EXPECT_EQ(view.pixels(), QSize(30, 20));
 
@@ -326,15 +341,12 @@ TEST(ImagePreview, AFailedFileIsTriedAgainOnlyWhenDateOrSizeChanged)
         return f.readAll();
     }();
     ASSERT_TRUE(QFile::remove(path));
-    view.checkForChange();
-    ASSERT_TRUE(waitLoaded(view));
+    ASSERT_TRUE(checkLoadsAgain(view));
     EXPECT_TRUE(view.failed());
     EXPECT_EQ(view.lastOutcome(), ImageLoad::Outcome::notAFile);
-    view.checkForChange();
-    EXPECT_FALSE(view.isLoading());
+    EXPECT_FALSE(checkLoadsAgain(view));
     files.write(QStringLiteral("dañada.png"), saved);
-    view.checkForChange();
-    ASSERT_TRUE(waitLoaded(view));
+    ASSERT_TRUE(checkLoadsAgain(view));
     EXPECT_FALSE(view.failed());
 }
 

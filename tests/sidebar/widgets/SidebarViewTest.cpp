@@ -28,6 +28,9 @@ protected:
         view = std::make_unique<SidebarView>(*store);
         view->resize(330, height);
         view->show();
+        // Focus moves (a click, a rename ending on focus loss) need the window active.
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), 20000));
         QApplication::processEvents();
         view->sync();
     }

@@ -42,8 +42,9 @@ bool showsAnywhere(const TerminalSession& s, const QString& text)
 
 using Inspect = std::function<void(const TerminalSession&, const TerminalView&, const QImage&)>;
 
-QImage render(const QString& command, const QString& marker, const QString& file,
-             const std::function<bool()>& alsoWait = [] { return true; }, const Inspect& inspect = {})
+QImage render(
+    const QString& command, const QString& marker, const QString& file,
+    const std::function<bool()>& alsoWait = [] { return true; }, const Inspect& inspect = {})
 {
     qputenv("SHELL", "/bin/bash");
     qputenv("PS1", "$ ");
@@ -60,7 +61,7 @@ QImage render(const QString& command, const QString& marker, const QString& file
         inspect(session, *view, image);
     session.stop();
     // Let the program end before its home goes away.
-    EXPECT_TRUE(waitLong([&] { return session.exitCode().has_value(); }, 5000));
+    EXPECT_TRUE(waitLong([&] { return session.exitCode().has_value(); }, 20000));
     return image;
 }
 
@@ -101,9 +102,9 @@ TEST(TerminalRender, FullScreenProgramInTheView)
     const QString source = Sandbox::current().home() + QStringLiteral("/ejemplo.c");
     writeFile(source, "#include <stdio.h>\n\n/* Un programa de ejemplo: ñandú, 漢字 */\nint main(void)\n{\n"
                       "    for (int i = 0; i < 3; ++i)\n        printf(\"hola %d\\n\", i);\n    return 0;\n}\n");
-    const QImage image = render(QStringLiteral("vim -N -u NONE -c 'syntax on' -c 'set number' -c 'set laststatus=2' ")
-                                    + source,
-                                QStringLiteral("ejemplo.c"), QStringLiteral("terminal-vim.png"));
+    const QImage image =
+        render(QStringLiteral("vim -N -u NONE -c 'syntax on' -c 'set number' -c 'set laststatus=2' ") + source,
+               QStringLiteral("ejemplo.c"), QStringLiteral("terminal-vim.png"));
     ASSERT_FALSE(image.isNull());
     // Syntax colours: more than the two default colours are painted.
     QSet<QRgb> colours;
@@ -138,19 +139,22 @@ TEST(TerminalRender, ClaudeCodeScreen)
               QStringLiteral("PATH=\"%1:$PATH\"\n").arg(tools).toUtf8());
     // Past the first-run screens: onboarding done, this folder trusted, the key approved.
     const QString home = Sandbox::current().home();
-    writeFile(home + QStringLiteral("/.claude.json"),
-              QStringLiteral(R"({"hasCompletedOnboarding":true,"theme":"dark","customApiKeyResponses":{"approved":["sk-ant-test"],"rejected":[]},)"
-                             R"("projects":{"%1":{"hasTrustDialogAccepted":true}}})")
-                  .arg(home)
-                  .toUtf8());
+    writeFile(
+        home + QStringLiteral("/.claude.json"),
+        QStringLiteral(
+            R"({"hasCompletedOnboarding":true,"theme":"dark","customApiKeyResponses":{"approved":["sk-ant-test"],"rejected":[]},)"
+            R"("projects":{"%1":{"hasTrustDialogAccepted":true}}})")
+            .arg(home)
+            .toUtf8());
     // The status-line command runs a stand-in for this program's hidden
     // mode that keeps the whole status JSON.
     const QString standIn = Sandbox::current().root() + QStringLiteral("/estado");
     writeFile(standIn, "#!/bin/sh\n[ \"$1\" = --claude-limites ] && cat > \"$2\"\n");
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ClaudeLimits::setProgram(standIn);
-    const QImage image = render(QStringLiteral("claude"), QStringLiteral("shift+tab"), QStringLiteral("terminal-claude.png"),
-                                [] { return QFile::exists(ClaudeLimits::captureFile()); });
+    const QImage image =
+        render(QStringLiteral("claude"), QStringLiteral("shift+tab"), QStringLiteral("terminal-claude.png"),
+               [] { return QFile::exists(ClaudeLimits::captureFile()); });
     ClaudeLimits::setProgram({});
     ASSERT_FALSE(image.isNull());
     // The tool took the injected settings and ran the status command.
@@ -165,11 +169,14 @@ TEST(TerminalRender, CodexScreen)
     const QString home = Sandbox::current().home();
     writeFile(home + QStringLiteral("/.profile"), QStringLiteral("PATH=\"%1:$PATH\"\n").arg(tools).toUtf8());
     // Offline, against a provider on a closed loopback port.
-    writeFile(home + QStringLiteral("/.codex/config.toml"),
-              "model = \"gpt-5\"\nmodel_provider = \"local\"\n"
-              "[model_providers.local]\nname = \"local\"\nbase_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\n"
-              "[projects.\"" + home.toUtf8() + "\"]\ntrust_level = \"trusted\"\n");
-    const QImage image = render(QStringLiteral("codex"), QStringLiteral("OpenAI Codex"), QStringLiteral("terminal-codex.png"));
+    writeFile(
+        home + QStringLiteral("/.codex/config.toml"),
+        "model = \"gpt-5\"\nmodel_provider = \"local\"\n"
+        "[model_providers.local]\nname = \"local\"\nbase_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\n"
+        "[projects.\""
+            + home.toUtf8() + "\"]\ntrust_level = \"trusted\"\n");
+    const QImage image =
+        render(QStringLiteral("codex"), QStringLiteral("OpenAI Codex"), QStringLiteral("terminal-codex.png"));
     ASSERT_FALSE(image.isNull());
 }
 
@@ -196,36 +203,37 @@ TEST(TerminalRender, GlyphsTheToolsPrint)
     }
     const int columns = 26; // "⏵⏵ auto ✓ ✗ → ñ " and four wide characters with their spaces
     const QString unknown(QChar(0x0378));
-    const QString command = QStringLiteral("printf '%1\\n%2\\n   auto\\nlisto\\n'").arg(line, unknown.repeated(columns));
-    render(command, QStringLiteral("listo"), QStringLiteral("terminal-glyphs.png"), [] { return true; },
-           [&](const TerminalSession& session, const TerminalView& view, const QImage& image) {
-               const int row = rowStarting(session, line.left(2));
-               ASSERT_GE(row, 0);
-               ASSERT_TRUE(session.screen().rowText(row + 1).startsWith(unknown));
-               ASSERT_EQ(session.screen().rowText(row + 2).trimmed(), QStringLiteral("auto"));
-               const auto& cells = session.screen().line(row).cells;
-               ASSERT_GE(cells.size(), size_t(columns));
-               const QImage blank = cellImage(image, view, row, 2);
-               for (int col = 0; col < columns; ++col) {
-                   const TerminalScreen::Cell& cell = cells[size_t(col)];
-                   if (cell.ch < 0x80 || cell.width == 0)
-                       continue;
-                   SCOPED_TRACE("U+" + QString::number(uint(cell.ch), 16).toUpper().toStdString());
-                   const QImage painted = cellImage(image, view, row, col);
-                   EXPECT_NE(painted, blank) << "nothing painted";
-                   EXPECT_NE(painted, cellImage(image, view, row + 1, col)) << "painted as a box";
-                   // Wide characters take two cells, emoji in colour.
-                   const bool wide = cell.ch >= 0x3000;
-                   EXPECT_EQ(cell.width, wide ? 2 : 1);
-                   if (cell.ch >= 0x1F000) {
-                       const QSizeF size = view.cellSize();
-                       EXPECT_TRUE(hasColour(
-                           image.copy(QRectF(col * size.width(), row * size.height(), 2 * size.width(), size.height())
-                                          .toRect())))
-                           << "emoji not in colour";
-                   }
-               }
-               for (int col = 3; col < 7; ++col)
-                   EXPECT_EQ(cellImage(image, view, row, col), cellImage(image, view, row + 2, col)) << "column " << col;
-           });
+    const QString command =
+        QStringLiteral("printf '%1\\n%2\\n   auto\\nlisto\\n'").arg(line, unknown.repeated(columns));
+    render(
+        command, QStringLiteral("listo"), QStringLiteral("terminal-glyphs.png"), [] { return true; },
+        [&](const TerminalSession& session, const TerminalView& view, const QImage& image) {
+            const int row = rowStarting(session, line.left(2));
+            ASSERT_GE(row, 0);
+            ASSERT_TRUE(session.screen().rowText(row + 1).startsWith(unknown));
+            ASSERT_EQ(session.screen().rowText(row + 2).trimmed(), QStringLiteral("auto"));
+            const auto& cells = session.screen().line(row).cells;
+            ASSERT_GE(cells.size(), size_t(columns));
+            const QImage blank = cellImage(image, view, row, 2);
+            for (int col = 0; col < columns; ++col) {
+                const TerminalScreen::Cell& cell = cells[size_t(col)];
+                if (cell.ch < 0x80 || cell.width == 0)
+                    continue;
+                SCOPED_TRACE("U+" + QString::number(uint(cell.ch), 16).toUpper().toStdString());
+                const QImage painted = cellImage(image, view, row, col);
+                EXPECT_NE(painted, blank) << "nothing painted";
+                EXPECT_NE(painted, cellImage(image, view, row + 1, col)) << "painted as a box";
+                // Wide characters take two cells, emoji in colour.
+                const bool wide = cell.ch >= 0x3000;
+                EXPECT_EQ(cell.width, wide ? 2 : 1);
+                if (cell.ch >= 0x1F000) {
+                    const QSizeF size = view.cellSize();
+                    EXPECT_TRUE(hasColour(image.copy(
+                        QRectF(col * size.width(), row * size.height(), 2 * size.width(), size.height()).toRect())))
+                        << "emoji not in colour";
+                }
+            }
+            for (int col = 3; col < 7; ++col)
+                EXPECT_EQ(cellImage(image, view, row, col), cellImage(image, view, row + 2, col)) << "column " << col;
+        });
 }

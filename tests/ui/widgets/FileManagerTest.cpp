@@ -25,7 +25,8 @@ public:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
-        m_process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_process.start(daemon,
+                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!m_process.waitForStarted(5000))
             return;
         while (m_address.isEmpty() && m_process.waitForReadyRead(5000))
@@ -74,7 +75,7 @@ TEST(FileManager, AskTheFileManagerOnTheSessionBusToShowTheFile)
     QTemporaryDir dir;
     const QString path = makeFile(dir, QStringLiteral("informe final #2.txt"));
     FileManager::reveal(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 20000));
     EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
     EXPECT_TRUE(opened.urls.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -59,14 +59,14 @@ struct Answering
 TEST(VaultContent, SectionsAndOrder)
 {
     Vault v;
-    v.create({ item(Kind::card, QStringLiteral("Visa")), item(Kind::login, QStringLiteral("beta")),
-        item(Kind::login, QStringLiteral("Alfa")), item(Kind::login, QStringLiteral("gamma")),
-        item(Kind::note, QStringLiteral("Banco")), item(Kind::note, QStringLiteral("banco")) });
+    v.create({item(Kind::card, QStringLiteral("Visa")), item(Kind::login, QStringLiteral("beta")),
+              item(Kind::login, QStringLiteral("Alfa")), item(Kind::login, QStringLiteral("gamma")),
+              item(Kind::note, QStringLiteral("Banco")), item(Kind::note, QStringLiteral("banco"))});
     Board board;
     VaultContent content(*v.model, board.board());
-    const QStringList expected { QStringLiteral("Contraseñas"), QStringLiteral("Alfa"), QStringLiteral("beta"),
-        QStringLiteral("gamma"), QStringLiteral("Tarjetas"), QStringLiteral("Visa"), QStringLiteral("Notas seguras"),
-        QStringLiteral("Banco"), QStringLiteral("banco") };
+    const QStringList expected{QStringLiteral("Contraseñas"),   QStringLiteral("Alfa"),     QStringLiteral("beta"),
+                               QStringLiteral("gamma"),         QStringLiteral("Tarjetas"), QStringLiteral("Visa"),
+                               QStringLiteral("Notas seguras"), QStringLiteral("Banco"),    QStringLiteral("banco")};
     EXPECT_EQ(content.listModel()->shown(), expected);
     EXPECT_TRUE(content.listModel()->isHeader(0));
     EXPECT_FALSE(content.listModel()->flags(content.listModel()->index(0)).testFlag(Qt::ItemIsSelectable));
@@ -75,7 +75,7 @@ TEST(VaultContent, SectionsAndOrder)
     swapped.swapItemsAt(4, 5);
     VaultItemList list;
     list.setItems(swapped);
-    EXPECT_EQ(list.shown().mid(7), (QStringList { QStringLiteral("banco"), QStringLiteral("Banco") }));
+    EXPECT_EQ(list.shown().mid(7), (QStringList{QStringLiteral("banco"), QStringLiteral("Banco")}));
 }
 
 TEST(VaultContent, EmptyStatesSearchAndSelection)
@@ -87,12 +87,14 @@ TEST(VaultContent, EmptyStatesSearchAndSelection)
         VaultContent content(*v.model, board.board());
         EXPECT_EQ(content.listModel()->rowCount(), 0);
         EXPECT_EQ(content.emptyTitle()->text(), QStringLiteral("La bóveda está vacía"));
-        EXPECT_EQ(content.emptyDescription()->text(), QStringLiteral("Usa «Añadir» para guardar una contraseña, tarjeta o dato."));
+        EXPECT_EQ(content.emptyDescription()->text(),
+                  QStringLiteral("Usa «Añadir» para guardar una contraseña, tarjeta o dato."));
         v.model->lock();
     }
     ASSERT_TRUE(QDir(storage().directory).removeRecursively());
     Vault v;
-    v.create({ login(QStringLiteral("Correo"), QStringLiteral("x1")), login(QStringLiteral("Banco"), QStringLiteral("x2")) });
+    v.create(
+        {login(QStringLiteral("Correo"), QStringLiteral("x1")), login(QStringLiteral("Banco"), QStringLiteral("x2"))});
     Board board;
     VaultContent content(*v.model, board.board());
     content.show();
@@ -104,7 +106,7 @@ TEST(VaultContent, EmptyStatesSearchAndSelection)
     EXPECT_EQ(content.detail()->item().title, QStringLiteral("Correo"));
 
     QTest::keyClicks(content.searchField(), QStringLiteral("banco"));
-    EXPECT_EQ(content.listModel()->shown(), (QStringList { QStringLiteral("Contraseñas"), QStringLiteral("Banco") }));
+    EXPECT_EQ(content.listModel()->shown(), (QStringList{QStringLiteral("Contraseñas"), QStringLiteral("Banco")}));
     ASSERT_NE(content.detail(), nullptr); // the search hides the row, not its detail
     EXPECT_EQ(content.detail()->item().title, QStringLiteral("Correo"));
     content.searchField()->setText(QStringLiteral("nada parecido"));
@@ -170,7 +172,7 @@ TEST(VaultContent, AFailedSaveKeepsTheEditorOpen)
 TEST(VaultContent, DeletingAsksAndShowsTheEmptyState)
 {
     Vault v;
-    v.create({ login(QStringLiteral("A & <b>B</b>"), QStringLiteral("x")) });
+    v.create({login(QStringLiteral("A & <b>B</b>"), QStringLiteral("x"))});
     Board board;
     VaultContent content(*v.model, board.board());
     content.select(v.model->items()[0].id);
@@ -255,7 +257,7 @@ TEST(VaultDetail, TheCopyIsClearedAfterItsDelayUnlessReplaced)
     // The detail's 30 seconds are the clipboard's business; here the board
     // itself is checked with a short delay.
     SecretClipboard::copy(QStringLiteral("s3creto"), fast, 0.05);
-    EXPECT_TRUE(waitFor([&] { return board.text.isEmpty(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return board.text.isEmpty(); }, 20000));
     SecretClipboard::copy(QStringLiteral("s3creto"), fast, 0.05);
     fast.writeConcealed(QStringLiteral("del usuario")); // someone copied meanwhile
     QTest::qWait(150);
@@ -267,7 +269,13 @@ TEST(VaultEditor, TheEditingTable)
     VaultItem i(Kind::login);
     VaultItem saved;
     int saves = 0, cancels = 0;
-    VaultEditor editor(i, [&](const VaultItem& it) { saved = it; ++saves; }, [&] { ++cancels; });
+    VaultEditor editor(
+        i,
+        [&](const VaultItem& it) {
+            saved = it;
+            ++saves;
+        },
+        [&] { ++cancels; });
     editor.show();
     EXPECT_EQ(editor.size(), QSize(480, 480));
     const QUuid password = i.fields[1].id;

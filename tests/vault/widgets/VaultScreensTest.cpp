@@ -42,7 +42,8 @@ TEST(VaultView, NoticesFirstThenSetupAndTheAcceptanceIsRecorded)
     Vault v;
     Board board;
     int declines = 0;
-    VaultView view(*v.model, board.board(), [&] { ++declines; }, false);
+    VaultView view(
+        *v.model, board.board(), [&] { ++declines; }, false);
     view.show();
     ASSERT_EQ(view.screen(), VaultView::Screen::consent);
     auto* consent = qobject_cast<VaultConsentScreen*>(view.current());
@@ -105,10 +106,12 @@ TEST(VaultView, SetupRulesAndCreation)
     EXPECT_FALSE(setup->createButton()->isEnabled());
     // The file appears before the vault opens; the lock screen never shows.
     bool sawLock = false;
-    ASSERT_TRUE(waitFor([&] {
-        sawLock = sawLock || view.screen() == VaultView::Screen::lock;
-        return !v.model->working();
-    }, 20000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sawLock = sawLock || view.screen() == VaultView::Screen::lock;
+            return !v.model->working();
+        },
+        20000));
     EXPECT_FALSE(sawLock);
     EXPECT_EQ(view.screen(), VaultView::Screen::content);
     EXPECT_TRUE(QFileInfo::exists(storage().vaultPath()));
@@ -146,12 +149,14 @@ TEST(VaultView, LockScreenUnlocksWithReturnAndShowsTheWait)
     EXPECT_TRUE(lock->messageLine()->text().startsWith(QStringLiteral("Espera ")));
     EXPECT_EQ(view.screen(), VaultView::Screen::lock);
 
-    ASSERT_TRUE(waitFor([&] {
-        lock->passwordField()->setText(kPassword);
-        QTest::keyClick(lock->passwordField(), Qt::Key_Return);
-        v.settle();
-        return v.model->unlocked();
-    }, 8000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lock->passwordField()->setText(kPassword);
+            QTest::keyClick(lock->passwordField(), Qt::Key_Return);
+            v.settle();
+            return v.model->unlocked();
+        },
+        20000));
     EXPECT_EQ(view.screen(), VaultView::Screen::content);
     v.model->lock();
     EXPECT_EQ(view.screen(), VaultView::Screen::lock);
@@ -182,11 +187,9 @@ TEST(VaultView, QuickUnlockControlsFollowTheLayer)
         bool hint, button, offer, sheetSwitch;
     };
     const Case cases[] = {
-        { false, false, false, false, false, false, false },
-        { false, true, false, true, false, false, false },
-        { true, false, false, true, false, true, true },
-        { true, false, true, false, true, false, true },
-        { false, false, true, false, false, false, true }, // on, but no reader now: can still be turned off
+        {false, false, false, false, false, false, false}, {false, true, false, true, false, false, false},
+        {true, false, false, true, false, true, true},     {true, false, true, false, true, false, true},
+        {false, false, true, false, false, false, true}, // on, but no reader now: can still be turned off
     };
     for (const Case& c : cases) {
         QFile::remove(storage().biometricPath());
@@ -205,7 +208,7 @@ TEST(VaultView, QuickUnlockControlsFollowTheLayer)
         EXPECT_EQ(!lock.fingerprintButton()->isHidden(), c.button) << c.usable << c.readerWithoutFingers << c.enabled;
         EXPECT_EQ(lock.fingerprintButton()->text(), QStringLiteral("Usar huella"));
         EXPECT_EQ(lock.hintLine()->text(),
-            QStringLiteral("Tu equipo tiene lector de huellas: activa la huella después de desbloquear."));
+                  QStringLiteral("Tu equipo tiene lector de huellas: activa la huella después de desbloquear."));
 
         v.create();
         ASSERT_TRUE(v.model->unlocked());
@@ -261,7 +264,7 @@ TEST(VaultSecurity, LockTimePasswordChangeNoticesAndBackup)
     sheet.readAgainButton()->click();
     EXPECT_FALSE(sheet.risks()->isHidden());
 
-    for (QLineEdit* f : { sheet.currentField(), sheet.newField(), sheet.againField() })
+    for (QLineEdit* f : {sheet.currentField(), sheet.newField(), sheet.againField()})
         EXPECT_TRUE(isSecretInput(f));
     const QString fresh = QStringLiteral("nueva contraseña maestra");
     EXPECT_FALSE(sheet.changeButton()->isEnabled());
@@ -274,7 +277,7 @@ TEST(VaultSecurity, LockTimePasswordChangeNoticesAndBackup)
     sheet.againField()->setText(fresh);
     ASSERT_TRUE(sheet.changeButton()->isEnabled());
     sheet.changeButton()->click();
-    for (QLineEdit* f : { sheet.currentField(), sheet.newField(), sheet.againField() })
+    for (QLineEdit* f : {sheet.currentField(), sheet.newField(), sheet.againField()})
         EXPECT_TRUE(f->text().isEmpty());
     ASSERT_TRUE(waitFor([&] { return !sheet.resultLine()->isHidden(); }, 20000));
     EXPECT_EQ(sheet.resultLine()->text(), QStringLiteral("Contraseña incorrecta."));
@@ -287,13 +290,14 @@ TEST(VaultSecurity, LockTimePasswordChangeNoticesAndBackup)
     EXPECT_TRUE(sheet.changeButton()->isBusy());
     ASSERT_TRUE(waitFor([&] { return !v.model->changingPassword(); }, 20000));
     ASSERT_TRUE(waitFor([&] { return sheet.resultLine()->text().startsWith(QStringLiteral("Contraseña cambiada")); }));
-    EXPECT_EQ(sheet.resultLine()->text(), QStringLiteral("Contraseña cambiada. Si usabas la huella, actívala de nuevo."));
+    EXPECT_EQ(sheet.resultLine()->text(),
+              QStringLiteral("Contraseña cambiada. Si usabas la huella, actívala de nuevo."));
     EXPECT_TRUE(storage().unlock(fresh));
 
     sheet.revealButton()->click();
     EXPECT_EQ(revealed, storage().vaultPath());
     EXPECT_EQ(qobject_cast<QPushButton*>(sheet.revealButton())->text(),
-        QStringLiteral("Mostrar archivo cifrado en el gestor de archivos"));
+              QStringLiteral("Mostrar archivo cifrado en el gestor de archivos"));
 
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(closes, 1);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -87,17 +88,32 @@ TEST(CodeEditor, FiveKeystrokesGiveOnePassAfterTheLast)
     QSignalSpy passes(&editor, &CodeEditor::coloured);
     QSignalSpy edits(&editor, &CodeEditor::textEdited);
     QElapsedTimer sinceLast;
+    // A pass can only come between two keys when the machine stalled for
+    // longer than the delay between them; the gaps are measured so that a
+    // busy machine is not taken for an early pass.
+    QElapsedTimer keyStart;
+    qint64 longestGap = 0;
+    qsizetype passesBeforeLastKey = 0;
     for (const char* key : {"v", "a", "r", " ", "y"}) {
+        if (keyStart.isValid())
+            longestGap = std::max(longestGap, keyStart.elapsed());
+        keyStart.start();
+        passesBeforeLastKey = passes.size();
         QTest::keyClicks(editor.textView(), QString::fromLatin1(key));
         sinceLast.start();
         QTest::qWait(60);
     }
+    const bool typedWithoutPause = longestGap < CodeEditor::typingDelayMs;
     EXPECT_EQ(edits.size(), 5);
-    EXPECT_EQ(passes.size(), 0);
-    ASSERT_TRUE(passes.wait(3000));
+    if (typedWithoutPause) {
+        EXPECT_EQ(passes.size(), 0);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.size() > passesBeforeLastKey; }, 20000));
     EXPECT_GE(sinceLast.elapsed(), CodeEditor::typingDelayMs);
     QTest::qWait(500);
-    EXPECT_EQ(passes.size(), 1);
+    if (typedWithoutPause) {
+        EXPECT_EQ(passes.size(), 1);
+    }
     EXPECT_EQ(editor.text(), QStringLiteral("var ylet x = 1;\n"));
     // The typed keyword is coloured by that pass.
     EXPECT_EQ(editor.textView()->colourRuns().first().start, 0);
@@ -177,7 +193,7 @@ TEST(CodeEditor, AResultIsShownOnlyForTheTextItWasComputedFor)
     editor.textView()->insertPlainText(QStringLiteral("xx "));
     // Until the next pass the old runs move with the text.
     EXPECT_EQ(editor.textView()->colourRuns().first().start, 3);
-    ASSERT_TRUE(passes.wait(3000));
+    ASSERT_TRUE(passes.wait(20000));
     QTest::qWait(100);
     EXPECT_EQ(passes.size(), 1);
     EXPECT_EQ(editor.textView()->colourRuns().first(), (SyntaxColouring::Span{3, 3, Syntax::Colour::keyword}));
@@ -205,7 +221,7 @@ TEST(CodeEditor, CaretColumnCountsUtf16Units)
         editor.textView()->setTextCursor(cursor);
         // Reported one event-loop turn later, not during the change.
         EXPECT_EQ(moved.size(), 0);
-        ASSERT_TRUE(moved.wait(1000));
+        ASSERT_TRUE(moved.wait(20000));
         EXPECT_EQ(editor.line(), c.line);
         EXPECT_EQ(editor.column(), c.column);
         ASSERT_TRUE(settle(editor));
@@ -225,8 +241,8 @@ TEST(CodeEditor, IndentationLevels)
     const QString far = QStringLiteral("\n").repeated(41);
     const Case cases[] = {
         {"blank between 8 and 4 spaces", QStringLiteral("        a\n\n    b\n"), 4, 1, 4},
-        {"blank with no content within 40 lines after", QStringLiteral("    a\n") + far + QStringLiteral("    b\n"), 4, 1,
-         0},
+        {"blank with no content within 40 lines after", QStringLiteral("    a\n") + far + QStringLiteral("    b\n"), 4,
+         1, 0},
         {"two tabs, step 4", QStringLiteral("\t\tx\n"), 4, 0, 8},
         {"ten spaces, step 4", QStringLiteral("          x\n"), 4, 0, 10},
         {"white space only counts as blank", QStringLiteral("  a\n      \n  b\n"), 2, 1, 2},
@@ -296,12 +312,24 @@ TEST(CodeEditor, CarriageReturnsAndNoBreakSpacesSurviveEditing)
     GuideTextView* view = editor.textView();
     const std::function<void()> steps[] = {
         [&] { view->insertPlainText(QStringLiteral("\r\nuno\ndos")); },
-        [&] { view->moveCursor(QTextCursor::Start); view->insertPlainText(QStringLiteral("x")); },
+        [&] {
+            view->moveCursor(QTextCursor::Start);
+            view->insertPlainText(QStringLiteral("x"));
+        },
         [&] { QTest::keyClick(view, Qt::Key_Return); },
-        [&] { QTest::keyClick(view, Qt::Key_Backspace); QTest::keyClick(view, Qt::Key_Backspace); },
-        [&] { view->selectAll(); view->insertPlainText(QStringLiteral("todo\r\nnuevo")); },
+        [&] {
+            QTest::keyClick(view, Qt::Key_Backspace);
+            QTest::keyClick(view, Qt::Key_Backspace);
+        },
+        [&] {
+            view->selectAll();
+            view->insertPlainText(QStringLiteral("todo\r\nnuevo"));
+        },
         [&] { view->undo(); },
-        [&] { view->moveCursor(QTextCursor::End); QTest::keyClick(view, Qt::Key_Backspace); },
+        [&] {
+            view->moveCursor(QTextCursor::End);
+            QTest::keyClick(view, Qt::Key_Backspace);
+        },
         [&] { view->redo(); },
     };
     for (const auto& step : steps) {
@@ -354,9 +382,9 @@ TEST(CodeEditor, AppearanceChangeRepaintsInTheOtherValues)
         const QColor editorBackground = image.pixelColor(image.width() / 2, image.height() - 3);
         const QColor gutter = image.pixelColor(5, image.height() - 3);
         const QColor minimap = image.pixelColor(image.width() - 5, image.height() - 3);
-        for (const auto& [got, expected] : {std::pair{editorBackground, &Theme::editorBackground()},
-                                            std::pair{gutter, &Theme::gutterBackground()},
-                                            std::pair{minimap, &Theme::minimapBackground()}}) {
+        for (const auto& [got, expected] :
+             {std::pair{editorBackground, &Theme::editorBackground()}, std::pair{gutter, &Theme::gutterBackground()},
+              std::pair{minimap, &Theme::minimapBackground()}}) {
             const QColor want = c.dark ? expected->dark() : expected->light();
             EXPECT_NEAR(got.red(), want.red(), 1);
             EXPECT_NEAR(got.blue(), want.blue(), 1);

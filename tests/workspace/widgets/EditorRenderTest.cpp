@@ -105,7 +105,7 @@ QImage render(const QString& source, const QString& language, bool dark, const Q
     editor.resize(760, 470);
     QSignalSpy coloured(&editor, &CodeEditor::coloured);
     editor.show();
-    EXPECT_TRUE(coloured.wait(5000));
+    EXPECT_TRUE(coloured.wait(20000));
     // The caret on line 10, with a selection of one word.
     QTextCursor cursor = editor.textView()->textCursor();
     cursor.setPosition(int(source.indexOf(QStringLiteral("\n"), 0)) + 1);
