@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; exits non-zero on any failure.
 #   QV_SANITIZE=1 ./test.sh   the same in an ASan/UBSan build (build-asan/)
-#   QV_CHECK_FORMAT=1 ./test.sh   also fail when a file differs from .clang-format
 # It also builds the cores and command-line modes without widgets
-# (build-headless/), which proves no core needs Qt Gui or Widgets.
+# (build-headless/), which proves no core needs Qt Gui or Widgets, and fails
+# when a C++ file differs from the checked-in .clang-format.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/deps.sh" --test
@@ -18,9 +18,7 @@ cmake --build "$build"
 headless="$build-headless"
 cmake -S "$here" -B "$headless" -G Ninja -DQV_HEADLESS=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF "${flags[@]}" >/dev/null
 cmake --build "$headless"
-if [[ "${QV_CHECK_FORMAT:-0}" == 1 ]]; then
-  "$here/scripts/check-format.sh"
-fi
+"$here/scripts/check-format.sh"
 jobs=$(nproc)
 export QV_TOOLS_DIR="$here/tests/tools/node_modules/.bin"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --timeout 600

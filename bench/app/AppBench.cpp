@@ -60,12 +60,14 @@ void writeLogs(const QString& home, int n)
         QFile f(dir + QLatin1Char('/') + id + QStringLiteral(".jsonl"));
         if (!f.open(QIODevice::WriteOnly))
             continue;
-        f.write(QStringLiteral(R"({"type":"user","sessionId":"%1","cwd":"/tmp/p%2","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":"Pregunta número %3"}})"
-                               "\n")
-                    .arg(id)
-                    .arg(i % 200)
-                    .arg(i)
-                    .toUtf8());
+        f.write(
+            QStringLiteral(
+                R"({"type":"user","sessionId":"%1","cwd":"/tmp/p%2","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":"Pregunta número %3"}})"
+                "\n")
+                .arg(id)
+                .arg(i % 200)
+                .arg(i)
+                .toUtf8());
     }
 }
 
@@ -130,14 +132,14 @@ Run spawn(const QString& self, bool anchor, bool handover)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto t0 = Clock::now();
-    p.start(self, { anchor ? QStringLiteral("--child-anchor") : QStringLiteral("--child") });
+    p.start(self, {anchor ? QStringLiteral("--child-anchor") : QStringLiteral("--child")});
     if (!p.waitForStarted() || !p.waitForReadyRead(60000))
         return r;
     r.shownMs = ms(t0);
     if (handover) {
         QProcess second;
         const auto t1 = Clock::now();
-        second.start(QStringLiteral(QV_PROGRAM), { QStringLiteral("quorvantel://new?path=/tmp") });
+        second.start(QStringLiteral(QV_PROGRAM), {QStringLiteral("quorvantel://new?path=/tmp")});
         second.waitForFinished(10000);
         r.handoverMs = second.exitCode() == 0 ? ms(t1) : -1;
     }
@@ -185,8 +187,8 @@ int main(int argc, char** argv)
             QObject::connect(&store, &Store::rescanFinished, &wait, &QEventLoop::quit);
             wait.exec();
         }
-        std::printf("scan cache: %lld bytes for %d sessions\n", static_cast<long long>(QFileInfo(Paths::cacheFile()).size()),
-                    sessions);
+        std::printf("scan cache: %lld bytes for %d sessions\n",
+                    static_cast<long long>(QFileInfo(Paths::cacheFile()).size()), sessions);
 
         std::vector<double> cold, bare, handover, floor;
         for (int i = 0; i < 5; ++i) {
@@ -204,8 +206,8 @@ int main(int argc, char** argv)
         std::printf("cold start to the shown main window: %.0f ms (target < 1500), bare QMainWindow %.0f ms, "
                     "ratio %.2f\n",
                     c, b, c / b);
-        std::printf("second start handing over an address: %.0f ms (target < 300), /bin/true %.1f ms, ratio %.1f\n",
-                    h, f, h / f);
+        std::printf("second start handing over an address: %.0f ms (target < 300), /bin/true %.1f ms, ratio %.1f\n", h,
+                    f, h / f);
     }
     return 0;
 }

@@ -60,7 +60,7 @@ QByteArray claudeLine(const QString& id, int i)
                .arg(i % 2 ? QStringLiteral("assistant") : QStringLiteral("user"), id,
                     QString(400, QLatin1Char('a' + i % 26)))
                .toUtf8()
-        + '\n';
+           + '\n';
 }
 
 SessionInfo writeTranscript(const QString& file, const QString& id, qint64 bytes)
@@ -109,8 +109,7 @@ int main(int argc, char** argv)
 
     // Export.
     const QString big = Paths::claudeDir() + QStringLiteral("/projects/-p/11111111-0000-4000-8000-000000000001.jsonl");
-    SessionInfo exported = writeTranscript(big, QStringLiteral("11111111-0000-4000-8000-000000000001"),
-                                           exportMb << 20);
+    SessionInfo exported = writeTranscript(big, QStringLiteral("11111111-0000-4000-8000-000000000001"), exportMb << 20);
     exported.inOrigin = true;
     const QString out = home.path() + QStringLiteral("/export.md");
     store.platform().chooseSaveFile = [out](const QString&, const QString&,
@@ -121,8 +120,8 @@ int main(int argc, char** argv)
 
     // Delete while another process holds the archive lock.
     QProcess pass;
-    pass.start(QStringLiteral("flock"), { Paths::support() + QStringLiteral("/archivo.lock"), QStringLiteral("sleep"),
-                                          QString::number(holdS) });
+    pass.start(QStringLiteral("flock"),
+               {Paths::support() + QStringLiteral("/archivo.lock"), QStringLiteral("sleep"), QString::number(holdS)});
     pass.waitForStarted();
     QThread::msleep(200);
     QSignalSpy deleted(&store, &Store::deletionFinished);
@@ -132,8 +131,8 @@ int main(int argc, char** argv)
 
     // Resume an archived session.
     const QString id = QStringLiteral("22222222-0000-4000-8000-000000000002");
-    SessionInfo archived
-        = writeTranscript(Paths::archive() + QStringLiteral("/-p/") + id + QStringLiteral(".jsonl"), id, resumeMb << 20);
+    SessionInfo archived =
+        writeTranscript(Paths::archive() + QStringLiteral("/-p/") + id + QStringLiteral(".jsonl"), id, resumeMb << 20);
     archived.inOrigin = false;
     store.openTerminal(archived, false, false, QString());
     const double resumeStall = longestStall([&] { return store.terminalRunning(id); });

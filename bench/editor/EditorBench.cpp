@@ -73,16 +73,15 @@ private:
 
 QString javascriptOf(qsizetype units)
 {
-    const QString piece = QStringLiteral(
-        "// Keeps a list of recent items, newest first.\n"
-        "export function remember(list, item, limit = 20) {\n"
-        "  const copy = list.filter((x) => x.id !== item.id);\n"
-        "  copy.unshift({ ...item, seen: Date.now(), label: \"item \" + item.id });\n"
-        "  if (copy.length > limit) {\n"
-        "    return copy.slice(0, limit);\n"
-        "  }\n"
-        "  return copy; /* trimmed */\n"
-        "}\n\n");
+    const QString piece = QStringLiteral("// Keeps a list of recent items, newest first.\n"
+                                         "export function remember(list, item, limit = 20) {\n"
+                                         "  const copy = list.filter((x) => x.id !== item.id);\n"
+                                         "  copy.unshift({ ...item, seen: Date.now(), label: \"item \" + item.id });\n"
+                                         "  if (copy.length > limit) {\n"
+                                         "    return copy.slice(0, limit);\n"
+                                         "  }\n"
+                                         "  return copy; /* trimmed */\n"
+                                         "}\n\n");
     QString text;
     while (text.size() < units)
         text += piece;
@@ -210,87 +209,86 @@ int main(int argc, char** argv)
     std::printf("%-52s %12s %12s %7s   %s\n", "", "editor", "anchor", "ratio", "goal");
 
     if (runs("open")) {
-    // 1. A 399,000-unit JavaScript file.
-    const QString script = javascriptOf(399000);
-    QPlainTextEdit anchor;
-    anchor.setFont(QFont(QStringLiteral("monospace")));
-    anchor.resize(1000, 700);
-    anchor.show();
-    const Open anchorOpen = openAnchor(script, anchor);
-    std::unique_ptr<CodeEditor> editor;
-    const Open ours = openEditor(script, QStringLiteral("js"), editor);
-    printRow("399,000-unit file: first coloured paint", ours.firstPaint, anchorOpen.firstPaint, "<= 1.5x");
-    printRow("399,000-unit file: longest GUI stall", ours.stall, anchorOpen.stall, "<= 50 ms");
+        // 1. A 399,000-unit JavaScript file.
+        const QString script = javascriptOf(399000);
+        QPlainTextEdit anchor;
+        anchor.setFont(QFont(QStringLiteral("monospace")));
+        anchor.resize(1000, 700);
+        anchor.show();
+        const Open anchorOpen = openAnchor(script, anchor);
+        std::unique_ptr<CodeEditor> editor;
+        const Open ours = openEditor(script, QStringLiteral("js"), editor);
+        printRow("399,000-unit file: first coloured paint", ours.firstPaint, anchorOpen.firstPaint, "<= 1.5x");
+        printRow("399,000-unit file: longest GUI stall", ours.stall, anchorOpen.stall, "<= 50 ms");
 
-    // 4. Typing 200 characters into it.
-    editor->textView()->setFocus();
-    anchor.setFocus();
-    QTextCursor end = anchor.textCursor();
-    end.setPosition(200);
-    anchor.setTextCursor(end);
-    QTextCursor mid = editor->textView()->textCursor();
-    mid.setPosition(200);
-    editor->textView()->setTextCursor(mid);
-    const double anchorKey = perKey(&anchor, &anchor, 200);
-    Heartbeat typingBeat;
-    const double ourKey = perKey(editor->textView(), editor->container(), 200);
-    printRow("typing 200 keys: cost per key with repaint", ourKey, anchorKey, "<= 2x");
-    bool coloured = false;
-    QObject::connect(editor.get(), &CodeEditor::coloured, [&] { coloured = true; });
-    typingBeat.start();
-    waitFor([&] { return coloured; });
-    printRow("typing: longest GUI stall while its pass runs", typingBeat.stop(), 0, "<= 50 ms");
-
+        // 4. Typing 200 characters into it.
+        editor->textView()->setFocus();
+        anchor.setFocus();
+        QTextCursor end = anchor.textCursor();
+        end.setPosition(200);
+        anchor.setTextCursor(end);
+        QTextCursor mid = editor->textView()->textCursor();
+        mid.setPosition(200);
+        editor->textView()->setTextCursor(mid);
+        const double anchorKey = perKey(&anchor, &anchor, 200);
+        Heartbeat typingBeat;
+        const double ourKey = perKey(editor->textView(), editor->container(), 200);
+        printRow("typing 200 keys: cost per key with repaint", ourKey, anchorKey, "<= 2x");
+        bool coloured = false;
+        QObject::connect(editor.get(), &CodeEditor::coloured, [&] { coloured = true; });
+        typingBeat.start();
+        waitFor([&] { return coloured; });
+        printRow("typing: longest GUI stall while its pass runs", typingBeat.stop(), 0, "<= 50 ms");
     }
 
     if (runs("wide")) {
-    // 2. A 1,900,000-byte one-line file, scrolled sideways.
-    const QString minified = minifiedOf(1900000);
-    QPlainTextEdit wideAnchor;
-    wideAnchor.setLineWrapMode(QPlainTextEdit::NoWrap);
-    wideAnchor.resize(1000, 700);
-    wideAnchor.show();
-    const Open wideAnchorOpen = openAnchor(minified, wideAnchor);
-    std::unique_ptr<CodeEditor> wide;
-    const Open wideOurs = openEditor(minified, QStringLiteral("js"), wide);
-    printRow("1.9 MB one-line file: first paint", wideOurs.firstPaint, wideAnchorOpen.firstPaint, "<= 1.5x");
-    printRow("1.9 MB one-line file: longest GUI stall", wideOurs.stall, wideAnchorOpen.stall, "<= 50 ms");
-    printRow("1.9 MB one-line file: longest sideways step", longestSidewaysStep(*wide->textView(), 40),
-             longestSidewaysStep(wideAnchor, 40), "<= 50 ms");
-    wide.reset();
+        // 2. A 1,900,000-byte one-line file, scrolled sideways.
+        const QString minified = minifiedOf(1900000);
+        QPlainTextEdit wideAnchor;
+        wideAnchor.setLineWrapMode(QPlainTextEdit::NoWrap);
+        wideAnchor.resize(1000, 700);
+        wideAnchor.show();
+        const Open wideAnchorOpen = openAnchor(minified, wideAnchor);
+        std::unique_ptr<CodeEditor> wide;
+        const Open wideOurs = openEditor(minified, QStringLiteral("js"), wide);
+        printRow("1.9 MB one-line file: first paint", wideOurs.firstPaint, wideAnchorOpen.firstPaint, "<= 1.5x");
+        printRow("1.9 MB one-line file: longest GUI stall", wideOurs.stall, wideAnchorOpen.stall, "<= 50 ms");
+        printRow("1.9 MB one-line file: longest sideways step", longestSidewaysStep(*wide->textView(), 40),
+                 longestSidewaysStep(wideAnchor, 40), "<= 50 ms");
+        wide.reset();
     }
 
     if (runs("worst")) {
-    // 3. 10,000 unclosed block comments.
-    const QString worst = unclosedComments(399000);
-    CodeEditorInputs inputs;
-    inputs.text = worst;
-    inputs.file = QStringLiteral("/bench/worst.js");
-    inputs.language = QStringLiteral("js");
-    Heartbeat worstBeat;
-    auto started = Clock::now();
-    CodeEditor slow(inputs);
-    slow.resize(1000, 700);
-    slow.show();
-    // The stall is measured while the pass runs, after the text is in.
-    worstBeat.start();
-    bool slowDone = false;
-    QObject::connect(&slow, &CodeEditor::coloured, [&] { slowDone = true; });
-    waitFor([&] { return slowDone; }, 120000);
-    const double worstPass = msSince(started);
-    printRow("10,000 unclosed \"/*\": pass until shown", worstPass, 0, "");
-    printRow("10,000 unclosed \"/*\": longest GUI stall", worstBeat.stop(), 0, "<= 50 ms");
+        // 3. 10,000 unclosed block comments.
+        const QString worst = unclosedComments(399000);
+        CodeEditorInputs inputs;
+        inputs.text = worst;
+        inputs.file = QStringLiteral("/bench/worst.js");
+        inputs.language = QStringLiteral("js");
+        Heartbeat worstBeat;
+        auto started = Clock::now();
+        CodeEditor slow(inputs);
+        slow.resize(1000, 700);
+        slow.show();
+        // The stall is measured while the pass runs, after the text is in.
+        worstBeat.start();
+        bool slowDone = false;
+        QObject::connect(&slow, &CodeEditor::coloured, [&] { slowDone = true; });
+        waitFor([&] { return slowDone; }, 120000);
+        const double worstPass = msSince(started);
+        printRow("10,000 unclosed \"/*\": pass until shown", worstPass, 0, "");
+        printRow("10,000 unclosed \"/*\": longest GUI stall", worstBeat.stop(), 0, "<= 50 ms");
 
-    // A newer text replaces it halfway through its pass.
-    inputs.text = worst + QStringLiteral("\n");
-    slow.update(inputs);
-    QTest::qWait(int(worstPass / 2));
-    slowDone = false;
-    inputs.text = javascriptOf(100000);
-    started = Clock::now();
-    slow.update(inputs);
-    waitFor([&] { return slowDone; }, 120000);
-    printRow("newer pass shown while an older one ran", msSince(started), worstPass, "older stopped");
+        // A newer text replaces it halfway through its pass.
+        inputs.text = worst + QStringLiteral("\n");
+        slow.update(inputs);
+        QTest::qWait(int(worstPass / 2));
+        slowDone = false;
+        inputs.text = javascriptOf(100000);
+        started = Clock::now();
+        slow.update(inputs);
+        waitFor([&] { return slowDone; }, 120000);
+        printRow("newer pass shown while an older one ran", msSince(started), worstPass, "older stopped");
     }
     return 0;
 }

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     file.close();
-    (void)Unzip::extract(zip, [](const QString&) { return true; }, out);
+    (void)Unzip::extract(
+        zip, [](const QString&) { return true; }, out);
     QDir(out).removeRecursively();
     return 0;
 }

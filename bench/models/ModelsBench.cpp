@@ -33,12 +33,14 @@ QByteArray turnLines(int turns, const char* model)
 {
     QByteArray out;
     for (int i = 0; i < turns; ++i) {
-        out += "{\"timestamp\":\"2026-12-18T10:00:00.000Z\",\"type\":\"turn_context\",\"payload\":{\"cwd\":\"/home/u/p\","
-               "\"approval_policy\":\"on-request\",\"model\":\"";
+        out +=
+            "{\"timestamp\":\"2026-12-18T10:00:00.000Z\",\"type\":\"turn_context\",\"payload\":{\"cwd\":\"/home/u/p\","
+            "\"approval_policy\":\"on-request\",\"model\":\"";
         out += model;
         out += "\",\"effort\":\"medium\"}}\n";
-        out += "{\"timestamp\":\"2026-12-18T10:00:01.000Z\",\"type\":\"response_item\",\"payload\":{\"type\":\"message\","
-               "\"role\":\"assistant\",\"content\":[{\"type\":\"output_text\",\"text\":\"";
+        out +=
+            "{\"timestamp\":\"2026-12-18T10:00:01.000Z\",\"type\":\"response_item\",\"payload\":{\"type\":\"message\","
+            "\"role\":\"assistant\",\"content\":[{\"type\":\"output_text\",\"text\":\"";
         out += QByteArray(600, 'x');
         out += "\"}]}}\n";
     }
@@ -60,8 +62,10 @@ int main(int argc, char** argv)
 
     const QByteArray small = turnLines(4, "gpt-6-sol");
     for (int i = 0; i < files; ++i) {
-        const QString dir = sessions + QStringLiteral("/2026/%1/%2").arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        const QString dir = sessions
+                            + QStringLiteral("/2026/%1/%2")
+                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         QDir().mkpath(dir);
         QFile f(dir + QStringLiteral("/rollout-%1.jsonl").arg(i));
         if (!f.open(QIODevice::WriteOnly) || f.write(small) != small.size())

@@ -35,8 +35,9 @@ QByteArray turnLines(int turns, const char* model)
 {
     QByteArray out;
     for (int i = 0; i < turns; ++i) {
-        out += "{\"timestamp\":\"2026-12-18T10:00:00.000Z\",\"type\":\"turn_context\",\"payload\":{\"cwd\":\"/home/u/p\","
-               "\"model\":\"";
+        out +=
+            "{\"timestamp\":\"2026-12-18T10:00:00.000Z\",\"type\":\"turn_context\",\"payload\":{\"cwd\":\"/home/u/p\","
+            "\"model\":\"";
         out += model;
         out += "\"}}\n";
         out += QByteArray(600, ' ') + '\n';
@@ -60,8 +61,10 @@ int main(int argc, char** argv)
     const QString sessions = Paths::codexDir() + QStringLiteral("/sessions");
     const QByteArray small = turnLines(2, "gpt-6-sol");
     for (int i = 0; i < files; ++i) {
-        const QString dir = sessions + QStringLiteral("/2025/%1/%2").arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        const QString dir = sessions
+                            + QStringLiteral("/2025/%1/%2")
+                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         QDir().mkpath(dir);
         QFile f(dir + QStringLiteral("/rollout-%1.jsonl").arg(i));
         if (!f.open(QIODevice::WriteOnly) || f.write(small) != small.size())
@@ -106,8 +109,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const double anchor = seconds(t);
     delete sheet;
-    std::printf("anchor, default row on the GUI thread first (%s): %.1f ms\n", qPrintable(row.label()),
-                anchor * 1000);
+    std::printf("anchor, default row on the GUI thread first (%s): %.1f ms\n", qPrintable(row.label()), anchor * 1000);
     std::printf("ratio anchor / ours: %.1f\n", anchor / ours);
     return 0;
 }

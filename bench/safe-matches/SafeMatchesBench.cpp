@@ -20,11 +20,13 @@ namespace {
 QString makeText(qsizetype megabytes)
 {
     const QString lines[] = {
-        QStringLiteral("{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"Revisa el fichero src/main.cpp y "
-                       "escribe a ana@example.com\"},\"timestamp\":\"2026-11-20T15:00:00.000Z\"}\n"),
+        QStringLiteral(
+            "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"Revisa el fichero src/main.cpp y "
+            "escribe a ana@example.com\"},\"timestamp\":\"2026-11-20T15:00:00.000Z\"}\n"),
         QStringLiteral("{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"Listo: corregí "
                        "el error de compilación en la línea 42 😀\"}]}}\n"),
-        QStringLiteral("{\"type\":\"progress\",\"data\":\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"}\n"),
+        QStringLiteral(
+            "{\"type\":\"progress\",\"data\":\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"}\n"),
     };
     QString text;
     const qsizetype target = megabytes * 1024 * 1024 / 2; // UTF-16 units
@@ -73,9 +75,10 @@ int main(int argc, char** argv)
             ++count;
         const double theirs = seconds(t0);
 
-        std::printf("%-32s safeMatches %8lld matches %7.3f s | QRegularExpression %8lld matches %7.3f s | ratio %.2f%s\n",
-                    p, static_cast<long long>(bounded.matches.size()), ours, static_cast<long long>(count), theirs,
-                    theirs > 0 ? ours / theirs : 0.0, bounded.timedOut ? " (timed out)" : "");
+        std::printf(
+            "%-32s safeMatches %8lld matches %7.3f s | QRegularExpression %8lld matches %7.3f s | ratio %.2f%s\n", p,
+            static_cast<long long>(bounded.matches.size()), ours, static_cast<long long>(count), theirs,
+            theirs > 0 ? ours / theirs : 0.0, bounded.timedOut ? " (timed out)" : "");
     }
     return 0;
 }

@@ -82,9 +82,32 @@ struct Rng
     }
 };
 
-const char* const kWords[] = {"the", "función", "build", "error", "línea", "test", "return", "const", "size",
-                              "archivo", "value", "parse", "cambio", "módulo", "git", "diff", "🙂", "niño",
-                              "\\\"quoted\\\"", "path/to/file.cpp", "std::vector", "\\n", "\\t", "{", "}", "=>"};
+const char* const kWords[] = {"the",
+                              "función",
+                              "build",
+                              "error",
+                              "línea",
+                              "test",
+                              "return",
+                              "const",
+                              "size",
+                              "archivo",
+                              "value",
+                              "parse",
+                              "cambio",
+                              "módulo",
+                              "git",
+                              "diff",
+                              "🙂",
+                              "niño",
+                              "\\\"quoted\\\"",
+                              "path/to/file.cpp",
+                              "std::vector",
+                              "\\n",
+                              "\\t",
+                              "{",
+                              "}",
+                              "=>"};
 
 void text(Rng& rng, size_t bytes, std::string& out)
 {
@@ -115,8 +138,8 @@ std::string stamp(int minute)
 std::string claudeCommon(Rng& rng, const std::string& sid, const std::string& cwd, int minute)
 {
     return R"("parentUuid":")" + uuid(rng) + R"(","isSidechain":false,"userType":"external","entrypoint":"cli","cwd":")"
-        + cwd + R"(","sessionId":")" + sid + R"(","version":"2.1.352","gitBranch":"main","uuid":")" + uuid(rng)
-        + R"(","timestamp":")" + stamp(minute) + '"';
+           + cwd + R"(","sessionId":")" + sid + R"(","version":"2.1.352","gitBranch":"main","uuid":")" + uuid(rng)
+           + R"(","timestamp":")" + stamp(minute) + '"';
 }
 
 void claudeSession(Rng& rng, const std::string& path, const std::string& sid, const std::string& cwd, size_t target)
@@ -128,7 +151,9 @@ void claudeSession(Rng& rng, const std::string& path, const std::string& sid, co
         ++minute;
         const std::string common = claudeCommon(rng, sid, cwd, minute);
         out += R"({"type":"queue-operation","operation":"enqueue","timestamp":")" + stamp(minute) + R"(","sessionId":")"
-            + sid + R"("})" "\n";
+               + sid
+               + R"("})"
+                 "\n";
         out += R"({)" + common + R"(,"type":"user","message":{"role":"user","content":")";
         text(rng, rng.skewed(20, 3000), out);
         out += "\"}}\n";
@@ -143,30 +168,39 @@ void claudeSession(Rng& rng, const std::string& path, const std::string& sid, co
             out += "\"}]}}\n";
         }
         for (int tools = int(rng.below(6)); tools > 0; --tools) {
-            out += R"({)" + common
-                + R"(,"type":"assistant","requestId":"req_)" + uuid(rng)
-                + R"(","message":{"id":"msg_)" + uuid(rng)
+            out +=
+                R"({)" + common + R"(,"type":"assistant","requestId":"req_)" + uuid(rng) + R"(","message":{"id":"msg_)"
+                + uuid(rng)
                 + R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"tool_use","id":"toolu_1","name":"Bash","input":{"command":"ls -la","description":")";
             text(rng, 40, out);
-            out += R"("}}],"usage":{"input_tokens":10,"output_tokens":20}}})" "\n";
+            out += R"("}}],"usage":{"input_tokens":10,"output_tokens":20}}})"
+                   "\n";
             // Tool outputs: mostly small, some of hundreds of KB on one line.
             const size_t r = rng.below(100);
-            const size_t size = r < 70 ? rng.skewed(200, 8000) : r < 95 ? rng.skewed(20000, 100000)
-                                                                         : rng.skewed(150000, 600000);
-            out += R"({)" + common
+            const size_t size = r < 70   ? rng.skewed(200, 8000)
+                                : r < 95 ? rng.skewed(20000, 100000)
+                                         : rng.skewed(150000, 600000);
+            out +=
+                R"({)" + common
                 + R"(,"type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_1","type":"tool_result","content":")";
             text(rng, size, out);
-            out += R"(","is_error":false}]},"toolUseResult":{"stdout":"ok"}})" "\n";
+            out += R"(","is_error":false}]},"toolUseResult":{"stdout":"ok"}})"
+                   "\n";
         }
-        out += R"({)" + common
-            + R"(,"type":"assistant","requestId":"req_)" + uuid(rng)
-            + R"(","message":{"id":"msg_)" + uuid(rng)
+        out +=
+            R"({)" + common + R"(,"type":"assistant","requestId":"req_)" + uuid(rng) + R"(","message":{"id":"msg_)"
+            + uuid(rng)
             + R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":")";
         text(rng, rng.skewed(100, 6000), out);
-        out += R"("}],"usage":{"input_tokens":10,"output_tokens":20}}})" "\n";
-        out += R"({"type":"cost-state","costUSD":0.01,"sessionId":")" + sid + R"("})" "\n";
+        out += R"("}],"usage":{"input_tokens":10,"output_tokens":20}}})"
+               "\n";
+        out += R"({"type":"cost-state","costUSD":0.01,"sessionId":")" + sid
+               + R"("})"
+                 "\n";
         if (rng.below(20) == 0)
-            out += R"({"type":"ai-title","aiTitle":"Arreglar el analizador","sessionId":")" + sid + R"("})" "\n";
+            out += R"({"type":"ai-title","aiTitle":"Arreglar el analizador","sessionId":")" + sid
+                   + R"("})"
+                     "\n";
     }
     std::ofstream(path, std::ios::binary).write(out.data(), std::streamsize(out.size()));
 }
@@ -177,10 +211,11 @@ void codexSession(Rng& rng, const std::string& path, const std::string& sid, con
     out.reserve(target + 700000);
     int minute = int(rng.below(500000));
     out += R"({"timestamp":")" + stamp(minute) + R"(","type":"session_meta","payload":{"id":")" + sid
-        + R"(","timestamp":")" + stamp(minute) + R"(","cwd":")" + cwd
-        + R"(","originator":"codex_exec","cli_version":"0.177.3","base_instructions":{"text":")";
+           + R"(","timestamp":")" + stamp(minute) + R"(","cwd":")" + cwd
+           + R"(","originator":"codex_exec","cli_version":"0.177.3","base_instructions":{"text":")";
     text(rng, 15000, out);
-    out += R"("},"git":{"branch":"main"}}})" "\n";
+    out += R"("},"git":{"branch":"main"}}})"
+           "\n";
     auto item = [&](const std::string& payload) {
         out += R"({"timestamp":")" + stamp(minute) + R"(","type":"response_item","payload":)" + payload + "}\n";
     };
@@ -193,7 +228,8 @@ void codexSession(Rng& rng, const std::string& path, const std::string& sid, con
             std::string r;
             text(rng, rng.skewed(1000, 20000), r);
             item(R"({"type":"reasoning","summary":[],"encrypted_content":")" + r + R"("})");
-            item(R"({"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\"ls\"]}","call_id":"c1"})");
+            item(
+                R"({"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\"ls\"]}","call_id":"c1"})");
             const size_t size = rng.below(100) < 90 ? rng.skewed(200, 30000) : rng.skewed(100000, 500000);
             std::string o;
             text(rng, size, o);
@@ -202,7 +238,8 @@ void codexSession(Rng& rng, const std::string& path, const std::string& sid, con
         std::string a;
         text(rng, rng.skewed(100, 5000), a);
         item(R"({"type":"message","role":"assistant","content":[{"type":"output_text","text":")" + a + R"("}]})");
-        out += R"({"timestamp":")" + stamp(minute)
+        out +=
+            R"({"timestamp":")" + stamp(minute)
             + R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":100}}}})"
               "\n";
     }
@@ -329,11 +366,11 @@ class PeakSampler
 public:
     explicit PeakSampler(pid_t pid, bool tree = false)
         : m_thread([this, pid, tree] {
-            while (!m_stop) {
-                m_peak = std::max<qint64>(m_peak, tree ? treeAnonKiB(pid) : anonKiB(pid));
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        })
+              while (!m_stop) {
+                  m_peak = std::max<qint64>(m_peak, tree ? treeAnonKiB(pid) : anonKiB(pid));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
     {
     }
     qint64 stop()
@@ -498,7 +535,8 @@ int main(int argc, char** argv)
         const auto results = Scanner::readAll(corpus.refs, threads);
         const double secs = seconds(t0);
         const qint64 peak = sampler.stop();
-        const qsizetype listed = std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
+        const qsizetype listed =
+            std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
         const std::string label = threads == 0 ? "scan (all cores, at most 8)" : "scan (1 thread)";
         report(label.c_str(), secs, corpus, floor);
         // Growth over the start: this process also holds what the
@@ -511,8 +549,8 @@ int main(int argc, char** argv)
     {
         // Memory against the longest line: the scan keeps a few hundred
         // characters of a message, so what it holds must not grow with it.
-        const Corpus longLines = generateLongLines(tmp.path() + QStringLiteral("/long"), longFiles,
-                                                   size_t(longMb) * 1000000);
+        const Corpus longLines =
+            generateLongLines(tmp.path() + QStringLiteral("/long"), longFiles, size_t(longMb) * 1000000);
         ::malloc_trim(0);
         readFloor(longLines.refs);
         PeakSampler sampler(::getpid());
@@ -521,7 +559,8 @@ int main(int argc, char** argv)
         const auto results = Scanner::readAll(longLines.refs, 0);
         const double secs = seconds(t0);
         const qint64 peak = sampler.stop();
-        const qsizetype listed = std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
+        const qsizetype listed =
+            std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
         const std::string label = std::to_string(longFiles) + " files, a " + std::to_string(longMb) + " MB line each";
         report(label.c_str(), secs, longLines, 0);
         std::printf("%-34s %lld sessions listed; peak anonymous memory grew by %.1f MB (goal: under 200 MB)\n", "",
@@ -544,8 +583,8 @@ int main(int argc, char** argv)
     if (!ccusage.isEmpty() && QFileInfo(ccusage).isExecutable()) {
         // Offline: its price table is not fetched, so the figure is the
         // reading of the logs, as for the listing.
-        const Run cc = bestOfTwo(ccusage, {QStringLiteral("session"), QStringLiteral("--json"), QStringLiteral("--offline")},
-                                 home, support);
+        const Run cc = bestOfTwo(
+            ccusage, {QStringLiteral("session"), QStringLiteral("--json"), QStringLiteral("--offline")}, home, support);
         report("ccusage session --json", cc.secs, corpus, floor);
         const QJsonArray rows = QJsonDocument::fromJson(cc.out).object().value(QLatin1String("session")).toArray();
         std::printf("%-34s %lld sessions; peak anonymous memory %.1f MB (exit %d)\n", "",

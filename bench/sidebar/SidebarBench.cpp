@@ -95,7 +95,11 @@ int main(int argc, char** argv)
         Org o;
         o.tags = {QStringLiteral("etiqueta%1").arg(i % 40)};
         o.pinned = i % 30 == 0;
-        store.setOrg(cache.value(QLatin1Char('/') + QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0'))).id, o);
+        store.setOrg(cache
+                         .value(QLatin1Char('/')
+                                + QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0')))
+                         .id,
+                     o);
     }
 
     SidebarState state;

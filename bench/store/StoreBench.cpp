@@ -149,41 +149,50 @@ int rescanBench(int sessions)
         QByteArray data;
         const int prompts = 5 + rng.below(40);
         if (i % 4 != 3) {
-            const QString path = home + QStringLiteral("/.claude/projects/-home-u-p%1/").arg(i % 40) + id
-                                 + QLatin1String(".jsonl");
+            const QString path =
+                home + QStringLiteral("/.claude/projects/-home-u-p%1/").arg(i % 40) + id + QLatin1String(".jsonl");
             for (int k = 0; k < prompts; ++k) {
-                data += QStringLiteral(R"({"type":"user","sessionId":"%1","cwd":"/home/u/p%2","timestamp":"2026-01-02T10:%3:00.000Z","message":{"role":"user","content":"%4"}})")
-                            .arg(id)
-                            .arg(i % 40)
-                            .arg(k % 60, 2, 10, QLatin1Char('0'))
-                            .arg(sentence(rng, words, 200 + rng.below(400)))
-                            .toUtf8()
-                        + '\n';
-                data += QStringLiteral(R"({"type":"assistant","sessionId":"%1","timestamp":"2026-01-02T10:%2:30.000Z","message":{"role":"assistant","content":[{"type":"text","text":"%3"}]}})")
-                            .arg(id)
-                            .arg(k % 60, 2, 10, QLatin1Char('0'))
-                            .arg(sentence(rng, words, 2000))
-                            .toUtf8()
-                        + '\n';
+                data +=
+                    QStringLiteral(
+                        R"({"type":"user","sessionId":"%1","cwd":"/home/u/p%2","timestamp":"2026-01-02T10:%3:00.000Z","message":{"role":"user","content":"%4"}})")
+                        .arg(id)
+                        .arg(i % 40)
+                        .arg(k % 60, 2, 10, QLatin1Char('0'))
+                        .arg(sentence(rng, words, 200 + rng.below(400)))
+                        .toUtf8()
+                    + '\n';
+                data +=
+                    QStringLiteral(
+                        R"({"type":"assistant","sessionId":"%1","timestamp":"2026-01-02T10:%2:30.000Z","message":{"role":"assistant","content":[{"type":"text","text":"%3"}]}})")
+                        .arg(id)
+                        .arg(k % 60, 2, 10, QLatin1Char('0'))
+                        .arg(sentence(rng, words, 2000))
+                        .toUtf8()
+                    + '\n';
             }
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile f(path);
             (void)f.open(QIODevice::WriteOnly);
             f.write(data);
         } else {
-            const QString path = home + QStringLiteral("/.codex/sessions/2026/01/%1/rollout-2026-01-02T10-00-00-")
-                                            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+            const QString path = home
+                                 + QStringLiteral("/.codex/sessions/2026/01/%1/rollout-2026-01-02T10-00-00-")
+                                       .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                                  + id + QLatin1String(".jsonl");
-            data += QStringLiteral(R"({"timestamp":"2026-01-02T10:00:00.000Z","type":"session_meta","payload":{"id":"%1","cwd":"/home/u/c%2"}})")
-                        .arg(id)
-                        .arg(i % 20)
+            data +=
+                QStringLiteral(
+                    R"({"timestamp":"2026-01-02T10:00:00.000Z","type":"session_meta","payload":{"id":"%1","cwd":"/home/u/c%2"}})")
+                    .arg(id)
+                    .arg(i % 20)
+                    .toUtf8()
+                + '\n';
+            for (int k = 0; k < prompts; ++k)
+                data +=
+                    QStringLiteral(
+                        R"({"timestamp":"2026-01-02T10:00:01.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"%1"}]}})")
+                        .arg(sentence(rng, words, 300))
                         .toUtf8()
                     + '\n';
-            for (int k = 0; k < prompts; ++k)
-                data += QStringLiteral(R"({"timestamp":"2026-01-02T10:00:01.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"%1"}]}})")
-                            .arg(sentence(rng, words, 300))
-                            .toUtf8()
-                        + '\n';
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile f(path);
             (void)f.open(QIODevice::WriteOnly);
@@ -196,8 +205,8 @@ int rescanBench(int sessions)
     Paths::ensure();
     Rescan::Output primed = Rescan::run({}, {});
     const QList<FileRef> files = Scanner::allFiles();
-    std::printf("corpus: %d sessions, %lld files listed, cache %lld entries\n", sessions,
-                qlonglong(files.size()), qlonglong(primed.cache.size()));
+    std::printf("corpus: %d sessions, %lld files listed, cache %lld entries\n", sessions, qlonglong(files.size()),
+                qlonglong(primed.cache.size()));
 
     // The anchor: one stat of every file on both sides.
     std::vector<QByteArray> paths;
@@ -210,14 +219,17 @@ int rescanBench(int sessions)
     }
     long found = 0;
     const double floor = best(7, [&] {
-        struct stat st{};
+        struct stat st
+        {
+        };
         for (const QByteArray& p : paths)
             found += ::stat(p.constData(), &st) == 0;
     });
 
     const Rescan::Input input{primed.cache, {}, primed.cacheFileStamp};
     int written = 0;
-    const int runs = qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 7;
+    const int runs =
+        qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 7;
     double cpu = 1e300;
     const double rescan = best(runs, [&] {
         const double before = cpuMs();
@@ -301,7 +313,9 @@ int filteredBench(int sessions)
         const auto t = Clock::now();
         kept = cached.filtered(list, org, {}, Filter::all(), q.search).size();
         const double first = ms(t);
-        const double warm = median(qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 9, [&] { kept = cached.filtered(list, org, {}, Filter::all(), q.search).size(); });
+        const double warm = median(
+            qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 9,
+            [&] { kept = cached.filtered(list, org, {}, Filter::all(), q.search).size(); });
         // The anchor: the same rule with every search text built on each call.
         const QStringList pieces = SessionList::queryPieces(q.search);
         const double naive = best(1, [&] {

@@ -176,8 +176,9 @@ int main(int argc, char** argv)
         lists.push_back(msSince(t));
     }
     const Figures list = figures(lists);
-    std::printf("picker keystroke, %d sessions: median %.2f ms, worst %.2f ms; against 16 ms: %.2f (median), %.2f (worst)\n",
-                sessions, key.median, key.worst, key.median / 16.0, key.worst / 16.0);
+    std::printf(
+        "picker keystroke, %d sessions: median %.2f ms, worst %.2f ms; against 16 ms: %.2f (median), %.2f (worst)\n",
+        sessions, key.median, key.worst, key.median / 16.0, key.worst / 16.0);
     std::printf("  of which the list alone (SessionPicker::rows): median %.2f ms, worst %.2f ms\n", list.median,
                 list.worst);
     picker.hide();
@@ -192,16 +193,18 @@ int main(int argc, char** argv)
     ws.changeLayout([&](PaneLayout& l) { l.setCount(4, ws.uids()); });
     for (TerminalSession* t : ws.tabs())
         t->sendText(QStringLiteral("seq 1 %1; echo fertig\r").arg(lines));
-    waitUntil([&] {
-        for (TerminalSession* t : ws.tabs()) {
-            bool done = false;
-            for (int r = 0; r < t->screen().rows() && !done; ++r)
-                done = t->screen().rowText(r).startsWith(QLatin1String("fertig"));
-            if (!done)
-                return false;
-        }
-        return true;
-    }, 60000);
+    waitUntil(
+        [&] {
+            for (TerminalSession* t : ws.tabs()) {
+                bool done = false;
+                for (int r = 0; r < t->screen().rows() && !done; ++r)
+                    done = t->screen().rowText(r).startsWith(QLatin1String("fertig"));
+                if (!done)
+                    return false;
+            }
+            return true;
+        },
+        60000);
     waitUntil([] { return false; }, 200);
     const int viewsBefore = terminalViews();
     std::vector<double> relayouts;
@@ -248,16 +251,18 @@ int main(int argc, char** argv)
         t->sendText(QStringLiteral("clear; head -c %1 /dev/urandom | base64; echo listo\r").arg(qint64(mb) << 20));
     last = Clock::now();
     tick.start();
-    waitUntil([&] {
-        for (TerminalSession* t : ws.tabs()) {
-            bool done = false;
-            for (int r = 0; r < t->screen().rows() && !done; ++r)
-                done = t->screen().rowText(r).startsWith(QLatin1String("listo"));
-            if (!done)
-                return false;
-        }
-        return true;
-    }, 300000);
+    waitUntil(
+        [&] {
+            for (TerminalSession* t : ws.tabs()) {
+                bool done = false;
+                for (int r = 0; r < t->screen().rows() && !done; ++r)
+                    done = t->screen().rowText(r).startsWith(QLatin1String("listo"));
+                if (!done)
+                    return false;
+            }
+            return true;
+        },
+        300000);
     tick.stop();
     app.removeEventFilter(&paints);
     std::printf("flood, 4 terminals × %d MB: %.1f s; longest event-loop stall %.1f ms, against 50 ms: %.2f; "

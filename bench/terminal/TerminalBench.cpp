@@ -33,8 +33,20 @@ namespace {
 QByteArray makeOutput(qint64 bytes)
 {
     std::mt19937 rng(42);
-    const char* words[] = {"src/terminals/TerminalScreen.cpp", "error:", "warning:", "compilando", "ñandú", "漢字",
-                           "función", "return", "0x7ffd", "[OK]", "test", "build", "línea", "█▓▒░"};
+    const char* words[] = {"src/terminals/TerminalScreen.cpp",
+                           "error:",
+                           "warning:",
+                           "compilando",
+                           "ñandú",
+                           "漢字",
+                           "función",
+                           "return",
+                           "0x7ffd",
+                           "[OK]",
+                           "test",
+                           "build",
+                           "línea",
+                           "█▓▒░"};
     QByteArray out;
     out.reserve(bytes + 4096);
     int line = 0;
@@ -44,7 +56,8 @@ QByteArray makeOutput(qint64 bytes)
         if (kind == 0) {
             // A progress line rewritten in place.
             for (int p = 0; p <= 100; p += 10)
-                out += "\r\x1b[2K[" + QByteArray(p / 5, '#') + QByteArray(20 - p / 5, ' ') + "] " + QByteArray::number(p) + "%";
+                out += "\r\x1b[2K[" + QByteArray(p / 5, '#') + QByteArray(20 - p / 5, ' ') + "] "
+                       + QByteArray::number(p) + "%";
             out += "\r\n";
             continue;
         }
@@ -56,8 +69,8 @@ QByteArray makeOutput(qint64 bytes)
             if (style == 0)
                 out += "\x1b[38;5;" + QByteArray::number(int(rng() % 256)) + "m";
             else if (style == 1)
-                out += "\x1b[38;2;" + QByteArray::number(int(rng() % 256)) + ";" + QByteArray::number(int(rng() % 256)) + ";"
-                    + QByteArray::number(int(rng() % 256)) + "m";
+                out += "\x1b[38;2;" + QByteArray::number(int(rng() % 256)) + ";" + QByteArray::number(int(rng() % 256))
+                       + ";" + QByteArray::number(int(rng() % 256)) + "m";
             else if (style == 2)
                 out += "\x1b[1;4m";
             out += words[rng() % (sizeof words / sizeof *words)];
@@ -123,8 +136,9 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
     });
     QElapsedTimer clock;
     qputenv("SHELL", "/bin/sh");
-    session.start(QDir::tempPath(), QStringLiteral("stty -echo; clear; cat '") + file + QStringLiteral("'; printf '\\033[0m\\n%s\\n' ") + marker
-                      + QStringLiteral("; sleep 30"));
+    session.start(QDir::tempPath(), QStringLiteral("stty -echo; clear; cat '") + file
+                                        + QStringLiteral("'; printf '\\033[0m\\n%s\\n' ") + marker
+                                        + QStringLiteral("; sleep 30"));
     clock.start();
     sinceTick.restart();
     while (!done && clock.elapsed() < 600000)
@@ -155,7 +169,8 @@ qint64 runTmux(const QString& file, int rows, int cols)
     auto run = [&](const QStringList& args, int timeoutMs) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(tmux, QStringList{QStringLiteral("-L"), socket, QStringLiteral("-f"), QStringLiteral("/dev/null")} + args);
+        p.start(tmux,
+                QStringList{QStringLiteral("-L"), socket, QStringLiteral("-f"), QStringLiteral("/dev/null")} + args);
         p.waitForFinished(timeoutMs);
         return p.exitCode();
     };
@@ -163,7 +178,8 @@ qint64 runTmux(const QString& file, int rows, int cols)
     clock.start();
     run({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QString::number(cols),
          QStringLiteral("-y"), QString::number(rows),
-         QStringLiteral("cat '") + file + QStringLiteral("'; tmux -L ") + socket + QStringLiteral(" wait-for -S qv-done; sleep 30")},
+         QStringLiteral("cat '") + file + QStringLiteral("'; tmux -L ") + socket
+             + QStringLiteral(" wait-for -S qv-done; sleep 30")},
         10000);
     run({QStringLiteral("wait-for"), QStringLiteral("qv-done")}, 600000);
     const qint64 ms = clock.elapsed();
@@ -207,10 +223,11 @@ int main(int argc, char** argv)
     const double anchor = mbPerSecond(bytes, tmuxMs);
     std::printf("  embedded view : %8.1f MB/s  (%lld ms, %d repaints, longest event-loop stall %lld ms, "
                 "full-screen repaint %.1f ms)\n",
-                ours, static_cast<long long>(embedded.ms), embedded.repaints, static_cast<long long>(embedded.maxStallMs), embedded.paintMs);
+                ours, static_cast<long long>(embedded.ms), embedded.repaints,
+                static_cast<long long>(embedded.maxStallMs), embedded.paintMs);
     if (tmuxMs >= 0)
-        std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor, static_cast<long long>(tmuxMs),
-                    anchor > 0 ? ours / anchor : 0.0);
+        std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor,
+                    static_cast<long long>(tmuxMs), anchor > 0 ? ours / anchor : 0.0);
     else
         std::printf("  tmux (anchor) : not installed\n");
     return embedded.ms < 0 ? 1 : 0;

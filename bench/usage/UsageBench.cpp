@@ -58,14 +58,16 @@ std::string claudeLog(int file, size_t bytes, const QDateTime& day)
     int n = 0;
     while (out.size() < bytes) {
         const std::string at = stamp(day.addSecs(n));
-        out += R"({"parentUuid":"p","isSidechain":false,"type":"user","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"t","content":")"
+        out +=
+            R"({"parentUuid":"p","isSidechain":false,"type":"user","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"t","content":")"
             + blob + R"("}]},"uuid":"u)" + std::to_string(n) + R"(","timestamp":")" + at + "\"}\n";
         for (int part = 0; part < 2; ++part)
-            out += R"({"parentUuid":"p","isSidechain":false,"message":{"id":"msg_)" + std::to_string(file) + "_"
+            out +=
+                R"({"parentUuid":"p","isSidechain":false,"message":{"id":"msg_)" + std::to_string(file) + "_"
                 + std::to_string(n)
                 + R"(","type":"message","role":"assistant","model":"claude-opus-4-5","content":[{"type":"text","text":"Hecho, revisé los ficheros y apliqué el cambio pedido en el módulo."}],"stop_reason":"end_turn","usage":{"input_tokens":1200,"cache_creation_input_tokens":300,"cache_read_input_tokens":45000,"output_tokens":)"
-                + std::to_string(80 + part) + R"(,"service_tier":"standard"}},"type":"assistant","uuid":"a)" + std::to_string(n)
-                + "_" + std::to_string(part) + R"(","timestamp":")" + at + "\"}\n";
+                + std::to_string(80 + part) + R"(,"service_tier":"standard"}},"type":"assistant","uuid":"a)"
+                + std::to_string(n) + "_" + std::to_string(part) + R"(","timestamp":")" + at + "\"}\n";
         ++n;
     }
     return out;
@@ -81,14 +83,20 @@ std::string codexLog(int file, size_t bytes, const QDateTime& day)
     int n = 0;
     while (out.size() < bytes) {
         const std::string at = stamp(day.addSecs(n));
-        out += R"({"timestamp":")" + at + R"(","type":"turn_context","payload":{"cwd":"/home/u/p","model":"gpt-5-codex","summary":"none"}})" "\n";
-        out += R"({"timestamp":")" + at + R"(","type":"response_item","payload":{"type":"function_call_output","call_id":"c","output":")" + blob
-            + "\"}}\n";
+        out += R"({"timestamp":")" + at
+               + R"(","type":"turn_context","payload":{"cwd":"/home/u/p","model":"gpt-5-codex","summary":"none"}})"
+                 "\n";
+        out += R"({"timestamp":")" + at
+               + R"(","type":"response_item","payload":{"type":"function_call_output","call_id":"c","output":")" + blob
+               + "\"}}\n";
         total += 2120;
-        out += R"({"timestamp":")" + at + R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":)"
-            + std::to_string(total) + R"(,"cached_input_tokens":0,"output_tokens":120,"total_tokens":)" + std::to_string(total + 120)
+        out +=
+            R"({"timestamp":")" + at
+            + R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":)"
+            + std::to_string(total) + R"(,"cached_input_tokens":0,"output_tokens":120,"total_tokens":)"
+            + std::to_string(total + 120)
             + R"(},"last_token_usage":{"input_tokens":2000,"cached_input_tokens":1500,"output_tokens":120,"total_tokens":2120}},"rate_limits":{"primary":{"used_percent":42.5,"window_minutes":300,"resets_at":4102444800},"secondary":{"used_percent":12,"window_minutes":10080}}}})"
-               "\n";
+              "\n";
         ++n;
     }
     return out;
@@ -113,8 +121,8 @@ double readFloor(const QStringList& files, long long& lines)
             continue;
         ssize_t n;
         while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
-            for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(buffer.data() + n - p))));
-                 ++p)
+            for (const char* p = buffer.data();
+                 (p = static_cast<const char*>(std::memchr(p, '\n', size_t(buffer.data() + n - p)))); ++p)
                 ++lines;
         ::close(fd);
     }
@@ -226,8 +234,9 @@ int main(int argc, char** argv)
     t = Clock::now();
     const auto first = UsageParser::lastModel(onlyAtStart, Source::claude);
     const double back = seconds(t);
-    std::printf("%-34s %8.4f s  (%s, %.0f MB file)  ratio to read floor of that file: %.2f\n", "last model, reply at the start",
-                back, first ? qPrintable(*first) : "none", double(QFileInfo(onlyAtStart).size()) / 1e6,
+    std::printf("%-34s %8.4f s  (%s, %.0f MB file)  ratio to read floor of that file: %.2f\n",
+                "last model, reply at the start", back, first ? qPrintable(*first) : "none",
+                double(QFileInfo(onlyAtStart).size()) / 1e6,
                 back / (anchor * (double(QFileInfo(onlyAtStart).size()) / 1e6) / mb));
     return 0;
 }

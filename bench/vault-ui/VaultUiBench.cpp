@@ -47,7 +47,7 @@ VaultPlatform quietPlatform()
 {
     VaultPlatform p;
     p.watchSystemEvents = [](VaultModel&) {};
-    p.quickUnlockAvailability = [] { return VaultQuickUnlock::Availability {}; };
+    p.quickUnlockAvailability = [] { return VaultQuickUnlock::Availability{}; };
     return p;
 }
 
@@ -66,8 +66,9 @@ int search(int count)
 {
     QTemporaryDir dir;
     const VaultStorage storage(dir.path() + QLatin1String("/vault"), 1000, 1000);
-    const QStringList words { QStringLiteral("Banco"), QStringLiteral("correo"), QStringLiteral("Nube"),
-        QStringLiteral("tienda"), QStringLiteral("Servidor"), QStringLiteral("alarma"), QStringLiteral("Trabajo") };
+    const QStringList words{QStringLiteral("Banco"),  QStringLiteral("correo"),   QStringLiteral("Nube"),
+                            QStringLiteral("tienda"), QStringLiteral("Servidor"), QStringLiteral("alarma"),
+                            QStringLiteral("Trabajo")};
     QList<VaultItem> items;
     const QList<VaultItem::Kind> kinds = VaultItem::allKinds();
     for (int i = 0; i < count; ++i) {
@@ -123,7 +124,7 @@ int search(int count)
     std::printf("search: %d elements, %zu keystrokes\n", count, times.size());
     std::printf("  keystroke median %.2f ms, worst %.2f ms (budget 10 ms)\n", median, worst);
     std::printf("  anchor (one pass of the search rule) %.2f ms; ratio median/anchor %.2f, worst/anchor %.2f\n", floor,
-        median / floor, worst / floor);
+                median / floor, worst / floor);
     model.lock();
     return worst <= 10.0 ? 0 : 3;
 }
@@ -165,17 +166,17 @@ int stall()
     const double change = longestGap(
         [&] {
             model.changePassword(kPassword, QStringLiteral("otra contraseña maestra"),
-                [&](const std::optional<QString>&) { changed = true; });
+                                 [&](const std::optional<QString>&) { changed = true; });
         },
         [&] { return changed; });
     std::printf("stall: 2,000,000 iterations\n");
     std::printf("  anchor (one derivation) %.0f ms\n", derivation);
     std::printf("  longest GUI-thread gap: create %.1f ms, unlock %.1f ms, change password %.1f ms (budget 50 ms)\n",
-        create, unlock, change);
+                create, unlock, change);
     std::printf("  ratio gap/derivation: create %.3f, unlock %.3f, change %.3f\n", create / derivation,
-        unlock / derivation, change / derivation);
+                unlock / derivation, change / derivation);
     model.lock();
-    return std::max({ create, unlock, change }) <= 50.0 ? 0 : 3;
+    return std::max({create, unlock, change}) <= 50.0 ? 0 : 3;
 }
 
 } // namespace

@@ -22,21 +22,41 @@ const QSet<QString>& blockedVariables()
 {
     static const QSet<QString> names = {
         // process basics
-        QStringLiteral("PATH"), QStringLiteral("HOME"), QStringLiteral("SHELL"), QStringLiteral("USER"),
+        QStringLiteral("PATH"),
+        QStringLiteral("HOME"),
+        QStringLiteral("SHELL"),
+        QStringLiteral("USER"),
         QStringLiteral("TMPDIR"),
         // shells
-        QStringLiteral("IFS"), QStringLiteral("ENV"), QStringLiteral("BASH_ENV"), QStringLiteral("ZDOTDIR"),
-        QStringLiteral("PROMPT_COMMAND"), QStringLiteral("PS4"), QStringLiteral("SHELLOPTS"),
+        QStringLiteral("IFS"),
+        QStringLiteral("ENV"),
+        QStringLiteral("BASH_ENV"),
+        QStringLiteral("ZDOTDIR"),
+        QStringLiteral("PROMPT_COMMAND"),
+        QStringLiteral("PS4"),
+        QStringLiteral("SHELLOPTS"),
         QStringLiteral("BASHOPTS"),
         // interpreters
-        QStringLiteral("NODE_OPTIONS"), QStringLiteral("PYTHONPATH"), QStringLiteral("PYTHONHOME"),
-        QStringLiteral("PYTHONSTARTUP"), QStringLiteral("PERL5LIB"), QStringLiteral("PERL5OPT"),
-        QStringLiteral("RUBYOPT"), QStringLiteral("RUBYLIB"), QStringLiteral("JAVA_TOOL_OPTIONS"),
+        QStringLiteral("NODE_OPTIONS"),
+        QStringLiteral("PYTHONPATH"),
+        QStringLiteral("PYTHONHOME"),
+        QStringLiteral("PYTHONSTARTUP"),
+        QStringLiteral("PERL5LIB"),
+        QStringLiteral("PERL5OPT"),
+        QStringLiteral("RUBYOPT"),
+        QStringLiteral("RUBYLIB"),
+        QStringLiteral("JAVA_TOOL_OPTIONS"),
         // programs that run commands
-        QStringLiteral("GIT_SSH"), QStringLiteral("GIT_SSH_COMMAND"), QStringLiteral("GIT_ASKPASS"),
-        QStringLiteral("SSH_ASKPASS"), QStringLiteral("EDITOR"), QStringLiteral("PAGER"),
+        QStringLiteral("GIT_SSH"),
+        QStringLiteral("GIT_SSH_COMMAND"),
+        QStringLiteral("GIT_ASKPASS"),
+        QStringLiteral("SSH_ASKPASS"),
+        QStringLiteral("EDITOR"),
+        QStringLiteral("PAGER"),
         // proxies
-        QStringLiteral("HTTP_PROXY"), QStringLiteral("HTTPS_PROXY"), QStringLiteral("ALL_PROXY"),
+        QStringLiteral("HTTP_PROXY"),
+        QStringLiteral("HTTPS_PROXY"),
+        QStringLiteral("ALL_PROXY"),
     };
     return names;
 }
@@ -44,9 +64,9 @@ const QSet<QString>& blockedVariables()
 // Programs that print, store or send what they are given, or run other
 // code; compared in lower case. Python is tested as a prefix instead.
 constexpr const char* kRiskyNames[] = {
-    "sh",   "bash", "zsh",   "fish",      "dash", "env",  "printenv", "echo", "printf", "cat",
-    "tee",  "curl", "wget",  "nc",        "osascript", "xargs", "awk", "sed", "node",   "deno",
-    "bun",  "ruby", "perl",  "php",       "swift", "make", "npm",  "npx",      "pnpm", "yarn",
+    "sh",  "bash", "zsh",  "fish", "dash",      "env",   "printenv", "echo", "printf", "cat",
+    "tee", "curl", "wget", "nc",   "osascript", "xargs", "awk",      "sed",  "node",   "deno",
+    "bun", "ruby", "perl", "php",  "swift",     "make",  "npm",      "npx",  "pnpm",   "yarn",
 };
 static_assert(std::size(kRiskyNames) == 30);
 

@@ -60,7 +60,7 @@ std::optional<int> AgentSocket::listen(const QString& path)
     // A stale socket file of an earlier run is replaced.
     ::unlink(file.constData());
     const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0
-        && ::chmod(file.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, backlog) == 0;
+                    && ::chmod(file.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, backlog) == 0;
     if (!ok) {
         closeFd(fd);
         return std::nullopt;
@@ -146,7 +146,8 @@ void AgentSocket::write(int fd, QByteArrayView data)
     }
 }
 
-std::optional<QByteArray> AgentSocket::readLine(int fd, qsizetype limit, std::optional<std::chrono::milliseconds> deadline)
+std::optional<QByteArray> AgentSocket::readLine(int fd, qsizetype limit,
+                                                std::optional<std::chrono::milliseconds> deadline)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + deadline.value_or(std::chrono::milliseconds(0));

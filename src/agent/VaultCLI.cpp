@@ -92,8 +92,8 @@ std::optional<AgentRequest> VaultCLI::parse(const QStringList& words, const QStr
             i += 1;
             continue;
         }
-        const bool takesValue = word == QLatin1String("--env") || word == QLatin1String("--campo")
-            || word == QLatin1String("--field");
+        const bool takesValue =
+            word == QLatin1String("--env") || word == QLatin1String("--campo") || word == QLatin1String("--field");
         // The value must come before the "--".
         if (!takesValue || i + 1 >= separator)
             return std::nullopt;

@@ -11,9 +11,12 @@ namespace {
 QString sourceLabel(Source source)
 {
     switch (source) {
-    case Source::claude: return QStringLiteral("Claude");
-    case Source::codex: return QStringLiteral("Codex");
-    case Source::chatgpt: return QStringLiteral("ChatGPT");
+    case Source::claude:
+        return QStringLiteral("Claude");
+    case Source::codex:
+        return QStringLiteral("Codex");
+    case Source::chatgpt:
+        return QStringLiteral("ChatGPT");
     }
     return {};
 }
@@ -58,9 +61,9 @@ int CliModes::list(QTextStream& out)
         // counts characters that are not printed.
         const QString title = printable(s->displayTitle());
         const QString prompt = printable(s->firstPrompt);
-        out << '[' << sourceLabel(s->source) << "] " << Text::graphemePrefix(title, 45) << " | "
-            << s->userCount << " msj | " << printable(s->projectName()) << " | origen:" << (s->inOrigin ? "true" : "false")
-            << " | " << Text::graphemePrefix(prompt, 40) << '\n';
+        out << '[' << sourceLabel(s->source) << "] " << Text::graphemePrefix(title, 45) << " | " << s->userCount
+            << " msj | " << printable(s->projectName()) << " | origen:" << (s->inOrigin ? "true" : "false") << " | "
+            << Text::graphemePrefix(prompt, 40) << '\n';
     }
     out.flush();
     return 0;

@@ -51,4 +51,3 @@ CommandLine::Choice CommandLine::choose(const QStringList& args)
     }
     return {};
 }
-

@@ -10,7 +10,7 @@ Outcome claimIfUnset(int timeoutMs)
     const QString type = QString::fromUtf16(scheme);
     Spawn::Options query;
     query.program = QStringLiteral("xdg-mime");
-    query.arguments = { QStringLiteral("query"), QStringLiteral("default"), type };
+    query.arguments = {QStringLiteral("query"), QStringLiteral("default"), type};
     query.timeoutMs = timeoutMs;
     query.output = Spawn::Output::StdoutOnly;
     const Spawn::Outcome asked = Spawn::run(query);
@@ -21,7 +21,7 @@ Outcome claimIfUnset(int timeoutMs)
 
     Spawn::Options set;
     set.program = query.program;
-    set.arguments = { QStringLiteral("default"), QString::fromUtf16(desktopEntry), type };
+    set.arguments = {QStringLiteral("default"), QString::fromUtf16(desktopEntry), type};
     set.timeoutMs = timeoutMs;
     set.output = Spawn::Output::Discard;
     return Spawn::run(set).succeeded() ? Outcome::Claimed : Outcome::Failed;

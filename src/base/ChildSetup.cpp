@@ -39,7 +39,9 @@ void closeFrom(int first, int keep, long maxFd)
 void ChildSetup::execChild(const Exec& exec)
 {
     ::setpgid(0, 0);
-    struct sigaction dfl{};
+    struct sigaction dfl
+    {
+    };
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s)
         ::sigaction(s, &dfl, nullptr);

@@ -38,7 +38,7 @@ struct Exec
     const char* program = nullptr;          // the absolute path
     char** argv = nullptr;
     char** envp = nullptr;
-    long maxFd = 1024;                      // sysconf(_SC_OPEN_MAX), taken before the fork
+    long maxFd = 1024; // sysconf(_SC_OPEN_MAX), taken before the fork
 };
 
 // Runs in the child right after fork; never returns. On a failure it writes

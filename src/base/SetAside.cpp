@@ -6,8 +6,8 @@
 
 QString SetAside::move(const QString& path)
 {
-    const QString base = path + QLatin1String(".ilegible-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        path + QLatin1String(".ilegible-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int n = 2; QFile::exists(target) && n < 1000; ++n)
         target = base + QLatin1Char('-') + QString::number(n);

@@ -89,9 +89,8 @@ bool Access::grant(Folder folder, const QString& path)
     const QString chosen = QDir::cleanPath(QDir(path).absolutePath());
     if (!QFileInfo(chosen).isDir() || !holdsSessions(folder, chosen))
         return false;
-    Settings::shared().setText(folder == Folder::claude ? SettingKey::claudeFolderBookmark
-                                                        : SettingKey::codexFolderBookmark,
-                               chosen);
+    Settings::shared().setText(
+        folder == Folder::claude ? SettingKey::claudeFolderBookmark : SettingKey::codexFolderBookmark, chosen);
     setRoot(folder, chosen);
     return true;
 }

@@ -173,8 +173,8 @@ QString readText(const QString& path)
 bool writeText(const QString& path, const QString& text)
 {
     FileIO::SaveOptions options;
-    options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                          | QFileDevice::ReadOther;
+    options.permissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     return FileIO::saveAtomically(path, text.toUtf8(), options).ok();
 }
 
@@ -219,8 +219,7 @@ QString BackgroundBackup::serviceText(const QString& executable, const QString& 
                          "[Service]\n"
                          "Type=oneshot\n"
                          "Environment=")
-           + unitAssignment(QStringLiteral("QUORVANTEL_SUPPORT"), support)
-           + QLatin1String("\nExecStart=")
+           + unitAssignment(QStringLiteral("QUORVANTEL_SUPPORT"), support) + QLatin1String("\nExecStart=")
            + execStart(executable)
            + QLatin1String("\n"
                            "Nice=10\n"

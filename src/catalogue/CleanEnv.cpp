@@ -10,8 +10,8 @@ namespace {
 bool inheritedFromTool(const QString& name)
 {
     return name == QLatin1String("CLAUDECODE") || name == QLatin1String("CLAUDE_PID")
-        || name == QLatin1String("CLAUDE_EFFORT") || name.startsWith(QLatin1String("CLAUDE_CODE_"))
-        || name.startsWith(QLatin1String("CODEX_"));
+           || name == QLatin1String("CLAUDE_EFFORT") || name.startsWith(QLatin1String("CLAUDE_CODE_"))
+           || name.startsWith(QLatin1String("CODEX_"));
 }
 
 } // namespace
@@ -27,7 +27,7 @@ QMap<QString, QString> CleanEnv::forTools()
     }
     env.insert(QStringLiteral("CLAUDE_CODE_FORCE_SESSION_PERSISTENCE"), QStringLiteral("1"));
     const QString inherited = system.contains(QStringLiteral("PATH")) ? system.value(QStringLiteral("PATH"))
-                                                                       : QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin");
+                                                                      : QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin");
     env.insert(QStringLiteral("PATH"),
                Paths::home() + QLatin1String("/.local/bin:/opt/homebrew/bin:/usr/local/bin:") + inherited);
     return env;

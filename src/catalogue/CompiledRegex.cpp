@@ -112,7 +112,8 @@ Result<CompiledRegex> CompiledRegex::compile(const QString& pattern, unsigned op
     return CompiledRegex(pattern, std::move(compiled));
 }
 
-SafeMatches CompiledRegex::safeMatches(const QString& in, std::optional<TextRange> range, int limit, double budget) const
+SafeMatches CompiledRegex::safeMatches(const QString& in, std::optional<TextRange> range, int limit,
+                                       double budget) const
 {
     SafeMatches result;
     RunState state;
@@ -120,8 +121,7 @@ SafeMatches CompiledRegex::safeMatches(const QString& in, std::optional<TextRang
     // clock's integer nanoseconds can still add; none (or NaN) is zero.
     constexpr double longestBudget = 30.0 * 365 * 24 * 3600;
     const double seconds = budget > 0 ? std::min(budget, longestBudget) : 0.0;
-    state.deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    state.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 
     const qsizetype textLength = in.size();
     qsizetype start = 0, end = textLength;

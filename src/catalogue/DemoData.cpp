@@ -51,16 +51,18 @@ QJsonArray textBlocks(const QString& blockType, const QString& text)
 
 QByteArray claudeTranscript()
 {
-    const QString firstAnswer = QStringList{
-        QStringLiteral("Listo. Creé `index.html` con un encabezado, el catálogo y un botón de contacto:"),
-        QString(),
-        QStringLiteral("```html"),
-        QStringLiteral("<h1>Café Aurora</h1>"),
-        QStringLiteral("<ul>"),
-        QStringLiteral("  <li>Cold brew</li>"),
-        QStringLiteral("</ul>"),
-        QStringLiteral("```"),
-    }.join(u'\n');
+    const QString firstAnswer =
+        QStringList{
+            QStringLiteral("Listo. Creé `index.html` con un encabezado, el catálogo y un botón de contacto:"),
+            QString(),
+            QStringLiteral("```html"),
+            QStringLiteral("<h1>Café Aurora</h1>"),
+            QStringLiteral("<ul>"),
+            QStringLiteral("  <li>Cold brew</li>"),
+            QStringLiteral("</ul>"),
+            QStringLiteral("```"),
+        }
+            .join(u'\n');
     const QString text = QStringLiteral("text");
     return jsonLines({
         QJsonObject{
@@ -99,13 +101,15 @@ QJsonObject codexMessage(const QString& role, const QString& blockType, const QS
 
 QByteArray codexRollout()
 {
-    const QString answer = QStringList{
-        QStringLiteral("Aquí tienes un script con `rsync`:"),
-        QString(),
-        QStringLiteral("```sh"),
-        QStringLiteral("rsync -a ~/Documentos /Volumes/Respaldo"),
-        QStringLiteral("```"),
-    }.join(u'\n');
+    const QString answer =
+        QStringList{
+            QStringLiteral("Aquí tienes un script con `rsync`:"),
+            QString(),
+            QStringLiteral("```sh"),
+            QStringLiteral("rsync -a ~/Documentos /Volumes/Respaldo"),
+            QStringLiteral("```"),
+        }
+            .join(u'\n');
     return jsonLines({
         codexLine(QStringLiteral("2026-11-20T10:00:00.000Z"), QStringLiteral("session_meta"),
                   QJsonObject{
@@ -140,9 +144,8 @@ QJsonObject chatgptNode(const QString& id, const QJsonValue& parent, const QStri
          QJsonObject{
              {QStringLiteral("author"), QJsonObject{{QStringLiteral("role"), role}}},
              {QStringLiteral("create_time"), created},
-             {QStringLiteral("content"),
-              QJsonObject{{QStringLiteral("content_type"), QStringLiteral("text")},
-                          {QStringLiteral("parts"), QJsonArray{text}}}},
+             {QStringLiteral("content"), QJsonObject{{QStringLiteral("content_type"), QStringLiteral("text")},
+                                                     {QStringLiteral("parts"), QJsonArray{text}}}},
              {QStringLiteral("metadata"), QJsonObject{}},
          }},
     };
@@ -158,8 +161,8 @@ QByteArray chatgptConversation()
         {QStringLiteral("update_time"), 1763650300},
         {QStringLiteral("mapping"),
          QJsonObject{
-             {QStringLiteral("a"), chatgptNode(QStringLiteral("a"), QJsonValue::Null, QStringLiteral("user"), 1763650000,
-                                               QStringLiteral("¿Cómo hago arepas de maíz?"))},
+             {QStringLiteral("a"), chatgptNode(QStringLiteral("a"), QJsonValue::Null, QStringLiteral("user"),
+                                               1763650000, QStringLiteral("¿Cómo hago arepas de maíz?"))},
              {QStringLiteral("b"),
               chatgptNode(QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("assistant"), 1763650030,
                           QStringLiteral("Mezcla harina de maíz precocida con agua tibia y sal, amasa y dora las "

@@ -127,8 +127,7 @@ std::optional<QList<DirWalk::Entry>> DirWalk::list(int folderFd)
     return readAll(dir);
 }
 
-void DirWalk::walkFiles(const QByteArray& root,
-                        const std::function<void(const QByteArray& relPath, Kind kind)>& body,
+void DirWalk::walkFiles(const QByteArray& root, const std::function<void(const QByteArray& relPath, Kind kind)>& body,
                         const QByteArray& avoid)
 {
     FolderId id;

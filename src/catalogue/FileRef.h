@@ -10,9 +10,9 @@
 struct FileRef
 {
     Source source = Source::claude;
-    QString path;       // full location of the file
-    QString relPath;    // claude: "<projectDir>/<file>"; codex: relative to sessions/; chatgpt: the file name
-    QString projectDir; // claude only
+    QString path;          // full location of the file
+    QString relPath;       // claude: "<projectDir>/<file>"; codex: relative to sessions/; chatgpt: the file name
+    QString projectDir;    // claude only
     bool inOrigin = false; // lies in the tool's own folder
 
     friend bool operator==(const FileRef&, const FileRef&) = default;

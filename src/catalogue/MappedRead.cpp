@@ -35,7 +35,9 @@ void onBusError(int signal, siginfo_t* info, void* context)
     }
     // The default action: returning repeats the fault, which now ends the
     // program with SIGBUS as before.
-    struct sigaction dfl{};
+    struct sigaction dfl
+    {
+    };
     dfl.sa_handler = SIG_DFL;
     ::sigemptyset(&dfl.sa_mask);
     ::sigaction(signal, &dfl, nullptr);
@@ -46,7 +48,9 @@ void installBusHandler()
     static std::once_flag once;
     std::call_once(once, [] {
         g_pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_sigaction = onBusError;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         ::sigemptyset(&action.sa_mask);
@@ -56,9 +60,7 @@ void installBusHandler()
 
 } // namespace
 
-MappedReadGuard::MappedReadGuard(const void* begin, size_t length)
-    : m_begin(t_readingBegin)
-    , m_length(t_readingLength)
+MappedReadGuard::MappedReadGuard(const void* begin, size_t length) : m_begin(t_readingBegin), m_length(t_readingLength)
 {
     installBusHandler();
     t_readingBegin = static_cast<const char*>(begin);

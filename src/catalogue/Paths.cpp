@@ -104,11 +104,26 @@ void Paths::ensure()
     (void)::chmod(QFile::encodeName(support()).constData(), 0700);
 }
 
-QString Paths::home() { return fixed().home; }
-QString Paths::support() { return fixed().support; }
-QString Paths::archive() { return support() + QLatin1String("/archivo"); }
-QString Paths::orgFile() { return support() + QLatin1String("/organizacion.json"); }
-QString Paths::cacheFile() { return support() + QLatin1String("/cache-v2.json"); }
+QString Paths::home()
+{
+    return fixed().home;
+}
+QString Paths::support()
+{
+    return fixed().support;
+}
+QString Paths::archive()
+{
+    return support() + QLatin1String("/archivo");
+}
+QString Paths::orgFile()
+{
+    return support() + QLatin1String("/organizacion.json");
+}
+QString Paths::cacheFile()
+{
+    return support() + QLatin1String("/cache-v2.json");
+}
 
 QString Paths::claudeDir()
 {

@@ -64,8 +64,8 @@ std::optional<QString> ShellCommands::fork(bool codex, const QString& id, const 
             cmd += QLatin1String(" -m ") + quote(model);
         return cmd + u' ' + quote(id);
     }
-    QString cmd = QLatin1String("claude --resume ") + quote(id) + QLatin1String(" --fork-session --session-id ")
-        + quote(newId);
+    QString cmd =
+        QLatin1String("claude --resume ") + quote(id) + QLatin1String(" --fork-session --session-id ") + quote(newId);
     if (!model.isEmpty())
         cmd += QLatin1String(" --model ") + quote(model);
     return cmd;

@@ -24,11 +24,11 @@ namespace ToolCheck {
 
 struct Status
 {
-    std::optional<QString> claudePath;     // absolute path of `claude`, absent when not found
-    std::optional<QString> codexPath;      // absolute path of `codex`
-    bool claudeFolder = false;             // claudeDir/projects exists
-    bool codexFolder = false;              // codexDir/sessions exists
-    std::optional<bool> claudeSignedIn;    // absent: unknown, or no executable
+    std::optional<QString> claudePath;  // absolute path of `claude`, absent when not found
+    std::optional<QString> codexPath;   // absolute path of `codex`
+    bool claudeFolder = false;          // claudeDir/projects exists
+    bool codexFolder = false;           // codexDir/sessions exists
+    std::optional<bool> claudeSignedIn; // absent: unknown, or no executable
     std::optional<bool> codexSignedIn;
 
     bool claude() const { return claudePath.has_value() || claudeFolder; }

@@ -152,7 +152,7 @@ Outcome inflateInto(const uchar* in, quint64 len, qint64 limit, QIODevice& out, 
 bool unsafeName(const QString& name)
 {
     return name.endsWith(u'/') || name.contains(QLatin1String("..")) || name.startsWith(u'/')
-        || name.contains(QChar(u'\0'));
+           || name.contains(QChar(u'\0'));
 }
 
 Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const QString& target)
@@ -194,7 +194,7 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
     if (end >= 20 && zip.sig(end - 20, kLocatorSig)) {
         quint64 end64 = 0, total64 = 0, offset64 = 0;
         const bool whole = zip.u64(end - 20 + 8, end64) && zip.sig(end64, kEnd64Sig) && zip.u64(end64 + 32, total64)
-            && zip.u64(end64 + 48, offset64);
+                           && zip.u64(end64 + 48, offset64);
         if (cdOffset == kMarker32) {
             if (!whole)
                 return bad();
@@ -225,7 +225,8 @@ Outcome extractFrom(const Bytes& zip, const Unzip::EntryFilter& entries, const Q
         zip.u32(pos + 42, local);
         if (!zip.has(pos + kCentralSize, nameLen + extraLen + commentLen))
             return bad();
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(zip.at(pos + kCentralSize)), qsizetype(nameLen));
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char*>(zip.at(pos + kCentralSize)), qsizetype(nameLen));
 
         // ZIP64 extended information: each 8-byte value is present only
         // when its 32-bit field is the marker, in this order.

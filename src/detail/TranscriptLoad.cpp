@@ -8,8 +8,7 @@
 #include "catalogue/Scanner.h"
 
 TranscriptLoad::TranscriptLoad(QObject* parent, Reader reader)
-    : QObject(parent)
-    , m_reader(reader ? std::move(reader) : Reader(&Scanner::transcript))
+    : QObject(parent), m_reader(reader ? std::move(reader) : Reader(&Scanner::transcript))
 {
 }
 

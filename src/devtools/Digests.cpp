@@ -8,11 +8,16 @@ namespace {
 const EVP_MD* method(Digests::Algorithm algorithm)
 {
     switch (algorithm) {
-    case Digests::Algorithm::md5: return EVP_md5();
-    case Digests::Algorithm::sha1: return EVP_sha1();
-    case Digests::Algorithm::sha256: return EVP_sha256();
-    case Digests::Algorithm::sha384: return EVP_sha384();
-    case Digests::Algorithm::sha512: return EVP_sha512();
+    case Digests::Algorithm::md5:
+        return EVP_md5();
+    case Digests::Algorithm::sha1:
+        return EVP_sha1();
+    case Digests::Algorithm::sha256:
+        return EVP_sha256();
+    case Digests::Algorithm::sha384:
+        return EVP_sha384();
+    case Digests::Algorithm::sha512:
+        return EVP_sha512();
     }
     return EVP_sha256();
 }
@@ -29,11 +34,16 @@ const QList<Digests::Algorithm>& Digests::all()
 QString Digests::name(Algorithm algorithm)
 {
     switch (algorithm) {
-    case Algorithm::md5: return QStringLiteral("MD5");
-    case Algorithm::sha1: return QStringLiteral("SHA-1");
-    case Algorithm::sha256: return QStringLiteral("SHA-256");
-    case Algorithm::sha384: return QStringLiteral("SHA-384");
-    case Algorithm::sha512: return QStringLiteral("SHA-512");
+    case Algorithm::md5:
+        return QStringLiteral("MD5");
+    case Algorithm::sha1:
+        return QStringLiteral("SHA-1");
+    case Algorithm::sha256:
+        return QStringLiteral("SHA-256");
+    case Algorithm::sha384:
+        return QStringLiteral("SHA-384");
+    case Algorithm::sha512:
+        return QStringLiteral("SHA-512");
     }
     return {};
 }

@@ -73,12 +73,13 @@ const QStringList& Generators::passwordClasses()
 
 const QStringList& Generators::loremWords()
 {
-    static const QStringList words = QStringLiteral(
-        "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
-        "dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco laboris nisi aliquip ex ea "
-        "commodo consequat duis aute irure in reprehenderit voluptate velit esse cillum fugiat nulla pariatur "
-        "excepteur sint occaecat cupidatat non proident sunt culpa qui officia deserunt mollit anim id est laborum")
-                                         .split(u' ');
+    static const QStringList words =
+        QStringLiteral(
+            "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
+            "dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco laboris nisi aliquip ex ea "
+            "commodo consequat duis aute irure in reprehenderit voluptate velit esse cillum fugiat nulla pariatur "
+            "excepteur sint occaecat cupidatat non proident sunt culpa qui officia deserunt mollit anim id est laborum")
+            .split(u' ');
     return words;
 }
 

@@ -78,16 +78,20 @@ std::optional<QString> numericReplacement(QStringView body)
 const QHash<QString, QString>& HTMLEntities::named()
 {
     static const QHash<QString, QString> table = [] {
-        static const struct { const char* name; char32_t cp; } kEntries[] = {
-            {"amp", 0x26}, {"lt", 0x3C}, {"gt", 0x3E}, {"quot", 0x22}, {"apos", 0x27},
-            {"nbsp", 0xA0}, {"copy", 0xA9}, {"reg", 0xAE}, {"trade", 0x2122}, {"euro", 0x20AC},
-            {"pound", 0xA3}, {"yen", 0xA5}, {"cent", 0xA2}, {"sect", 0xA7}, {"deg", 0xB0},
-            {"plusmn", 0xB1}, {"times", 0xD7}, {"divide", 0xF7}, {"hellip", 0x2026}, {"mdash", 0x2014},
-            {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
-            {"laquo", 0xAB}, {"raquo", 0xBB}, {"bull", 0x2022}, {"middot", 0xB7}, {"iexcl", 0xA1},
-            {"iquest", 0xBF}, {"aacute", 0xE1}, {"eacute", 0xE9}, {"iacute", 0xED}, {"oacute", 0xF3},
-            {"uacute", 0xFA}, {"ntilde", 0xF1}, {"uuml", 0xFC}, {"Aacute", 0xC1}, {"Eacute", 0xC9},
-            {"Iacute", 0xCD}, {"Oacute", 0xD3}, {"Uacute", 0xDA}, {"Ntilde", 0xD1}, {"Uuml", 0xDC},
+        static const struct
+        {
+            const char* name;
+            char32_t cp;
+        } kEntries[] = {
+            {"amp", 0x26},     {"lt", 0x3C},      {"gt", 0x3E},      {"quot", 0x22},     {"apos", 0x27},
+            {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},     {"trade", 0x2122},  {"euro", 0x20AC},
+            {"pound", 0xA3},   {"yen", 0xA5},     {"cent", 0xA2},    {"sect", 0xA7},     {"deg", 0xB0},
+            {"plusmn", 0xB1},  {"times", 0xD7},   {"divide", 0xF7},  {"hellip", 0x2026}, {"mdash", 0x2014},
+            {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},  {"rdquo", 0x201D},
+            {"laquo", 0xAB},   {"raquo", 0xBB},   {"bull", 0x2022},  {"middot", 0xB7},   {"iexcl", 0xA1},
+            {"iquest", 0xBF},  {"aacute", 0xE1},  {"eacute", 0xE9},  {"iacute", 0xED},   {"oacute", 0xF3},
+            {"uacute", 0xFA},  {"ntilde", 0xF1},  {"uuml", 0xFC},    {"Aacute", 0xC1},   {"Eacute", 0xC9},
+            {"Iacute", 0xCD},  {"Oacute", 0xD3},  {"Uacute", 0xDA},  {"Ntilde", 0xD1},   {"Uuml", 0xDC},
         };
         QHash<QString, QString> t;
         t.reserve(45);
@@ -104,12 +108,23 @@ QString HTMLEntities::encode(const QString& text)
     out.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&#39;"); break;
-        default: out += c;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

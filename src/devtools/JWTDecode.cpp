@@ -51,8 +51,8 @@ std::optional<QString> JWTDecode::expiry(const QStringList& parts, double nowSec
     // Beyond what a date can show (about 250 million years either way) the
     // claim is still reported, with the number itself.
     if (std::isfinite(*exp) && std::fabs(*exp) < 8.0e15) {
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*exp * 1000.0)), QTimeZone::utc())
-                                   .toTimeZone(zone);
+        const QDateTime when =
+            QDateTime::fromMSecsSinceEpoch(qint64(std::floor(*exp * 1000.0)), QTimeZone::utc()).toTimeZone(zone);
         date = locale.toString(when, QLocale::ShortFormat);
     } else {
         date = QString::number(*exp);

@@ -14,8 +14,8 @@
 namespace JsonText {
 
 enum class TopLevel {
-    AnyValue,        // objects, arrays, strings, numbers, true, false, null
-    ContainerOnly,   // only an object or an array
+    AnyValue,      // objects, arrays, strings, numbers, true, false, null
+    ContainerOnly, // only an object or an array
 };
 
 // Checks that `text` is one JSON value (surrounded by optional JSON

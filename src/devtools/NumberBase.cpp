@@ -61,10 +61,14 @@ std::optional<qint64> toInt64(QStringView s, int base)
 QStringList NumberBase::prefixes(int base)
 {
     switch (base) {
-    case 16: return {QStringLiteral("0x"), QStringLiteral("0X")};
-    case 2: return {QStringLiteral("0b"), QStringLiteral("0B")};
-    case 8: return {QStringLiteral("0o"), QStringLiteral("0O")};
-    default: return {};
+    case 16:
+        return {QStringLiteral("0x"), QStringLiteral("0X")};
+    case 2:
+        return {QStringLiteral("0b"), QStringLiteral("0B")};
+    case 8:
+        return {QStringLiteral("0o"), QStringLiteral("0O")};
+    default:
+        return {};
     }
 }
 

@@ -10,11 +10,11 @@
 // One listed match of the regular-expression tester.
 struct ListedMatch
 {
-    QString text;       // the whole match
+    QString text;         // the whole match
     qsizetype line = 1;   // 1-based line of the match start
     qsizetype column = 1; // 1-based column, in UTF-16 code units
-    QStringList groups; // the groups that took part, in group order
-    TextRange range;    // where the whole match lies in the text, for its mark
+    QStringList groups;   // the groups that took part, in group order
+    TextRange range;      // where the whole match lies in the text, for its mark
 
     friend bool operator==(const ListedMatch&, const ListedMatch&) = default;
 };

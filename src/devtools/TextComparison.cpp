@@ -24,11 +24,11 @@ QString TextComparison::language(const QString& left, const QString& right)
     return looksLikeJSON(left, right) ? QStringLiteral("json") : QStringLiteral("txt");
 }
 
-DiffEngine::Result TextComparison::compare(
-    const QString& left, const QString& right, bool ignoreCase, bool ignoreSpace, bool onlyChanges)
+DiffEngine::Result TextComparison::compare(const QString& left, const QString& right, bool ignoreCase, bool ignoreSpace,
+                                           bool onlyChanges)
 {
-    return DiffEngine::compare(
-        left, right, ignoreCase, ignoreSpace, onlyChanges ? std::optional<int>(changesContext) : std::nullopt);
+    return DiffEngine::compare(left, right, ignoreCase, ignoreSpace,
+                               onlyChanges ? std::optional<int>(changesContext) : std::nullopt);
 }
 
 DiffSummary TextComparison::summary(const DiffEngine::Result& result, const QString& left, const QString& right)

@@ -28,5 +28,6 @@ QStringList ForgottenFolders::load()
 
 Result<void> ForgottenFolders::save(const QStringList& folders)
 {
-    return FileIO::saveAtomically(path(), QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact));
+    return FileIO::saveAtomically(path(),
+                                  QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact));
 }

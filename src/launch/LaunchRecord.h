@@ -16,15 +16,15 @@
 // is to be recognised. One element of lanzadas.json.
 struct LaunchRecord
 {
-    QString id = newId();   // "pending:" + upper-case UUID
+    QString id = newId(); // "pending:" + upper-case UUID
     QString name;
-    QString cwd;            // exactly as the creator computed it
+    QString cwd; // exactly as the creator computed it
     Source source = Source::claude;
     QDateTime started = QDateTime::currentDateTimeUtc();
     std::optional<QString> claudeSessionId; // handed to claude with --session-id
     std::optional<QString> forkOf;          // the duplicated session's id
     std::optional<QString> model;
-    std::optional<QStringList> excluded;    // sessions never taken for this launch
+    std::optional<QStringList> excluded; // sessions never taken for this launch
 
     friend bool operator==(const LaunchRecord&, const LaunchRecord&) = default;
 

@@ -22,9 +22,9 @@ namespace Models {
 
 struct Option
 {
-    QString id;       // handed to the tool; empty for the tool's default
-    QString name;     // shown in menus and pickers
-    QString detail;   // one line; may be empty
+    QString id;        // handed to the tool; empty for the tool's default
+    QString name;      // shown in menus and pickers
+    QString detail;    // one line; may be empty
     bool more = false; // one of the further models, listed apart
 
     friend bool operator==(const Option&, const Option&) = default;

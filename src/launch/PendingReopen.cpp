@@ -27,7 +27,7 @@ QString PendingReopen::claudeTranscript(const QString& cwd, const QString& conve
             c = u'-';
     }
     return Paths::claudeDir() + QLatin1String("/projects/") + folder + QLatin1Char('/') + conversationId
-        + QLatin1String(".jsonl");
+           + QLatin1String(".jsonl");
 }
 
 PendingReopen::Plan PendingReopen::plan(const LaunchRecord& record, bool codexSessionListed)
@@ -44,7 +44,7 @@ PendingReopen::Plan PendingReopen::plan(const LaunchRecord& record, bool codexSe
         renewed.claudeSessionId = newId;
         renewed.started = QDateTime::currentDateTimeUtc();
         p.command = QLatin1String("claude --session-id ") + newId + QLatin1Char(' ')
-            + ShellCommands::quote(ProjectContext::prompt(record.cwd));
+                    + ShellCommands::quote(ProjectContext::prompt(record.cwd));
         p.renewed = std::move(renewed);
         return p;
     }

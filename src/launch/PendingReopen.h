@@ -21,7 +21,7 @@ QString claudeTranscript(const QString& cwd, const QString& conversationId);
 
 struct Plan
 {
-    QString command; // the line the login shell runs first
+    QString command;                     // the line the login shell runs first
     std::optional<LaunchRecord> renewed; // the record with its new conversation id and start, if it changes
 
     friend bool operator==(const Plan&, const Plan&) = default;

@@ -33,11 +33,11 @@ QString ProjectContext::prompt(const QString& folder)
     QString versionsBlock;
     if (!versions.isEmpty())
         versionsBlock = QLatin1Char('\n') + tr_("Versiones guardadas (de la más reciente a la más antigua):")
-            + QLatin1Char('\n') + versions.join(QLatin1Char('\n'));
+                        + QLatin1Char('\n') + versions.join(QLatin1Char('\n'));
 
     // Every kind of entry counts, a link that leads nowhere too.
-    QStringList names
-        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     names.removeIf([](const QString& n) { return n.startsWith(u'.') || n == QLatin1String("node_modules"); });
     std::sort(names.begin(), names.end(), codePointLess);
     if (names.size() > kNames)
@@ -46,6 +46,6 @@ QString ProjectContext::prompt(const QString& folder)
     return tr_("Retomemos este proyecto. La conversación anterior no quedó guardada, así que primero reconstruye el "
                "contexto: revisa el README, la estructura de archivos y el historial de git de esta carpeta. Después "
                "resúmeme en pocas líneas qué hay hecho, cómo se ejecuta y qué falta, y espera mis instrucciones.")
-        + QLatin1String("\n\n") + tr_("Archivos en la carpeta: %1").arg(names.join(QLatin1String(", ")))
-        + versionsBlock;
+           + QLatin1String("\n\n") + tr_("Archivos en la carpeta: %1").arg(names.join(QLatin1String(", ")))
+           + versionsBlock;
 }

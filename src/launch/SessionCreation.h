@@ -61,7 +61,7 @@ struct Started
 // plan(), prepareFolder(), remember() when versioning, then
 // startTerminal(), all at once. A folder that cannot be created ends it
 // with that failure before anything starts.
-Result<Started> start(const QString& name, const std::optional<QString>& folder, Source source,
-                      const QString& model, bool versioning, QObject* parent = nullptr);
+Result<Started> start(const QString& name, const std::optional<QString>& folder, Source source, const QString& model,
+                      bool versioning, QObject* parent = nullptr);
 
 } // namespace SessionCreation

@@ -25,8 +25,7 @@ Detail detail(const Store& store, const std::optional<QString>& selection);
 // The folder the code pane is offered: a pending launch's or smart run's
 // folder, a listed session's unless it comes from ChatGPT; only when
 // EditorPanel::isAvailable accepts it.
-std::optional<QString> editorCwd(const Store& store, const std::optional<QString>& selection,
-                                 const QString& home);
+std::optional<QString> editorCwd(const Store& store, const std::optional<QString>& selection, const QString& home);
 
 // A selection request seen by one window. The active window takes a
 // "pending:"/"smart:" request always and a session id only over no

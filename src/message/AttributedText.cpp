@@ -9,7 +9,7 @@ bool AttributedText::Run::plain() const
 bool AttributedText::Run::sameAttributes(const Run& other) const
 {
     return emphasis == other.emphasis && strong == other.strong && code == other.code
-        && strikethrough == other.strikethrough && link == other.link && colour == other.colour;
+           && strikethrough == other.strikethrough && link == other.link && colour == other.colour;
 }
 
 AttributedText AttributedText::plainText(const QString& text)

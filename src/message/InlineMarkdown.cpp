@@ -19,10 +19,10 @@ enum class Style { emphasis, strong, strikethrough };
 struct Node
 {
     NodeKind kind = NodeKind::text;
-    QString text;        // text nodes
-    bool code = false;   // text of an inline code span
+    QString text;      // text nodes
+    bool code = false; // text of an inline code span
     Style style = Style::emphasis;
-    QString address;     // link openings
+    QString address; // link openings
     int prev = -1;
     int next = -1;
 };
@@ -56,8 +56,7 @@ struct Link
 
 bool isAsciiPunctuation(char16_t c)
 {
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60)
-        || (c >= 0x7B && c <= 0x7E);
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
 bool isAsciiLetter(char16_t c)
@@ -77,8 +76,7 @@ bool isAsciiAlnum(char16_t c)
 
 bool isWhitespace(char32_t c)
 {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r'
-        || QChar::category(c) == QChar::Separator_Space;
+    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || QChar::category(c) == QChar::Separator_Space;
 }
 
 bool isPunctuation(char32_t c)
@@ -106,20 +104,25 @@ bool isPunctuation(char32_t c)
 const std::map<QString, char32_t>& namedReferences()
 {
     static const std::map<QString, char32_t> table = {
-        {QStringLiteral("amp"), U'&'},      {QStringLiteral("lt"), U'<'},       {QStringLiteral("gt"), U'>'},      {QStringLiteral("quot"), U'"'},
-        {QStringLiteral("apos"), U'\''},    {QStringLiteral("nbsp"), 0xA0},     {QStringLiteral("copy"), 0xA9},    {QStringLiteral("reg"), 0xAE},
-        {QStringLiteral("trade"), 0x2122},  {QStringLiteral("hellip"), 0x2026}, {QStringLiteral("mdash"), 0x2014}, {QStringLiteral("ndash"), 0x2013},
-        {QStringLiteral("lsquo"), 0x2018},  {QStringLiteral("rsquo"), 0x2019},  {QStringLiteral("ldquo"), 0x201C}, {QStringLiteral("rdquo"), 0x201D},
-        {QStringLiteral("laquo"), 0xAB},    {QStringLiteral("raquo"), 0xBB},    {QStringLiteral("times"), 0xD7},   {QStringLiteral("divide"), 0xF7},
-        {QStringLiteral("deg"), 0xB0},      {QStringLiteral("plusmn"), 0xB1},   {QStringLiteral("middot"), 0xB7},  {QStringLiteral("bull"), 0x2022},
-        {QStringLiteral("euro"), 0x20AC},   {QStringLiteral("pound"), 0xA3},    {QStringLiteral("yen"), 0xA5},     {QStringLiteral("cent"), 0xA2},
-        {QStringLiteral("sect"), 0xA7},     {QStringLiteral("para"), 0xB6},     {QStringLiteral("iexcl"), 0xA1},   {QStringLiteral("iquest"), 0xBF},
-        {QStringLiteral("aacute"), 0xE1},   {QStringLiteral("eacute"), 0xE9},   {QStringLiteral("iacute"), 0xED},  {QStringLiteral("oacute"), 0xF3},
-        {QStringLiteral("uacute"), 0xFA},   {QStringLiteral("ntilde"), 0xF1},   {QStringLiteral("uuml"), 0xFC},    {QStringLiteral("Aacute"), 0xC1},
-        {QStringLiteral("Eacute"), 0xC9},   {QStringLiteral("Iacute"), 0xCD},   {QStringLiteral("Oacute"), 0xD3},  {QStringLiteral("Uacute"), 0xDA},
-        {QStringLiteral("Ntilde"), 0xD1},   {QStringLiteral("Uuml"), 0xDC},     {QStringLiteral("ordf"), 0xAA},    {QStringLiteral("ordm"), 0xBA},
-        {QStringLiteral("larr"), 0x2190},   {QStringLiteral("rarr"), 0x2192},   {QStringLiteral("uarr"), 0x2191},  {QStringLiteral("darr"), 0x2193},
-        {QStringLiteral("le"), 0x2264},     {QStringLiteral("ge"), 0x2265},     {QStringLiteral("ne"), 0x2260},    {QStringLiteral("shy"), 0xAD},
+        {QStringLiteral("amp"), U'&'},      {QStringLiteral("lt"), U'<'},      {QStringLiteral("gt"), U'>'},
+        {QStringLiteral("quot"), U'"'},     {QStringLiteral("apos"), U'\''},   {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("copy"), 0xA9},     {QStringLiteral("reg"), 0xAE},     {QStringLiteral("trade"), 0x2122},
+        {QStringLiteral("hellip"), 0x2026}, {QStringLiteral("mdash"), 0x2014}, {QStringLiteral("ndash"), 0x2013},
+        {QStringLiteral("lsquo"), 0x2018},  {QStringLiteral("rsquo"), 0x2019}, {QStringLiteral("ldquo"), 0x201C},
+        {QStringLiteral("rdquo"), 0x201D},  {QStringLiteral("laquo"), 0xAB},   {QStringLiteral("raquo"), 0xBB},
+        {QStringLiteral("times"), 0xD7},    {QStringLiteral("divide"), 0xF7},  {QStringLiteral("deg"), 0xB0},
+        {QStringLiteral("plusmn"), 0xB1},   {QStringLiteral("middot"), 0xB7},  {QStringLiteral("bull"), 0x2022},
+        {QStringLiteral("euro"), 0x20AC},   {QStringLiteral("pound"), 0xA3},   {QStringLiteral("yen"), 0xA5},
+        {QStringLiteral("cent"), 0xA2},     {QStringLiteral("sect"), 0xA7},    {QStringLiteral("para"), 0xB6},
+        {QStringLiteral("iexcl"), 0xA1},    {QStringLiteral("iquest"), 0xBF},  {QStringLiteral("aacute"), 0xE1},
+        {QStringLiteral("eacute"), 0xE9},   {QStringLiteral("iacute"), 0xED},  {QStringLiteral("oacute"), 0xF3},
+        {QStringLiteral("uacute"), 0xFA},   {QStringLiteral("ntilde"), 0xF1},  {QStringLiteral("uuml"), 0xFC},
+        {QStringLiteral("Aacute"), 0xC1},   {QStringLiteral("Eacute"), 0xC9},  {QStringLiteral("Iacute"), 0xCD},
+        {QStringLiteral("Oacute"), 0xD3},   {QStringLiteral("Uacute"), 0xDA},  {QStringLiteral("Ntilde"), 0xD1},
+        {QStringLiteral("Uuml"), 0xDC},     {QStringLiteral("ordf"), 0xAA},    {QStringLiteral("ordm"), 0xBA},
+        {QStringLiteral("larr"), 0x2190},   {QStringLiteral("rarr"), 0x2192},  {QStringLiteral("uarr"), 0x2191},
+        {QStringLiteral("darr"), 0x2193},   {QStringLiteral("le"), 0x2264},    {QStringLiteral("ge"), 0x2265},
+        {QStringLiteral("ne"), 0x2260},     {QStringLiteral("shy"), 0xAD},
     };
     return table;
 }
@@ -320,7 +323,7 @@ void Reader::processEmphasis(int bottom)
                     found = o.count == c.count;
                 } else {
                     const bool oddMatch = (c.canOpen || o.canClose) && (o.original + c.original) % 3 == 0
-                        && !(o.original % 3 == 0 && c.original % 3 == 0);
+                                          && !(o.original % 3 == 0 && c.original % 3 == 0);
                     found = !oddMatch;
                 }
                 if (found)
@@ -577,8 +580,10 @@ qsizetype Reader::delimiterRun(qsizetype i)
     }
     const char32_t before = codePointBefore(i);
     const char32_t after = codePointAt(j);
-    const bool leftFlanking = !isWhitespace(after) && (!isPunctuation(after) || isWhitespace(before) || isPunctuation(before));
-    const bool rightFlanking = !isWhitespace(before) && (!isPunctuation(before) || isWhitespace(after) || isPunctuation(after));
+    const bool leftFlanking =
+        !isWhitespace(after) && (!isPunctuation(after) || isWhitespace(before) || isPunctuation(before));
+    const bool rightFlanking =
+        !isWhitespace(before) && (!isPunctuation(before) || isWhitespace(after) || isPunctuation(after));
     bool canOpen = leftFlanking;
     bool canClose = rightFlanking;
     if (ch == u'_') {

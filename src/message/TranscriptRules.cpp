@@ -63,5 +63,6 @@ QString TranscriptRules::timeText(const Entry& entry, const QLocale& locale)
     if (entry.kind != Entry::Kind::user || !entry.time || !entry.time->isValid())
         return QString();
     const QDateTime local = entry.time->toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' '
+           + locale.toString(local.time(), QLocale::ShortFormat);
 }

@@ -4,9 +4,9 @@
 const QSet<QString>& ImageFile::extensions()
 {
     static const QSet<QString> set{
-        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
         QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp"),
-        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("ico"), QStringLiteral("icns"),
+        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("ico"),  QStringLiteral("icns"),
         QStringLiteral("avif"),
     };
     return set;

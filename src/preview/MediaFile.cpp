@@ -6,7 +6,7 @@
 const QSet<QString>& MediaFile::extensions()
 {
     static const QSet<QString> set{
-        QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("mp3"),
+        QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),  QStringLiteral("mp3"),
         QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("aac"),
     };
     return set;

@@ -62,7 +62,9 @@ PreviewType::Kind PreviewType::of(const QString& path)
     // stat() follows symbolic links: a dangling one is "nothing there".
     // Only the attributes are read here; named pipes, sockets and devices
     // (such as /dev/zero) end below without ever being opened.
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(native.constData(), &st) != 0)
         return unsupported;
     if (S_ISDIR(st.st_mode))
@@ -100,23 +102,30 @@ bool PreviewType::canOpenOutside(const QString& path)
     const QString ext = extension(path);
     if (ext.isEmpty())
         return false;
-    return ext == QLatin1String("pdf") || ImageFile::extensions().contains(ext) ||
-           markdownExtensions().contains(ext) || tableExtensions().contains(ext) ||
-           systemExtensions().contains(ext) || ext == QLatin1String("txt") || ext == QLatin1String("log") ||
-           ext == QLatin1String("json");
+    return ext == QLatin1String("pdf") || ImageFile::extensions().contains(ext) || markdownExtensions().contains(ext)
+           || tableExtensions().contains(ext) || systemExtensions().contains(ext) || ext == QLatin1String("txt")
+           || ext == QLatin1String("log") || ext == QLatin1String("json");
 }
 
 QString PreviewType::name(Kind kind)
 {
     switch (kind) {
-    case image: return QStringLiteral("image");
-    case pdf: return QStringLiteral("pdf");
-    case markdown: return QStringLiteral("markdown");
-    case table: return QStringLiteral("table");
-    case quickLook: return QStringLiteral("quickLook");
-    case text: return QStringLiteral("text");
-    case folder: return QStringLiteral("folder");
-    case unsupported: return QStringLiteral("unsupported");
+    case image:
+        return QStringLiteral("image");
+    case pdf:
+        return QStringLiteral("pdf");
+    case markdown:
+        return QStringLiteral("markdown");
+    case table:
+        return QStringLiteral("table");
+    case quickLook:
+        return QStringLiteral("quickLook");
+    case text:
+        return QStringLiteral("text");
+    case folder:
+        return QStringLiteral("folder");
+    case unsupported:
+        return QStringLiteral("unsupported");
     }
     return {};
 }

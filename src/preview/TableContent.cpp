@@ -36,8 +36,8 @@ TableContent TableContent::load(const QString& path)
 {
     TableContent content;
     if (const auto read = FileText::read(path, readLimit)) {
-        const QChar delimiter = PreviewType::extension(path) == QLatin1String("tsv") ? QChar(u'\t')
-                                                                                      : CSV::delimiter(read->text);
+        const QChar delimiter =
+            PreviewType::extension(path) == QLatin1String("tsv") ? QChar(u'\t') : CSV::delimiter(read->text);
         content.rows = CSV::parse(read->text, delimiter, maxRows, maxColumns);
         content.truncated = read->truncated || content.rows.size() > maxRows - 1;
     }

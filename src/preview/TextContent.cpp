@@ -31,10 +31,13 @@ TextContent::Display TextContent::display() const
 QString TextContent::shownText() const
 {
     switch (display()) {
-    case Display::rendered: return rendered;
-    case Display::plain: return content->text;
+    case Display::rendered:
+        return rendered;
+    case Display::plain:
+        return content->text;
     case Display::nothing:
-    case Display::message: break;
+    case Display::message:
+        break;
     }
     return {};
 }

@@ -37,8 +37,8 @@ AgentRequest runRequest(const QString& item)
 // The reply of the approved program that the vault command's `words` ask
 // for in `folder`; nothing runs, and nothing comes back, when they do not
 // parse.
-std::optional<AgentReply> ran(
-    const QStringList& words, const QString& folder, const QString& executable, double timeout)
+std::optional<AgentReply> ran(const QStringList& words, const QString& folder, const QString& executable,
+                              double timeout)
 {
     const std::optional<AgentRequest> request = VaultCLI::parse(words, folder);
     if (!request)
@@ -74,52 +74,54 @@ void AgentChecks::rules(const SelfTestRun& run, const QString& folder)
         // Only the first "--" ends the options; a later one belongs to the
         // program's words.
         const std::optional<AgentRequest> env = parse(
-            { QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"), QStringLiteral("PGPASSWORD"),
-                QStringLiteral("--"), QStringLiteral("psql"), QStringLiteral("-c"), QStringLiteral("x -- y") });
-        bool ok = env
-            && env->argv == QStringList { QStringLiteral("psql"), QStringLiteral("-c"), QStringLiteral("x -- y") };
+            {QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--env"), QStringLiteral("PGPASSWORD"),
+             QStringLiteral("--"), QStringLiteral("psql"), QStringLiteral("-c"), QStringLiteral("x -- y")});
+        bool ok =
+            env && env->argv == QStringList{QStringLiteral("psql"), QStringLiteral("-c"), QStringLiteral("x -- y")};
         if (ok) {
-            const std::optional<AgentRequest> list = parse({ QStringLiteral("lista") });
+            const std::optional<AgentRequest> list = parse({QStringLiteral("lista")});
             ok = list && list->command == QStringLiteral("list");
         }
-        ok = ok && !parse({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("psql") })
-            && !parse({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--otra"),
-                QStringLiteral("--"), QStringLiteral("x") });
+        ok = ok && !parse({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("psql")})
+             && !parse({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--otra"),
+                        QStringLiteral("--"), QStringLiteral("x")});
         if (ok) {
             // No way of delivering the secret, then both ways at once.
             const std::optional<AgentRequest> none = parse(
-                { QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--"), QStringLiteral("true") });
+                {QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--"), QStringLiteral("true")});
             ok = none && AgentRules::problem(*none).has_value();
         }
         if (ok) {
-            const std::optional<AgentRequest> both
-                = parse({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
-                    QStringLiteral("--env"), QStringLiteral("A"), QStringLiteral("--"), QStringLiteral("true") });
+            const std::optional<AgentRequest> both =
+                parse({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"),
+                       QStringLiteral("--env"), QStringLiteral("A"), QStringLiteral("--"), QStringLiteral("true")});
             ok = both && AgentRules::problem(*both).has_value();
         }
         run.check(QStringLiteral("agentes: la orden se entiende y exige -- y una forma de entrega"), ok);
     }
     {
         bool ok = true;
-        for (const QString& name : { QStringLiteral("PATH"), QStringLiteral("DYLD_INSERT_LIBRARIES"),
-                 QStringLiteral("LD_PRELOAD"), QStringLiteral("BASH_ENV"), QStringLiteral("NODE_OPTIONS"),
-                 QStringLiteral("minuscula"), QStringLiteral("A B") }) {
+        for (const QString& name :
+             {QStringLiteral("PATH"), QStringLiteral("DYLD_INSERT_LIBRARIES"), QStringLiteral("LD_PRELOAD"),
+              QStringLiteral("BASH_ENV"), QStringLiteral("NODE_OPTIONS"), QStringLiteral("minuscula"),
+              QStringLiteral("A B")}) {
             if (AgentRules::validVariable(name)) {
                 ok = false;
                 break;
             }
         }
         ok = ok && AgentRules::validVariable(QStringLiteral("PGPASSWORD"))
-            && AgentRules::isDeceptive(QStringLiteral("rm") + QChar(0x202E) + QStringLiteral("fdp"))
-            && AgentRules::isDeceptive(QStringLiteral("a") + QChar(0x1B) + QStringLiteral("[2Kb"))
-            && !AgentRules::isDeceptive(QStringLiteral("línea\nnormal"));
+             && AgentRules::isDeceptive(QStringLiteral("rm") + QChar(0x202E) + QStringLiteral("fdp"))
+             && AgentRules::isDeceptive(QStringLiteral("a") + QChar(0x1B) + QStringLiteral("[2Kb"))
+             && !AgentRules::isDeceptive(QStringLiteral("línea\nnormal"));
         run.check(QStringLiteral("agentes: variables peligrosas y caracteres ocultos se rechazan"), ok);
     }
     {
         const QList<VaultItem> list = items();
         run.check(QStringLiteral("agentes: solo lo marcado; tarjetas nunca"),
-            yieldsSecret(QStringLiteral("DEMO-DB"), list) && !yieldsSecret(QStringLiteral("privado"), list)
-                && !yieldsSecret(QStringLiteral("tarjeta"), list) && !yieldsSecret(QStringLiteral("no-existe"), list));
+                  yieldsSecret(QStringLiteral("DEMO-DB"), list) && !yieldsSecret(QStringLiteral("privado"), list)
+                      && !yieldsSecret(QStringLiteral("tarjeta"), list)
+                      && !yieldsSecret(QStringLiteral("no-existe"), list));
     }
     {
         // The Base64 of the secret followed by a line feed, as a program
@@ -130,32 +132,32 @@ void AgentChecks::rules(const SelfTestRun& run, const QString& folder)
         const QString output = QStringLiteral("a ") + s + QStringLiteral(" b ") + base64 + QStringLiteral(" c ") + hex;
         const QString r = AgentRules::redact(output.toUtf8(), s);
         run.check(QStringLiteral("agentes: el secreto se tapa en la salida (texto, base64, hex)"),
-            !r.contains(s) && !r.contains(base64.left(16)) && !r.contains(hex), r);
+                  !r.contains(s) && !r.contains(base64.left(16)) && !r.contains(hex), r);
     }
     run.check(QStringLiteral("agentes: avisa con programas que pueden revelar lo que reciben"),
-        AgentRules::isRisky(QStringLiteral("/bin/sh")) && AgentRules::isRisky(QStringLiteral("/usr/bin/curl"))
-            && !AgentRules::isRisky(QStringLiteral("/bin/ls")));
+              AgentRules::isRisky(QStringLiteral("/bin/sh")) && AgentRules::isRisky(QStringLiteral("/usr/bin/curl"))
+                  && !AgentRules::isRisky(QStringLiteral("/bin/ls")));
 }
 
 void AgentChecks::programs(const SelfTestRun& run, const QString& folder)
 {
     {
-        const std::optional<AgentReply> reply
-            = ran({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"), QStringLiteral("--"),
-                      QStringLiteral("/bin/sleep"), QStringLiteral("5") },
+        const std::optional<AgentReply> reply =
+            ran({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"), QStringLiteral("--"),
+                 QStringLiteral("/bin/sleep"), QStringLiteral("5")},
                 folder, QStringLiteral("/bin/sleep"), 0.3);
         run.check(QStringLiteral("agentes: un programa colgado se detiene"), reply && reply->status == 124);
     }
     {
         // The background child keeps the output open for three more
         // seconds; the reply does not wait for it.
-        const std::optional<AgentReply> reply
-            = ran({ QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"), QStringLiteral("--"),
-                      QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 3 & echo listo") },
+        const std::optional<AgentReply> reply =
+            ran({QStringLiteral("usar"), QStringLiteral("demo-db"), QStringLiteral("--stdin"), QStringLiteral("--"),
+                 QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 3 & echo listo")},
                 folder, QStringLiteral("/bin/sh"), 90);
         const QString out = reply ? reply->out : QString();
         run.check(QStringLiteral("agentes: un proceso hijo que sigue abierto no cuelga ni cierra la app"),
-            reply && reply->status == 0 && out == QStringLiteral("listo\n"), out);
+                  reply && reply->status == 0 && out == QStringLiteral("listo\n"), out);
     }
     {
         const QString script = folder + QStringLiteral("/ls");
@@ -166,15 +168,15 @@ void AgentChecks::programs(const SelfTestRun& run, const QString& folder)
         // as /bin/ls), never the script beside the agent.
         const std::optional<QString> bare = AgentRules::executable(QStringLiteral("ls"), folder, path);
         bool ok = bare
-            && QFileInfo(*bare).canonicalFilePath() == QFileInfo(QStringLiteral("/bin/ls")).canonicalFilePath()
-            && QFileInfo(*bare).canonicalFilePath() != QFileInfo(script).canonicalFilePath();
+                  && QFileInfo(*bare).canonicalFilePath() == QFileInfo(QStringLiteral("/bin/ls")).canonicalFilePath()
+                  && QFileInfo(*bare).canonicalFilePath() != QFileInfo(script).canonicalFilePath();
         if (ok) {
             const std::optional<QString> relative = AgentRules::executable(QStringLiteral("./ls"), folder, path);
             ok = relative && relative->endsWith(QStringLiteral("/ls"));
         }
         ok = ok && AgentRules::isRisky(script);
-        run.check(
-            QStringLiteral("agentes: el programa se busca con el PATH de la app, no en la carpeta del agente"), ok);
+        run.check(QStringLiteral("agentes: el programa se busca con el PATH de la app, no en la carpeta del agente"),
+                  ok);
     }
 }
 
@@ -189,29 +191,29 @@ void AgentChecks::installation(const SelfTestRun& run, const QString& folder)
 
     const QList<AgentInstall::Target> spanish = AgentInstall::targets(claude, codex, false);
     const QStringList installed = AgentInstall::install(spanish, folder + QStringLiteral("/con espacio/boveda"), false);
-    const QString spanishSkill
-        = QString::fromUtf8(SelfTestRun::readBytes(claude + QStringLiteral("/skills/boveda/SKILL.md")));
+    const QString spanishSkill =
+        QString::fromUtf8(SelfTestRun::readBytes(claude + QStringLiteral("/skills/boveda/SKILL.md")));
     const QList<AgentInstall::Target> english = AgentInstall::targets(claude, codex, true);
     (void)AgentInstall::install(english, QStringLiteral("/x/vault"), true);
-    const QString englishSkill
-        = QString::fromUtf8(SelfTestRun::readBytes(claude + QStringLiteral("/skills/vault/SKILL.md")));
+    const QString englishSkill =
+        QString::fromUtf8(SelfTestRun::readBytes(claude + QStringLiteral("/skills/vault/SKILL.md")));
     {
         bool ok = spanishSkill.contains(QStringLiteral("name: boveda"))
-            && spanishSkill.contains(QStringLiteral("usar \"NOMBRE\""))
-            && englishSkill.contains(QStringLiteral("name: vault"))
-            && englishSkill.contains(QStringLiteral("/x/vault' use \"NAME\""))
-            && !SelfTestRun::exists(claude + QStringLiteral("/skills/boveda"))
-            && AgentInstall::installed(english) == QStringList { QStringLiteral("Claude"), QStringLiteral("Codex") };
+                  && spanishSkill.contains(QStringLiteral("usar \"NOMBRE\""))
+                  && englishSkill.contains(QStringLiteral("name: vault"))
+                  && englishSkill.contains(QStringLiteral("/x/vault' use \"NAME\""))
+                  && !SelfTestRun::exists(claude + QStringLiteral("/skills/boveda"))
+                  && AgentInstall::installed(english) == QStringList{QStringLiteral("Claude"), QStringLiteral("Codex")};
         if (ok) {
             const std::optional<AgentRequest> request = VaultCLI::parse(
-                { QStringLiteral("use"), QStringLiteral("x"), QStringLiteral("--field"), QStringLiteral("F"),
-                    QStringLiteral("--stdin"), QStringLiteral("--"), QStringLiteral("cat") },
+                {QStringLiteral("use"), QStringLiteral("x"), QStringLiteral("--field"), QStringLiteral("F"),
+                 QStringLiteral("--stdin"), QStringLiteral("--"), QStringLiteral("cat")},
                 folder);
             ok = request && request->field == QStringLiteral("F");
         }
         run.check(QStringLiteral(
                       "agentes: el comando sigue el idioma (/boveda en español, /vault en inglés) y no quedan los dos"),
-            ok);
+                  ok);
     }
     AgentInstall::uninstall(spanish);
     {
@@ -219,16 +221,16 @@ void AgentChecks::installation(const SelfTestRun& run, const QString& folder)
         for (const QString& name : installed)
             quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
         run.check(QStringLiteral("agentes: instala el comando sin pisar archivos tuyos y se puede quitar"),
-            installed == QStringList { QStringLiteral("Claude") }
-                && SelfTestRun::readBytes(own) == QByteArrayLiteral("mi propia skill")
-                && !SelfTestRun::exists(claude + QStringLiteral("/skills/boveda")),
-            QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']'));
+                  installed == QStringList{QStringLiteral("Claude")}
+                      && SelfTestRun::readBytes(own) == QByteArrayLiteral("mi propia skill")
+                      && !SelfTestRun::exists(claude + QStringLiteral("/skills/boveda")),
+                  QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']'));
     }
     {
         const QString shim = folder + QStringLiteral("/bin/boveda");
         AgentInstall::writeShim(QStringLiteral("/Apps/Mi App/x"), shim);
         run.check(QStringLiteral("agentes: el atajo es solo tuyo"),
-            QString::fromUtf8(SelfTestRun::readBytes(shim)).contains(QStringLiteral("'/Apps/Mi App/x' boveda"))
-                && SelfTestRun::permissions(shim) == 0700);
+                  QString::fromUtf8(SelfTestRun::readBytes(shim)).contains(QStringLiteral("'/Apps/Mi App/x' boveda"))
+                      && SelfTestRun::permissions(shim) == 0700);
     }
 }

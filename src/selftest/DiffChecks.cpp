@@ -9,7 +9,7 @@
 namespace {
 
 DiffEngine::Result compare(const QString& a, const QString& b, bool ignoreCase = false, bool ignoreSpace = false,
-    std::optional<int> context = std::nullopt)
+                           std::optional<int> context = std::nullopt)
 {
     return DiffEngine::compare(a, b, ignoreCase, ignoreSpace, context);
 }
@@ -41,15 +41,15 @@ void DiffChecks::comparison(const SelfTestRun& run)
     const QString j2 = QStringLiteral("{\n  \"name\": \"contrat-inteligente\"\n}");
     const DiffEngine::Result r1 = compare(j1, j2);
     run.check(QStringLiteral("diff: detecta un cambio de una letra"),
-        r1.added == 1 && r1.removed == 1 && r1.unchanged == 2,
-        QStringLiteral("+") + QString::number(r1.added) + QStringLiteral(" −") + QString::number(r1.removed)
-            + QStringLiteral(" =") + QString::number(r1.unchanged));
+              r1.added == 1 && r1.removed == 1 && r1.unchanged == 2,
+              QStringLiteral("+") + QString::number(r1.added) + QStringLiteral(" −") + QString::number(r1.removed)
+                  + QStringLiteral(" =") + QString::number(r1.unchanged));
 
     const DiffRow* d1 = firstOf(r1.rows, DiffRow::Kind::del);
     const DiffRow* a1 = firstOf(r1.rows, DiffRow::Kind::add);
     run.check(QStringLiteral("diff: marca el carácter que cambió"),
-        d1 && d1->marks.size() == 1 && a1 && a1->marks.isEmpty(),
-        QStringLiteral("borrado:") + ranges(d1) + QStringLiteral(" añadido:") + ranges(a1));
+              d1 && d1->marks.size() == 1 && a1 && a1->marks.isEmpty(),
+              QStringLiteral("borrado:") + ranges(d1) + QStringLiteral(" añadido:") + ranges(a1));
     run.check(QStringLiteral("diff: números de línea"), d1 && d1->oldLine == 2 && a1 && a1->newLine == 2);
 
     {
@@ -78,8 +78,8 @@ void DiffChecks::comparison(const SelfTestRun& run)
         m.replace(QStringLiteral("línea 150"), QStringLiteral("línea CAMBIADA"));
         const DiffEngine::Result folded = compare(l, m, false, false, 3);
         run.check(QStringLiteral("diff: pliega las líneas iguales"),
-            folded.rows.size() < 20 && firstOf(folded.rows, DiffRow::Kind::hunk) != nullptr,
-            QString::number(folded.rows.size()) + QStringLiteral(" filas de 300"));
+                  folded.rows.size() < 20 && firstOf(folded.rows, DiffRow::Kind::hunk) != nullptr,
+                  QString::number(folded.rows.size()) + QStringLiteral(" filas de 300"));
     }
     {
         const DiffEngine::Result fromEmpty = compare(QString(), QStringLiteral("a\nb"));
@@ -99,10 +99,11 @@ void DiffChecks::comparison(const SelfTestRun& run)
             }
             return false;
         };
-        run.check(QStringLiteral("diff git: números de línea"), any([](const DiffRow& r) {
-            return r.kind == DiffRow::Kind::del && r.oldLine == 4;
-        }) && any([](const DiffRow& r) {
-            return r.kind == DiffRow::Kind::add && r.newLine == 4;
-        }) && any([](const DiffRow& r) { return r.kind == DiffRow::Kind::file && r.text == QStringLiteral("x.txt"); }));
+        run.check(QStringLiteral("diff git: números de línea"),
+                  any([](const DiffRow& r) { return r.kind == DiffRow::Kind::del && r.oldLine == 4; })
+                      && any([](const DiffRow& r) { return r.kind == DiffRow::Kind::add && r.newLine == 4; })
+                      && any([](const DiffRow& r) {
+                             return r.kind == DiffRow::Kind::file && r.text == QStringLiteral("x.txt");
+                         }));
     }
 }

@@ -19,11 +19,7 @@ void FeedbackChecks::limits(const SelfTestRun& run)
             bool waits;
         };
         const Case cases[] = {
-            { {}, false },
-            { { 10 }, true },
-            { { 90 }, false },
-            { { 3600, 7200, 10800 }, true },
-            { { 90001, 90002, 90003 }, false },
+            {{}, false}, {{10}, true}, {{90}, false}, {{3600, 7200, 10800}, true}, {{90001, 90002, 90003}, false},
         };
         bool ok = true;
         for (const Case& c : cases) {
@@ -38,6 +34,6 @@ void FeedbackChecks::limits(const SelfTestRun& run)
         run.check(QStringLiteral("comentarios: un minuto entre mensajes y tres al día"), ok);
     }
     run.check(QStringLiteral("comentarios: el correo no admite saltos de línea"),
-        Feedback::validEmail(QString()) && Feedback::validEmail(QStringLiteral("ana.gil@ejemplo.es"))
-            && !Feedback::validEmail(QStringLiteral("ana@ejemplo.es\r\nBcc: otro@ejemplo.es")));
+              Feedback::validEmail(QString()) && Feedback::validEmail(QStringLiteral("ana.gil@ejemplo.es"))
+                  && !Feedback::validEmail(QStringLiteral("ana@ejemplo.es\r\nBcc: otro@ejemplo.es")));
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-const QStringList initArgs
-    = { QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main") };
+const QStringList initArgs = {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                              QStringLiteral("main")};
 
 QString yesNo(bool value)
 {
@@ -27,11 +27,11 @@ void GitChecks::safety(SelfTestRun& run)
     const QString fsmonitorMarker = e + QStringLiteral("/PWNED_FSMONITOR");
     const QString hookMarker = e + QStringLiteral("/PWNED_HOOK");
     SelfTestRun::write(QStringLiteral("#!/bin/sh\ntouch '") + fsmonitorMarker + QStringLiteral("'\n"),
-        e + QStringLiteral("/evil.sh"), true);
+                       e + QStringLiteral("/evil.sh"), true);
     SelfTestRun::append(QStringLiteral("\n[core]\n\tfsmonitor = ") + e + QStringLiteral("/evil.sh\n"),
-        e + QStringLiteral("/.git/config"));
+                        e + QStringLiteral("/.git/config"));
     SelfTestRun::write(QStringLiteral("#!/bin/sh\ntouch '") + hookMarker + QStringLiteral("'\n"),
-        e + QStringLiteral("/.git/hooks/pre-commit"), true);
+                       e + QStringLiteral("/.git/hooks/pre-commit"), true);
     SelfTestRun::write(QStringLiteral("hola\n"), e + QStringLiteral("/a.txt"));
     (void)Git::changedFiles(e);
     (void)Git::log(e, 200);
@@ -41,8 +41,8 @@ void GitChecks::safety(SelfTestRun& run)
         const bool monitorRan = SelfTestRun::exists(fsmonitorMarker);
         const bool hookRan = SelfTestRun::exists(hookMarker);
         run.check(QStringLiteral("seguridad git: no ejecuta fsmonitor ni hooks del repositorio"),
-            !monitorRan && !hookRan,
-            QStringLiteral("fsmonitor:") + yesNo(monitorRan) + QStringLiteral(" hook:") + yesNo(hookRan));
+                  !monitorRan && !hookRan,
+                  QStringLiteral("fsmonitor:") + yesNo(monitorRan) + QStringLiteral(" hook:") + yesNo(hookRan));
     }
 
     run.evil2 = SelfTestRun::tempPath(QStringLiteral("quorvantel-evil2-"));
@@ -51,27 +51,27 @@ void GitChecks::safety(SelfTestRun& run)
     (void)Git::run(initArgs, e2, {}, 30);
     const QString filterMarker = e2 + QStringLiteral("/PWNED_FILTER");
     SelfTestRun::append(QStringLiteral("\n[filter \"evil\"]\n\tclean = touch '") + filterMarker + QStringLiteral("'\n"),
-        e2 + QStringLiteral("/.git/config"));
+                        e2 + QStringLiteral("/.git/config"));
     SelfTestRun::write(QStringLiteral("* filter=evil\n"), e2 + QStringLiteral("/.gitattributes"));
     SelfTestRun::write(QStringLiteral("x\n"), e2 + QStringLiteral("/b.txt"));
     (void)Git::changedFiles(e2);
     (void)Git::diff(e2);
     (void)Git::snapshot(e2, QStringLiteral("x"));
     run.check(QStringLiteral("seguridad git: no usa repositorios con filtros personalizados"),
-        !SelfTestRun::exists(filterMarker) && !Git::isSafeToRun(e2) && Git::changedFiles(e2).isEmpty()
-            && Git::isSafeToRun(e));
+              !SelfTestRun::exists(filterMarker) && !Git::isSafeToRun(e2) && Git::changedFiles(e2).isEmpty()
+                  && Git::isSafeToRun(e));
 
     run.own = SelfTestRun::tempPath(QStringLiteral("quorvantel-own-"));
     const QString& o = run.own;
     SelfTestRun::makeFolder(o);
     Git::initIfNeeded(o);
     SelfTestRun::write(QStringLiteral("nuevo\n"), o + QStringLiteral("/nuevo.txt"));
-    const QStringList listing = { QStringLiteral("ls-files"), QStringLiteral("--stage") };
+    const QStringList listing = {QStringLiteral("ls-files"), QStringLiteral("--stage")};
     const QString before = Git::run(listing, o, {}, 30).out;
     const QString d = Git::diff(o);
     const QString after = Git::run(listing, o, {}, 30).out;
     run.check(QStringLiteral("git: ver cambios no modifica el índice del repositorio"),
-        before == after && d.contains(QStringLiteral("nuevo.txt")));
+              before == after && d.contains(QStringLiteral("nuevo.txt")));
 }
 
 void GitChecks::versions(SelfTestRun& run)
@@ -91,13 +91,13 @@ void GitChecks::versions(SelfTestRun& run)
         QStringList subjects;
         for (const Git::Commit& commit : history)
             subjects.append(commit.subject);
-        run.check(
-            QStringLiteral("historial con 2 versiones"), history.size() == 2, subjects.join(QStringLiteral(" | ")));
+        run.check(QStringLiteral("historial con 2 versiones"), history.size() == 2,
+                  subjects.join(QStringLiteral(" | ")));
     }
     {
         const QList<Git::Commit> history = Git::log(v, 200);
         run.check(QStringLiteral("diff de una versión"),
-            !history.isEmpty() && Git::diff(v, history.first().id).contains(QStringLiteral("app.py")));
+                  !history.isEmpty() && Git::diff(v, history.first().id).contains(QStringLiteral("app.py")));
     }
     run.check(QStringLiteral("sin cambios → no guarda"), !Git::snapshot(v, QStringLiteral("vacía")));
 }

@@ -17,7 +17,7 @@ bool isImage(const QString& path)
 
 void ImageChecks::extensions(const SelfTestRun& run)
 {
-    run.check(QStringLiteral("imágenes: extensiones"),
-        isImage(QStringLiteral("/a/images.jpeg")) && isImage(QStringLiteral("/a/X.PNG"))
-            && !isImage(QStringLiteral("/a/x.json")));
+    run.check(QStringLiteral("imágenes: extensiones"), isImage(QStringLiteral("/a/images.jpeg"))
+                                                           && isImage(QStringLiteral("/a/X.PNG"))
+                                                           && !isImage(QStringLiteral("/a/x.json")));
 }

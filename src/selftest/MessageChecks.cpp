@@ -22,23 +22,21 @@ QString label(const MessageBlock& block)
 void MessageChecks::blocks(const SelfTestRun& run)
 {
     // The last block is never closed.
-    const QString text = QStringList {
-        QStringLiteral("Hola"),
-        QString(),
-        QStringLiteral("```swift"),
-        QStringLiteral("let a = 1"),
-        QStringLiteral("print(a)"),
-        QStringLiteral("```"),
-        QStringLiteral("Listo"),
-        QStringLiteral("```json"),
-        QStringLiteral("{\"x\": 1}"),
-    }.join(QLatin1Char('\n'));
+    const QString text =
+        QStringList{
+            QStringLiteral("Hola"),       QString(),
+            QStringLiteral("```swift"),   QStringLiteral("let a = 1"),
+            QStringLiteral("print(a)"),   QStringLiteral("```"),
+            QStringLiteral("Listo"),      QStringLiteral("```json"),
+            QStringLiteral("{\"x\": 1}"),
+        }
+            .join(QLatin1Char('\n'));
     QStringList labels;
     for (const MessageBlock& block : MessageSplit::blocks(text))
         labels.append(label(block));
     run.check(QStringLiteral("mensajes: separa texto y bloques de código"),
-        labels
-            == QStringList { QStringLiteral("texto"), QStringLiteral("código(swift,2)"), QStringLiteral("texto"),
-                QStringLiteral("código(json,1)") },
-        labels.join(QLatin1Char(' ')));
+              labels
+                  == QStringList{QStringLiteral("texto"), QStringLiteral("código(swift,2)"), QStringLiteral("texto"),
+                                 QStringLiteral("código(json,1)")},
+              labels.join(QLatin1Char(' ')));
 }

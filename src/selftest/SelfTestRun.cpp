@@ -38,7 +38,7 @@ QString SelfTestRun::sh(const QString& command)
 {
     Spawn::Options options;
     options.program = QStringLiteral("/bin/sh");
-    options.arguments = { QStringLiteral("-c"), command };
+    options.arguments = {QStringLiteral("-c"), command};
     options.output = Spawn::Output::Merged;
     options.timeoutMs = 120000;
     const Spawn::Outcome outcome = Spawn::run(options);

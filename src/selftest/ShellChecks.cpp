@@ -43,17 +43,19 @@ void ShellChecks::quoting(const SelfTestRun& run)
     }
     {
         const bool ok = !ShellCommands::resume(false, QStringLiteral("a; touch /tmp/x"))
-            && !ShellCommands::resume(true, QStringLiteral("$(id)"))
-            && !ShellCommands::resume(false, QStringLiteral("../x")) && !ShellCommands::resume(false, QString())
-            && ShellCommands::resume(false, idU)
-                == QStringLiteral("claude --resume '01a21069-1647-7131-9139-9fd5b6e116b7'");
+                        && !ShellCommands::resume(true, QStringLiteral("$(id)"))
+                        && !ShellCommands::resume(false, QStringLiteral("../x"))
+                        && !ShellCommands::resume(false, QString())
+                        && ShellCommands::resume(false, idU)
+                               == QStringLiteral("claude --resume '01a21069-1647-7131-9139-9fd5b6e116b7'");
         run.check(QStringLiteral("seguridad: ids de sesión peligrosos se rechazan"), ok);
     }
     {
         QString command = ShellCommands::start(false, texts.at(0));
         command.replace(QStringLiteral("claude"), QStringLiteral("true #"));
         SelfTestRun::sh(QStringLiteral("echo ") + command);
-        const bool ok = !SelfTestRun::exists(run.ownMarker)
+        const bool ok =
+            !SelfTestRun::exists(run.ownMarker)
             && ShellCommands::start(true, QStringLiteral("gpt-6-luna")) == QStringLiteral("codex -m 'gpt-6-luna'");
         run.check(QStringLiteral("seguridad: el modelo va entre comillas"), ok);
     }
@@ -62,21 +64,20 @@ void ShellChecks::quoting(const SelfTestRun& run)
 void ShellChecks::parallelCopies(const SelfTestRun& run)
 {
     run.check(QStringLiteral("en paralelo: la copia de Claude tiene su propio id"),
-        ShellCommands::fork(false, idA, idB, QString())
-            == QStringLiteral("claude --resume '11111111-2222-3333-4444-555555555555' --fork-session "
-                              "--session-id '66666666-7777-8888-9999-000000000000'"));
+              ShellCommands::fork(false, idA, idB, QString())
+                  == QStringLiteral("claude --resume '11111111-2222-3333-4444-555555555555' --fork-session "
+                                    "--session-id '66666666-7777-8888-9999-000000000000'"));
     run.check(QStringLiteral("en paralelo: la copia de Codex con otro modelo"),
-        ShellCommands::fork(true, idA, idB, QStringLiteral("gpt-6-luna"))
-            == QStringLiteral("codex fork -m 'gpt-6-luna' '11111111-2222-3333-4444-555555555555'"));
+              ShellCommands::fork(true, idA, idB, QStringLiteral("gpt-6-luna"))
+                  == QStringLiteral("codex fork -m 'gpt-6-luna' '11111111-2222-3333-4444-555555555555'"));
     run.check(QStringLiteral("en paralelo: ids peligrosos se rechazan"),
-        !ShellCommands::fork(false, QStringLiteral("a; rm -rf /"), idB, QString()));
+              !ShellCommands::fork(false, QStringLiteral("a; rm -rf /"), idB, QString()));
 }
 
 void ShellChecks::newSessionCommands(const SelfTestRun& run)
 {
-    run.check(QStringLiteral("Comando Claude"),
-        NewSessionPaths::command(Source::claude, QStringLiteral("opus")) == QStringLiteral("claude --model 'opus'"));
-    run.check(QStringLiteral("Comando Codex"),
-        NewSessionPaths::command(Source::codex, QStringLiteral("gpt-6-luna"))
-            == QStringLiteral("codex -m 'gpt-6-luna'"));
+    run.check(QStringLiteral("Comando Claude"), NewSessionPaths::command(Source::claude, QStringLiteral("opus"))
+                                                    == QStringLiteral("claude --model 'opus'"));
+    run.check(QStringLiteral("Comando Codex"), NewSessionPaths::command(Source::codex, QStringLiteral("gpt-6-luna"))
+                                                   == QStringLiteral("codex -m 'gpt-6-luna'"));
 }

@@ -11,7 +11,7 @@
 namespace {
 
 ToolCheck::Status status(std::optional<QString> claudePath, std::optional<QString> codexPath, bool claudeFolder,
-    bool codexFolder, std::optional<bool> claudeSignedIn, std::optional<bool> codexSignedIn)
+                         bool codexFolder, std::optional<bool> claudeSignedIn, std::optional<bool> codexSignedIn)
 {
     ToolCheck::Status s;
     s.claudePath = std::move(claudePath);
@@ -28,15 +28,15 @@ ToolCheck::Status status(std::optional<QString> claudePath, std::optional<QStrin
 void ToolChecks::signInAndAdvice(const SelfTestRun& run)
 {
     run.check(QStringLiteral("herramientas: claude con sesión"),
-        ToolCheck::parseClaudeAuth(QStringLiteral("{\n \"loggedIn\": true\n}")) == true);
+              ToolCheck::parseClaudeAuth(QStringLiteral("{\n \"loggedIn\": true\n}")) == true);
     run.check(QStringLiteral("herramientas: claude sin sesión"),
-        ToolCheck::parseClaudeAuth(QStringLiteral("{\"loggedIn\": false}")) == false);
+              ToolCheck::parseClaudeAuth(QStringLiteral("{\"loggedIn\": false}")) == false);
     run.check(QStringLiteral("herramientas: claude salida rara"),
-        !ToolCheck::parseClaudeAuth(QStringLiteral("error")).has_value());
+              !ToolCheck::parseClaudeAuth(QStringLiteral("error")).has_value());
     run.check(QStringLiteral("herramientas: codex con sesión"),
-        ToolCheck::parseCodexLogin(QStringLiteral("Logged in using ChatGPT"), 0) == true);
+              ToolCheck::parseCodexLogin(QStringLiteral("Logged in using ChatGPT"), 0) == true);
     run.check(QStringLiteral("herramientas: codex sin sesión"),
-        ToolCheck::parseCodexLogin(QStringLiteral("Not logged in"), 1) == false);
+              ToolCheck::parseCodexLogin(QStringLiteral("Not logged in"), 1) == false);
 
     const QString claude = QStringLiteral("/x/claude");
     const QString codex = QStringLiteral("/x/codex");
@@ -47,14 +47,14 @@ void ToolChecks::signInAndAdvice(const SelfTestRun& run)
     const ToolCheck::Status s5 = status(std::nullopt, codex, false, false, std::nullopt, std::nullopt);
     run.check(QStringLiteral("aviso: nada instalado"), ToolAdvice::compute(s1, false) == ToolAdvice::missing(false));
     run.check(QStringLiteral("aviso: nada instalado pero con sesiones viejas"),
-        ToolAdvice::compute(s2, false) == ToolAdvice::missing(true));
+              ToolAdvice::compute(s2, false) == ToolAdvice::missing(true));
     run.check(QStringLiteral("aviso: instalado sin iniciar sesión"),
-        ToolAdvice::compute(s3, false) == ToolAdvice::signIn({ Source::claude }));
+              ToolAdvice::compute(s3, false) == ToolAdvice::signIn({Source::claude}));
     run.check(QStringLiteral("aviso: uno listo basta"), ToolAdvice::compute(s4, false) == ToolAdvice::readyToUse());
     run.check(QStringLiteral("aviso: sesión desconocida no molesta"),
-        ToolAdvice::compute(s5, false) == ToolAdvice::readyToUse());
+              ToolAdvice::compute(s5, false) == ToolAdvice::readyToUse());
     run.check(QStringLiteral("aviso: versión aislada sin acceso a las carpetas: pide el acceso"),
-        ToolAdvice::compute(s1, true) == ToolAdvice::folderAccess());
+              ToolAdvice::compute(s1, true) == ToolAdvice::folderAccess());
 }
 
 void ToolChecks::machine(const SelfTestRun& run)
@@ -81,8 +81,8 @@ void ToolChecks::machine(const SelfTestRun& run)
         const QList<Models::Option> options = Models::codex();
         QStringList entries;
         for (const Models::Option& option : options) {
-            entries.append(
-                option.detail.isEmpty() ? option.name : option.name + QStringLiteral("  —  ") + option.detail);
+            entries.append(option.detail.isEmpty() ? option.name
+                                                   : option.name + QStringLiteral("  —  ") + option.detail);
         }
         run.check(QStringLiteral("Modelos de Codex"), !options.isEmpty(), entries.join(QStringLiteral(" | ")));
     }

@@ -37,9 +37,9 @@ class AppUpdater final : public QObject
 public:
     struct Config
     {
-        QString feedUrl; // empty: not configured
+        QString feedUrl;      // empty: not configured
         QByteArray publicKey; // raw 32-byte Ed25519 key
-        QString choicesPath; // where the two choices are kept
+        QString choicesPath;  // where the two choices are kept
         QString runningVersion;
         int automaticIntervalMs = 24 * 3600 * 1000;
         int firstAutomaticCheckMs = 5 * 60 * 1000;
@@ -62,7 +62,7 @@ public:
     bool automaticallyChecksForUpdates() const;
     void setAutomaticallyChecksForUpdates(bool on);
     bool automaticallyDownloadsUpdates() const { return false; }
-    void setAutomaticallyDownloadsUpdates(bool) { }
+    void setAutomaticallyDownloadsUpdates(bool) {}
 
     // A check started by the user; ignored while canCheck() is false.
     void checkForUpdates();

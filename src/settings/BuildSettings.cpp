@@ -50,7 +50,7 @@ QString BuildSettings::updateFeedUrl()
 
 QByteArray BuildSettings::updateFeedKey()
 {
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArrayLiteral(QV_UPDATE_FEED_KEY), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(QByteArrayLiteral(QV_UPDATE_FEED_KEY), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }

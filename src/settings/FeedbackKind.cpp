@@ -5,7 +5,7 @@
 
 QList<FeedbackKind> FeedbackKinds::all()
 {
-    return { FeedbackKind::bug, FeedbackKind::idea, FeedbackKind::other };
+    return {FeedbackKind::bug, FeedbackKind::idea, FeedbackKind::other};
 }
 
 QString FeedbackKinds::rawValue(FeedbackKind kind)

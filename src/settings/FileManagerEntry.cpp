@@ -48,7 +48,8 @@ QStringList FileManagerEntry::moduleFolders()
 {
     QStringList out{QStringLiteral(QV_NAUTILUS_EXTENSION_DIR)};
     const QString relative = QStringLiteral(QV_NAUTILUS_EXTENSION_RELATIVE);
-    if (const QString prefix = programPrefix(); !prefix.isEmpty() && !QDir::isAbsolutePath(relative) && !relative.startsWith(u'.'))
+    if (const QString prefix = programPrefix();
+        !prefix.isEmpty() && !QDir::isAbsolutePath(relative) && !relative.startsWith(u'.'))
         out << prefix + u'/' + relative;
     out.removeDuplicates();
     return out;

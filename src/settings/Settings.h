@@ -81,22 +81,22 @@ public:
 
     // Typed readers, each applying the value that counts when the key is
     // absent (and the key's coercions).
-    QString appearance() const;            // "system" | "light" | "dark"
-    bool showMenuBarIcon() const;          // true
-    bool autoHideSidebarWithEditor() const; // true
-    QString newSessionBase() const;        // "" = <home>/quorvantel
-    QString externalTerminalPath() const;  // "" = the system terminal
-    bool backgroundBackup() const;         // true; non-Boolean counts as true
-    QStringList autoVersionFolders() const; // []
-    QList<QDateTime> feedbackSent() const; // []; not an array of dates = []
-    QString feedbackInstall() const;       // "" when never made
-    bool ideMinimap() const;               // true
-    double ideSidebarWidth() const;        // 230
-    int vaultAutoLockMinutes() const;      // 5; below 1 counts as 5
-    int vaultConsentVersion() const;       // 0
+    QString appearance() const;                        // "system" | "light" | "dark"
+    bool showMenuBarIcon() const;                      // true
+    bool autoHideSidebarWithEditor() const;            // true
+    QString newSessionBase() const;                    // "" = <home>/quorvantel
+    QString externalTerminalPath() const;              // "" = the system terminal
+    bool backgroundBackup() const;                     // true; non-Boolean counts as true
+    QStringList autoVersionFolders() const;            // []
+    QList<QDateTime> feedbackSent() const;             // []; not an array of dates = []
+    QString feedbackInstall() const;                   // "" when never made
+    bool ideMinimap() const;                           // true
+    double ideSidebarWidth() const;                    // 230
+    int vaultAutoLockMinutes() const;                  // 5; below 1 counts as 5
+    int vaultConsentVersion() const;                   // 0
     std::optional<QDateTime> vaultConsentDate() const; // absent
-    bool vaultAgentAccess() const;         // false
-    bool onboarded() const;                // false
+    bool vaultAgentAccess() const;                     // false
+    bool onboarded() const;                            // false
 
     // Typed writers.
     bool setBool(SettingKey key, bool value);

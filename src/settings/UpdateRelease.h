@@ -12,9 +12,9 @@
 // page is.
 struct UpdateRelease
 {
-    QString version; // "0.2.0"
+    QString version;          // "0.2.0"
     std::optional<QUrl> page; // an https page about the release; absent when none or not https
-    QString notes; // plain text, may be empty
+    QString notes;            // plain text, may be empty
 
     friend bool operator==(const UpdateRelease&, const UpdateRelease&) = default;
 };

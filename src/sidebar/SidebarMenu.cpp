@@ -79,9 +79,8 @@ QList<SidebarMenuItem> Sidebar::rowMenu(Store& store, SidebarState& state, const
     }
 
     menu << action(tr_("Cambiar nombre…"), [sb, id] { sb->renaming = id; });
-    menu << action(org.pinned ? tr_("Quitar de fijadas") : tr_("Fijar"), [st, id] {
-        changeOrg(*st, id, [](Org& o) { o.pinned = !o.pinned; });
-    });
+    menu << action(org.pinned ? tr_("Quitar de fijadas") : tr_("Fijar"),
+                   [st, id] { changeOrg(*st, id, [](Org& o) { o.pinned = !o.pinned; }); });
     const bool archived = org.status == Status::archivada && org.statusSet;
     menu << action(archived ? tr_("Desarchivar") : tr_("Archivar"), [st, id] {
         changeOrg(*st, id, [](Org& o) {

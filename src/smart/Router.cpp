@@ -16,104 +16,130 @@ namespace {
 
 // A hit means complex at once.
 const QStringList complexStems = {
-    QStringLiteral("implement"),   QStringLiteral("refactor"),   QStringLiteral("migr"),
-    QStringLiteral("integr"),      QStringLiteral("optimiz"),    QStringLiteral("depur"),
-    QStringLiteral("debug"),       QStringLiteral("rendimiento"), QStringLiteral("performance"),
-    QStringLiteral("segurid"),     QStringLiteral("security"),   QStringLiteral("autentic"),
-    QStringLiteral("arquitect"),   QStringLiteral("disen"),      QStringLiteral("design"),
-    QStringLiteral("desarroll"),   QStringLiteral("develop"),    QStringLiteral("construy"),
-    QStringLiteral("construi"),    QStringLiteral("build"),      QStringLiteral("reescrib"),
-    QStringLiteral("rewrite"),     QStringLiteral("revis"),      QStringLiteral("review"),
-    QStringLiteral("investig"),    QStringLiteral("analiz"),     QStringLiteral("soport"),
-    QStringLiteral("support"),     QStringLiteral("concurren"),  QStringLiteral("algoritm"),
-    QStringLiteral("despleg"),     QStringLiteral("deploy"),     QStringLiteral("webhook"),
-    QStringLiteral("pasarela"),    QStringLiteral("crash"),      QStringLiteral("intermitent"),
-    QStringLiteral("escalab"),     QStringLiteral("sincroniz"),  QStringLiteral("sync"),
-    QStringLiteral("encript"),     QStringLiteral("condicion de carrera"), QStringLiteral("race condition"),
+    QStringLiteral("implement"),
+    QStringLiteral("refactor"),
+    QStringLiteral("migr"),
+    QStringLiteral("integr"),
+    QStringLiteral("optimiz"),
+    QStringLiteral("depur"),
+    QStringLiteral("debug"),
+    QStringLiteral("rendimiento"),
+    QStringLiteral("performance"),
+    QStringLiteral("segurid"),
+    QStringLiteral("security"),
+    QStringLiteral("autentic"),
+    QStringLiteral("arquitect"),
+    QStringLiteral("disen"),
+    QStringLiteral("design"),
+    QStringLiteral("desarroll"),
+    QStringLiteral("develop"),
+    QStringLiteral("construy"),
+    QStringLiteral("construi"),
+    QStringLiteral("build"),
+    QStringLiteral("reescrib"),
+    QStringLiteral("rewrite"),
+    QStringLiteral("revis"),
+    QStringLiteral("review"),
+    QStringLiteral("investig"),
+    QStringLiteral("analiz"),
+    QStringLiteral("soport"),
+    QStringLiteral("support"),
+    QStringLiteral("concurren"),
+    QStringLiteral("algoritm"),
+    QStringLiteral("despleg"),
+    QStringLiteral("deploy"),
+    QStringLiteral("webhook"),
+    QStringLiteral("pasarela"),
+    QStringLiteral("crash"),
+    QStringLiteral("intermitent"),
+    QStringLiteral("escalab"),
+    QStringLiteral("sincroniz"),
+    QStringLiteral("sync"),
+    QStringLiteral("encript"),
+    QStringLiteral("condicion de carrera"),
+    QStringLiteral("race condition"),
 };
 
 const QStringList complexPhrases = {
-    QStringLiteral("base de datos"), QStringLiteral("database"),     QStringLiteral("por que"),
-    QStringLiteral("why"),           QStringLiteral("no funciona"),  QStringLiteral("doesn't work"),
-    QStringLiteral("se rompe"),      QStringLiteral("se cierra"),    QStringLiteral("se cuelga"),
-    QStringLiteral("dos veces"),     QStringLiteral("a la vez"),     QStringLiteral("al mismo tiempo"),
-    QStringLiteral("sin perder"),    QStringLiteral("mas rapido"),   QStringLiteral("mas lento"),
-    QStringLiteral("muy lento"),     QStringLiteral("no coincide"),  QStringLiteral("memoria"),
-    QStringLiteral("leak"),          QStringLiteral("sistema de"),   QStringLiteral("system"),
-    QStringLiteral("modulos"),       QStringLiteral("se rompa"),     QStringLiteral("oauth"),
+    QStringLiteral("base de datos"), QStringLiteral("database"),    QStringLiteral("por que"),
+    QStringLiteral("why"),           QStringLiteral("no funciona"), QStringLiteral("doesn't work"),
+    QStringLiteral("se rompe"),      QStringLiteral("se cierra"),   QStringLiteral("se cuelga"),
+    QStringLiteral("dos veces"),     QStringLiteral("a la vez"),    QStringLiteral("al mismo tiempo"),
+    QStringLiteral("sin perder"),    QStringLiteral("mas rapido"),  QStringLiteral("mas lento"),
+    QStringLiteral("muy lento"),     QStringLiteral("no coincide"), QStringLiteral("memoria"),
+    QStringLiteral("leak"),          QStringLiteral("sistema de"),  QStringLiteral("system"),
+    QStringLiteral("modulos"),       QStringLiteral("se rompa"),    QStringLiteral("oauth"),
 };
 
 // A hit is a medium hint.
 const QStringList mediumStems = {
-    QStringLiteral("error"),     QStringLiteral("bug"),       QStringLiteral("fall"),
-    QStringLiteral("prueba"),    QStringLiteral("test"),      QStringLiteral("clase"),
-    QStringLiteral("class"),     QStringLiteral("crea"),      QStringLiteral("create"),
-    QStringLiteral("arregl"),    QStringLiteral("corrig"),    QStringLiteral("solucion"),
-    QStringLiteral("fix"),       QStringLiteral("repar"),     QStringLiteral("convert"),
-    QStringLiteral("planific"),  QStringLiteral("public"),    QStringLiteral("instal"),
-    QStringLiteral("prepar"),    QStringLiteral("busca"),     QStringLiteral("mira"),
-    QStringLiteral("viabl"),     QStringLiteral("compar"),    QStringLiteral("ventaja"),
-    QStringLiteral("averigu"),   QStringLiteral("diagnos"),   QStringLiteral("unific"),
-    QStringLiteral("permit"),    QStringLiteral("allow"),     QStringLiteral("mejora"),
-    QStringLiteral("improve"),   QStringLiteral("romp"),      QStringLiteral("necesit"),
-    QStringLiteral("quiero que"), QStringLiteral("haz que"),  QStringLiteral("make it"),
-    QStringLiteral("tiene que"), QStringLiteral("must"),      QStringLiteral("cache"),
-    QStringLiteral("valid"),     QStringLiteral("reorganiz"), QStringLiteral("actualiza el proyecto"),
+    QStringLiteral("error"),      QStringLiteral("bug"),       QStringLiteral("fall"),
+    QStringLiteral("prueba"),     QStringLiteral("test"),      QStringLiteral("clase"),
+    QStringLiteral("class"),      QStringLiteral("crea"),      QStringLiteral("create"),
+    QStringLiteral("arregl"),     QStringLiteral("corrig"),    QStringLiteral("solucion"),
+    QStringLiteral("fix"),        QStringLiteral("repar"),     QStringLiteral("convert"),
+    QStringLiteral("planific"),   QStringLiteral("public"),    QStringLiteral("instal"),
+    QStringLiteral("prepar"),     QStringLiteral("busca"),     QStringLiteral("mira"),
+    QStringLiteral("viabl"),      QStringLiteral("compar"),    QStringLiteral("ventaja"),
+    QStringLiteral("averigu"),    QStringLiteral("diagnos"),   QStringLiteral("unific"),
+    QStringLiteral("permit"),     QStringLiteral("allow"),     QStringLiteral("mejora"),
+    QStringLiteral("improve"),    QStringLiteral("romp"),      QStringLiteral("necesit"),
+    QStringLiteral("quiero que"), QStringLiteral("haz que"),   QStringLiteral("make it"),
+    QStringLiteral("tiene que"),  QStringLiteral("must"),      QStringLiteral("cache"),
+    QStringLiteral("valid"),      QStringLiteral("reorganiz"), QStringLiteral("actualiza el proyecto"),
 };
 
 const QStringList mediumWords = {
-    QStringLiteral("api"),   QStringLiteral("apis"),   QStringLiteral("plan"),      QStringLiteral("login"),
-    QStringLiteral("tarda"), QStringLiteral("tardan"), QStringLiteral("lento"),     QStringLiteral("lenta"),
+    QStringLiteral("api"),       QStringLiteral("apis"),       QStringLiteral("plan"),      QStringLiteral("login"),
+    QStringLiteral("tarda"),     QStringLiteral("tardan"),     QStringLiteral("lento"),     QStringLiteral("lenta"),
     QStringLiteral("configura"), QStringLiteral("configurar"), QStringLiteral("configure"), QStringLiteral("setup"),
 };
 
 // A hit is a medium hint about broad scope.
 const QStringList scopePhrases = {
-    QStringLiteral("toda la"),  QStringLiteral("todo el"), QStringLiteral("todos los"),
-    QStringLiteral("todas las"), QStringLiteral("whole"),  QStringLiteral("entire"),
-    QStringLiteral("across"),   QStringLiteral("varios archivos"), QStringLiteral("multiple"),
+    QStringLiteral("toda la"),   QStringLiteral("todo el"),         QStringLiteral("todos los"),
+    QStringLiteral("todas las"), QStringLiteral("whole"),           QStringLiteral("entire"),
+    QStringLiteral("across"),    QStringLiteral("varios archivos"), QStringLiteral("multiple"),
 };
 
 // A hit is a light hint.
 const QStringList lightStems = {
-    QStringLiteral("ortograf"), QStringLiteral("typo"),     QStringLiteral("docstring"),
-    QStringLiteral("comentari"), QStringLiteral("comment"), QStringLiteral("mayuscul"),
-    QStringLiteral("minuscul"), QStringLiteral("negrita"),  QStringLiteral("bold"),
-    QStringLiteral("cursiva"),  QStringLiteral("italic"),   QStringLiteral("mensaje de commit"),
+    QStringLiteral("ortograf"),       QStringLiteral("typo"),    QStringLiteral("docstring"),
+    QStringLiteral("comentari"),      QStringLiteral("comment"), QStringLiteral("mayuscul"),
+    QStringLiteral("minuscul"),       QStringLiteral("negrita"), QStringLiteral("bold"),
+    QStringLiteral("cursiva"),        QStringLiteral("italic"),  QStringLiteral("mensaje de commit"),
     QStringLiteral("commit message"),
 };
 
 // A light hint for short texts only.
 const QStringList questionStems = {
-    QStringLiteral("muestr"),        QStringLiteral("show me"),  QStringLiteral("dime"),
-    QStringLiteral("tell me"),       QStringLiteral("que hace"), QStringLiteral("que es "),
-    QStringLiteral("que significa"), QStringLiteral("what is"),  QStringLiteral("what does"),
-    QStringLiteral("what's"),        QStringLiteral("cual es"),
+    QStringLiteral("muestr"),    QStringLiteral("show me"), QStringLiteral("dime"),          QStringLiteral("tell me"),
+    QStringLiteral("que hace"),  QStringLiteral("que es "), QStringLiteral("que significa"), QStringLiteral("what is"),
+    QStringLiteral("what does"), QStringLiteral("what's"),  QStringLiteral("cual es"),
 };
 
 // The two halves of an edit pair ("cambia" … "color").
 const QStringList editVerbs = {
-    QStringLiteral("cambia"), QStringLiteral("cambiar"), QStringLiteral("change"),
-    QStringLiteral("actualiza"), QStringLiteral("update"), QStringLiteral("agrega"),
-    QStringLiteral("agregar"), QStringLiteral("anade"),  QStringLiteral("anadir"),
-    QStringLiteral("add"),    QStringLiteral("set "),    QStringLiteral("ajusta"),
-    QStringLiteral("modifica"), QStringLiteral("edita"), QStringLiteral("make "),
+    QStringLiteral("cambia"),   QStringLiteral("cambiar"), QStringLiteral("change"),  QStringLiteral("actualiza"),
+    QStringLiteral("update"),   QStringLiteral("agrega"),  QStringLiteral("agregar"), QStringLiteral("anade"),
+    QStringLiteral("anadir"),   QStringLiteral("add"),     QStringLiteral("set "),    QStringLiteral("ajusta"),
+    QStringLiteral("modifica"), QStringLiteral("edita"),   QStringLiteral("make "),
 };
 
 const QStringList editObjects = {
-    QStringLiteral("color"),      QStringLiteral("texto"),     QStringLiteral("titulo"),
-    QStringLiteral("nombre"),     QStringLiteral("etiqueta"),  QStringLiteral("label"),
-    QStringLiteral("icono"),      QStringLiteral("padding"),   QStringLiteral("margen"),
-    QStringLiteral("puerto"),     QStringLiteral("fondo"),     QStringLiteral("tamano"),
+    QStringLiteral("color"),      QStringLiteral("texto"),      QStringLiteral("titulo"),
+    QStringLiteral("nombre"),     QStringLiteral("etiqueta"),   QStringLiteral("label"),
+    QStringLiteral("icono"),      QStringLiteral("padding"),    QStringLiteral("margen"),
+    QStringLiteral("puerto"),     QStringLiteral("fondo"),      QStringLiteral("tamano"),
     QStringLiteral("fuente"),     QStringLiteral("background"), QStringLiteral("text"),
-    QStringLiteral("title"),      QStringLiteral("icon"),      QStringLiteral("name"),
-    QStringLiteral("port"),       QStringLiteral("size"),      QStringLiteral("font"),
-    QStringLiteral("year"),       QStringLiteral("ano "),      QStringLiteral("version"),
-    QStringLiteral("comentario"), QStringLiteral("comment"),   QStringLiteral("dependencia"),
-    QStringLiteral("clave"),      QStringLiteral("gitignore"), QStringLiteral("docstring"),
-    QStringLiteral("import"),     QStringLiteral("linea"),     QStringLiteral("logo"),
-    QStringLiteral("valor"),      QStringLiteral("value"),     QStringLiteral("timeout"),
-    QStringLiteral("enlace"),     QStringLiteral("link"),      QStringLiteral("copyright"),
+    QStringLiteral("title"),      QStringLiteral("icon"),       QStringLiteral("name"),
+    QStringLiteral("port"),       QStringLiteral("size"),       QStringLiteral("font"),
+    QStringLiteral("year"),       QStringLiteral("ano "),       QStringLiteral("version"),
+    QStringLiteral("comentario"), QStringLiteral("comment"),    QStringLiteral("dependencia"),
+    QStringLiteral("clave"),      QStringLiteral("gitignore"),  QStringLiteral("docstring"),
+    QStringLiteral("import"),     QStringLiteral("linea"),      QStringLiteral("logo"),
+    QStringLiteral("valor"),      QStringLiteral("value"),      QStringLiteral("timeout"),
+    QStringLiteral("enlace"),     QStringLiteral("link"),       QStringLiteral("copyright"),
 };
 
 // Plain substrings of the folded text that join a second task to the first.
@@ -124,16 +150,16 @@ const QStringList connectives = {
     QStringLiteral(" y crea"),
 };
 
-constexpr qsizetype longText = 300;       // more than this many characters
-constexpr qsizetype longLines = 6;        // this many non-empty lines or more
-constexpr qsizetype shortFollowUp = 3;    // words
-constexpr qsizetype commandWords = 4;     // leading words tested as commands
-constexpr qsizetype questionLimit = 80;   // characters
-constexpr qsizetype lightLimit = 120;     // characters
-constexpr qsizetype editPairLimit = 90;   // characters
-constexpr qsizetype commaLimit = 2;       // commas that cancel a light hint
-constexpr qsizetype longFollowUp = 14;    // words
-constexpr qsizetype phraseSubstring = 6;  // characters
+constexpr qsizetype longText = 300;      // more than this many characters
+constexpr qsizetype longLines = 6;       // this many non-empty lines or more
+constexpr qsizetype shortFollowUp = 3;   // words
+constexpr qsizetype commandWords = 4;    // leading words tested as commands
+constexpr qsizetype questionLimit = 80;  // characters
+constexpr qsizetype lightLimit = 120;    // characters
+constexpr qsizetype editPairLimit = 90;  // characters
+constexpr qsizetype commaLimit = 2;      // commas that cancel a light hint
+constexpr qsizetype longFollowUp = 14;   // words
+constexpr qsizetype phraseSubstring = 6; // characters
 
 // Case- and accent-free form: accents are the non-spacing marks of the
 // canonical decomposition, so á becomes a, ü u and ñ n.
@@ -211,8 +237,8 @@ std::optional<QString> hit(const QString& padded, const QStringList& w, const QS
     }
     for (const QString& phrase : phrases) {
         const QString p = asWords(phrase);
-        if (padded.contains(QLatin1Char(' ') + p + QLatin1Char(' ')) ||
-            (Text::graphemeCount(p) >= phraseSubstring && padded.contains(p)))
+        if (padded.contains(QLatin1Char(' ') + p + QLatin1Char(' '))
+            || (Text::graphemeCount(p) >= phraseSubstring && padded.contains(p)))
             return phrase;
     }
     for (const QString& entry : exact)
@@ -230,13 +256,12 @@ QString asks(const QString& what)
 } // namespace
 
 const QStringList Router::commandStems = {
-    QStringLiteral("renombr"),   QStringLiteral("rename"),    QStringLiteral("traduc"),
-    QStringLiteral("translat"),  QStringLiteral("formatea"),  QStringLiteral("formatear"),
-    QStringLiteral("explic"),    QStringLiteral("explain"),   QStringLiteral("resum"),
-    QStringLiteral("summar"),    QStringLiteral("quita"),     QStringLiteral("elimina"),
-    QStringLiteral("remove"),    QStringLiteral("borra"),     QStringLiteral("delete"),
-    QStringLiteral("pon"),       QStringLiteral("ponle"),     QStringLiteral("mueve"),
-    QStringLiteral("ordena"),    QStringLiteral("sort"),      QStringLiteral("centra"),
+    QStringLiteral("renombr"),  QStringLiteral("rename"),    QStringLiteral("traduc"), QStringLiteral("translat"),
+    QStringLiteral("formatea"), QStringLiteral("formatear"), QStringLiteral("explic"), QStringLiteral("explain"),
+    QStringLiteral("resum"),    QStringLiteral("summar"),    QStringLiteral("quita"),  QStringLiteral("elimina"),
+    QStringLiteral("remove"),   QStringLiteral("borra"),     QStringLiteral("delete"), QStringLiteral("pon"),
+    QStringLiteral("ponle"),    QStringLiteral("mueve"),     QStringLiteral("ordena"), QStringLiteral("sort"),
+    QStringLiteral("centra"),
 };
 
 std::pair<Route, QString> Router::classify(const QString& request, std::optional<Route> previous)
@@ -256,8 +281,8 @@ std::pair<Route, QString> Router::classify(const QString& request, std::optional
     const QStringList w = words(f);
     const QString padded = QLatin1Char(' ') + w.join(QLatin1Char(' ')) + QLatin1Char(' ');
 
-    if (c.contains(QLatin1String("```")) || f.contains(QLatin1String("traceback")) ||
-        f.contains(QLatin1String("exception in")))
+    if (c.contains(QLatin1String("```")) || f.contains(QLatin1String("traceback"))
+        || f.contains(QLatin1String("exception in")))
         return {Route::complex, tr_("incluye código")};
     if (Text::longerThan(c, longText) || lines >= longLines)
         return {Route::complex, tr_("mensaje largo")};

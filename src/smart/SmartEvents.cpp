@@ -234,7 +234,8 @@ TurnUsage SmartEvents::claudeUsage(const QJsonObject& event)
     if (!usage.isObject())
         return {};
     const QJsonObject u = usage.toObject();
-    return {integerOf(u, QLatin1String("input_tokens")).value_or(0), integerOf(u, QLatin1String("output_tokens")).value_or(0),
+    return {integerOf(u, QLatin1String("input_tokens")).value_or(0),
+            integerOf(u, QLatin1String("output_tokens")).value_or(0),
             integerOf(u, QLatin1String("cache_read_input_tokens")).value_or(0),
             integerOf(u, QLatin1String("cache_creation_input_tokens")).value_or(0)};
 }

@@ -148,9 +148,8 @@ namespace {
 const QLatin1String kSource("source"), kModel("model");
 const QLatin1String kInput("input"), kOutput("output"), kCacheRead("cacheRead"), kCacheWrite("cacheWrite");
 const QLatin1String kCost("cost"), kUsage("usage");
-const QLatin1String kId("id"), kDate("date"), kPrompt("prompt"), kRoute("route"), kReason("reason"),
-    kEngine("engine"), kSharedContext("sharedContext"), kTools("tools"), kTokens("tokens"), kFailed("failed"),
-    kFinished("finished");
+const QLatin1String kId("id"), kDate("date"), kPrompt("prompt"), kRoute("route"), kReason("reason"), kEngine("engine"),
+    kSharedContext("sharedContext"), kTools("tools"), kTokens("tokens"), kFailed("failed"), kFinished("finished");
 
 } // namespace
 
@@ -161,7 +160,9 @@ QJsonObject toJson(const Engine& e)
 
 QJsonObject toJson(const TurnUsage& u)
 {
-    return {{kInput, double(u.input)}, {kOutput, double(u.output)}, {kCacheRead, double(u.cacheRead)},
+    return {{kInput, double(u.input)},
+            {kOutput, double(u.output)},
+            {kCacheRead, double(u.cacheRead)},
             {kCacheWrite, double(u.cacheWrite)}};
 }
 

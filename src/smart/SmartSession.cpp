@@ -13,8 +13,7 @@ namespace {
 
 const QLatin1String kId("id"), kName("name"), kCwd("cwd"), kMode("mode"), kComplex("complex"), kSimple("simple"),
     kClaudeSessionIds("claudeSessionIds"), kCodexThreadId("codexThreadId"), kTurns("turns"), kCreated("created"),
-    kAutonomous("autonomous"), kAutoVersion("autoVersion"), kClaudeTotals("claudeTotals"),
-    kCodexTotals("codexTotals");
+    kAutonomous("autonomous"), kAutoVersion("autoVersion"), kClaudeTotals("claudeTotals"), kCodexTotals("codexTotals");
 
 } // namespace
 

@@ -15,13 +15,13 @@
 // without an entry has.
 struct Org
 {
-    QString name;            // empty: the session's displayTitle is shown
+    QString name; // empty: the session's displayTitle is shown
     Status status = Status::pendiente;
-    QStringList tags;        // in the order the user added them
+    QStringList tags; // in the order the user added them
     QString notes;
     QString nextStep;
     bool pinned = false;
-    bool statusSet = false;  // status was chosen (by the user or by resuming)
+    bool statusSet = false; // status was chosen (by the user or by resuming)
 
     friend bool operator==(const Org&, const Org&) = default;
 };

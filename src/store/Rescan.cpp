@@ -87,7 +87,9 @@ QString Rescan::versionMessage(int count, const SessionInfo& record)
 
 QByteArray Rescan::fileStamp(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'

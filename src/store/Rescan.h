@@ -19,8 +19,8 @@ namespace Rescan {
 
 struct Input
 {
-    ScanCacheMap cache;              // the store's cache when the rescan started
-    QStringList autoVersionFolders;  // folders that take versions besides ~/quorvantel
+    ScanCacheMap cache;             // the store's cache when the rescan started
+    QStringList autoVersionFolders; // folders that take versions besides ~/quorvantel
     // Fingerprint of cache-v2.json as last read or written by the store
     // (see fileStamp); lets an unchanged rescan skip encoding and writing.
     QByteArray cacheFileStamp;

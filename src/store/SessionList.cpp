@@ -4,7 +4,6 @@
 #include <algorithm>
 #include "base/Parallel.h"
 
-
 namespace {
 
 const Org& orgOf(const OrgMap& org, const QString& id)
@@ -28,12 +27,18 @@ Status SessionList::effectiveStatus(const SessionInfo& info, const Org& org, con
 bool SessionList::keeps(const Filter& filter, const SessionInfo& info, const Org& org, const QDateTime& now)
 {
     switch (filter.kind) {
-    case Filter::Kind::all: return effectiveStatus(info, org, now) != Status::archivada;
-    case Filter::Kind::pinned: return org.pinned;
-    case Filter::Kind::status: return effectiveStatus(info, org, now) == filter.status;
-    case Filter::Kind::project: return info.projectName() == filter.text;
-    case Filter::Kind::tag: return org.tags.contains(filter.text);
-    case Filter::Kind::onlyArchive: return !info.inOrigin && info.source != Source::chatgpt;
+    case Filter::Kind::all:
+        return effectiveStatus(info, org, now) != Status::archivada;
+    case Filter::Kind::pinned:
+        return org.pinned;
+    case Filter::Kind::status:
+        return effectiveStatus(info, org, now) == filter.status;
+    case Filter::Kind::project:
+        return info.projectName() == filter.text;
+    case Filter::Kind::tag:
+        return org.tags.contains(filter.text);
+    case Filter::Kind::onlyArchive:
+        return !info.inOrigin && info.source != Source::chatgpt;
     case Filter::Kind::family:
         return filter.family == Family::claude ? info.source == Source::claude : info.source != Source::claude;
     }
@@ -56,8 +61,8 @@ QStringList SessionList::queryPieces(const QString& search)
 }
 
 QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, const OrgMap& org,
-                                         const QSet<QString>& smartOwned, const Filter& filter,
-                                         const QString& search, const QDateTime& now)
+                                         const QSet<QString>& smartOwned, const Filter& filter, const QString& search,
+                                         const QDateTime& now)
 {
     const QStringList pieces = queryPieces(search);
     struct Kept

@@ -28,8 +28,8 @@ public:
     // keeps and whose search text holds every word of `search` (lower-cased,
     // trimmed of spaces and tabs, split at spaces); pinned first, then
     // newest first by end (else modification time).
-    QList<SessionInfo> filtered(const QList<SessionInfo>& sessions, const OrgMap& org,
-                                const QSet<QString>& smartOwned, const Filter& filter, const QString& search,
+    QList<SessionInfo> filtered(const QList<SessionInfo>& sessions, const OrgMap& org, const QSet<QString>& smartOwned,
+                                const Filter& filter, const QString& search,
                                 const QDateTime& now = QDateTime::currentDateTimeUtc());
 
     // The typed name with every run of white space made one space and the

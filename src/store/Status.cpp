@@ -6,11 +6,16 @@
 QString statusRawValue(Status status)
 {
     switch (status) {
-    case Status::pendiente: return QStringLiteral("pendiente");
-    case Status::enCurso: return QStringLiteral("enCurso");
-    case Status::bloqueada: return QStringLiteral("bloqueada");
-    case Status::terminada: return QStringLiteral("terminada");
-    case Status::archivada: return QStringLiteral("archivada");
+    case Status::pendiente:
+        return QStringLiteral("pendiente");
+    case Status::enCurso:
+        return QStringLiteral("enCurso");
+    case Status::bloqueada:
+        return QStringLiteral("bloqueada");
+    case Status::terminada:
+        return QStringLiteral("terminada");
+    case Status::archivada:
+        return QStringLiteral("archivada");
     }
     return {};
 }
@@ -32,11 +37,16 @@ QList<Status> allStatuses()
 QString statusLabel(Status status)
 {
     switch (status) {
-    case Status::pendiente: return tr_("Pendiente");
-    case Status::enCurso: return tr_("En curso");
-    case Status::bloqueada: return tr_("Bloqueada");
-    case Status::terminada: return tr_("Terminada");
-    case Status::archivada: return tr_("Archivada");
+    case Status::pendiente:
+        return tr_("Pendiente");
+    case Status::enCurso:
+        return tr_("En curso");
+    case Status::bloqueada:
+        return tr_("Bloqueada");
+    case Status::terminada:
+        return tr_("Terminada");
+    case Status::archivada:
+        return tr_("Archivada");
     }
     return {};
 }

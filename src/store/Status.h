@@ -11,5 +11,5 @@ enum class Status { pendiente, enCurso, bloqueada, terminada, archivada };
 
 QString statusRawValue(Status status);
 std::optional<Status> statusFromRawValue(const QString& raw);
-QList<Status> allStatuses(); // in the order of the enumeration
+QList<Status> allStatuses();        // in the order of the enumeration
 QString statusLabel(Status status); // through the localisation table

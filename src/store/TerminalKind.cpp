@@ -4,9 +4,12 @@
 std::optional<QString> terminalKindCommand(TerminalKind kind)
 {
     switch (kind) {
-    case TerminalKind::shell: return std::nullopt;
-    case TerminalKind::claude: return QStringLiteral("claude");
-    case TerminalKind::codex: return QStringLiteral("codex");
+    case TerminalKind::shell:
+        return std::nullopt;
+    case TerminalKind::claude:
+        return QStringLiteral("claude");
+    case TerminalKind::codex:
+        return QStringLiteral("codex");
     }
     return std::nullopt;
 }

@@ -112,9 +112,8 @@ QFuture<std::optional<QString>> ModelMenuModel::readModel(const Store& store, co
 {
     // The path is taken on the calling thread; only the file is read on the
     // pool, so the store is never touched off its thread.
-    return QtConcurrent::run([path = store.url(session), source = session.source] {
-        return UsageParser::lastModel(path, source);
-    });
+    return QtConcurrent::run(
+        [path = store.url(session), source = session.source] { return UsageParser::lastModel(path, source); });
 }
 
 bool ModelMenuModel::fulfils(const std::optional<QString>& request, const std::optional<QString>& used)

@@ -25,11 +25,11 @@ namespace ModelMenuModel {
 // The fixed facts of a session's source.
 struct SourceFacts
 {
-    QString toolName;   // "Claude", "Codex", "ChatGPT"
-    QString symbol;     // the chip's system symbol
-    Family family = Family::claude; // the colour of the chip
+    QString toolName;                 // "Claude", "Codex", "ChatGPT"
+    QString symbol;                   // the chip's system symbol
+    Family family = Family::claude;   // the colour of the chip
     Source otherTool = Source::codex; // the hand-over target
-    QString otherName;  // "Codex" or "Claude"
+    QString otherName;                // "Codex" or "Claude"
 
     friend bool operator==(const SourceFacts&, const SourceFacts&) = default;
 };
@@ -56,14 +56,14 @@ QString chipText(Source source, bool compact, const std::optional<QString>& used
 struct Chip
 {
     QString symbol;
-    QString text;   // semibold, one line
+    QString text;                                     // semibold, one line
     QString chevron = QStringLiteral("chevron.down"); // size 8, bold
     Family family = Family::claude;
-    bool captionFont = false;  // caption when compact, callout otherwise
+    bool captionFont = false; // caption when compact, callout otherwise
     double spacing = 5;
     double horizontalPadding = 10;
     double verticalPadding = 5;
-    double fillOpacity = 0.2;  // the family colour behind the chip
+    double fillOpacity = 0.2; // the family colour behind the chip
     double outlineOpacity = 0.7;
     double outlineWidth = 1;
     QString tooltip;
@@ -87,9 +87,9 @@ Entry item(const Models::Option& option, const std::optional<QString>& used);
 
 struct Menu
 {
-    QString sectionTitle;       // "Cambiar el modelo de esta sesión"
-    QList<Entry> main;          // options whose `more` is false, in order
-    QString moreTitle;          // "Más modelos"; the submenu exists when `more` has entries
+    QString sectionTitle; // "Cambiar el modelo de esta sesión"
+    QList<Entry> main;    // options whose `more` is false, in order
+    QString moreTitle;    // "Más modelos"; the submenu exists when `more` has entries
     QList<Entry> more;
     // After the divider, which is always there: the hand-over entry, when
     // the other tool was found.

@@ -112,8 +112,7 @@ std::optional<PaneHeaders::ModelChip> PaneHeaders::modelChip(const Store& store,
 }
 
 std::optional<PaneHeaders::Header> PaneHeaders::header(const Store& store, const TerminalWorkspace& workspace,
-                                                       const TerminalSession& term, int pane, bool split,
-                                                       bool focused)
+                                                       const TerminalSession& term, int pane, bool split, bool focused)
 {
     if (!split)
         return std::nullopt;

@@ -47,7 +47,7 @@ bool closeNeedsConfirmation(const TerminalSession& term);
 
 struct CloseDialog
 {
-    QString title;   // "¿Cerrar esta pestaña?"
+    QString title; // "¿Cerrar esta pestaña?"
     QString message;
     QString confirm; // "Cerrar", destructive: closes the terminal
     QString cancel;  // "Cancelar": nothing
@@ -95,7 +95,7 @@ QString sourceSymbol(Source source);
 
 struct MoveMenu
 {
-    QString symbol;        // "arrow.up.and.down.and.arrow.left.and.right"
+    QString symbol; // "arrow.up.and.down.and.arrow.left.and.right"
     QString tooltip;
     QString accessibility; // "Mover esta terminal"
     QString section;       // "Cambiar de lugar con"
@@ -104,14 +104,14 @@ struct MoveMenu
 
 struct Header
 {
-    QString dotColour;           // "green" while running, else "gray"
+    QString dotColour; // "green" while running, else "gray"
     QString label;
-    bool bold = false;           // semibold when focused
+    bool bold = false; // semibold when focused
     QString textColour = QStringLiteral("white");
-    double textOpacity = 1;      // 1 when focused, else 0.55
-    QString background;          // "accent" at 0.45 when focused, else an sRGB grey
+    double textOpacity = 1; // 1 when focused, else 0.55
+    QString background;     // "accent" at 0.45 when focused, else an sRGB grey
     double backgroundOpacity = 1;
-    double backgroundWhite = 0;  // the grey's white level (0.17) when not focused
+    double backgroundWhite = 0; // the grey's white level (0.17) when not focused
     QString tooltip;
     std::optional<ModelChip> chip;
     MoveMenu menu;
@@ -148,10 +148,10 @@ private:
 
 struct EndedBar
 {
-    QString text;          // "Terminal cerrada"
-    QString reopen;        // "Volver a abrir"
-    QString reopenSymbol;  // "arrow.clockwise"
-    QString remove;        // "Quitar"
+    QString text;         // "Terminal cerrada"
+    QString reopen;       // "Volver a abrir"
+    QString reopenSymbol; // "arrow.clockwise"
+    QString remove;       // "Quitar"
 };
 // Shown while the terminal's process is not running.
 std::optional<EndedBar> endedBar(const TerminalSession& term);

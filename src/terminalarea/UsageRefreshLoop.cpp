@@ -5,9 +5,7 @@
 #include "usage/UsageStore.h"
 
 UsageRefreshLoop::UsageRefreshLoop(Store& store, UsageStore& usage, int intervalMs, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_usage(usage)
+    : QObject(parent), m_store(store), m_usage(usage)
 {
     m_pause.setSingleShot(true);
     m_pause.setInterval(intervalMs);

@@ -19,7 +19,16 @@ bool plain(char32_t c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '/': case '.': case '_': case '-': case '+': case ',': case ':': case '@': case '%': case '=':
+    case '/':
+    case '.':
+    case '_':
+    case '-':
+    case '+':
+    case ',':
+    case ':':
+    case '@':
+    case '%':
+    case '=':
         return true;
     default:
         return false;

@@ -19,9 +19,9 @@ class Pty
 public:
     struct Options
     {
-        QString program;        // absolute path of the executable
-        QStringList arguments;  // after the zeroth
-        QString argv0;          // the zeroth argument (a login shell's "-bash")
+        QString program;         // absolute path of the executable
+        QStringList arguments;   // after the zeroth
+        QString argv0;           // the zeroth argument (a login shell's "-bash")
         QStringList environment; // complete, as KEY=VALUE
         QString directory;
         int rows = 24;

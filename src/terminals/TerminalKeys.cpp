@@ -46,26 +46,42 @@ TerminalKeys::Input TerminalKeys::translate(int key, Qt::KeyboardModifiers qm, c
     }
 
     static const QHash<int, Screen::Key> keys = {
-        {Qt::Key_Return, Screen::Key::Enter}, {Qt::Key_Enter, Screen::Key::Enter},
-        {Qt::Key_Tab, Screen::Key::Tab}, {Qt::Key_Backtab, Screen::Key::Tab},
-        {Qt::Key_Backspace, Screen::Key::Backspace}, {Qt::Key_Escape, Screen::Key::Escape},
-        {Qt::Key_Up, Screen::Key::Up}, {Qt::Key_Down, Screen::Key::Down},
-        {Qt::Key_Left, Screen::Key::Left}, {Qt::Key_Right, Screen::Key::Right},
-        {Qt::Key_Insert, Screen::Key::Insert}, {Qt::Key_Delete, Screen::Key::Delete},
-        {Qt::Key_Home, Screen::Key::Home}, {Qt::Key_End, Screen::Key::End},
-        {Qt::Key_PageUp, Screen::Key::PageUp}, {Qt::Key_PageDown, Screen::Key::PageDown},
-        {Qt::Key_F1, Screen::Key::F1}, {Qt::Key_F2, Screen::Key::F2}, {Qt::Key_F3, Screen::Key::F3},
-        {Qt::Key_F4, Screen::Key::F4}, {Qt::Key_F5, Screen::Key::F5}, {Qt::Key_F6, Screen::Key::F6},
-        {Qt::Key_F7, Screen::Key::F7}, {Qt::Key_F8, Screen::Key::F8}, {Qt::Key_F9, Screen::Key::F9},
-        {Qt::Key_F10, Screen::Key::F10}, {Qt::Key_F11, Screen::Key::F11}, {Qt::Key_F12, Screen::Key::F12},
+        {Qt::Key_Return, Screen::Key::Enter},
+        {Qt::Key_Enter, Screen::Key::Enter},
+        {Qt::Key_Tab, Screen::Key::Tab},
+        {Qt::Key_Backtab, Screen::Key::Tab},
+        {Qt::Key_Backspace, Screen::Key::Backspace},
+        {Qt::Key_Escape, Screen::Key::Escape},
+        {Qt::Key_Up, Screen::Key::Up},
+        {Qt::Key_Down, Screen::Key::Down},
+        {Qt::Key_Left, Screen::Key::Left},
+        {Qt::Key_Right, Screen::Key::Right},
+        {Qt::Key_Insert, Screen::Key::Insert},
+        {Qt::Key_Delete, Screen::Key::Delete},
+        {Qt::Key_Home, Screen::Key::Home},
+        {Qt::Key_End, Screen::Key::End},
+        {Qt::Key_PageUp, Screen::Key::PageUp},
+        {Qt::Key_PageDown, Screen::Key::PageDown},
+        {Qt::Key_F1, Screen::Key::F1},
+        {Qt::Key_F2, Screen::Key::F2},
+        {Qt::Key_F3, Screen::Key::F3},
+        {Qt::Key_F4, Screen::Key::F4},
+        {Qt::Key_F5, Screen::Key::F5},
+        {Qt::Key_F6, Screen::Key::F6},
+        {Qt::Key_F7, Screen::Key::F7},
+        {Qt::Key_F8, Screen::Key::F8},
+        {Qt::Key_F9, Screen::Key::F9},
+        {Qt::Key_F10, Screen::Key::F10},
+        {Qt::Key_F11, Screen::Key::F11},
+        {Qt::Key_F12, Screen::Key::F12},
     };
     const int mods = modifiers(qm);
     if (const auto it = keys.constFind(key); it != keys.cend()) {
         // Shift+Tab arrives as Backtab, sometimes without the Shift bit.
         in.steps.append({Step::Kind::key, *it, 0, key == Qt::Key_Backtab ? (mods | Screen::kShift) : mods});
     } else if ((qm & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        in.steps.append({Step::Kind::character, Screen::Key::Enter, char32_t(U'a' + (key - Qt::Key_A)),
-                         mods & ~Screen::kShift});
+        in.steps.append(
+            {Step::Kind::character, Screen::Key::Enter, char32_t(U'a' + (key - Qt::Key_A)), mods & ~Screen::kShift});
     } else if ((qm & Qt::ControlModifier) && key == Qt::Key_Space) {
         in.steps.append({Step::Kind::character, Screen::Key::Enter, U' ', Screen::kCtrl});
     } else {

@@ -39,11 +39,11 @@ public:
     // environment, without side effects.
     struct Launch
     {
-        QString shell;          // the executable
-        QStringList arguments;  // after the zeroth
-        QString argv0;          // "-" + the shell's file name: a login shell
+        QString shell;         // the executable
+        QStringList arguments; // after the zeroth
+        QString argv0;         // "-" + the shell's file name: a login shell
         QMap<QString, QString> environment;
-        QString command;        // the command line run first, after the status-line probe; empty for none
+        QString command; // the command line run first, after the status-line probe; empty for none
     };
 
     explicit TerminalSession(const QString& sessionId, QObject* parent = nullptr);

@@ -25,8 +25,8 @@ struct FamilyBadge
     QString symbol;
     QString text;
     Rgb colour;
-    double symbolSize = 10;  // bold
-    double textSize = 11;    // semibold
+    double symbolSize = 10; // bold
+    double textSize = 11;   // semibold
     double horizontalPadding = 7;
     double verticalPadding = 3;
     friend bool operator==(const FamilyBadge&, const FamilyBadge&) = default;

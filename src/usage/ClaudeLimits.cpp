@@ -67,7 +67,7 @@ QString ClaudeLimits::captureFile()
 QString ClaudeLimits::statusCommand(const QString& captureFile)
 {
     return shellQuoted(program()) + QLatin1Char(' ') + QLatin1String(kModeWord) + QLatin1Char(' ')
-        + shellQuoted(captureFile) + QLatin1String(" >/dev/null 2>&1");
+           + shellQuoted(captureFile) + QLatin1String(" >/dev/null 2>&1");
 }
 
 QString ClaudeLimits::capture(const QString& command, const QString& captureFile)

@@ -229,8 +229,8 @@ UsageParser::CodexUsage UsageParser::codex(const QString& path)
         if (!total || !last)
             return;
         const QString key = QLatin1String("codex:") + QString::number(count(total, "total_tokens")) + QLatin1Char(':')
-            + QString::number(count(total, "input_tokens")) + QLatin1Char(':')
-            + QString::number(count(total, "output_tokens"));
+                            + QString::number(count(total, "input_tokens")) + QLatin1Char(':')
+                            + QString::number(count(total, "output_tokens"));
         if (byKey.contains(key))
             return; // the same running totals again: the reply was already counted
         UsageRecord r;

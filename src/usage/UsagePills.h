@@ -41,8 +41,8 @@ struct Pill
     QString markSymbol;
     double markSize = 7;
 
-    QString name;  // "Claude" or "ChatGPT", shown as it stands (semibold)
-    QString value; // today's new tokens, or the percentage / "agotado" (bold)
+    QString name;              // "Claude" or "ChatGPT", shown as it stands (semibold)
+    QString value;             // today's new tokens, or the percentage / "agotado" (bold)
     bool valueIsTokens = true; // tokens are in the secondary colour
 
     // The usage bar, shown only with a limit.
@@ -55,9 +55,9 @@ struct Pill
     QString background = QStringLiteral("secondary");
     double backgroundOpacity = 0.18; // 1 when hot (solid red)
     QString borderColour = QStringLiteral("secondary");
-    double borderOpacity = 0.35;     // 0.9 with a limit
-    double borderWidth = 1;          // 2 from 70 %
-    double pulseOpacity = 1;         // the low end of the pulse: 0.55 when hot
+    double borderOpacity = 0.35; // 0.9 with a limit
+    double borderWidth = 1;      // 2 from 70 %
+    double pulseOpacity = 1;     // the low end of the pulse: 0.55 when hot
 
     double fontSize = 12;
     double horizontalPadding = 9;

@@ -40,7 +40,7 @@ private:
     struct Cached
     {
         qint64 size = 0;
-        qint64 mtimeNs = 0; // content modification time, nanoseconds since 1970
+        qint64 mtimeNs = 0;         // content modification time, nanoseconds since 1970
         QList<UsageRecord> records; // everything the parser gave, before any date filter
         QList<UsageLimit> limits;   // Codex readings; always empty for Claude files
     };

@@ -13,11 +13,11 @@ struct UsageRecord
     // Identity of the reply across files: "claude:<message id>" or
     // "codex:<total>:<input>:<output>" of the running totals.
     QString key;
-    QDateTime date;                // when the reply was logged
+    QDateTime date;                 // when the reply was logged
     Family family = Family::claude; // claude for transcripts, openai for rollouts
-    QString model;                 // model identifier as the tool logged it
-    qint64 input = 0;  // new input tokens (for Claude, cache writes included)
-    qint64 cached = 0; // input tokens read back from the prompt cache
+    QString model;                  // model identifier as the tool logged it
+    qint64 input = 0;               // new input tokens (for Claude, cache writes included)
+    qint64 cached = 0;              // input tokens read back from the prompt cache
     qint64 output = 0;
 
     qint64 total() const { return input + cached + output; }

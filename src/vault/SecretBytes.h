@@ -26,7 +26,7 @@ public:
     unsigned char* data() { return m_data; }
     const unsigned char* data() const { return m_data; }
     // A view without a copy; valid while this buffer lives unchanged.
-    QByteArrayView view() const { return { reinterpret_cast<const char*>(m_data), qsizetype(m_size) }; }
+    QByteArrayView view() const { return {reinterpret_cast<const char*>(m_data), qsizetype(m_size)}; }
 
     void append(QByteArrayView bytes);
     void append(char c);

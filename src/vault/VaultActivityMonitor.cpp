@@ -5,8 +5,7 @@
 #include <QEvent>
 
 VaultActivityMonitor::VaultActivityMonitor(std::function<void()> activity, QObject* parent)
-    : QObject(parent)
-    , m_activity(std::move(activity))
+    : QObject(parent), m_activity(std::move(activity))
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);

@@ -19,7 +19,8 @@ QList<VaultConsent::Point> VaultConsent::points()
         {QStringLiteral("rectangle.dashed.badge.record"), tr_("Cuidado al compartir pantalla"),
          tr_("Esta ventana aparece en capturas, grabaciones y pantallas compartidas. No la abras mientras "
              "compartes pantalla o grabas.")},
-        {QStringLiteral("creditcard"), tr_("Tarjetas"), tr_("Te recomendamos no guardar el código de seguridad ni el PIN.")},
+        {QStringLiteral("creditcard"), tr_("Tarjetas"),
+         tr_("Te recomendamos no guardar el código de seguridad ni el PIN.")},
         {QStringLiteral("externaldrive"), tr_("La copia de seguridad depende de ti"),
          tr_("La bóveda existe solo en este equipo. Si el equipo se daña o se pierde y no copiaste el archivo cifrado, "
              "los datos se pierden.")},

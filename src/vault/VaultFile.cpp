@@ -33,8 +33,8 @@ std::optional<QByteArray> readBytes(const QJsonObject& o, QLatin1String key)
     const QJsonValue v = o.value(key);
     if (!v.isString())
         return std::nullopt;
-    const auto decoded
-        = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     // Only the padded standard form: what decodes must encode back to the
@@ -59,7 +59,7 @@ QByteArray VaultFile::encode() const
 
 std::optional<VaultFile> VaultFile::decode(const QByteArray& json)
 {
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;

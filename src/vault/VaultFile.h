@@ -10,11 +10,11 @@
 // required when reading, in any order; unknown keys are ignored.
 struct VaultFile
 {
-    qint64 version = 1; // format version; always 1 when written
-    QByteArray salt; // 32 random bytes
+    qint64 version = 1;    // format version; always 1 when written
+    QByteArray salt;       // 32 random bytes
     qint64 iterations = 0; // PBKDF2 iteration count of this vault
     QByteArray wrappedKey; // the vault key sealed under the password key (60 bytes)
-    QByteArray items; // the element list sealed under the vault key
+    QByteArray items;      // the element list sealed under the vault key
 
     friend bool operator==(const VaultFile&, const VaultFile&) = default;
 

@@ -29,13 +29,13 @@ QDBusConnection openBus(const QString& address, QString& privateName)
 {
     if (address.isEmpty())
         return QDBusConnection::systemBus();
-    static std::atomic<int> counter { 0 };
+    static std::atomic<int> counter{0};
     privateName = QStringLiteral("qv-fingerprint-%1").arg(++counter);
     return QDBusConnection::connectToBus(address, privateName);
 }
 
 QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
-    const QVariantList& args = {})
+                  const QVariantList& args = {})
 {
     QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, method);
     m.setArguments(args);
@@ -44,10 +44,7 @@ QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString
 
 } // namespace
 
-VaultFingerprintReader::VaultFingerprintReader(const QString& busAddress)
-    : m_bus(openBus(busAddress, m_privateName))
-{
-}
+VaultFingerprintReader::VaultFingerprintReader(const QString& busAddress) : m_bus(openBus(busAddress, m_privateName)) {}
 
 VaultFingerprintReader::~VaultFingerprintReader()
 {
@@ -74,8 +71,8 @@ std::optional<QStringList> VaultFingerprintReader::enrolledFingers()
     if (!device)
         return std::nullopt;
     // The empty user name stands for the user making the call.
-    const QDBusMessage reply
-        = call(m_bus, *device, kDeviceInterface, QStringLiteral("ListEnrolledFingers"), { QString() });
+    const QDBusMessage reply =
+        call(m_bus, *device, kDeviceInterface, QStringLiteral("ListEnrolledFingers"), {QString()});
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == QLatin1String("net.reactivated.Fprint.Error.NoEnrolledPrints"))
             return QStringList();
@@ -89,13 +86,13 @@ std::optional<QStringList> VaultFingerprintReader::enrolledFingers()
     return fingers;
 }
 
-VaultFingerprintReader::Outcome VaultFingerprintReader::verify(
-    int timeoutMs, const std::function<bool()>& stop, const std::function<void()>& started)
+VaultFingerprintReader::Outcome VaultFingerprintReader::verify(int timeoutMs, const std::function<bool()>& stop,
+                                                               const std::function<void()>& started)
 {
     const auto device = defaultDevice();
     if (!device)
         return Outcome::gone;
-    if (call(m_bus, *device, kDeviceInterface, QStringLiteral("Claim"), { QString() }).type()
+    if (call(m_bus, *device, kDeviceInterface, QStringLiteral("Claim"), {QString()}).type()
         != QDBusMessage::ReplyMessage)
         return Outcome::failed;
 
@@ -105,12 +102,12 @@ VaultFingerprintReader::Outcome VaultFingerprintReader::verify(
     VaultFingerprintWait wait(&loop);
     QDBusServiceWatcher watcher(kService, m_bus, QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &wait, &VaultFingerprintWait::vanish);
-    m_bus.connect(
-        kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait, SLOT(status(QString, bool)));
+    m_bus.connect(kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait,
+                  SLOT(status(QString, bool)));
 
     Outcome outcome = Outcome::failed;
-    const QDBusMessage begun
-        = call(m_bus, *device, kDeviceInterface, QStringLiteral("VerifyStart"), { QStringLiteral("any") });
+    const QDBusMessage begun =
+        call(m_bus, *device, kDeviceInterface, QStringLiteral("VerifyStart"), {QStringLiteral("any")});
     if (begun.type() == QDBusMessage::ReplyMessage) {
         if (started)
             started();
@@ -129,8 +126,8 @@ VaultFingerprintReader::Outcome VaultFingerprintReader::verify(
         if (!wait.vanished())
             (void)call(m_bus, *device, kDeviceInterface, QStringLiteral("VerifyStop"));
     }
-    m_bus.disconnect(
-        kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait, SLOT(status(QString, bool)));
+    m_bus.disconnect(kService, *device, kDeviceInterface, QStringLiteral("VerifyStatus"), &wait,
+                     SLOT(status(QString, bool)));
     if (!wait.vanished())
         (void)call(m_bus, *device, kDeviceInterface, QStringLiteral("Release"));
     return outcome;

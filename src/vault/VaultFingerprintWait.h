@@ -18,10 +18,7 @@ class VaultFingerprintWait final : public QObject
 public:
     using Outcome = VaultFingerprintReader::Outcome;
 
-    explicit VaultFingerprintWait(QEventLoop* loop)
-        : m_loop(loop)
-    {
-    }
+    explicit VaultFingerprintWait(QEventLoop* loop) : m_loop(loop) {}
 
     bool done() const { return m_done; }
     Outcome outcome() const { return m_outcome; }

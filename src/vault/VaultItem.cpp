@@ -33,13 +33,19 @@ struct StartField
 
 QList<VaultField> startFields(VaultItem::Kind kind)
 {
-    static const StartField login[] = { { "Usuario o correo", false }, { "Contraseña", true }, { "Sitio web", false } };
-    static const StartField card[] = { { "Titular", false }, { "Número de tarjeta", true }, { "Vence (MM/AA)", false },
-        { "Código de seguridad", true }, { "PIN", true } };
-    static const StartField identity[] = { { "Nombre completo", false }, { "Documento de identidad", true },
-        { "Fecha de nacimiento", true }, { "Teléfono", false }, { "Correo", false }, { "Dirección", false } };
-    static const StartField credential[]
-        = { { "Servicio", false }, { "Clave o ID", false }, { "Secreto o token", true } };
+    static const StartField login[] = {{"Usuario o correo", false}, {"Contraseña", true}, {"Sitio web", false}};
+    static const StartField card[] = {{"Titular", false},
+                                      {"Número de tarjeta", true},
+                                      {"Vence (MM/AA)", false},
+                                      {"Código de seguridad", true},
+                                      {"PIN", true}};
+    static const StartField identity[] = {{"Nombre completo", false},
+                                          {"Documento de identidad", true},
+                                          {"Fecha de nacimiento", true},
+                                          {"Teléfono", false},
+                                          {"Correo", false},
+                                          {"Dirección", false}};
+    static const StartField credential[] = {{"Servicio", false}, {"Clave o ID", false}, {"Secreto o token", true}};
 
     auto build = [](const auto& table) {
         QList<VaultField> out;
@@ -249,11 +255,7 @@ std::optional<VaultItem> readItem(VaultJsonReader& r)
 
 } // namespace
 
-VaultItem::VaultItem(Kind k)
-    : kind(k)
-    , fields(startFields(k))
-{
-}
+VaultItem::VaultItem(Kind k) : kind(k), fields(startFields(k)) {}
 
 bool VaultItem::matches(const QString& query) const
 {
@@ -369,7 +371,7 @@ QString VaultItem::symbol(Kind k)
 
 QList<VaultItem::Kind> VaultItem::allKinds()
 {
-    return { Kind::login, Kind::card, Kind::identity, Kind::credential, Kind::note };
+    return {Kind::login, Kind::card, Kind::identity, Kind::credential, Kind::note};
 }
 
 SecretBytes VaultItems::encode(const QList<VaultItem>& items)

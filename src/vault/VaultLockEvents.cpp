@@ -34,21 +34,20 @@ QString connectToBus(const QString& address, const char* role)
 
 } // namespace
 
-VaultLockEvents::VaultLockEvents(
-    const QString& systemAddress, const QString& sessionAddress, const QString& sessionId, QObject* parent)
-    : QObject(parent)
-    , m_systemName(connectToBus(systemAddress, "system"))
-    , m_sessionName(connectToBus(sessionAddress, "session"))
+VaultLockEvents::VaultLockEvents(const QString& systemAddress, const QString& sessionAddress, const QString& sessionId,
+                                 QObject* parent)
+    : QObject(parent), m_systemName(connectToBus(systemAddress, "system")),
+      m_sessionName(connectToBus(sessionAddress, "session"))
 {
     if (!m_systemName.isEmpty()) {
         QDBusConnection bus(m_systemName);
-        bus.connect(
-            QString(), kLogin1Path, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+        bus.connect(QString(), kLogin1Path, kManager, QStringLiteral("PrepareForSleep"), this,
+                    SLOT(onPrepareForSleep(bool)));
         if (!sessionId.isEmpty()) {
             watchSession(sessionPath(sessionId));
         } else {
-            QDBusMessage call
-                = QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kManager, QStringLiteral("GetSessionByPID"));
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kManager, QStringLiteral("GetSessionByPID"));
             call << quint32(::getpid());
             auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), this);
             QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -62,10 +61,10 @@ VaultLockEvents::VaultLockEvents(
     if (!m_sessionName.isEmpty()) {
         QDBusConnection bus(m_sessionName);
         bus.connect(QString(), QStringLiteral("/org/freedesktop/ScreenSaver"),
-            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
-            SLOT(onScreenSaverActive(bool)));
+                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
+                    SLOT(onScreenSaverActive(bool)));
         bus.connect(QString(), QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver"),
-            QStringLiteral("ActiveChanged"), this, SLOT(onScreenSaverActive(bool)));
+                    QStringLiteral("ActiveChanged"), this, SLOT(onScreenSaverActive(bool)));
     }
 }
 
@@ -84,8 +83,8 @@ VaultLockEvents* VaultLockEvents::forThisSession(QObject* parent)
     QString system = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
     if (system.isEmpty())
         system = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
-    return new VaultLockEvents(
-        system, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_SESSION_ID"), parent);
+    return new VaultLockEvents(system, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                               qEnvironmentVariable("XDG_SESSION_ID"), parent);
 }
 
 QString VaultLockEvents::sessionPath(const QString& sessionId)
@@ -115,7 +114,7 @@ void VaultLockEvents::watchSession(const QString& path)
     QDBusConnection bus(m_systemName);
     bus.connect(QString(), path, kSession, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
     bus.connect(QString(), path, kProperties, QStringLiteral("PropertiesChanged"), this,
-        SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
+                SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
 }
 
 void VaultLockEvents::onPrepareForSleep(bool starting)
@@ -129,8 +128,8 @@ void VaultLockEvents::onSessionLock()
     Q_EMIT lockRequested();
 }
 
-void VaultLockEvents::onSessionProperties(
-    const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+void VaultLockEvents::onSessionProperties(const QString& interface, const QVariantMap& changed,
+                                          const QStringList& invalidated)
 {
     if (interface != kSession)
         return;

@@ -26,7 +26,7 @@ public:
     // login session is the one named `sessionId` (XDG_SESSION_ID); when it
     // is empty the session of this process is asked of logind.
     VaultLockEvents(const QString& systemBusAddress, const QString& sessionBusAddress, const QString& sessionId,
-        QObject* parent = nullptr);
+                    QObject* parent = nullptr);
     ~VaultLockEvents() override;
 
     // This desktop session's buses and login session.

@@ -226,8 +226,7 @@ int hunkStart(QStringView piece)
     return value;
 }
 
-DiffRow makeRow(qsizetype id, DiffRow::Kind kind, std::optional<int> oldLine, std::optional<int> newLine,
-                QString text)
+DiffRow makeRow(qsizetype id, DiffRow::Kind kind, std::optional<int> oldLine, std::optional<int> newLine, QString text)
 {
     DiffRow row;
     row.id = int(id);
@@ -245,9 +244,9 @@ DiffEngine::Result DiffEngine::compare(const QString& oldText, const QString& ne
 {
     Result result;
     if (lineCount(oldText) > maxLines || lineCount(newText) > maxLines) {
-        result.rows.append(makeRow(0, DiffRow::Kind::info, std::nullopt, std::nullopt,
-                                   tr_("Los textos son demasiado grandes para compararlos aquí (máximo %1 líneas cada uno).")
-                                       .arg(maxLines)));
+        result.rows.append(makeRow(
+            0, DiffRow::Kind::info, std::nullopt, std::nullopt,
+            tr_("Los textos son demasiado grandes para compararlos aquí (máximo %1 líneas cada uno).").arg(maxLines)));
         return result;
     }
 
@@ -281,8 +280,7 @@ DiffEngine::Result DiffEngine::compare(const QString& oldText, const QString& ne
             continue;
         }
         rows.append(makeRow(rows.size(), DiffRow::Kind::same, i < n ? std::optional<int>(int(i + 1)) : std::nullopt,
-                            j < m ? std::optional<int>(int(j + 1)) : std::nullopt,
-                            j < m ? newLines[j] : oldLines[i]));
+                            j < m ? std::optional<int>(int(j + 1)) : std::nullopt, j < m ? newLines[j] : oldLines[i]));
         ++result.unchanged;
         ++i;
         ++j;
@@ -373,7 +371,8 @@ std::optional<std::pair<DiffEngine::Marks, DiffEngine::Marks>> DiffEngine::charM
         return std::nullopt;
     QHash<QString, std::int32_t> table;
     thread_local std::vector<std::int32_t> a, b;
-    if (!clusterSymbols(oldLine, maxMarkedCharacters, table, a) || !clusterSymbols(newLine, maxMarkedCharacters, table, b))
+    if (!clusterSymbols(oldLine, maxMarkedCharacters, table, a)
+        || !clusterSymbols(newLine, maxMarkedCharacters, table, b))
         return std::nullopt;
     // Marks need a common subsequence of at least 0.4 of the longer line;
     // the characters both lines share bound it from above, and lines that
@@ -409,8 +408,8 @@ std::optional<std::pair<DiffEngine::Marks, DiffEngine::Marks>> DiffEngine::charM
 
 QList<DiffRow> DiffEngine::parseUnified(const QString& text)
 {
-    static const QStringView dropped[] = {u"+++", u"---", u"index ", u"new file", u"deleted file", u"rename ",
-                                          u"old mode", u"new mode", u"similarity index", u"\\"};
+    static const QStringView dropped[] = {u"+++",     u"---",      u"index ",   u"new file",         u"deleted file",
+                                          u"rename ", u"old mode", u"new mode", u"similarity index", u"\\"};
     QList<DiffRow> rows;
     int oldCounter = 0;
     int newCounter = 0;

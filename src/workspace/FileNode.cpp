@@ -28,11 +28,11 @@ void sortByName(QList<Entry>& entries)
     QLocale locale;
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator { locale };
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::stable_sort(entries.begin(), entries.end(),
-        [&](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; });
+                     [&](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; });
 }
 
 // Whether the entry itself (a link is not followed) is a folder; an entry
@@ -51,21 +51,12 @@ bool isFolder(const QString& path)
 
 const QSet<QString>& FileNode::ignored()
 {
-    static const QSet<QString> names {
-        QStringLiteral(".git"),
-        QStringLiteral("node_modules"),
-        QStringLiteral(".build"),
-        QStringLiteral("DerivedData"),
-        QStringLiteral(".venv"),
-        QStringLiteral("venv"),
-        QStringLiteral("__pycache__"),
-        QStringLiteral(".next"),
-        QStringLiteral(".nuxt"),
-        QStringLiteral("Pods"),
-        QStringLiteral(".gradle"),
-        QStringLiteral(".idea"),
-        QStringLiteral(".DS_Store"),
-        QStringLiteral(".swiftpm"),
+    static const QSet<QString> names{
+        QStringLiteral(".git"),        QStringLiteral("node_modules"), QStringLiteral(".build"),
+        QStringLiteral("DerivedData"), QStringLiteral(".venv"),        QStringLiteral("venv"),
+        QStringLiteral("__pycache__"), QStringLiteral(".next"),        QStringLiteral(".nuxt"),
+        QStringLiteral("Pods"),        QStringLiteral(".gradle"),      QStringLiteral(".idea"),
+        QStringLiteral(".DS_Store"),   QStringLiteral(".swiftpm"),
     };
     return names;
 }
@@ -79,13 +70,13 @@ QList<FileNode> FileNode::load(const QString& folder, int depth, int& budget)
     if (!dir.exists() || !dir.isReadable())
         return {};
     // Hidden entries are listed; "." and ".." are not entries.
-    const QStringList names
-        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QList<Entry> entries;
     entries.reserve(names.size());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const QString& name : names)
-        entries.append({ name, prefix + name });
+        entries.append({name, prefix + name});
     sortByName(entries);
 
     QList<FileNode> folders;
@@ -117,30 +108,19 @@ QString FileNode::icon() const
         return QStringLiteral("folder");
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    static const QSet<QString> code {
-        QStringLiteral("js"),
-        QStringLiteral("ts"),
-        QStringLiteral("jsx"),
-        QStringLiteral("tsx"),
-        QStringLiteral("py"),
-        QStringLiteral("rb"),
-        QStringLiteral("go"),
-        QStringLiteral("rs"),
-        QStringLiteral("java"),
-        QStringLiteral("kt"),
-        QStringLiteral("c"),
-        QStringLiteral("cpp"),
-        QStringLiteral("h"),
-        QStringLiteral("m"),
-        QStringLiteral("php"),
-        QStringLiteral("sh"),
+    static const QSet<QString> code{
+        QStringLiteral("js"),   QStringLiteral("ts"), QStringLiteral("jsx"), QStringLiteral("tsx"),
+        QStringLiteral("py"),   QStringLiteral("rb"), QStringLiteral("go"),  QStringLiteral("rs"),
+        QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("c"),   QStringLiteral("cpp"),
+        QStringLiteral("h"),    QStringLiteral("m"),  QStringLiteral("php"), QStringLiteral("sh"),
     };
-    static const QSet<QString> data { QStringLiteral("json"), QStringLiteral("yml"), QStringLiteral("yaml"),
-        QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("plist") };
-    static const QSet<QString> text { QStringLiteral("md"), QStringLiteral("txt") };
-    static const QSet<QString> web { QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("scss") };
-    static const QSet<QString> image { QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("gif"), QStringLiteral("svg"), QStringLiteral("webp"), QStringLiteral("ico") };
+    static const QSet<QString> data{QStringLiteral("json"), QStringLiteral("yml"), QStringLiteral("yaml"),
+                                    QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("plist")};
+    static const QSet<QString> text{QStringLiteral("md"), QStringLiteral("txt")};
+    static const QSet<QString> web{QStringLiteral("html"), QStringLiteral("css"), QStringLiteral("scss")};
+    static const QSet<QString> image{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                     QStringLiteral("gif"), QStringLiteral("svg"), QStringLiteral("webp"),
+                                     QStringLiteral("ico")};
     if (ext == QLatin1String("swift"))
         return QStringLiteral("swift");
     if (code.contains(ext))

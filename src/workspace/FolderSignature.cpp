@@ -55,7 +55,9 @@ struct Walk
                 return false;
             ++counted;
             const QByteArray path = dir.endsWith('/') ? QByteArray(dir + name) : QByteArray(dir + '/' + name);
-            struct stat st {};
+            struct stat st
+            {
+            };
             const bool known = ::lstat(path.constData(), &st) == 0;
             const qint64 size = known ? qint64(st.st_size) : 0;
             const double seconds = known ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9 : 0.0;

@@ -7,9 +7,9 @@
 struct Prompt
 {
     enum class Kind {
-        NewFile, // `url` is the folder the file is created in
+        NewFile,   // `url` is the folder the file is created in
         NewFolder, // `url` is the folder the folder is created in
-        Rename, // `url` is the item to rename
+        Rename,    // `url` is the item to rename
     };
     Kind kind = Kind::NewFile;
     QString url;

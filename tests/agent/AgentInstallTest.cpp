@@ -19,7 +19,9 @@ const QString kAwkward = QStringLiteral("it's a \"dir\" $HOME `x` \\n");
 
 unsigned modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -85,10 +87,16 @@ TEST(AgentInstall, ShimStartsTheExecutableWithEveryArgumentThroughARealShell)
     EXPECT_EQ(modeOf(QFileInfo(shim).path()), 0700u);
     EXPECT_EQ(modeOf(folder + QStringLiteral("/support")), 0700u);
 
-    const QStringList words = {QStringLiteral("usar"), QStringLiteral("Base de datos"), QStringLiteral("--env"),
-                               QStringLiteral("PGPASSWORD"), QStringLiteral("--"), QStringLiteral("psql"),
-                               QStringLiteral("-c"), QStringLiteral("select '1' as \"x\"; $HOME `id`"),
-                               QString(), QStringLiteral("ñandú 🙂")};
+    const QStringList words = {QStringLiteral("usar"),
+                               QStringLiteral("Base de datos"),
+                               QStringLiteral("--env"),
+                               QStringLiteral("PGPASSWORD"),
+                               QStringLiteral("--"),
+                               QStringLiteral("psql"),
+                               QStringLiteral("-c"),
+                               QStringLiteral("select '1' as \"x\"; $HOME `id`"),
+                               QString(),
+                               QStringLiteral("ñandú 🙂")};
     const QByteArray expected = bracketed(QStringList{QStringLiteral("boveda")} + words);
     // Run as a program (its own #! line) and through sh.
     const ProcessRun direct = runProcess(shim, words);
@@ -254,8 +262,7 @@ TEST(AgentInstall, SkillExamplesRunThroughARealShell)
     const auto split = [](const char* text) { return QString::fromUtf8(text).split(u'|'); };
     const Case cases[] = {
         {false,
-         {split("lista"),
-          split("usar|NOMBRE|--env|PGPASSWORD|--|psql|-h|localhost|-U|usuario|-d|base|-c|select 1"),
+         {split("lista"), split("usar|NOMBRE|--env|PGPASSWORD|--|psql|-h|localhost|-U|usuario|-d|base|-c|select 1"),
           split("usar|NOMBRE|--stdin|--|docker|login|-u|usuario|--password-stdin")}},
         {true,
          {split("list"), split("use|NAME|--env|PGPASSWORD|--|psql|-h|localhost|-U|user|-d|database|-c|select 1"),
@@ -285,7 +292,8 @@ TEST(AgentInstall, TargetsAreTheToolsWhoseFolderExists)
     EXPECT_EQ(AgentInstall::targets(claude, codex, false),
               (QList<T>{{QStringLiteral("Claude"), skillAt(claude, "boveda")},
                         {QStringLiteral("Codex"), skillAt(codex, "boveda")}}));
-    EXPECT_EQ(AgentInstall::targets(missing, codex, true), (QList<T>{{QStringLiteral("Codex"), skillAt(codex, "vault")}}));
+    EXPECT_EQ(AgentInstall::targets(missing, codex, true),
+              (QList<T>{{QStringLiteral("Codex"), skillAt(codex, "vault")}}));
     EXPECT_EQ(AgentInstall::targets(claude, missing, true),
               (QList<T>{{QStringLiteral("Claude"), skillAt(claude, "vault")}}));
     EXPECT_TRUE(AgentInstall::targets(missing, QString(), false).isEmpty());
@@ -307,7 +315,8 @@ TEST(AgentInstall, InstallWritesTheSkillsAndUninstallTakesThemAway)
 
     // Installing again rewrites the application's own file, with a new command.
     AgentInstall::install(targets, QStringLiteral("/opt/q/boveda"), false);
-    EXPECT_EQ(readFile(skillAt(claude, "boveda")), AgentInstall::skill(QStringLiteral("/opt/q/boveda"), false).toUtf8());
+    EXPECT_EQ(readFile(skillAt(claude, "boveda")),
+              AgentInstall::skill(QStringLiteral("/opt/q/boveda"), false).toUtf8());
 
     AgentInstall::uninstall(targets);
     EXPECT_TRUE(AgentInstall::installed(targets).isEmpty());

@@ -85,11 +85,23 @@ TEST(AgentRules, ProblemTakesTheFirstBrokenRule)
         {[](AgentRequest& r) { r.command = QStringLiteral("lista"); }, kUnknown},
         {[](AgentRequest& r) { r.command = QStringLiteral("RUN"); }, kUnknown},
         {[](AgentRequest& r) { r.command.clear(); }, kUnknown},
-        {[](AgentRequest& r) { r.item.clear(); r.envName.reset(); }, kMissing},
-        {[](AgentRequest& r) { r.argv.clear(); r.stdin = true; }, kMissing},
+        {[](AgentRequest& r) {
+             r.item.clear();
+             r.envName.reset();
+         },
+         kMissing},
+        {[](AgentRequest& r) {
+             r.argv.clear();
+             r.stdin = true;
+         },
+         kMissing},
         {[](AgentRequest& r) { r.stdin = true; }, kOneOf},
         {[](AgentRequest& r) { r.envName.reset(); }, kOneOf},
-        {[](AgentRequest& r) { r.envName.reset(); r.stdin = true; }, std::nullopt},
+        {[](AgentRequest& r) {
+             r.envName.reset();
+             r.stdin = true;
+         },
+         std::nullopt},
         {[](AgentRequest& r) { r.envName = QString(); }, kVariable},
         {[](AgentRequest& r) { r.envName = QStringLiteral("LD_PRELOAD"); }, kVariable},
         {[](AgentRequest& r) { r.argv.append(QStringLiteral("a\tb\nc")); }, std::nullopt},
@@ -101,7 +113,10 @@ TEST(AgentRules, ProblemTakesTheFirstBrokenRule)
         {[](AgentRequest& r) { r.field = QStringLiteral("clave\r"); }, kHidden},
         {[](AgentRequest& r) { r.item = QStringLiteral("Git\u200DHub"); }, kHidden},
         // Hidden characters are refused before the length is looked at.
-        {[](AgentRequest& r) { r.argv = {QString(5000, u'a'), QStringLiteral("\u200B")}; }, kHidden},
+        {[](AgentRequest& r) {
+             r.argv = {QString(5000, u'a'), QStringLiteral("\u200B")};
+         },
+         kHidden},
         {[](AgentRequest& r) { r.argv = {QString(4000, u'a')}; }, std::nullopt},
         {[](AgentRequest& r) { r.argv = {QString(4001, u'a')}; }, kLong},
         {[](AgentRequest& r) { r.argv = QStringList(1000, QStringLiteral("abcd")); }, std::nullopt},
@@ -109,7 +124,11 @@ TEST(AgentRules, ProblemTakesTheFirstBrokenRule)
         // An emoji outside the basic plane counts two units.
         {[](AgentRequest& r) { r.argv = {QString(3998, u'a') + QStringLiteral("😀")}; }, std::nullopt},
         {[](AgentRequest& r) { r.argv = {QString(3999, u'a') + QStringLiteral("😀")}; }, kLong},
-        {[](AgentRequest& r) { r.item = QString(9000, u'x'); r.cwd = QString(9000, u'/'); }, std::nullopt},
+        {[](AgentRequest& r) {
+             r.item = QString(9000, u'x');
+             r.cwd = QString(9000, u'/');
+         },
+         std::nullopt},
         {[](AgentRequest& r) { r.cwd = QStringLiteral("proyecto"); }, kFolder},
         {[](AgentRequest& r) { r.cwd.clear(); }, kFolder},
         {[](AgentRequest& r) { r.cwd = QStringLiteral("/"); }, std::nullopt},
@@ -125,14 +144,13 @@ TEST(AgentRules, ProblemTakesTheFirstBrokenRule)
 
 TEST(AgentRules, HiddenCharacters)
 {
-    const char32_t hidden[] = {0x0, 0x8, 0xB, 0xD, 0x1B, 0x1F, 0x7F, 0x80, 0x9F, 0x200B, 0x200E, 0x200F,
-                               0x202A, 0x202E, 0x2066, 0x2069, 0xFEFF};
+    const char32_t hidden[] = {0x0,    0x8,    0xB,    0xD,    0x1B,   0x1F,   0x7F,   0x80,  0x9F,
+                               0x200B, 0x200E, 0x200F, 0x202A, 0x202E, 0x2066, 0x2069, 0xFEFF};
     // Built unit by unit: QString::fromUcs4 takes a leading U+FEFF for a
     // byte-order mark and drops it.
     for (const char32_t c : hidden)
         EXPECT_TRUE(AgentRules::isDeceptive(QStringLiteral("ab") + QChar(char16_t(c)) + u'c')) << unsigned(c);
-    const char32_t shown[] = {0x9, 0xA, 0x20, 0xA0, 0xE9, 0x2028, 0x2029, 0x2060, 0x202F, 0x2065, 0x206A,
-                              0x1F600};
+    const char32_t shown[] = {0x9, 0xA, 0x20, 0xA0, 0xE9, 0x2028, 0x2029, 0x2060, 0x202F, 0x2065, 0x206A, 0x1F600};
     for (const char32_t c : shown)
         EXPECT_FALSE(AgentRules::isDeceptive(QString::fromUcs4(&c, 1) + QStringLiteral("ñandú"))) << unsigned(c);
     EXPECT_FALSE(AgentRules::isDeceptive(QString()));
@@ -186,7 +204,8 @@ TEST(AgentRules, SecretPicksOneElementAndOneField)
         item(K::credential, "Stripe", std::nullopt, {field("clave", QStringLiteral("sk_live_000000"))}),
         item(K::credential, "AWS", true, {field("clave", QStringLiteral("AKIAEXAMPLE"))}),
         item(K::credential, "aws", true, {field("clave", QStringLiteral("AKIAOTHER"))}),
-        item(K::login, "Corto", true, {field("clave", QStringLiteral("12345")), field("larga", QStringLiteral("123456"))}),
+        item(K::login, "Corto", true,
+             {field("clave", QStringLiteral("12345")), field("larga", QStringLiteral("123456"))}),
         item(K::login, "Emoji", true, {field("clave", QStringLiteral("😀😀😀😀😀😀"))}),
         item(K::login, "Nulo", true, {field("clave", QStringLiteral("abc\0defgh"))}),
         item(K::note, "Nota", true, {field("texto", QStringLiteral("secreto largo"))}),
@@ -241,7 +260,8 @@ TEST(AgentRules, ExecutableLookup)
     QDir().mkpath(bin1);
     QDir().mkpath(bin2);
     QDir().mkpath(project + QLatin1String("/bin"));
-    makeExecutable(bin2 + QLatin1String("/herramienta"), "\x7f" "ELF");
+    makeExecutable(bin2 + QLatin1String("/herramienta"), "\x7f"
+                                                         "ELF");
     makeExecutable(bin1 + QLatin1String("/solo-lectura"), "x", false);
     makeExecutable(bin2 + QLatin1String("/solo-lectura"), "x");
     QDir().mkpath(bin1 + QLatin1String("/carpeta"));
@@ -283,7 +303,9 @@ TEST(AgentRules, RiskyPrograms)
     makeExecutable(root + QLatin1String("/hashbang-only"), "#!");
     makeExecutable(root + QLatin1String("/half"), "#");
     makeExecutable(root + QLatin1String("/empty"), "");
-    makeExecutable(root + QLatin1String("/compiled"), QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    makeExecutable(root + QLatin1String("/compiled"), QByteArray("\x7f"
+                                                                 "ELF\x02\x01\x01",
+                                                                 7));
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + QLatin1String("/fifo")).constData(), 0700), 0);
 
     const struct
@@ -291,18 +313,12 @@ TEST(AgentRules, RiskyPrograms)
         QString path;
         bool risky;
     } cases[] = {
-        {QStringLiteral("/bin/BASH"), true},
-        {QStringLiteral("/usr/bin/python3.12"), true},
-        {QStringLiteral("/usr/bin/Python"), true},
-        {QStringLiteral("/x/curl"), true},
-        {QStringLiteral("/x/yarn"), true},
-        {QStringLiteral("/x/env"), true},
-        {root + QLatin1String("/script"), true},
-        {root + QLatin1String("/hashbang-only"), true},
-        {root + QLatin1String("/half"), false},
-        {root + QLatin1String("/empty"), false},
-        {root + QLatin1String("/compiled"), false},
-        {root + QLatin1String("/fifo"), false},
+        {QStringLiteral("/bin/BASH"), true},        {QStringLiteral("/usr/bin/python3.12"), true},
+        {QStringLiteral("/usr/bin/Python"), true},  {QStringLiteral("/x/curl"), true},
+        {QStringLiteral("/x/yarn"), true},          {QStringLiteral("/x/env"), true},
+        {root + QLatin1String("/script"), true},    {root + QLatin1String("/hashbang-only"), true},
+        {root + QLatin1String("/half"), false},     {root + QLatin1String("/empty"), false},
+        {root + QLatin1String("/compiled"), false}, {root + QLatin1String("/fifo"), false},
         {root + QLatin1String("/no-existe"), true},
     };
     for (const auto& c : cases)

@@ -79,7 +79,10 @@ TEST(AgentRun, RedactMasksTheSecretInItsCommonForms)
         QByteArray bytes;
         QString text;
     } decoding[] = {
-        {QByteArray("a\xe2\x82" "b"), QStringLiteral("a\uFFFD" "b")},
+        {QByteArray("a\xe2\x82"
+                    "b"),
+         QStringLiteral("a\uFFFD"
+                        "b")},
         {QByteArray("\xc0\xaf"), QStringLiteral("\uFFFD\uFFFD")},
         {QByteArray("\xed\xa0\x80"), QStringLiteral("\uFFFD\uFFFD\uFFFD")},
         {QByteArray("\xf0\x9f\x98"), QStringLiteral("\uFFFD")},
@@ -94,11 +97,10 @@ TEST(AgentRun, RedactMasksTheSecretInItsCommonForms)
 TEST(AgentRun, ProgramGetsTheSecretInItsVariableAndItsOutputIsMasked)
 {
     const QString secret = QStringLiteral("ghp_Secreto 'de' prueba");
-    AgentRequest r = shell(QStringLiteral(
-        "printf '%s\\n' \"$TOK\"; printf 'len=%s\\n' \"${#TOK}\"; "
-        "printf '%s\\n' \"${CLAUDE_CODE_FORCE_SESSION_PERSISTENCE-ausente}\"; pwd; "
-        "printf '%s|%s\\n' \"$1\" \"$2\" >&2; exit 3"),
-        {b64(secret), QString::fromLatin1(secret.toUtf8().toHex().toUpper())});
+    AgentRequest r = shell(QStringLiteral("printf '%s\\n' \"$TOK\"; printf 'len=%s\\n' \"${#TOK}\"; "
+                                          "printf '%s\\n' \"${CLAUDE_CODE_FORCE_SESSION_PERSISTENCE-ausente}\"; pwd; "
+                                          "printf '%s|%s\\n' \"$1\" \"$2\" >&2; exit 3"),
+                           {b64(secret), QString::fromLatin1(secret.toUtf8().toHex().toUpper())});
     const AgentReply reply = runShell(r, secret);
     EXPECT_EQ(reply.status, 3);
     EXPECT_FALSE(reply.error.has_value());
@@ -164,7 +166,8 @@ TEST(AgentRun, StatusOfSignalsTimeOutsAndLaunchFailures)
 
     const QString launchFailed = QStringLiteral("No se pudo ejecutar el programa.");
     AgentRequest r = shell(QStringLiteral("echo hola"));
-    reply = AgentRules::run(r, Sandbox::current().root() + QLatin1String("/desaparecido"), QStringLiteral("secreto"), 30);
+    reply =
+        AgentRules::run(r, Sandbox::current().root() + QLatin1String("/desaparecido"), QStringLiteral("secreto"), 30);
     EXPECT_EQ(reply, AgentReply::refusal(launchFailed));
 
     r.cwd = Sandbox::current().root() + QLatin1String("/carpeta-borrada");

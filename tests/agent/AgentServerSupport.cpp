@@ -37,8 +37,8 @@ VaultAgentServer::Unlock AgentServerSupport::FakeVault::unlock()
     };
 }
 
-VaultItem AgentServerSupport::element(VaultItem::Kind kind, const QString& title, bool forAgents,
-                                      const QString& secret, const QString& label)
+VaultItem AgentServerSupport::element(VaultItem::Kind kind, const QString& title, bool forAgents, const QString& secret,
+                                      const QString& label)
 {
     VaultItem item;
     item.kind = kind;
@@ -70,8 +70,8 @@ AgentRequest AgentServerSupport::runRequest(const QString& item, const QStringLi
 
 std::optional<AgentReply> AgentServerSupport::exchange(const QString& path, const AgentRequest& request, int ms)
 {
-    std::future<std::optional<AgentReply>> reply
-        = std::async(std::launch::async, [path, request] { return VaultCLI::send(request, path); });
+    std::future<std::optional<AgentReply>> reply =
+        std::async(std::launch::async, [path, request] { return VaultCLI::send(request, path); });
     waitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, ms);
     return reply.get();
 }

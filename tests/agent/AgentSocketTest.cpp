@@ -121,7 +121,9 @@ TEST(AgentSocket, ListenMakesAPrivateSocketAndASecondListenReplacesIt)
     ASSERT_TRUE(writeFile(path, "viejo"));
     const std::optional<int> first = AgentSocket::listen(path);
     ASSERT_TRUE(first);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -496,11 +498,11 @@ TEST(AgentSocket, ServesOneRequestFromAnotherProcess)
             }
             ::close(*conn);
         });
-        const ProcessRun client = runProcess(QStringLiteral("node"),
-                                             {QStringLiteral("-e"), QString::fromLatin1(kNodeClient), path,
-                                              QString::fromLatin1(c.sent.toBase64()),
-                                              c.keepOpen ? QStringLiteral("1") : QStringLiteral("0")},
-                                             {}, 30000);
+        const ProcessRun client =
+            runProcess(QStringLiteral("node"),
+                       {QStringLiteral("-e"), QString::fromLatin1(kNodeClient), path,
+                        QString::fromLatin1(c.sent.toBase64()), c.keepOpen ? QStringLiteral("1") : QStringLiteral("0")},
+                       {}, 30000);
         serving.join();
         EXPECT_EQ(client.exitCode, 0) << client.err.toStdString();
         if (c.answered) {

@@ -19,7 +19,8 @@ using namespace AgentServerSupport;
 namespace {
 
 const QString kMask = QString(6, QChar(0x2022));
-const QByteArray kNoAnswer = "No hay respuesta. Abre Quorvantel AI Pro y, en la bóveda, activa el acceso para agentes.\n";
+const QByteArray kNoAnswer =
+    "No hay respuesta. Abre Quorvantel AI Pro y, en la bóveda, activa el acceso para agentes.\n";
 
 QStringList words(std::initializer_list<const char*> list)
 {
@@ -154,24 +155,26 @@ TEST(VaultCommand, ParseFollowsTheGrammar)
 TEST(VaultCommand, UsageTextsAndWhereTheyGo)
 {
     const QString spanish = VaultCLI::usage(false);
-    EXPECT_EQ(spanish.split(u'\n'),
-              (QStringList{QStringLiteral("Bóveda de Quorvantel AI: usar un secreto sin verlo. La app debe estar abierta."),
-                           QString(), QStringLiteral("  boveda lista"),
-                           QStringLiteral("  boveda usar \"NOMBRE\" --env VARIABLE -- programa [argumentos]"),
-                           QStringLiteral("  boveda usar \"NOMBRE\" --stdin -- programa [argumentos]"),
-                           QStringLiteral("      [--campo \"Etiqueta\"]   si el elemento tiene varios campos secretos"),
-                           QString(),
-                           QStringLiteral("El usuario ve el comando y lo aprueba con su huella. El programa no es "
-                                          "interactivo y no pasa por una shell.")}));
+    EXPECT_EQ(
+        spanish.split(u'\n'),
+        (QStringList{QStringLiteral("Bóveda de Quorvantel AI: usar un secreto sin verlo. La app debe estar abierta."),
+                     QString(), QStringLiteral("  boveda lista"),
+                     QStringLiteral("  boveda usar \"NOMBRE\" --env VARIABLE -- programa [argumentos]"),
+                     QStringLiteral("  boveda usar \"NOMBRE\" --stdin -- programa [argumentos]"),
+                     QStringLiteral("      [--campo \"Etiqueta\"]   si el elemento tiene varios campos secretos"),
+                     QString(),
+                     QStringLiteral("El usuario ve el comando y lo aprueba con su huella. El programa no es "
+                                    "interactivo y no pasa por una shell.")}));
     const QString english = VaultCLI::usage(true);
-    EXPECT_EQ(english.split(u'\n'),
-              (QStringList{QStringLiteral("Quorvantel AI vault: use a secret without seeing it. The app must be open."),
-                           QString(), QStringLiteral("  vault list"),
-                           QStringLiteral("  vault use \"NAME\" --env VARIABLE -- program [arguments]"),
-                           QStringLiteral("  vault use \"NAME\" --stdin -- program [arguments]"),
-                           QStringLiteral("      [--field \"Label\"]   if the item has several secret fields"), QString(),
-                           QStringLiteral("The user sees the command and approves it with their fingerprint. The "
-                                          "program is not interactive and does not go through a shell.")}));
+    EXPECT_EQ(
+        english.split(u'\n'),
+        (QStringList{QStringLiteral("Quorvantel AI vault: use a secret without seeing it. The app must be open."),
+                     QString(), QStringLiteral("  vault list"),
+                     QStringLiteral("  vault use \"NAME\" --env VARIABLE -- program [arguments]"),
+                     QStringLiteral("  vault use \"NAME\" --stdin -- program [arguments]"),
+                     QStringLiteral("      [--field \"Label\"]   if the item has several secret fields"), QString(),
+                     QStringLiteral("The user sees the command and approves it with their fingerprint. The "
+                                    "program is not interactive and does not go through a shell.")}));
 
     ProcessRun r = boveda({}, {QStringLiteral("LC_ALL=es_ES.UTF-8")});
     EXPECT_EQ(r.exitCode, 0);
@@ -189,12 +192,8 @@ TEST(VaultCommand, UsageTextsAndWhereTheyGo)
     server.start();
     ASSERT_TRUE(server.listening());
     const std::initializer_list<const char*> bad[] = {
-        {"lista", "x"},
-        {"usar", "demo-db", "psql"},
-        {"usar", "demo-db", "--otra", "--", "x"},
-        {"usar", "--", "psql"},
-        {"usar", "demo-db", "--"},
-        {"usar", "demo-db", "--env", "--", "true"},
+        {"lista", "x"},         {"usar", "demo-db", "psql"}, {"usar", "demo-db", "--otra", "--", "x"},
+        {"usar", "--", "psql"}, {"usar", "demo-db", "--"},   {"usar", "demo-db", "--env", "--", "true"},
     };
     for (const auto& b : bad) {
         r = boveda(words(b), {QStringLiteral("LC_ALL=es_ES.UTF-8")});
@@ -292,15 +291,16 @@ TEST(VaultCommand, RunAgainstTheServer)
     FakeUser user;
     FakeVault vault;
     VaultItem db = element(VaultItem::Kind::login, QStringLiteral("demo-db"), true, secret, QStringLiteral("A"));
-    db.fields.append(VaultField{QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("otra-clave-mas-larga"), true});
+    db.fields.append(
+        VaultField{QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("otra-clave-mas-larga"), true});
     vault.items = {db};
     VaultAgentServer server(socketPath(), user.approver(), vault.unlock());
     server.start();
     ASSERT_TRUE(server.listening());
 
-    ProcessRun r = boveda(
-        words({"usar", "demo-db", "--env", "DEMO_TOKEN", "--", "sh", "-c",
-               "printf 'tok=%s\\n' \"$DEMO_TOKEN\"; pwd; printf '%s\\n' \"$DEMO_TOKEN\" >&2; exit 7"}));
+    ProcessRun r =
+        boveda(words({"usar", "demo-db", "--env", "DEMO_TOKEN", "--", "sh", "-c",
+                      "printf 'tok=%s\\n' \"$DEMO_TOKEN\"; pwd; printf '%s\\n' \"$DEMO_TOKEN\" >&2; exit 7"}));
     EXPECT_EQ(r.exitCode, 7);
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("tok=") + kMask + u'\n' + Sandbox::current().root() + u'\n');
     EXPECT_EQ(QString::fromUtf8(r.err), kMask + u'\n');

@@ -112,10 +112,13 @@ TEST(Program, StatusLineModeWritesTheRateLimitsQuietly)
     for (const Case& c : cases) {
         QProcess p;
         QStringList env = Sandbox::current().environment();
-        env.erase(std::remove_if(env.begin(), env.end(), [](const QString& e) {
-            return e.startsWith(QLatin1String("DISPLAY=")) || e.startsWith(QLatin1String("WAYLAND_DISPLAY="))
-                || e.startsWith(QLatin1String("QT_QPA_PLATFORM="));
-        }), env.end());
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [](const QString& e) {
+                                     return e.startsWith(QLatin1String("DISPLAY="))
+                                            || e.startsWith(QLatin1String("WAYLAND_DISPLAY="))
+                                            || e.startsWith(QLatin1String("QT_QPA_PLATFORM="));
+                                 }),
+                  env.end());
         p.setEnvironment(env);
         p.start(QStringLiteral(QV_PROGRAM), {QStringLiteral("--claude-limites"), file});
         ASSERT_TRUE(p.waitForStarted());
@@ -166,10 +169,10 @@ TEST(Program, InstallPutsTheProgramAndItsMarkerUnderThePrefix)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.bin));
-        const ProcessRun install = runProcess(QStringLiteral("cmake"),
-                                              {QStringLiteral("--install"), QStringLiteral(QV_BINARY_DIR),
-                                               QStringLiteral("--prefix"), prefix},
-                                              c.extraEnv);
+        const ProcessRun install =
+            runProcess(QStringLiteral("cmake"),
+                       {QStringLiteral("--install"), QStringLiteral(QV_BINARY_DIR), QStringLiteral("--prefix"), prefix},
+                       c.extraEnv);
         ASSERT_EQ(install.exitCode, 0) << install.out.constData() << install.err.constData();
         EXPECT_TRUE(QFileInfo(c.bin + QLatin1String("/QuorvantelAI")).isExecutable());
         EXPECT_TRUE(QFileInfo::exists(c.bin + QLatin1String("/quorvantel-installed")));
@@ -178,5 +181,6 @@ TEST(Program, InstallPutsTheProgramAndItsMarkerUnderThePrefix)
         EXPECT_TRUE(r.out.startsWith("Pendiente | "));
     }
     // The build tree itself carries no marker.
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QStringLiteral(QV_PROGRAM)).absolutePath() + QLatin1String("/quorvantel-installed")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QStringLiteral(QV_PROGRAM)).absolutePath()
+                                   + QLatin1String("/quorvantel-installed")));
 }

@@ -27,9 +27,11 @@ TEST(DemoList, ExamplesAreListedAndRemovedAlone)
     Paths::resetForTesting();
     DemoData::install();
     const QStringList examples{
-        QStringLiteral("[ChatGPT] Ejemplo: receta de arepas | 1 msj | ChatGPT | origen:false | ¿Cómo hago arepas de maíz?"),
-        QStringLiteral("[Claude] Ejemplo: página de una tienda en línea | 2 msj | /Users/demo/mi-tienda-web | origen:false | "
-                       "Crea una página de inicio para mi tienda"),
+        QStringLiteral(
+            "[ChatGPT] Ejemplo: receta de arepas | 1 msj | ChatGPT | origen:false | ¿Cómo hago arepas de maíz?"),
+        QStringLiteral(
+            "[Claude] Ejemplo: página de una tienda en línea | 2 msj | /Users/demo/mi-tienda-web | origen:false | "
+            "Crea una página de inicio para mi tienda"),
         QStringLiteral("[Codex] Ejemplo: script de respaldo | 1 msj | /Users/demo/scripts | origen:false | Escribe un "
                        "script que respalde mi carpet"),
     };

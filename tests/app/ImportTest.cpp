@@ -40,7 +40,9 @@ QString archiveFolder()
 
 long long mtimeNs(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
 }
@@ -88,8 +90,10 @@ TEST(Program, ImportChatGPTFailuresGoToStandardErrorWithStatusOne)
         const char* line;
     } cases[] = {
         {"damaged.zip", "Error: No se pudo abrir el .zip. Descomprímelo y elige el archivo conversations.json.\n"},
-        {"other.zip", "Error: No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).\n"},
-        {"object.json", "Error: No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).\n"},
+        {"other.zip", "Error: No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o "
+                      "conversations.json).\n"},
+        {"object.json", "Error: No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o "
+                        "conversations.json).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

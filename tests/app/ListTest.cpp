@@ -38,15 +38,18 @@ TEST(ListTest, HomeWrittenByTheRealTools)
     ASSERT_TRUE(QDir().mkpath(project));
     RealTools::writeCodexConfig(home + QStringLiteral("/.codex"), api.port());
     const QStringList env = RealTools::environment(api.port());
-    ProcessRun r = runProcess(claude, {QStringLiteral("-p"), QStringLiteral("Revisa el analizador\ny los tests, por favor, con calma")},
-                              env, 120000, project);
+    ProcessRun r = runProcess(
+        claude, {QStringLiteral("-p"), QStringLiteral("Revisa el analizador\ny los tests, por favor, con calma")}, env,
+        120000, project);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    r = runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")},
-                   env, 120000, project);
+    r = runProcess(codex,
+                   {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")}, env,
+                   120000, project);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     // An imported ChatGPT conversation lies only in the archive.
-    writeFile(Sandbox::current().support() + QStringLiteral("/archivo/chatgpt/c1.json"),
-              R"({"conversation_id":"c1","title":"Receta de pan","mapping":{"u":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["¿Cómo hago pan?"]}}}},"current_node":"u"})");
+    writeFile(
+        Sandbox::current().support() + QStringLiteral("/archivo/chatgpt/c1.json"),
+        R"({"conversation_id":"c1","title":"Receta de pan","mapping":{"u":{"message":{"author":{"role":"user"},"content":{"content_type":"text","parts":["¿Cómo hago pan?"]}}}},"current_node":"u"})");
 
     const QStringList expected = {
         QStringLiteral("[ChatGPT] Receta de pan | 1 msj | ChatGPT | origen:false | ¿Cómo hago pan?"),
@@ -72,17 +75,20 @@ TEST(ListTest, TitlesAndPromptsAreCutByCharacters)
     const QString dir = home + QStringLiteral("/.claude/projects/-srv-app/");
     const QString emoji = QStringLiteral("👩‍💻"); // one character of three code points
     writeFile(dir + QStringLiteral("a.jsonl"),
-              (QStringLiteral(R"({"type":"custom-title","customTitle":")") + emoji.repeated(50) + QStringLiteral("\"}\n")
-               + QStringLiteral(R"({"type":"user","message":{"content":"uno\ndos\ntres"}})") + u'\n')
+              (QStringLiteral(R"({"type":"custom-title","customTitle":")") + emoji.repeated(50)
+               + QStringLiteral("\"}\n") + QStringLiteral(R"({"type":"user","message":{"content":"uno\ndos\ntres"}})")
+               + u'\n')
                   .toUtf8());
     writeFile(dir + QStringLiteral("b.jsonl"), R"({"type":"assistant","message":{"content":[]}})");
     writeFile(dir + QStringLiteral(".jsonl"), R"({"type":"user","message":{"content":"sin nombre"}})");
     writeFile(dir + QStringLiteral("c.jsonl"), "not json\n");
-    writeFile(dir + QStringLiteral("d.jsonl"), R"({"type":"user","message":{"content":"cuatro\r\ncinco\rseis\u2028siete"}})");
+    writeFile(dir + QStringLiteral("d.jsonl"),
+              R"({"type":"user","message":{"content":"cuatro\r\ncinco\rseis\u2028siete"}})");
     const QStringList expected = {
         QStringLiteral("[Claude] Sesión b | 0 msj | /srv/app | origen:true | "),
         QStringLiteral("[Claude] cuatro cinco seis siete | 1 msj | /srv/app | origen:true | cuatro cinco seis siete"),
-        QStringLiteral("[Claude] ") + emoji.repeated(45) + QStringLiteral(" | 1 msj | /srv/app | origen:true | uno dos tres"),
+        QStringLiteral("[Claude] ") + emoji.repeated(45)
+            + QStringLiteral(" | 1 msj | /srv/app | origen:true | uno dos tres"),
     };
     EXPECT_EQ(listLines(), expected.join(u'\n').toStdString());
 }
@@ -100,9 +106,10 @@ TEST(ListTest, EveryFieldIsPrintedAsOneLineWithoutControlCharacters)
     // name carrying escape sequences, a bell, a NUL, DEL and C1 controls.
     const QString home = Sandbox::current().home();
     const QString claude = home + QStringLiteral("/.claude/projects/-srv-app/");
-    writeFile(claude + QStringLiteral("a.jsonl"),
-              R"({"type":"user","cwd":"/srv/a\n[Claude] forged session | 99 msj | /etc | origen:true | x\u001b[2J","message":{"content":"hola\u001b]0;pwned\u0007 mundo\u0000!"}})"
-              "\n");
+    writeFile(
+        claude + QStringLiteral("a.jsonl"),
+        R"({"type":"user","cwd":"/srv/a\n[Claude] forged session | 99 msj | /etc | origen:true | x\u001b[2J","message":{"content":"hola\u001b]0;pwned\u0007 mundo\u0000!"}})"
+        "\n");
     writeFile(claude + QStringLiteral("b.jsonl"),
               R"({"type":"ai-title","aiTitle":"ti\u001b[31mtulo\u007f\u009b1m\tIA"})"
               "\n"
@@ -114,19 +121,24 @@ TEST(ListTest, EveryFieldIsPrintedAsOneLineWithoutControlCharacters)
               R"({"type":"user","message":{"content":"p"}})"
               "\n");
     const QString id = QStringLiteral("01a28ac4-71f3-7a80-acc0-8b01bdf01c7d");
-    writeFile(home + QStringLiteral("/.codex/sessions/2025/03/01/rollout-2025-03-01T10-00-00-") + id + QStringLiteral(".jsonl"),
-              (R"({"timestamp":"2025-03-01T10:00:00Z","type":"session_meta","payload":{"id":")" + id.toUtf8()
-               + R"(","cwd":"/srv/codex\u001bc"}})"
-                 "\n"
-                 R"({"timestamp":"2025-03-01T10:00:01Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"hola codex"}]}})"
-                 "\n"));
+    writeFile(
+        home + QStringLiteral("/.codex/sessions/2025/03/01/rollout-2025-03-01T10-00-00-") + id
+            + QStringLiteral(".jsonl"),
+        (R"({"timestamp":"2025-03-01T10:00:00Z","type":"session_meta","payload":{"id":")" + id.toUtf8()
+         + R"(","cwd":"/srv/codex\u001bc"}})"
+           "\n"
+           R"({"timestamp":"2025-03-01T10:00:01Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"hola codex"}]}})"
+           "\n"));
     writeFile(home + QStringLiteral("/.codex/session_index.jsonl"),
-              R"({"id":")" + id.toUtf8() + R"(","thread_name":"hilo\u001b[H\u0007\nfalso"})" "\n");
+              R"({"id":")" + id.toUtf8()
+                  + R"(","thread_name":"hilo\u001b[H\u0007\nfalso"})"
+                    "\n");
 
     const QStringList expected = {
         QStringLiteral("[Claude] propio | 1 msj | /srv/app | origen:true | p"),
-        QStringLiteral("[Claude] hola]0;pwned mundo! | 1 msj | /srv/a [Claude] forged session | 99 msj | /etc | origen:true | x[2J"
-                       " | origen:true | hola]0;pwned mundo!"),
+        QStringLiteral(
+            "[Claude] hola]0;pwned mundo! | 1 msj | /srv/a [Claude] forged session | 99 msj | /etc | origen:true | x[2J"
+            " | origen:true | hola]0;pwned mundo!"),
         QStringLiteral("[Claude] ti[31mtulo1m IA | 1 msj | /srv/b      c | origen:true | uno dos"),
         QStringLiteral("[Codex] hilo[H falso | 1 msj | /srv/codexc | origen:true | hola codex"),
     };

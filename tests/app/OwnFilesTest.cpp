@@ -98,20 +98,33 @@ TEST(OwnFiles, OnAFullDiskEachKeepsItsOldContentAndTheWriterSaysSo)
     const QString big(4000, u'n');
 
     const Writer writers[] = {
-        {"ajustes", [&] { return Settings(settingsFile).setText(SettingKey::appearance, QStringLiteral("dark")); },
-         [&] { return Settings(settingsFile).setText(SettingKey::newSessionBase, big); }, {settingsFile}},
+        {"ajustes",
+         [&] { return Settings(settingsFile).setText(SettingKey::appearance, QStringLiteral("dark")); },
+         [&] { return Settings(settingsFile).setText(SettingKey::newSessionBase, big); },
+         {settingsFile}},
         {"organización",
-         [&] { return OrgFile::save(Paths::orgFile(), {{QStringLiteral("s1"), Org{QStringLiteral("uno")}}}, orgDamaged).ok(); },
-         [&] { return OrgFile::save(Paths::orgFile(), {{QStringLiteral("s1"), Org{big}}}, orgDamaged).ok(); },
+         [&] {
+             return OrgFile::save(Paths::orgFile(), {{QStringLiteral("s1"), Org{QStringLiteral("uno")}}}, orgDamaged)
+                 .ok();
+         },
+         [&] {
+             return OrgFile::save(Paths::orgFile(), {{QStringLiteral("s1"), Org{big}}}, orgDamaged).ok();
+         },
          {Paths::orgFile()}},
-        {"lanzadas", [&] { return LaunchFile::save({launch(QStringLiteral("uno"))}).ok(); },
-         [&] { return LaunchFile::save({launch(big)}).ok(); }, {LaunchFile::path()}},
-        {"caché", [&] { return FileIO::saveAtomically(Paths::cacheFile(), "{\"antigua\":{}}").ok(); },
-         [&] { return Rescan::run({}, {}).cacheWritten; }, {Paths::cacheFile()}},
-        {"inteligente", [&] { return SmartRunner(smart(QStringLiteral("uno"))).save(); },
+        {"lanzadas",
+         [&] { return LaunchFile::save({launch(QStringLiteral("uno"))}).ok(); },
+         [&] { return LaunchFile::save({launch(big)}).ok(); },
+         {LaunchFile::path()}},
+        {"caché",
+         [&] { return FileIO::saveAtomically(Paths::cacheFile(), "{\"antigua\":{}}").ok(); },
+         [&] { return Rescan::run({}, {}).cacheWritten; },
+         {Paths::cacheFile()}},
+        {"inteligente",
+         [&] { return SmartRunner(smart(QStringLiteral("uno"))).save(); },
          [&] { return SmartRunner(smart(big)).save(); },
          {SmartRunner::folder() + QLatin1String("/3F2504E0-4F89-11D3-9A0C-0305E82C3301.json")}},
-        {"límites de Claude", [&] { return ClaudeLimits::store(statusLine(10).toUtf8(), ClaudeLimits::captureFile()).ok(); },
+        {"límites de Claude",
+         [&] { return ClaudeLimits::store(statusLine(10).toUtf8(), ClaudeLimits::captureFile()).ok(); },
          [&] {
              // A real full disk is full for the program too; the injected
              // one lives in this process only.
@@ -128,7 +141,8 @@ TEST(OwnFiles, OnAFullDiskEachKeepsItsOldContentAndTheWriterSaysSo)
              vaultSession = std::move(created).value();
              return bool(vault.save(oldItems, *vaultSession));
          },
-         [&] { return bool(vault.save(vaultItems(big), *vaultSession)); }, {vault.vaultPath(), vault.backupPath()}},
+         [&] { return bool(vault.save(vaultItems(big), *vaultSession)); },
+         {vault.vaultPath(), vault.backupPath()}},
     };
 
     QHash<QString, QByteArray> before;
@@ -161,9 +175,10 @@ TEST(OwnFiles, TemporariesLeftByAKillGoAtTheNextStart)
     Paths::resetForTesting();
     const QString support = Paths::support();
     const QString smartFile = SmartRunner::folder() + QLatin1String("/3F2504E0-4F89-11D3-9A0C-0305E82C3301.json");
-    const QStringList stale = {Paths::orgFile() + QLatin1String(".Ab12Cd"), Paths::cacheFile() + QLatin1String(".zZ9yYx"),
-                               LaunchFile::path() + QLatin1String(".q1w2e3"),
-                               ClaudeLimits::captureFile() + QLatin1String(".R4t5Y6"), smartFile + QLatin1String(".AbCdEf")};
+    const QStringList stale = {
+        Paths::orgFile() + QLatin1String(".Ab12Cd"), Paths::cacheFile() + QLatin1String(".zZ9yYx"),
+        LaunchFile::path() + QLatin1String(".q1w2e3"), ClaudeLimits::captureFile() + QLatin1String(".R4t5Y6"),
+        smartFile + QLatin1String(".AbCdEf")};
     const QStringList kept = {Paths::orgFile() + QLatin1String(".ilegible-20260101-120000"),
                               support + QLatin1String("/notas.json.Ab12Cd"),
                               Paths::archive() + QLatin1String("/claude/p/x.jsonl.AbCdEf"),

@@ -16,14 +16,16 @@ class StandInXdgMime
 {
 public:
     explicit StandInXdgMime(const QByteArray& current)
-        : m_bin(Sandbox::current().root() + u"/xdg-bin"_s)
-        , m_log(Sandbox::current().root() + u"/xdg-mime.log"_s)
-        , m_path(qgetenv("PATH"))
+        : m_bin(Sandbox::current().root() + u"/xdg-bin"_s), m_log(Sandbox::current().root() + u"/xdg-mime.log"_s),
+          m_path(qgetenv("PATH"))
     {
         QFile::remove(m_log);
         const QByteArray script = "#!/bin/sh\n"
-                                  "echo \"$*\" >> '" + m_log.toUtf8() + "'\n"
-                                  "if [ \"$1\" = query ]; then printf '%s' '" + current + "'; fi\n";
+                                  "echo \"$*\" >> '"
+                                  + m_log.toUtf8()
+                                  + "'\n"
+                                    "if [ \"$1\" = query ]; then printf '%s' '"
+                                  + current + "'; fi\n";
         writeFile(m_bin + u"/xdg-mime"_s, script);
         QFile::setPermissions(m_bin + u"/xdg-mime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", m_bin.toUtf8() + ':' + m_path);

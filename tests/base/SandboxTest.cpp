@@ -9,7 +9,8 @@ namespace {
 
 QString childSees(const QString& name)
 {
-    const ProcessRun r = runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"${%1-unset}\"").arg(name)});
+    const ProcessRun r = runProcess(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("printf %s \"${%1-unset}\"").arg(name)});
     return QString::fromUtf8(r.out);
 }
 
@@ -43,7 +44,8 @@ TEST(Sandbox, ChildProcessesLiveInTheThrowAwayHome)
 
 TEST(Sandbox, HostVariablesThatLeadElsewhereAreRemoved)
 {
-    const char* names[] = {"CODEX_HOME", "CLAUDE_CONFIG_DIR", "ANTHROPIC_API_KEY", "OPENAI_API_KEY", "GIT_DIR", "GIT_WORK_TREE"};
+    const char* names[] = {"CODEX_HOME",     "CLAUDE_CONFIG_DIR", "ANTHROPIC_API_KEY",
+                           "OPENAI_API_KEY", "GIT_DIR",           "GIT_WORK_TREE"};
     for (const char* name : names)
         qputenv(name, "/real/place");
     // As a runner would have them before the test main made its sandbox.

@@ -36,8 +36,10 @@ TEST(Text, PrefixNeverSplitsACluster)
 {
     const QString accent = QStringLiteral("e\u0301");
     EXPECT_EQ(Text::graphemePrefix(QStringLiteral("abc") + accent, 4), QStringLiteral("abc") + accent);
-    EXPECT_EQ(Text::graphemePrefix(QStringLiteral("ab") + accent + QStringLiteral("x"), 3), QStringLiteral("ab") + accent);
-    EXPECT_EQ(Text::graphemePrefix(QStringLiteral("👨‍👩‍👧‍👦x"), 1), QStringLiteral("👨‍👩‍👧‍👦"));
+    EXPECT_EQ(Text::graphemePrefix(QStringLiteral("ab") + accent + QStringLiteral("x"), 3),
+              QStringLiteral("ab") + accent);
+    EXPECT_EQ(Text::graphemePrefix(QStringLiteral("👨‍👩‍👧‍👦x"), 1),
+              QStringLiteral("👨‍👩‍👧‍👦"));
     EXPECT_EQ(Text::graphemePrefix(QString(81, u'a'), 80), QString(80, u'a'));
     EXPECT_EQ(Text::graphemePrefix(QStringLiteral("abc"), 10), QStringLiteral("abc"));
     EXPECT_EQ(Text::graphemePrefix(QStringLiteral("a\r\nb"), 2), QStringLiteral("a\r\n"));
@@ -49,7 +51,8 @@ TEST(Text, SuffixNeverSplitsACluster)
 {
     const QString accent = QStringLiteral("e\u0301");
     EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("xab") + accent, 3), QStringLiteral("ab") + accent);
-    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("x👨‍👩‍👧‍👦"), 1), QStringLiteral("👨‍👩‍👧‍👦"));
+    EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("x👨‍👩‍👧‍👦"), 1),
+              QStringLiteral("👨‍👩‍👧‍👦"));
     EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("abc"), 3), QStringLiteral("abc"));
     EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("abc"), 10), QStringLiteral("abc"));
     EXPECT_EQ(Text::graphemeSuffix(QStringLiteral("abc"), 0), QString());
@@ -79,7 +82,9 @@ TEST(FileIO, PrivateFolderAndFileModes)
     o.privateFolder = true;
     o.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     ASSERT_TRUE(FileIO::saveAtomically(dir + QLatin1String("/secret"), "s", o).ok());
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(QFile::encodeName(dir + QLatin1String("/secret")).constData(), &st), 0);

@@ -32,7 +32,8 @@ TEST_F(AccessGrantTest, AFolderWithoutTheToolsSessionsIsRefused)
     {
         Folder kind;
         const char* proof;
-    } cases[] = {{Folder::claude, nullptr}, {Folder::claude, "sessions"}, {Folder::codex, "projects"}, {Folder::codex, nullptr}};
+    } cases[] = {
+        {Folder::claude, nullptr}, {Folder::claude, "sessions"}, {Folder::codex, "projects"}, {Folder::codex, nullptr}};
     int n = 0;
     for (const Case& c : cases) {
         const QString path = folder(QByteArray("wrong" + QByteArray::number(n++)).constData(), c.proof);

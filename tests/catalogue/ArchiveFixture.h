@@ -40,7 +40,9 @@ inline void installTools()
 
 inline timespec mtimeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mtim;
 }
@@ -53,7 +55,8 @@ inline void setMtime(const QString& path, timespec t)
 
 inline timespec shifted(timespec t, double seconds)
 {
-    const long long ns = static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec + static_cast<long long>(seconds * 1e9);
+    const long long ns =
+        static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec + static_cast<long long>(seconds * 1e9);
     return timespec{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
 }
 

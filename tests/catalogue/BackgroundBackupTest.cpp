@@ -62,16 +62,15 @@ QString expectedService()
                             "IOSchedulingClass=idle\n");
 }
 
-const QString expectedTimer = QStringLiteral(
-    "[Unit]\n"
-    "Description=Quorvantel AI: respaldo cada 30 minutos\n"
-    "\n"
-    "[Timer]\n"
-    "OnActiveSec=1s\n"
-    "OnUnitActiveSec=1800s\n"
-    "\n"
-    "[Install]\n"
-    "WantedBy=timers.target\n");
+const QString expectedTimer = QStringLiteral("[Unit]\n"
+                                             "Description=Quorvantel AI: respaldo cada 30 minutos\n"
+                                             "\n"
+                                             "[Timer]\n"
+                                             "OnActiveSec=1s\n"
+                                             "OnUnitActiveSec=1800s\n"
+                                             "\n"
+                                             "[Install]\n"
+                                             "WantedBy=timers.target\n");
 
 } // namespace
 
@@ -169,7 +168,8 @@ TEST_F(BackgroundBackupTest, CommandLinesQuoteEveryCharacterOfThePath)
         const QString path = QString::fromUtf8(c.path);
         const QString service = BackgroundBackup::serviceText(path, QStringLiteral("/x"));
         EXPECT_TRUE(service.contains(QStringLiteral("\nExecStart=") + QString::fromUtf8(c.execStart) + u'\n'));
-        EXPECT_TRUE(BackgroundBackup::autostartText(path).contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec) + u'\n'));
+        EXPECT_TRUE(BackgroundBackup::autostartText(path).contains(QStringLiteral("\nExec=") + QString::fromUtf8(c.exec)
+                                                                   + u'\n'));
         EXPECT_EQ(service, BackgroundBackup::serviceText(path, QStringLiteral("/x")));
     }
 }
@@ -218,7 +218,8 @@ TEST_F(BackgroundBackupTest, SystemdAcceptsTheGeneratedUnits)
         SCOPED_TRACE(qPrintable(dir));
         QDir(units()).removeRecursively();
         // The support folder named in the service holds the same characters.
-        qputenv("QUORVANTEL_SUPPORT", QFile::encodeName(Sandbox::current().root() + u'/' + dir + QStringLiteral("/soporte")));
+        qputenv("QUORVANTEL_SUPPORT",
+                QFile::encodeName(Sandbox::current().root() + u'/' + dir + QStringLiteral("/soporte")));
         Paths::resetForTesting();
         const QString program = Sandbox::current().root() + u'/' + dir + QStringLiteral("/QuorvantelAI");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
@@ -245,7 +246,8 @@ TEST_F(BackgroundBackupTest, TheRealRunnerCallsSystemctlUserOnlyWithoutAHomeOver
 {
     const QString bin = Sandbox::current().root() + QStringLiteral("/bin");
     const QString log = Sandbox::current().root() + QStringLiteral("/systemctl.log");
-    writeFile(bin + QStringLiteral("/systemctl"), QByteArray("#!/bin/sh\necho \"$*\" >> '") + QFile::encodeName(log) + "'\n");
+    writeFile(bin + QStringLiteral("/systemctl"),
+              QByteArray("#!/bin/sh\necho \"$*\" >> '") + QFile::encodeName(log) + "'\n");
     QFile::setPermissions(bin + QStringLiteral("/systemctl"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", QFile::encodeName(bin));
 
@@ -383,7 +385,8 @@ TEST_F(BackgroundBackupTest, TheTimerIsActiveWhenSystemdSaysSo)
     for (const int status : {0, 3}) {
         writeFile(bin + QStringLiteral("/systemctl"),
                   QByteArray("#!/bin/sh\n[ \"$2\" = is-active ] && exit ") + QByteArray::number(status) + "\nexit 0\n");
-        QFile::setPermissions(bin + QStringLiteral("/systemctl"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(bin + QStringLiteral("/systemctl"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_EQ(BackgroundBackup::timerActive(), status == 0);
     }
 }

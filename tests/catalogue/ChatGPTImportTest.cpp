@@ -19,9 +19,10 @@
 
 namespace {
 
-const QString kZipFailure = QStringLiteral("No se pudo abrir el .zip. Descomprímelo y elige el archivo conversations.json.");
-const QString kNoConversations
-    = QStringLiteral("No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).");
+const QString kZipFailure =
+    QStringLiteral("No se pudo abrir el .zip. Descomprímelo y elige el archivo conversations.json.");
+const QString kNoConversations = QStringLiteral(
+    "No encontré conversaciones. Asegúrate de elegir la exportación de ChatGPT (el .zip o conversations.json).");
 
 QString root()
 {
@@ -55,7 +56,9 @@ std::map<std::string, std::pair<ino_t, long long>> stamps()
     std::map<std::string, std::pair<ino_t, long long>> out;
     const QDir dir(chatgptFolder());
     for (const QString& name : dir.entryList(QDir::Files)) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st);
         out[name.toStdString()] = {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
     }
@@ -120,56 +123,132 @@ TEST(ChatGPTImport, JsonExports)
         std::string result;
         Files files;
     } cases[] = {
-        {"ids, mapping and the slash", "conversations.json", two, "2",
-         {{"a_b.json", R"({"id":"a/b","title":"Con barra","mapping":{}})"}, {"c1.json", R"({"conversation_id":"c1","id":"other","mapping":null})"}}},
-        {"written compact, keys and numbers as they stand", "export.txt",
-         "[ {\n \"title\" : \"A\\u00f1o \\\"x\\\"\", \"id\":\"k\",\n \"mapping\" : { \"n\" : [ 1 , 2.50, -0, 1e3, 123456789012345678901234567890 , true, null ] } } ]\n",
-         "1", {{"k.json", R"({"title":"A\u00f1o \"x\"","id":"k","mapping":{"n":[1,2.50,-0,1e3,123456789012345678901234567890,true,null]}})"}}},
-        {"a number beyond the range of a double is stored as the nearest one", "c.json",
-         R"([{"id":"lejos","mapping":{"n":1e999,"m":[-1E+400 ,2],"tiny":1e-999}},{"id":"cerca","mapping":{"n":1e308}}])", "2",
-         {{"lejos.json", R"({"id":"lejos","mapping":{"n":1.7976931348623157e308,"m":[-1.7976931348623157e308,2],"tiny":1e-999}})"},
+        {"ids, mapping and the slash",
+         "conversations.json",
+         two,
+         "2",
+         {{"a_b.json", R"({"id":"a/b","title":"Con barra","mapping":{}})"},
+          {"c1.json", R"({"conversation_id":"c1","id":"other","mapping":null})"}}},
+        {"written compact, keys and numbers as they stand",
+         "export.txt",
+         "[ {\n \"title\" : \"A\\u00f1o \\\"x\\\"\", \"id\":\"k\",\n \"mapping\" : { \"n\" : [ 1 , 2.50, -0, 1e3, "
+         "123456789012345678901234567890 , true, null ] } } ]\n",
+         "1",
+         {{"k.json",
+           R"({"title":"A\u00f1o \"x\"","id":"k","mapping":{"n":[1,2.50,-0,1e3,123456789012345678901234567890,true,null]}})"}}},
+        {"a number beyond the range of a double is stored as the nearest one",
+         "c.json",
+         R"([{"id":"lejos","mapping":{"n":1e999,"m":[-1E+400 ,2],"tiny":1e-999}},{"id":"cerca","mapping":{"n":1e308}}])",
+         "2",
+         {{"lejos.json",
+           R"({"id":"lejos","mapping":{"n":1.7976931348623157e308,"m":[-1.7976931348623157e308,2],"tiny":1e-999}})"},
           {"cerca.json", R"({"id":"cerca","mapping":{"n":1e308}})"}}},
-        {"a malformed number still fails the export", "c.json", R"([{"id":"ok","mapping":{"n":1e}}])", kNoConversations.toStdString(),
+        {"a malformed number still fails the export",
+         "c.json",
+         R"([{"id":"ok","mapping":{"n":1e}}])",
+         kNoConversations.toStdString(),
          {}},
-        {"upper-case JSON extension is read as JSON", "conversations.JSON", R"([{"id":"u","mapping":{}}])", "1",
+        {"upper-case JSON extension is read as JSON",
+         "conversations.JSON",
+         R"([{"id":"u","mapping":{}}])",
+         "1",
          {{"u.json", R"({"id":"u","mapping":{}})"}}},
-        {"no extension is read as JSON", "conversations", R"([{"id":"n","mapping":{}}])", "1", {{"n.json", R"({"id":"n","mapping":{}})"}}},
-        {"a key given twice counts with its last value", "c.json", R"([{"id":"first","id":"second","mapping":{}}])", "1",
+        {"no extension is read as JSON",
+         "conversations",
+         R"([{"id":"n","mapping":{}}])",
+         "1",
+         {{"n.json", R"({"id":"n","mapping":{}})"}}},
+        {"a key given twice counts with its last value",
+         "c.json",
+         R"([{"id":"first","id":"second","mapping":{}}])",
+         "1",
          {{"second.json", R"({"id":"first","id":"second","mapping":{}})"}}},
-        {"an escaped key name is the same key", "c.json", R"([{"conversation\u005fid":"esc","mapping":{}}])", "1",
+        {"an escaped key name is the same key",
+         "c.json",
+         R"([{"conversation\u005fid":"esc","mapping":{}}])",
+         "1",
          {{"esc.json", R"({"conversation\u005fid":"esc","mapping":{}})"}}},
-        {"the same id twice: both count and the later one remains", "c.json",
-         R"([{"id":"same","mapping":{"v":1}},{"id":"same","mapping":{"v":2}}])", "2", {{"same.json", R"({"id":"same","mapping":{"v":2}})"}}},
-        {"valid escapes and a surrogate pair", "c.json", R"([{"id":"e","mapping":{"k\"\\\/\b\f\n\r\t":"\ud83d\ude00 \u00e9"}}])", "1",
+        {"the same id twice: both count and the later one remains",
+         "c.json",
+         R"([{"id":"same","mapping":{"v":1}},{"id":"same","mapping":{"v":2}}])",
+         "2",
+         {{"same.json", R"({"id":"same","mapping":{"v":2}})"}}},
+        {"valid escapes and a surrogate pair",
+         "c.json",
+         R"([{"id":"e","mapping":{"k\"\\\/\b\f\n\r\t":"\ud83d\ude00 \u00e9"}}])",
+         "1",
          {{"e.json", R"({"id":"e","mapping":{"k\"\\\/\b\f\n\r\t":"\ud83d\ude00 \u00e9"}})"}}},
-        {"an unknown escape", "c.json", R"([{"id":"ok","mapping":{}},{"id":"x","mapping":"\x41"}])", kNoConversations.toStdString(), {}},
-        {"an unknown escape in a key", "c.json", R"([{"id":"ok","mapping":{"\q":1}}])", kNoConversations.toStdString(), {}},
+        {"an unknown escape",
+         "c.json",
+         R"([{"id":"ok","mapping":{}},{"id":"x","mapping":"\x41"}])",
+         kNoConversations.toStdString(),
+         {}},
+        {"an unknown escape in a key",
+         "c.json",
+         R"([{"id":"ok","mapping":{"\q":1}}])",
+         kNoConversations.toStdString(),
+         {}},
         {"a lone high surrogate", "c.json", R"([{"id":"ok","mapping":"\ud800x"}])", kNoConversations.toStdString(), {}},
         {"a lone low surrogate", "c.json", R"([{"id":"ok","mapping":"\udc00"}])", kNoConversations.toStdString(), {}},
         {"a short \\u escape", "c.json", R"([{"id":"ok","mapping":"\u12"}])", kNoConversations.toStdString(), {}},
-        {"a raw line feed inside a string", "c.json", "[{\"id\":\"ok\",\"mapping\":\"a\nb\"}]", kNoConversations.toStdString(), {}},
+        {"a raw line feed inside a string",
+         "c.json",
+         "[{\"id\":\"ok\",\"mapping\":\"a\nb\"}]",
+         kNoConversations.toStdString(),
+         {}},
         {"invalid UTF-8", "c.json", "[{\"id\":\"ok\",\"mapping\":\"\xff\"}]", kNoConversations.toStdString(), {}},
         {"top level is an object", "c.json", R"({"id":"o","mapping":{}})", kNoConversations.toStdString(), {}},
-        {"one element is not an object", "c.json", R"([{"id":"ok","mapping":{}}, 3])", kNoConversations.toStdString(), {}},
-        {"invalid JSON after a good conversation", "c.json", R"([{"id":"ok","mapping":{}}, {"id": tru}])",
-         kNoConversations.toStdString(), {}},
+        {"one element is not an object",
+         "c.json",
+         R"([{"id":"ok","mapping":{}}, 3])",
+         kNoConversations.toStdString(),
+         {}},
+        {"invalid JSON after a good conversation",
+         "c.json",
+         R"([{"id":"ok","mapping":{}}, {"id": tru}])",
+         kNoConversations.toStdString(),
+         {}},
         {"truncated file", "c.json", R"([{"id":"ok","mapping":{}})", kNoConversations.toStdString(), {}},
         {"content after the array", "c.json", R"([{"id":"ok","mapping":{}}] [])", kNoConversations.toStdString(), {}},
         {"empty array", "c.json", "[]", kNoConversations.toStdString(), {}},
-        {"no conversation has a mapping", "c.json", R"([{"id":"a"},{"conversation_id":"b"}])", kNoConversations.toStdString(), {}},
-        {"an id with a NUL names no file", "c.json", R"([{"id":"a\u0000b","mapping":{}},{"id":"fine","mapping":{}}])", "1",
+        {"no conversation has a mapping",
+         "c.json",
+         R"([{"id":"a"},{"conversation_id":"b"}])",
+         kNoConversations.toStdString(),
+         {}},
+        {"an id with a NUL names no file",
+         "c.json",
+         R"([{"id":"a\u0000b","mapping":{}},{"id":"fine","mapping":{}}])",
+         "1",
          {{"fine.json", R"({"id":"fine","mapping":{}})"}}},
-        {"UTF-8 with a byte-order mark", "c.json", "\xEF\xBB\xBF" R"([{"id":"bom","mapping":{}}])", "1",
+        {"UTF-8 with a byte-order mark",
+         "c.json",
+         "\xEF\xBB\xBF"
+         R"([{"id":"bom","mapping":{}}])",
+         "1",
          {{"bom.json", R"({"id":"bom","mapping":{}})"}}},
-        {"UTF-16LE with a byte-order mark", "c.json", encoded(wide, QStringConverter::Utf16LE, "\xFF\xFE"), "1", {{"año.json", wideOut}}},
+        {"UTF-16LE with a byte-order mark",
+         "c.json",
+         encoded(wide, QStringConverter::Utf16LE, "\xFF\xFE"),
+         "1",
+         {{"año.json", wideOut}}},
         {"UTF-16BE without a mark", "c.json", encoded(wide, QStringConverter::Utf16BE), "1", {{"año.json", wideOut}}},
         {"UTF-32LE without a mark", "c.json", encoded(wide, QStringConverter::Utf32LE), "1", {{"año.json", wideOut}}},
-        {"UTF-32BE with a byte-order mark", "c.json", encoded(wide, QStringConverter::Utf32BE, QByteArray("\0\0\xFE\xFF", 4)), "1",
+        {"UTF-32BE with a byte-order mark",
+         "c.json",
+         encoded(wide, QStringConverter::Utf32BE, QByteArray("\0\0\xFE\xFF", 4)),
+         "1",
          {{"año.json", wideOut}}},
-        {"UTF-16 cut inside a character", "c.json", encoded(wide, QStringConverter::Utf16LE).chopped(1), kNoConversations.toStdString(),
+        {"UTF-16 cut inside a character",
+         "c.json",
+         encoded(wide, QStringConverter::Utf16LE).chopped(1),
+         kNoConversations.toStdString(),
          {}},
-        {"nesting deeper than 1024 levels", "c.json", "[{\"id\":\"deep\",\"mapping\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}]",
-         kNoConversations.toStdString(), {}},
+        {"nesting deeper than 1024 levels",
+         "c.json",
+         "[{\"id\":\"deep\",\"mapping\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}]",
+         kNoConversations.toStdString(),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,12 +293,15 @@ TEST(ChatGPTImport, RealExportImportsAndAgainRewritesNothing)
 TEST(ChatGPTImport, NewerExportOverwritesChangedAndKeepsDropped)
 {
     using ZipBuilder::deflated;
-    const QString first = write(QStringLiteral("first.zip"),
-                                ZipBuilder::build({deflated("conversations.json", R"([{"id":"keep","mapping":{}},{"id":"edit","mapping":{"v":1}}])")}));
+    const QString first =
+        write(QStringLiteral("first.zip"),
+              ZipBuilder::build(
+                  {deflated("conversations.json", R"([{"id":"keep","mapping":{}},{"id":"edit","mapping":{"v":1}}])")}));
     ASSERT_EQ(result(ChatGPTImport::run(first)), "2");
     const auto before = stamps();
-    const QString second = write(QStringLiteral("second.zip"),
-                                 ZipBuilder::build({deflated("conversations.json", R"([{"id":"edit","mapping":{"v":2}}])")}));
+    const QString second =
+        write(QStringLiteral("second.zip"),
+              ZipBuilder::build({deflated("conversations.json", R"([{"id":"edit","mapping":{"v":2}}])")}));
     EXPECT_EQ(result(ChatGPTImport::run(second)), "1");
     const auto files = archived();
     EXPECT_EQ(files.at("edit.json"), R"({"id":"edit","mapping":{"v":2}})");
@@ -256,17 +338,28 @@ TEST(ChatGPTImport, ZipEntriesThatHoldConversations)
         // An extracted export is mapped when its last page has room for the
         // parser's padding (4032 bytes: exactly enough) and read into a
         // padded copy otherwise (4096 bytes: none).
-        {"an extracted export that just fits its last page", "export.zip",
-         ZipBuilder::build({deflated("conversations.json", one("fits").leftJustified(4032, ' '))}), "1", {"fits.json"}},
-        {"an extracted export that fills its last page", "export.zip",
-         ZipBuilder::build({deflated("conversations.json", one("full").leftJustified(4096, ' '))}), "1", {"full.json"}},
-        {"no conversations entry", "export.zip",
+        {"an extracted export that just fits its last page",
+         "export.zip",
+         ZipBuilder::build({deflated("conversations.json", one("fits").leftJustified(4032, ' '))}),
+         "1",
+         {"fits.json"}},
+        {"an extracted export that fills its last page",
+         "export.zip",
+         ZipBuilder::build({deflated("conversations.json", one("full").leftJustified(4096, ' '))}),
+         "1",
+         {"full.json"}},
+        {"no conversations entry",
+         "export.zip",
          ZipBuilder::build({deflated("chat.html", "<html>"), deflated("shared_conversations.json", one("s"))}),
-         kNoConversations.toStdString(), {}},
+         kNoConversations.toStdString(),
+         {}},
         {"damaged ZIP", "export.zip", zip.left(zip.size() - 30), kZipFailure.toStdString(), {}},
         {"not a ZIP at all", "export.zip", one("json"), kZipFailure.toStdString(), {}},
-        {"damaged deflate data in a conversations entry", "export.zip",
-         ZipBuilder::build({Entry{"conversations.json", "\xff\xff\xff\xff", 8}}), kZipFailure.toStdString(), {}},
+        {"damaged deflate data in a conversations entry",
+         "export.zip",
+         ZipBuilder::build({Entry{"conversations.json", "\xff\xff\xff\xff", 8}}),
+         kZipFailure.toStdString(),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,7 +12,7 @@ namespace {
 std::string conversation(const std::string& nodes, const std::string& current, const std::string& extra = {})
 {
     return R"({"title":"Charla","create_time":1740823200.5,"update_time":1740826800,"current_node":")" + current
-        + R"(","mapping":{)" + nodes + "}" + extra + "}";
+           + R"(","mapping":{)" + nodes + "}" + extra + "}";
 }
 
 std::string node(const std::string& id, const std::string& parent, const std::string& message)
@@ -81,25 +81,34 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
          1, 1, qsl({"user:pregunta", "assistant:respuesta"})},
         {"hidden, system and thoughts",
          conversation(root + ","
-                          + node("h", "r", msg("user", textParts("oculto"),
-                                               R"(,"metadata":{"is_visually_hidden_from_conversation":true})"))
+                          + node("h", "r",
+                                 msg("user", textParts("oculto"),
+                                     R"(,"metadata":{"is_visually_hidden_from_conversation":true})"))
                           + "," + node("s", "h", msg("system", textParts("sistema"))) + ","
                           + node("t", "s", msg("assistant", R"({"content_type":"thoughts","thoughts":[]})")) + ","
                           + node("c", "t", msg("assistant", R"({"content_type":"text","parts":["  "]})")),
                       "c"),
-         0, 0, {}},
+         0,
+         0,
+         {}},
         {"text and image",
-         conversation(node("u", "", msg("user", R"({"content_type":"multimodal_text","parts":["mira",{"content_type":"image_asset_pointer"},{"content_type":"audio"},7]})")),
-                      "u"),
+         conversation(
+             node(
+                 "u", "",
+                 msg("user",
+                     R"({"content_type":"multimodal_text","parts":["mira",{"content_type":"image_asset_pointer"},{"content_type":"audio"},7]})")),
+             "u"),
          1, 0, qsl({"user:mira\n[imagen]"})},
         {"tools and code",
-         conversation(node("t1", "", msg("tool", R"({"content_type":"text","text":" salida "})")) + ","
-                          + node("t2", "t1",
-                                 R"({"author":{"role":"tool","name":"python"},"content":{"content_type":"execution_output","text":")"
-                                     + std::string(250, 'x') + R"("}})")
-                          + "," + node("c", "t2", msg("assistant", R"j({"content_type":"code","text":"print(1)"})j")) + ","
-                          + node("o", "c", msg("critic", textParts("nota"))),
-                      "o"),
+         conversation(
+             node("t1", "", msg("tool", R"({"content_type":"text","text":" salida "})")) + ","
+                 + node(
+                     "t2", "t1",
+                     R"({"author":{"role":"tool","name":"python"},"content":{"content_type":"execution_output","text":")"
+                         + std::string(250, 'x') + R"("}})")
+                 + "," + node("c", "t2", msg("assistant", R"j({"content_type":"code","text":"print(1)"})j")) + ","
+                 + node("o", "c", msg("critic", textParts("nota"))),
+             "o"),
          0, 0,
          QStringList{QStringLiteral("tool:tool  salida"), QStringLiteral("tool:python  ") + QString(200, u'x'),
                      QStringLiteral("tool:tool  print(1)"), QStringLiteral("tool:nota")}},
@@ -109,9 +118,15 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
                           + node("u", "", msg("user", textParts("segunda"))),
                       "u"),
          1, 0, qsl({"user:primera"})},
-        {"mapping with a non-object value", conversation(node("u", "", msg("user", textParts("hola"))) + R"(,"x":1)", "u"),
-         0, 0, {}},
-        {"no current node", R"({"mapping":{"u":{"message":{"author":{"role":"user"},"content":{"parts":["a"]}}}}})", 0, 0,
+        {"mapping with a non-object value",
+         conversation(node("u", "", msg("user", textParts("hola"))) + R"(,"x":1)", "u"),
+         0,
+         0,
+         {}},
+        {"no current node",
+         R"({"mapping":{"u":{"message":{"author":{"role":"user"},"content":{"parts":["a"]}}}}})",
+         0,
+         0,
          {}},
         {"not an object", "[1,2,3]", 0, 0, {}},
         {"not json", "{", 0, 0, {}},
@@ -127,8 +142,8 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
 TEST(ChatGPTReaderTest, IdTitleSpanAndLimits)
 {
     const std::string seven(700, 'p');
-    const std::string body = node("u", "", msg("user", textParts(seven))) + ","
-        + node("a", "u", msg("assistant", textParts("ok")));
+    const std::string body =
+        node("u", "", msg("user", textParts(seven))) + "," + node("a", "u", msg("assistant", textParts("ok")));
     struct Case
     {
         const char* file;

@@ -14,13 +14,13 @@ namespace {
 std::string user(const std::string& content, const std::string& extra = {})
 {
     return R"({"type":"user","timestamp":"2025-03-01T10:00:00Z","message":{"role":"user","content":)" + content + "}"
-        + extra + "}";
+           + extra + "}";
 }
 
 std::string assistant(const std::string& parts, const std::string& extra = {})
 {
     return R"({"type":"assistant","timestamp":"2025-03-01T10:00:05Z","message":{"role":"assistant","content":)" + parts
-        + "}" + extra + "}";
+           + "}" + extra + "}";
 }
 
 QString projectFile(const QString& name)
@@ -36,29 +36,55 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
     const LogCase cases[] = {
         {"text with a tool result",
          {user(R"([{"type":"text","text":"hola"},{"type":"tool_result","content":"x"}])")},
-         0, 0, {}, {}},
+         0,
+         0,
+         {},
+         {}},
         {"tool markup", {user(R"("<command-name>/clear</command-name>")")}, 0, 0, {}, {}},
         {"tool markup typed by a human",
          {user(R"("<b>negrita</b>")", R"(,"origin":{"kind":"human"})")},
-         1, 0, qsl({"<b>negrita</b>"}), qsl({"user:<b>negrita</b>"})},
+         1,
+         0,
+         qsl({"<b>negrita</b>"}),
+         qsl({"user:<b>negrita</b>"})},
         {"origin of another kind", {user(R"("hola")", R"(,"origin":{"kind":"task-notification"})")}, 0, 0, {}, {}},
-        {"origin without kind", {user(R"("hola")", R"(,"origin":{"source":"x"})")}, 1, 0, qsl({"hola"}),
+        {"origin without kind",
+         {user(R"("hola")", R"(,"origin":{"source":"x"})")},
+         1,
+         0,
+         qsl({"hola"}),
          qsl({"user:hola"})},
         {"image", {user(R"([{"type":"image","source":{}}])")}, 1, 0, qsl({"[imagen]"}), qsl({"user:[imagen]"})},
-        {"text and image", {user(R"([{"type":"text","text":"mira"},{"type":"image"},{"type":"other"}])")}, 1, 0,
-         qsl({"mira\n[imagen]"}), qsl({"user:mira\n[imagen]"})},
+        {"text and image",
+         {user(R"([{"type":"text","text":"mira"},{"type":"image"},{"type":"other"}])")},
+         1,
+         0,
+         qsl({"mira\n[imagen]"}),
+         qsl({"user:mira\n[imagen]"})},
         {"list with a non-object", {user(R"([{"type":"text","text":"mira"},"suelto"])")}, 0, 0, {}, {}},
         {"blanks", {user(R"("  \n\t ")")}, 0, 0, {}, {}},
         {"trimmed", {user(R"(" palabra \n")")}, 1, 0, qsl({"palabra"}), qsl({"user:palabra"})},
         {"meta", {user(R"("hola")", R"(,"isMeta":true)")}, 0, 0, {}, {}},
         {"skill text", {user(R"("Base directory for this skill: /x")")}, 0, 0, {}, {}},
-        {"side chain", {user(R"("hola")", R"(,"isSidechain":true)"), assistant(R"([{"type":"text","text":"a"}])", R"(,"isSidechain":true)")},
-         0, 0, {}, {}},
+        {"side chain",
+         {user(R"("hola")", R"(,"isSidechain":true)"),
+          assistant(R"([{"type":"text","text":"a"}])", R"(,"isSidechain":true)")},
+         0,
+         0,
+         {},
+         {}},
         {"assistant tool call only",
          {assistant(R"([{"type":"tool_use","name":"Bash","input":{"command":"ls -la","description":"Lista"}}])")},
-         0, 1, {}, qsl({"tool:Bash  Lista"})},
+         0,
+         1,
+         {},
+         qsl({"tool:Bash  Lista"})},
         {"assistant empty text", {assistant(R"([{"type":"text","text":"  "}])")}, 0, 1, {}, {}},
-        {"assistant text kept untrimmed", {assistant(R"([{"type":"text","text":" hola \n"},{"type":"thinking"}])")}, 0, 1, {},
+        {"assistant text kept untrimmed",
+         {assistant(R"([{"type":"text","text":" hola \n"},{"type":"thinking"}])")},
+         0,
+         1,
+         {},
          qsl({"assistant: hola \n"})},
         {"assistant text content", {assistant(R"("texto")")}, 0, 1, {}, {}},
         {"tool call details",
@@ -66,18 +92,31 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
                     R"({"type":"tool_use","input":{"pattern":"*.cpp"}},)"
                     R"({"type":"tool_use","name":"Read","input":"plain"},)"
                     R"({"type":"tool_use","name":"Web","input":{"url":"https://a","query":"q"}}])")},
-         0, 1, {}, qsl({"tool:Bash  ", "tool:herramienta  *.cpp", "tool:Read  ", "tool:Web  https://a"})},
+         0,
+         1,
+         {},
+         qsl({"tool:Bash  ", "tool:herramienta  *.cpp", "tool:Read  ", "tool:Web  https://a"})},
         {"long assistant line quoting a tool result",
-         {assistant(R"([{"type":"text","text":")" + longText + R"("},{"type":"tool_result","content":"x"}])")}, 0, 0,
-         {}, QStringList{QStringLiteral("assistant:") + QString(5000, u'q')}},
+         {assistant(R"([{"type":"text","text":")" + longText + R"("},{"type":"tool_result","content":"x"}])")},
+         0,
+         0,
+         {},
+         QStringList{QStringLiteral("assistant:") + QString(5000, u'q')}},
         {"record types that are not messages",
          {R"({"type":"api-request-blob","message":{"role":"user","content":[{"type":"text","text":"ctx"}]}})",
           R"({"type":"queue-operation","operation":"enqueue","content":"hola"})",
           R"({"type":"attachment","attachment":{"type":"text"}})", R"({"type":"last-prompt","lastPrompt":"hola"})",
           R"({"type":"cost-state","costUSD":0})", R"({"type":"summary","summary":"x"})"},
-         0, 0, {}, {}},
-        {"broken lines", {"not json", "[1,2]", R"({"type":3})", R"({"message":{}})", user(R"("ok")")}, 1, 0,
-         qsl({"ok"}), qsl({"user:ok"})},
+         0,
+         0,
+         {},
+         {}},
+        {"broken lines",
+         {"not json", "[1,2]", R"({"type":3})", R"({"message":{}})", user(R"("ok")")},
+         1,
+         0,
+         qsl({"ok"}),
+         qsl({"user:ok"})},
     };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,16 +128,18 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
 
 TEST(ClaudeReaderTest, FolderBranchTitlesAndSpan)
 {
-    const QString path = writeLines(projectFile(QStringLiteral("abc.jsonl")), {
-        R"({"type":"user","isSidechain":true,"cwd":"/side","gitBranch":"side","timestamp":"2025-01-01T00:00:00Z","message":{"content":"x"}})",
-        R"({"type":"user","cwd":"/a","gitBranch":"main","timestamp":"2025-03-01T10:00:00Z","message":{"content":"uno"}})",
-        R"({"type":"ai-title","aiTitle":"Primero"})",
-        R"({"type":"user","cwd":"/b","gitBranch":"","timestamp":"2025-03-01T09:00:00Z","message":{"content":[{"type":"tool_result"}]}})",
-        R"({"type":"assistant","cwd":"/c","timestamp":"2025-03-01T11:00:00.500Z","message":{"content":[]}})",
-        R"({"type":"custom-title","customTitle":"Mío"})",
-        R"({"type":"ai-title","aiTitle":"Segundo"})",
-        R"({"type":"attachment","timestamp":"2030-01-01T00:00:00Z"})",
-    });
+    const QString path = writeLines(
+        projectFile(QStringLiteral("abc.jsonl")),
+        {
+            R"({"type":"user","isSidechain":true,"cwd":"/side","gitBranch":"side","timestamp":"2025-01-01T00:00:00Z","message":{"content":"x"}})",
+            R"({"type":"user","cwd":"/a","gitBranch":"main","timestamp":"2025-03-01T10:00:00Z","message":{"content":"uno"}})",
+            R"({"type":"ai-title","aiTitle":"Primero"})",
+            R"({"type":"user","cwd":"/b","gitBranch":"","timestamp":"2025-03-01T09:00:00Z","message":{"content":[{"type":"tool_result"}]}})",
+            R"({"type":"assistant","cwd":"/c","timestamp":"2025-03-01T11:00:00.500Z","message":{"content":[]}})",
+            R"({"type":"custom-title","customTitle":"Mío"})",
+            R"({"type":"ai-title","aiTitle":"Segundo"})",
+            R"({"type":"attachment","timestamp":"2030-01-01T00:00:00Z"})",
+        });
     auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->id, QStringLiteral("abc"));
@@ -136,8 +177,8 @@ TEST(ClaudeReaderTest, LongMessagesKeepTheirLimits)
 {
     const std::string seven(700, 'm');
     const std::string huge(25000, 'h');
-    const QString path = writeLines(projectFile(QStringLiteral("long.jsonl")),
-                                    {user('"' + seven + '"'), user('"' + huge + '"')});
+    const QString path =
+        writeLines(projectFile(QStringLiteral("long.jsonl")), {user('"' + seven + '"'), user('"' + huge + '"')});
     const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->prompts.value(0), QString(600, u'm'));
@@ -155,12 +196,13 @@ TEST(ClaudeReaderTest, LongLinesArePreFilteredByBytes)
     // A tool result of 300 KB is dropped unparsed; a long typed message is
     // counted; a long line of another record type is ignored.
     const std::string big(300000, 'x');
-    const QString path = writeLines(projectFile(QStringLiteral("big.jsonl")), {
-        user(R"([{"type":"tool_result","content":")" + big + R"("}])"),
-        user('"' + big + '"'),
-        R"({"type":"progress","data":")" + big + R"("})",
-        assistant(R"([{"type":"text","text":")" + big + R"("}])"),
-    });
+    const QString path = writeLines(projectFile(QStringLiteral("big.jsonl")),
+                                    {
+                                        user(R"([{"type":"tool_result","content":")" + big + R"("}])"),
+                                        user('"' + big + '"'),
+                                        R"({"type":"progress","data":")" + big + R"("})",
+                                        assistant(R"([{"type":"text","text":")" + big + R"("}])"),
+                                    });
     const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->userCount, 1);
@@ -196,16 +238,18 @@ TEST(ClaudeReaderTest, RealToolTranscripts)
         {"Hola, ¿qué hace este proyecto?", 1, 1, "", qsl({"Hola, ¿qué hace este proyecto?"}),
          QStringList{QStringLiteral("user:Hola, ¿qué hace este proyecto?"), answer}},
         {"Lista los ficheros [[tool:ls]]", 2, 3, "", qsl({"Lista los ficheros [[tool:ls]]", "Gracias, ahora resume"}),
-         QStringList{QStringLiteral("user:Lista los ficheros [[tool:ls]]"), QStringLiteral("tool:Bash  Ejecuta la orden"),
-                     answer, QStringLiteral("user:Gracias, ahora resume"), answer}},
+         QStringList{QStringLiteral("user:Lista los ficheros [[tool:ls]]"),
+                     QStringLiteral("tool:Bash  Ejecuta la orden"), answer,
+                     QStringLiteral("user:Gracias, ahora resume"), answer}},
         // Interactive: typed messages carry origin "human", so one that
         // starts with "<" counts; the rename leaves a meta reminder that
         // does not.
         {"Explícame el módulo de facturación", 3, 4, "Facturación",
          qsl({"Explícame el módulo de facturación", "Y ahora los tests [[tool:ls]]", "<div> no se ve en la factura"}),
          QStringList{QStringLiteral("user:Explícame el módulo de facturación"), answer,
-                     QStringLiteral("user:Y ahora los tests [[tool:ls]]"), QStringLiteral("tool:Bash  Ejecuta la orden"),
-                     answer, QStringLiteral("user:<div> no se ve en la factura"), answer}},
+                     QStringLiteral("user:Y ahora los tests [[tool:ls]]"),
+                     QStringLiteral("tool:Bash  Ejecuta la orden"), answer,
+                     QStringLiteral("user:<div> no se ve en la factura"), answer}},
     };
     const QDir dir(QStringLiteral(QV_TEST_DATA "/catalogue/real/claude"));
     const QStringList files = dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files);

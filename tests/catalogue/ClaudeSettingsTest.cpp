@@ -31,7 +31,9 @@ protected:
 
     static unsigned modeOf(const QString& path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ::stat(QFile::encodeName(path).constData(), &st);
         return st.st_mode & 0777;
     }
@@ -70,7 +72,8 @@ TEST_F(ClaudeSettingsTest, ReadsForeverFromAWholeNumberAbove3649)
 
 TEST_F(ClaudeSettingsTest, KeepForeverKeepsTheOtherKeysAndACopyOfTheBytes)
 {
-    const QByteArray before = "{\"statusLine\":{\"command\":\"~/bin/linea.sh\"},\"cleanupPeriodDays\":30,\"apiKeyHelper\":\"/usr/local/bin/clave\"}";
+    const QByteArray before = "{\"statusLine\":{\"command\":\"~/bin/"
+                              "linea.sh\"},\"cleanupPeriodDays\":30,\"apiKeyHelper\":\"/usr/local/bin/clave\"}";
     writeFile(file(), before);
     ::chmod(QFile::encodeName(file()).constData(), 0600);
 
@@ -98,7 +101,8 @@ TEST_F(ClaudeSettingsTest, KeepForeverKeepsTheOtherKeysAndACopyOfTheBytes)
 
 TEST_F(ClaudeSettingsTest, AFileThatIsNoObjectIsNeverTouched)
 {
-    for (const QByteArray& text : {QByteArray("[1, 2]"), QByteArray("{\"cleanupPeriodDays\": "), QByteArray("\"texto\"")}) {
+    for (const QByteArray& text :
+         {QByteArray("[1, 2]"), QByteArray("{\"cleanupPeriodDays\": "), QByteArray("\"texto\"")}) {
         SCOPED_TRACE(text.constData());
         writeFile(file(), text);
         writeFile(copy(), "copia anterior");
@@ -131,7 +135,8 @@ TEST_F(ClaudeSettingsTest, ALinkedSettingsFileIsChangedWhereItLives)
     ASSERT_TRUE(ClaudeSettings::keepForever());
     EXPECT_TRUE(QFileInfo(file()).isSymLink());
     EXPECT_TRUE(ClaudeSettings::keepsForever());
-    EXPECT_EQ(QJsonDocument::fromJson(readFile(real)).object().value(QStringLiteral("cleanupPeriodDays")).toInt(), 36500);
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(real)).object().value(QStringLiteral("cleanupPeriodDays")).toInt(),
+              36500);
 }
 
 TEST_F(ClaudeSettingsTest, ACopyThatCannotBeWrittenDoesNotStopTheChange)

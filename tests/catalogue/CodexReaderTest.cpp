@@ -43,43 +43,76 @@ TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
         {"markup and agents text",
          {userMsg(R"([{"type":"input_text","text":"<environment_context>x</environment_context>"}])"),
           userMsg(R"([{"type":"input_text","text":"  # AGENTS.md instructions"}])")},
-         0, 0, {}, {}},
+         0,
+         0,
+         {},
+         {}},
         {"markup beside typed text",
          {userMsg(R"([{"type":"input_text","text":"<user_instructions>x"},{"type":"input_text","text":" hola \n"}])")},
-         1, 0, qsl({"hola"}), qsl({"user:hola"})},
-        {"image", {userMsg(R"([{"type":"input_image","image_url":"data:"}])")}, 1, 0, qsl({"[imagen]"}),
+         1,
+         0,
+         qsl({"hola"}),
+         qsl({"user:hola"})},
+        {"image",
+         {userMsg(R"([{"type":"input_image","image_url":"data:"}])")},
+         1,
+         0,
+         qsl({"[imagen]"}),
          qsl({"user:[imagen]"})},
-        {"text without text", {userMsg(R"([{"type":"input_text"},{"type":"input_text","text":"b"}])")}, 1, 0, qsl({"b"}),
+        {"text without text",
+         {userMsg(R"([{"type":"input_text"},{"type":"input_text","text":"b"}])")},
+         1,
+         0,
+         qsl({"b"}),
          qsl({"user:b"})},
         {"developer and system roles",
          {item(R"({"type":"message","role":"developer","content":[{"type":"input_text","text":"reglas"}]})"),
           item(R"({"type":"message","role":"system","content":[{"type":"input_text","text":"x"}]})")},
-         0, 0, {}, {}},
-        {"blank answer", {assistantMsg(R"([{"type":"output_text","text":"  "},{"type":"output_text","text":"\n"}])")}, 0,
-         0, {}, {}},
+         0,
+         0,
+         {},
+         {}},
+        {"blank answer",
+         {assistantMsg(R"([{"type":"output_text","text":"  "},{"type":"output_text","text":"\n"}])")},
+         0,
+         0,
+         {},
+         {}},
         {"answer keeps its blanks",
-         {assistantMsg(R"([{"type":"output_text","text":" a "},{"type":"refusal","text":"r"},{"type":"output_text","text":"b"}])")},
-         0, 1, {}, qsl({"assistant: a \nb"})},
+         {assistantMsg(
+             R"([{"type":"output_text","text":" a "},{"type":"refusal","text":"r"},{"type":"output_text","text":"b"}])")},
+         0,
+         1,
+         {},
+         qsl({"assistant: a \nb"})},
         {"header and tool calls only",
          {kHeader,
-          item(R"({"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\"ls\"]}","call_id":"c"})"),
+          item(
+              R"({"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\"ls\"]}","call_id":"c"})"),
           item(R"({"type":"function_call_output","call_id":"c","output":"LEEME.txt"})"),
           item(R"({"type":"custom_tool_call","name":"apply_patch","input":"*** Begin Patch","call_id":"d"})"),
-          item(R"({"type":"function_call","name":"exec","arguments":"{\"cmd\":[\"git\",\"status\"],\"path\":\"/x\"}"})"),
+          item(
+              R"({"type":"function_call","name":"exec","arguments":"{\"cmd\":[\"git\",\"status\"],\"path\":\"/x\"}"})"),
           item(R"({"type":"function_call","name":"read","arguments":"{\"path\":3}"})"),
           item(R"({"type":"function_call","name":"web","arguments":"no json","input":"texto"})"),
           item(R"({"type":"function_call","name":"none","arguments":"{\"other\":1}","input":"ignored"})"),
           item(R"({"type":"local_shell_call","arguments":"[1]"})"),
           item(R"({"type":"reasoning","summary":[],"encrypted_content":"zzz"})")},
-         0, 0, {},
-         qsl({"tool:shell  [\"bash\",\"-lc\",\"ls\"]", "tool:apply_patch  *** Begin Patch", "tool:exec  [\"git\",\"status\"]",
-              "tool:read  3", "tool:web  texto", "tool:none  ", "tool:local_shell_call  "})},
+         0,
+         0,
+         {},
+         qsl({"tool:shell  [\"bash\",\"-lc\",\"ls\"]", "tool:apply_patch  *** Begin Patch",
+              "tool:exec  [\"git\",\"status\"]", "tool:read  3", "tool:web  texto", "tool:none  ",
+              "tool:local_shell_call  "})},
         {"records that are not conversation",
          {R"({"type":"event_msg","payload":{"type":"user_message","message":"hola"}})",
           R"({"type":"world_state","payload":{"cwd":"/x"}})", R"({"type":"token_usage_record","payload":{}})",
           R"({"type":"turn_context","payload":{"cwd":"/x"}})", R"({"type":"response_item","payload":"text"})",
           "garbage"},
-         0, 0, {}, {}},
+         0,
+         0,
+         {},
+         {}},
     };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +132,8 @@ TEST(CodexReaderTest, IdFolderBranchAndSpan)
         const char* id;
     };
     const Case cases[] = {
-        {"rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl", {hello},
+        {"rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl",
+         {hello},
          "demo0000-0000-0000-0000-000000000001"},
         {"rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl", {kHeader, hello}, "hdr-1"},
         {"abc.jsonl", {hello}, "abc"},
@@ -110,13 +144,16 @@ TEST(CodexReaderTest, IdFolderBranchAndSpan)
         EXPECT_EQ(info->id, QLatin1String(c.id));
     }
 
-    const QString path = writeLines(logFile(QStringLiteral("two-headers.jsonl")), {
-        item(R"({"type":"message","role":"user","content":[{"type":"input_text","text":"antes"}]})", "2025-03-01T08:00:00Z"),
-        kHeader,
-        R"({"type":"session_meta","payload":{"id":"hdr-2","cwd":"/other","git":{"branch":"dev"},"timestamp":"2020-01-01T00:00:00Z"}})",
-        assistantMsg(R"([{"type":"output_text","text":"respuesta"}])"),
-        item(R"({"type":"function_call","name":"shell","arguments":"{}"})", "2030-01-01T00:00:00Z"),
-    });
+    const QString path = writeLines(
+        logFile(QStringLiteral("two-headers.jsonl")),
+        {
+            item(R"({"type":"message","role":"user","content":[{"type":"input_text","text":"antes"}]})",
+                 "2025-03-01T08:00:00Z"),
+            kHeader,
+            R"({"type":"session_meta","payload":{"id":"hdr-2","cwd":"/other","git":{"branch":"dev"},"timestamp":"2020-01-01T00:00:00Z"}})",
+            assistantMsg(R"([{"type":"output_text","text":"respuesta"}])"),
+            item(R"({"type":"function_call","name":"shell","arguments":"{}"})", "2030-01-01T00:00:00Z"),
+        });
     const auto info = Scanner::scanCodex(path);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->id, QStringLiteral("hdr-1"));
@@ -138,13 +175,16 @@ TEST(CodexReaderTest, LongLinesStillCount)
     // Headers carry long instructions and people paste long messages; tool
     // outputs and reasoning records of hundreds of KB count for nothing.
     const std::string big(200000, 'z');
-    const QString path = writeLines(logFile(QStringLiteral("long.jsonl")), {
-        R"({"type":"session_meta","payload":{"id":"long-1","cwd":"/w","base_instructions":{"text":")" + big + R"("}}})",
-        item(R"({"type":"reasoning","summary":[],"encrypted_content":")" + big + R"("})"),
-        item(R"({"type":"function_call_output","call_id":"c","output":"{\"type\":\"message\"})" + big + R"("})"),
-        userMsg(R"([{"type":"input_text","text":")" + big + R"("}])"),
-        assistantMsg(R"([{"type":"output_text","text":")" + big + R"("}])"),
-    });
+    const QString path = writeLines(
+        logFile(QStringLiteral("long.jsonl")),
+        {
+            R"({"type":"session_meta","payload":{"id":"long-1","cwd":"/w","base_instructions":{"text":")" + big
+                + R"("}}})",
+            item(R"({"type":"reasoning","summary":[],"encrypted_content":")" + big + R"("})"),
+            item(R"({"type":"function_call_output","call_id":"c","output":"{\"type\":\"message\"})" + big + R"("})"),
+            userMsg(R"([{"type":"input_text","text":")" + big + R"("}])"),
+            assistantMsg(R"([{"type":"output_text","text":")" + big + R"("}])"),
+        });
     const auto info = Scanner::scanCodex(path);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->id, QStringLiteral("long-1"));
@@ -158,9 +198,9 @@ TEST(CodexReaderTest, ThreadTitlesFromBothIndexes)
 {
     const QString archiveIndex = Paths::archive() + QStringLiteral("/codex/session_index.jsonl");
     const QString toolIndex = Paths::codexDir() + QStringLiteral("/session_index.jsonl");
-    const QString log = writeLines(logFile(QStringLiteral("rollout-t.jsonl")),
-                                   {R"({"type":"session_meta","payload":{"id":"t1"}})",
-                                    assistantMsg(R"([{"type":"output_text","text":"ok"}])")});
+    const QString log = writeLines(
+        logFile(QStringLiteral("rollout-t.jsonl")),
+        {R"({"type":"session_meta","payload":{"id":"t1"}})", assistantMsg(R"([{"type":"output_text","text":"ok"}])")});
     writeLines(archiveIndex, {R"({"id":"t1","thread_name":"A"})", R"({"id":"t2","thread_name":"Solo archivo"})"});
     writeLines(toolIndex, {R"({"id":"t1","thread_name":"B0"})", R"({"id":"t1","thread_name":"B"})",
                            R"({"id":"t1","thread_name":""})", R"({"id":"t3"})", "not json"});

@@ -113,8 +113,7 @@ TEST(SafeMatches, RangesAreWholeTextUtf16Positions)
     const QString text = QStringLiteral("ab 😀cd ab ab");
     const CompiledRegex ab = compiled("ab");
     // The emoji is two UTF-16 code units.
-    EXPECT_EQ(wholeRanges(ab.safeMatches(text, std::nullopt, 10, 0.6)),
-              (QList<TextRange>{{0, 2}, {8, 2}, {11, 2}}));
+    EXPECT_EQ(wholeRanges(ab.safeMatches(text, std::nullopt, 10, 0.6)), (QList<TextRange>{{0, 2}, {8, 2}, {11, 2}}));
     EXPECT_EQ(wholeRanges(ab.safeMatches(text, TextRange{1, 10}, 10, 0.6)), (QList<TextRange>{{8, 2}}));
     // The range bounds anchor like the text's ends.
     EXPECT_EQ(wholeRanges(compiled("^ab").safeMatches(text, TextRange{8, 5}, 10, 0.6)), (QList<TextRange>{{8, 2}}));
@@ -128,14 +127,14 @@ TEST(SafeMatches, RangesAreWholeTextUtf16Positions)
 
 TEST(SafeMatches, OptionsAndLongLines)
 {
-    const SafeMatches ci =
-        compiled("hola", CompiledRegex::CaseInsensitive).safeMatches(QStringLiteral("HOLA hola"), std::nullopt, 10, 0.6);
+    const SafeMatches ci = compiled("hola", CompiledRegex::CaseInsensitive)
+                               .safeMatches(QStringLiteral("HOLA hola"), std::nullopt, 10, 0.6);
     EXPECT_EQ(ci.matches.size(), 2);
-    const SafeMatches lines = compiled("^x$", CompiledRegex::AnchorsMatchLines)
-                                  .safeMatches(QStringLiteral("x\ny\nx"), std::nullopt, 10, 0.6);
+    const SafeMatches lines =
+        compiled("^x$", CompiledRegex::AnchorsMatchLines).safeMatches(QStringLiteral("x\ny\nx"), std::nullopt, 10, 0.6);
     EXPECT_EQ(lines.matches.size(), 2);
-    const SafeMatches literal =
-        compiled("a.b", CompiledRegex::IgnoreMetacharacters).safeMatches(QStringLiteral("axb a.b"), std::nullopt, 10, 0.6);
+    const SafeMatches literal = compiled("a.b", CompiledRegex::IgnoreMetacharacters)
+                                    .safeMatches(QStringLiteral("axb a.b"), std::nullopt, 10, 0.6);
     EXPECT_EQ(wholeRanges(literal), (QList<TextRange>{{4, 3}}));
 
     // A word over a very long line is one ordinary match, not an engine failure.
@@ -149,7 +148,8 @@ TEST(SafeMatches, InvalidPatternIsAnError)
 {
     const Result<CompiledRegex> bad = CompiledRegex::compile(QStringLiteral("(abc"));
     ASSERT_FALSE(bad.ok());
-    EXPECT_TRUE(bad.error().startsWith(QStringLiteral("La expresión regular no es válida"))) << bad.error().toStdString();
+    EXPECT_TRUE(bad.error().startsWith(QStringLiteral("La expresión regular no es válida")))
+        << bad.error().toStdString();
 }
 
 TEST(SafeMatches, OneCompiledPatternOnSeveralThreads)

@@ -48,8 +48,9 @@ TEST_F(DemoDataTest, InstallWritesTheThreeExamples)
     DemoData::install(); // into an archive that does not exist yet
     EXPECT_TRUE(DemoData::isInstalled());
     EXPECT_EQ(DemoData::claudeFile(), archive("-demo-ejemplo/demo-claude-0001.jsonl"));
-    EXPECT_EQ(DemoData::codexFile(),
-              archive("codex/sessions/2026/11/20/rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl"));
+    EXPECT_EQ(
+        DemoData::codexFile(),
+        archive("codex/sessions/2026/11/20/rollout-2026-11-20T10-00-00-demo0000-0000-0000-0000-000000000001.jsonl"));
     EXPECT_EQ(DemoData::chatgptFile(), archive("chatgpt/demo-chatgpt-0001.json"));
 
     const QList<QJsonObject> claude = jsonLines(DemoData::claudeFile());
@@ -74,11 +75,12 @@ TEST_F(DemoDataTest, InstallWritesTheThreeExamples)
     EXPECT_EQ(claude[1]["message"]["content"],
               QString::fromUtf8("Crea una página de inicio para mi tienda de café con un catálogo de 3 productos."));
     EXPECT_EQ(claude[3]["message"]["content"], QString::fromUtf8("Agrega un botón de WhatsApp en la esquina."));
-    EXPECT_EQ(claude[2]["message"]["content"],
-              (QJsonArray{QJsonObject{
-                  {"type", "text"},
-                  {"text", "Listo. Creé `index.html` con un encabezado, el catálogo y un botón de contacto:\n\n```html\n"
-                           "<h1>Café Aurora</h1>\n<ul>\n  <li>Cold brew</li>\n</ul>\n```"}}}));
+    EXPECT_EQ(
+        claude[2]["message"]["content"],
+        (QJsonArray{QJsonObject{
+            {"type", "text"},
+            {"text", "Listo. Creé `index.html` con un encabezado, el catálogo y un botón de contacto:\n\n```html\n"
+                     "<h1>Café Aurora</h1>\n<ul>\n  <li>Cold brew</li>\n</ul>\n```"}}}));
     EXPECT_EQ(claude[4]["message"]["content"][0]["text"],
               QString::fromUtf8("Hecho: agregué el botón fijo abajo a la derecha."));
 
@@ -89,19 +91,22 @@ TEST_F(DemoDataTest, InstallWritesTheThreeExamples)
                                      {"payload", QJsonObject{{"id", "demo0000-0000-0000-0000-000000000001"},
                                                              {"cwd", "/Users/demo/scripts"},
                                                              {"timestamp", "2026-11-20T10:00:00.000Z"}}}}));
-    EXPECT_EQ(codex[1], (QJsonObject{{"timestamp", "2026-11-20T10:00:05.000Z"},
-                                     {"type", "response_item"},
-                                     {"payload", QJsonObject{{"type", "message"},
-                                                             {"role", "user"},
-                                                             {"content", QJsonArray{QJsonObject{
-                                                                             {"type", "input_text"},
-                                                                             {"text", "Escribe un script que respalde mi "
-                                                                                      "carpeta Documentos cada noche."}}}}}}}));
+    EXPECT_EQ(
+        codex[1],
+        (QJsonObject{{"timestamp", "2026-11-20T10:00:05.000Z"},
+                     {"type", "response_item"},
+                     {"payload",
+                      QJsonObject{{"type", "message"},
+                                  {"role", "user"},
+                                  {"content", QJsonArray{QJsonObject{{"type", "input_text"},
+                                                                     {"text", "Escribe un script que respalde mi "
+                                                                              "carpeta Documentos cada noche."}}}}}}}));
     EXPECT_EQ(codex[2]["timestamp"], QString::fromUtf8("2026-11-20T10:00:30.000Z"));
     EXPECT_EQ(codex[2]["payload"]["role"], QString::fromUtf8("assistant"));
     EXPECT_EQ(codex[2]["payload"]["content"][0]["type"], QString::fromUtf8("output_text"));
-    EXPECT_EQ(codex[2]["payload"]["content"][0]["text"],
-              QString::fromUtf8("Aquí tienes un script con `rsync`:\n\n```sh\nrsync -a ~/Documentos /Volumes/Respaldo\n```"));
+    EXPECT_EQ(
+        codex[2]["payload"]["content"][0]["text"],
+        QString::fromUtf8("Aquí tienes un script con `rsync`:\n\n```sh\nrsync -a ~/Documentos /Volumes/Respaldo\n```"));
 
     EXPECT_EQ(jsonLines(DemoData::codexIndexFile()),
               (QList<QJsonObject>{{{"id", "demo0000-0000-0000-0000-000000000001"},
@@ -110,27 +115,29 @@ TEST_F(DemoDataTest, InstallWritesTheThreeExamples)
 
     const QJsonObject chat = QJsonDocument::fromJson(readFile(DemoData::chatgptFile())).object();
     const auto node = [](const char* id, const QJsonValue& parent, const char* role, qint64 t, const char* text) {
-        return QJsonObject{{"id", id},
-                           {"parent", parent},
-                           {"message", QJsonObject{{"author", QJsonObject{{"role", role}}},
-                                                   {"create_time", t},
-                                                   {"content", QJsonObject{{"content_type", "text"},
-                                                                           {"parts", QJsonArray{QString::fromUtf8(text)}}}},
-                                                   {"metadata", QJsonObject{}}}}};
+        return QJsonObject{
+            {"id", id},
+            {"parent", parent},
+            {"message", QJsonObject{{"author", QJsonObject{{"role", role}}},
+                                    {"create_time", t},
+                                    {"content", QJsonObject{{"content_type", "text"},
+                                                            {"parts", QJsonArray{QString::fromUtf8(text)}}}},
+                                    {"metadata", QJsonObject{}}}}};
     };
-    EXPECT_EQ(chat, (QJsonObject{
-                        {"conversation_id", "demo-chatgpt-0001"},
-                        {"id", "demo-chatgpt-0001"},
-                        {"title", "Ejemplo: receta de arepas"},
-                        {"create_time", 1763650000},
-                        {"update_time", 1763650300},
-                        {"current_node", "b"},
-                        {"mapping", QJsonObject{
-                                        {"a", node("a", QJsonValue::Null, "user", 1763650000, "¿Cómo hago arepas de maíz?")},
-                                        {"b", node("b", "a", "assistant", 1763650030,
-                                                   "Mezcla harina de maíz precocida con agua tibia y sal, amasa y dora "
-                                                   "las arepas 5 minutos por lado.")}}},
-                    }));
+    EXPECT_EQ(chat,
+              (QJsonObject{
+                  {"conversation_id", "demo-chatgpt-0001"},
+                  {"id", "demo-chatgpt-0001"},
+                  {"title", "Ejemplo: receta de arepas"},
+                  {"create_time", 1763650000},
+                  {"update_time", 1763650300},
+                  {"current_node", "b"},
+                  {"mapping",
+                   QJsonObject{{"a", node("a", QJsonValue::Null, "user", 1763650000, "¿Cómo hago arepas de maíz?")},
+                               {"b", node("b", "a", "assistant", 1763650030,
+                                          "Mezcla harina de maíz precocida con agua tibia y sal, amasa y dora "
+                                          "las arepas 5 minutos por lado.")}}},
+              }));
 
     // Installing again gives the same files.
     const QByteArray before = readFile(DemoData::claudeFile());
@@ -164,7 +171,8 @@ TEST_F(DemoDataTest, RemoveLeavesARealProjectOfTheSameNameAlone)
 
 TEST_F(DemoDataTest, CodexIndexHandling)
 {
-    const QByteArray other = "{\"id\":\"11111111-2222\",\"thread_name\":\"Mi hilo\",\"updated_at\":\"2026-01-01T00:00:00Z\"}\n";
+    const QByteArray other =
+        "{\"id\":\"11111111-2222\",\"thread_name\":\"Mi hilo\",\"updated_at\":\"2026-01-01T00:00:00Z\"}\n";
 
     // Only the example line: removing deletes the file.
     DemoData::install();

@@ -43,19 +43,16 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
         QList<QByteArray> lines;
     };
     const Case cases[] = {
-        {"a\r\nb\r\n", {"a\r", "b\r"}},
-        {"\n\n\n", {}},
-        {"", {}},
-        {"one\n\ntwo", {"one", "two"}},
-        {"x", {"x"}},
+        {"a\r\nb\r\n", {"a\r", "b\r"}}, {"\n\n\n", {}}, {"", {}}, {"one\n\ntwo", {"one", "two"}}, {"x", {"x"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesOf(tempFile(c.data)), c.lines) << c.data.toStdString();
     EXPECT_TRUE(linesOf(QStringLiteral("/nonexistent/file.jsonl")).isEmpty());
     EXPECT_TRUE(linesOf(Sandbox::current().root()).isEmpty()); // a folder
     QList<QByteArray> fromPipe{"not read"};
-    EXPECT_TRUE(returnsWithoutWaitingOnAPipe(Sandbox::current().root() + QStringLiteral("/pipe.jsonl"),
-                                             [&] { fromPipe = linesOf(Sandbox::current().root() + QStringLiteral("/pipe.jsonl")); }));
+    EXPECT_TRUE(returnsWithoutWaitingOnAPipe(Sandbox::current().root() + QStringLiteral("/pipe.jsonl"), [&] {
+        fromPipe = linesOf(Sandbox::current().root() + QStringLiteral("/pipe.jsonl"));
+    }));
     EXPECT_TRUE(fromPipe.isEmpty());
 }
 
@@ -193,10 +190,11 @@ TEST(LineReaderTest, AMessageOfManyMegabytesCostsWhatIsKeptOfIt)
             body += "palabra ñandú \\n \\u00e9 🙂 ";
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"type":"user","timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":")"
-                + body + "\"}}\n");
-        f.write(R"({"type":"assistant","timestamp":"2026-01-02T03:04:06Z","message":{"content":[{"type":"text","text":")"
-                + body + "\"}]}}\n");
+        f.write(R"({"type":"user","timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":")" + body
+                + "\"}}\n");
+        f.write(
+            R"({"type":"assistant","timestamp":"2026-01-02T03:04:06Z","message":{"content":[{"type":"text","text":")"
+            + body + "\"}]}}\n");
     }
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -239,12 +237,12 @@ TEST(LineReaderTest, ANumberNoDoubleHoldsCostsOnlyItsOwnValue)
     // 1e999 and a 30-digit integer read as the nearest double; the rest of
     // the record is read as usual.
     for (const char* number : {"1e999", "-1e999", "123456789012345678901234567890", "1e-999"}) {
-        const QString path = writeLines(
-            Sandbox::current().root() + QStringLiteral("/n.jsonl"),
-            {std::string(R"({"type":"user","costUSD":)") + number
-                 + R"(,"timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":"hola"}})",
-             R"({"type":"assistant","message":{"content":[{"type":"text","text":"adiós","n":)" + std::string(number)
-                 + "}]}}"});
+        const QString path =
+            writeLines(Sandbox::current().root() + QStringLiteral("/n.jsonl"),
+                       {std::string(R"({"type":"user","costUSD":)") + number
+                            + R"(,"timestamp":"2026-01-02T03:04:05Z","message":{"role":"user","content":"hola"}})",
+                        R"({"type":"assistant","message":{"content":[{"type":"text","text":"adiós","n":)"
+                            + std::string(number) + "}]}}"});
         const auto info = Scanner::scanClaude(path, QStringLiteral("-p"));
         ASSERT_TRUE(info) << number;
         EXPECT_EQ(info->firstPrompt, QStringLiteral("hola")) << number;
@@ -262,11 +260,10 @@ TEST(LineReaderTest, ParseDateReadsInternetDateTimes)
     EXPECT_EQ(b->toMSecsSinceEpoch(), 1740823200000);
     EXPECT_EQ(parseDate(QStringView(u"2025-03-01T12:00:00+02:00")), b);
     EXPECT_EQ(parseDate(QStringView(u"2025-03-01T10:00:00.123456789Z")), a);
-    for (const QJsonValue& bad : {QJsonValue(QStringLiteral("2025-03-01")), QJsonValue(1740823200),
-                                  QJsonValue(QJsonValue::Undefined), QJsonValue(QStringLiteral("2025-02-30T10:00:00Z")),
-                                  QJsonValue(QStringLiteral("2025-03-01T10:00:00")),
-                                  QJsonValue(QStringLiteral("2025-03-01T10:00:00.Z")),
-                                  QJsonValue(QStringLiteral("2025-03-01 10:00:00Z"))})
+    for (const QJsonValue& bad :
+         {QJsonValue(QStringLiteral("2025-03-01")), QJsonValue(1740823200), QJsonValue(QJsonValue::Undefined),
+          QJsonValue(QStringLiteral("2025-02-30T10:00:00Z")), QJsonValue(QStringLiteral("2025-03-01T10:00:00")),
+          QJsonValue(QStringLiteral("2025-03-01T10:00:00.Z")), QJsonValue(QStringLiteral("2025-03-01 10:00:00Z"))})
         EXPECT_FALSE(parseDate(bad)) << bad.toString().toStdString();
 }
 

@@ -25,7 +25,9 @@ protected:
 
     static unsigned modeOf(const QString& path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ::stat(QFile::encodeName(path).constData(), &st);
         return st.st_mode & 07777;
     }

@@ -96,7 +96,7 @@ inline QStringList transcriptOf(Source source, const QString& path)
 // The fixture among the "*.jsonl" files of `dir` whose scan (`scan(path)`)
 // has `firstPrompt`, with its path. The real tools name their logs by
 // random ids, so the fixtures are found by their first prompt.
-template<typename Scan>
+template <typename Scan>
 std::optional<std::pair<QString, SessionInfo>> fixtureByFirstPrompt(const QDir& dir, const QString& firstPrompt,
                                                                     Scan scan)
 {

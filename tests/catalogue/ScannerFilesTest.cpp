@@ -104,7 +104,9 @@ void removeTree()
 // The size and modification time (to the millisecond) of a file now.
 std::pair<qint64, QDateTime> attributesOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {qint64(st.st_size),
@@ -205,7 +207,8 @@ TEST_F(AllFilesTest, ListsEachConversationOnceAndPrefersTheToolsFile)
         ref(Source::claude, projects, QStringLiteral("-p/both.jsonl"), QStringLiteral("-p"), true),
         ref(Source::claude, archive, QStringLiteral("-p/gone.jsonl"), QStringLiteral("-p"), false),
         ref(Source::claude, projects, QStringLiteral("-q/new.jsonl"), QStringLiteral("-q"), true),
-        ref(Source::codex, archive + QStringLiteral("/codex/sessions"), QStringLiteral("2025/12/31/rollout-old.jsonl"), {}, false),
+        ref(Source::codex, archive + QStringLiteral("/codex/sessions"), QStringLiteral("2025/12/31/rollout-old.jsonl"),
+            {}, false),
         ref(Source::codex, sessions, QStringLiteral("2026/01/02/rollout-a.jsonl"), {}, true),
         ref(Source::chatgpt, archive + QStringLiteral("/chatgpt"), QStringLiteral("c1.json"), {}, false),
     };

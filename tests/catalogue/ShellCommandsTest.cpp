@@ -68,7 +68,8 @@ TEST(ShellCommands, ExactCommandLines)
         {ShellCommands::start(false, QStringLiteral("opus")), QStringLiteral("claude --model 'opus'")},
         {ShellCommands::start(true, QStringLiteral("gpt-6-luna")), QStringLiteral("codex -m 'gpt-6-luna'")},
         {ShellCommands::fork(false, id, QStringLiteral("new-1"), QStringLiteral("opus")),
-         QStringLiteral("claude --resume '") + id + QLatin1String("' --fork-session --session-id 'new-1' --model 'opus'")},
+         QStringLiteral("claude --resume '") + id
+             + QLatin1String("' --fork-session --session-id 'new-1' --model 'opus'")},
         {ShellCommands::fork(false, id, QStringLiteral("new-1"), {}),
          QStringLiteral("claude --resume '") + id + QLatin1String("' --fork-session --session-id 'new-1'")},
         {ShellCommands::fork(true, id, QStringLiteral("new-1"), QStringLiteral("gpt-6-luna")),
@@ -159,14 +160,16 @@ TEST(ShellCommands, HostileValuesNeverReachTheShell)
                   (QStringList{QStringLiteral("claude"), QStringLiteral("--model"), value}));
         EXPECT_EQ(shell.words(ShellCommands::start(true, value)),
                   (QStringList{QStringLiteral("codex"), QStringLiteral("-m"), value}));
-        EXPECT_EQ(shell.words(*ShellCommands::fork(false, id, QStringLiteral("new-9"), value)),
-                  (QStringList{QStringLiteral("claude"), QStringLiteral("--resume"), id, QStringLiteral("--fork-session"),
-                               QStringLiteral("--session-id"), QStringLiteral("new-9"), QStringLiteral("--model"), value}));
+        EXPECT_EQ(
+            shell.words(*ShellCommands::fork(false, id, QStringLiteral("new-9"), value)),
+            (QStringList{QStringLiteral("claude"), QStringLiteral("--resume"), id, QStringLiteral("--fork-session"),
+                         QStringLiteral("--session-id"), QStringLiteral("new-9"), QStringLiteral("--model"), value}));
         EXPECT_EQ(shell.words(*ShellCommands::fork(true, id, QStringLiteral("new-9"), value)),
                   (QStringList{QStringLiteral("codex"), QStringLiteral("fork"), QStringLiteral("-m"), value, id}));
         // As an argument of echo, too.
-        const ProcessRun echo = runProcess(QStringLiteral("/bin/sh"),
-                                           {QStringLiteral("-c"), QLatin1String("printf '%s' ") + ShellCommands::quote(value)});
+        const ProcessRun echo =
+            runProcess(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QLatin1String("printf '%s' ") + ShellCommands::quote(value)});
         EXPECT_EQ(QString::fromUtf8(echo.out), value);
         EXPECT_FALSE(QFileInfo::exists(marker()));
     }

@@ -49,7 +49,8 @@ struct Extraction
     bool folderMade = false;
 };
 
-Extraction extract(const QByteArray& zip, const Unzip::EntryFilter& filter = [](const QString&) { return true; })
+Extraction extract(
+    const QByteArray& zip, const Unzip::EntryFilter& filter = [](const QString&) { return true; })
 {
     const QString in = root() + QLatin1String("/in.zip");
     const QString out = root() + QLatin1String("/out");
@@ -140,100 +141,165 @@ TEST(Unzip, ArchivesAndTheirFaults)
         qint64 entryBound = 1'500'000'000;
         qint64 totalBound = 3'000'000'000;
     } cases[] = {
-        {"plain stored and deflated entries", build({kA, deflated("dir/b.txt", "beta beta beta")}), Fault::None,
+        {"plain stored and deflated entries",
+         build({kA, deflated("dir/b.txt", "beta beta beta")}),
+         Fault::None,
          {{"a.txt", "alpha"}, {"dir/b.txt", "beta beta beta"}}},
         {"comment of 65,535 bytes", build({kA}, Options{QByteArray(65535, 'c')}), Fault::None, {{"a.txt", "alpha"}}},
-        {"end record exactly at the far end of the search", build({kA}, Options{{}, false, {}, QByteArray(65535, 't')}),
-         Fault::None, {{"a.txt", "alpha"}}},
-        {"end record one byte beyond the search", build({kA}, Options{{}, false, {}, QByteArray(65536, 't')}), Fault::Bad, {}},
+        {"end record exactly at the far end of the search",
+         build({kA}, Options{{}, false, {}, QByteArray(65535, 't')}),
+         Fault::None,
+         {{"a.txt", "alpha"}}},
+        {"end record one byte beyond the search",
+         build({kA}, Options{{}, false, {}, QByteArray(65536, 't')}),
+         Fault::Bad,
+         {}},
         {"21 bytes", QByteArray(21, '\0'), Fault::Bad, {}},
         {"no ZIP at all", QByteArray(4096, 'x'), Fault::Bad, {}},
-        {"ZIP64 end record and locator", build({kA, kB}, Options{{}, true}), Fault::None,
+        {"ZIP64 end record and locator",
+         build({kA, kB}, Options{{}, true}),
+         Fault::None,
          {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
         {"ZIP64 end record with a damaged signature",
-         patched(build({kA}, Options{{}, true}), [](QByteArray& z) { z[z.indexOf("PK\x06\x06") + 3] = 'X'; }), Fault::Bad, {}},
+         patched(build({kA}, Options{{}, true}), [](QByteArray& z) { z[z.indexOf("PK\x06\x06") + 3] = 'X'; }),
+         Fault::Bad,
+         {}},
         {"ZIP64 locator pointing outside the file",
-         patched(build({kA}, Options{{}, true}), [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x07") + 8, ~0ULL, 8); }),
-         Fault::Bad, {}},
+         patched(build({kA}, Options{{}, true}),
+                 [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x07") + 8, ~0ULL, 8); }),
+         Fault::Bad,
+         {}},
         {"ZIP64 records beside a real 32-bit offset",
          patched(build({kA}, Options{{}, true}),
                  [](QByteArray& z) {
                      patch(z, endRecord(z) + 10, 1, 2);
                      patch(z, endRecord(z) + 16, quint64(ZipBuilder::centralDirectory(z)), 4);
                  }),
-         Fault::None, {{"a.txt", "alpha"}}},
+         Fault::None,
+         {{"a.txt", "alpha"}}},
         {"ZIP64 count read beside a real 32-bit offset and a 16-bit count of 0xFFFF",
-         patched(build({kA, kB}, Options{{}, true, {}, {}, true}), [](QByteArray& z) { patch(z, endRecord(z) + 10, 0xFFFF, 2); }),
-         Fault::None, {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+         patched(build({kA, kB}, Options{{}, true, {}, {}, true}),
+                 [](QByteArray& z) { patch(z, endRecord(z) + 10, 0xFFFF, 2); }),
+         Fault::None,
+         {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
         {"ZIP64 record naming another central directory is ignored beside a real offset",
          patched(build({kA, kB}, Options{{}, true, {}, {}, true}),
                  [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x06") + 48, 7, 8); }),
-         Fault::None, {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+         Fault::None,
+         {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
         {"ZIP64 record whose count disagrees is ignored beside a real offset",
          patched(build({kA, kB}, Options{{}, true, {}, {}, true}),
                  [](QByteArray& z) { patch(z, z.indexOf("PK\x06\x06") + 32, 900, 8); }),
-         Fault::None, {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
+         Fault::None,
+         {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
         {"damaged ZIP64 record is ignored beside a real offset",
-         patched(build({kA}, Options{{}, true, {}, {}, true}), [](QByteArray& z) { z[z.indexOf("PK\x06\x06") + 3] = 'X'; }),
-         Fault::None, {{"a.txt", "alpha"}}},
+         patched(build({kA}, Options{{}, true, {}, {}, true}),
+                 [](QByteArray& z) { z[z.indexOf("PK\x06\x06") + 3] = 'X'; }),
+         Fault::None,
+         {{"a.txt", "alpha"}}},
         {"sizes and offset from the ZIP64 extra block",
-         build({Entry{"a.txt", "alpha", 0, {}, true}, Entry{"dir/b.txt", "beta", 0, {}, true}}), Fault::None,
+         build({Entry{"a.txt", "alpha", 0, {}, true}, Entry{"dir/b.txt", "beta", 0, {}, true}}),
+         Fault::None,
          {{"a.txt", "alpha"}, {"dir/b.txt", "beta"}}},
         {"ZIP64 values in the order uncompressed, compressed, offset",
-         build({kA, Entry{"s.bin", "0123456789", 0, 3, true}}), Fault::None, {{"a.txt", "alpha"}, {"s.bin", "0123456789"}}},
-        {"ZIP64 block after another block", build({Entry{"a.txt", "alpha", 0, {}, true, {}, extraBlock(0x5455, "abcde")}}),
-         Fault::None, {{"a.txt", "alpha"}}},
+         build({kA, Entry{"s.bin", "0123456789", 0, 3, true}}),
+         Fault::None,
+         {{"a.txt", "alpha"}, {"s.bin", "0123456789"}}},
+        {"ZIP64 block after another block",
+         build({Entry{"a.txt", "alpha", 0, {}, true, {}, extraBlock(0x5455, "abcde")}}),
+         Fault::None,
+         {{"a.txt", "alpha"}}},
         {"another block running past the extra field is ignored",
-         build({Entry{"a.txt", "alpha", 0, {}, false, {}, extraBlock(0x5455, "abcde").left(6)}}), Fault::None,
+         build({Entry{"a.txt", "alpha", 0, {}, false, {}, extraBlock(0x5455, "abcde").left(6)}}),
+         Fault::None,
          {{"a.txt", "alpha"}}},
         {"ZIP64 extra block running past the extra field",
          patched(build({Entry{"a.txt", "alpha", 0, {}, true}}),
                  [](QByteArray& z) { patch(z, ZipBuilder::centralDirectory(z) + 46 + 5 + 2, 200, 2); }),
-         Fault::Bad, {}},
+         Fault::Bad,
+         {}},
         {"ZIP64 offset of 2^64-1", build({Entry{"a.txt", "alpha", 0, {}, true, ~0ULL}}), Fault::Bad, {}},
         {"names that could leave the folder are skipped",
          build({Entry{"a/../b.json", "1"}, Entry{"/etc/x.json", "2"}, Entry{"dir/", ""}, Entry{"notes..json", "3"},
                 Entry{QByteArray("x\0y.json", 8), "4"}, Entry{"ok.json", "5"}}),
-         Fault::None, {{"ok.json", "5"}}},
-        {"invalid UTF-8 in a name becomes U+FFFD", build({Entry{"caf\xe9.txt", "6"}}), Fault::None,
+         Fault::None,
+         {{"ok.json", "5"}}},
+        {"invalid UTF-8 in a name becomes U+FFFD",
+         build({Entry{"caf\xe9.txt", "6"}}),
+         Fault::None,
          {{"caf\uFFFD.txt", "6"}}},
         {"method 12", build({Entry{"a.txt", "alpha", 12}}), Fault::Bad, {}},
         {"deflate beyond the bound despite a small declared size",
-         build({Entry{"bomb.json", ZipBuilder::deflate(zeros + "x"), 8, 100}}), Fault::Bad, {}, 5'000'000},
-        {"deflate output equal to the bound", build({deflated("full.bin", zeros)}), Fault::None, {{"full.bin", zeros.toStdString()}},
+         build({Entry{"bomb.json", ZipBuilder::deflate(zeros + "x"), 8, 100}}),
+         Fault::Bad,
+         {},
+         5'000'000},
+        {"deflate output equal to the bound",
+         build({deflated("full.bin", zeros)}),
+         Fault::None,
+         {{"full.bin", zeros.toStdString()}},
          5'000'000},
         {"declared size over the bound", build({Entry{"a.txt", "alpha", 0, 6}}), Fault::Bad, {}, 5},
         {"compressed size over the bound", build({Entry{"a.txt", "alpha", 0, 1}}), Fault::Bad, {}, 4},
         {"sizes equal to the bound", build({kA}), Fault::None, {{"a.txt", "alpha"}}, 5},
-        {"stored entry written byte for byte whatever its declared size", build({Entry{"s.bin", "0123456789", 0, 3}}),
-         Fault::None, {{"s.bin", "0123456789"}}},
+        {"stored entry written byte for byte whatever its declared size",
+         build({Entry{"s.bin", "0123456789", 0, 3}}),
+         Fault::None,
+         {{"s.bin", "0123456789"}}},
         {"1,000,001 declared entries", build({kA}, Options{{}, true, 1'000'001}), Fault::Bad, {}},
-        {"1,000,000 declared entries are read", build({kA}, Options{{}, true, 1'000'000}), Fault::Bad, {{"a.txt", "alpha"}}},
+        {"1,000,000 declared entries are read",
+         build({kA}, Options{{}, true, 1'000'000}),
+         Fault::Bad,
+         {{"a.txt", "alpha"}}},
         {"0 declared entries", build({kA}, Options{{}, false, 0}), Fault::None, {}},
         {"empty archive", build({}), Fault::None, {}},
         {"central directory offset past the file",
-         patched(build({kA}), [](QByteArray& z) { patch(z, endRecord(z) + 16, quint64(z.size()) + 1, 4); }), Fault::Bad, {}},
+         patched(build({kA}), [](QByteArray& z) { patch(z, endRecord(z) + 16, quint64(z.size()) + 1, 4); }),
+         Fault::Bad,
+         {}},
         {"central header cut off by the end of the file", centralCutOff(), Fault::Bad, {}},
         {"name running past the file",
-         patched(build({kA}), [](QByteArray& z) { patch(z, ZipBuilder::centralDirectory(z) + 28, 0xFFFF, 2); }), Fault::Bad, {}},
-        {"local header offset past the file", build({Entry{"a.txt", "alpha", 0, {}, false, 0x7FFFFFFF}}), Fault::Bad, {}},
+         patched(build({kA}), [](QByteArray& z) { patch(z, ZipBuilder::centralDirectory(z) + 28, 0xFFFF, 2); }),
+         Fault::Bad,
+         {}},
+        {"local header offset past the file",
+         build({Entry{"a.txt", "alpha", 0, {}, false, 0x7FFFFFFF}}),
+         Fault::Bad,
+         {}},
         {"local header signature wrong", patched(build({kA}), [](QByteArray& z) { z[0] = 'X'; }), Fault::Bad, {}},
-        {"local name length running past the file", patched(build({kA}), [](QByteArray& z) { patch(z, 26, 0xFFFF, 2); }),
-         Fault::Bad, {}},
+        {"local name length running past the file",
+         patched(build({kA}), [](QByteArray& z) { patch(z, 26, 0xFFFF, 2); }),
+         Fault::Bad,
+         {}},
         {"compressed size running past the file",
-         patched(build({kA}), [](QByteArray& z) { patch(z, ZipBuilder::centralDirectory(z) + 20, 5000, 4); }), Fault::Bad, {}},
+         patched(build({kA}), [](QByteArray& z) { patch(z, ZipBuilder::centralDirectory(z) + 20, 5000, 4); }),
+         Fault::Bad,
+         {}},
         {"damaged deflate data", build({Entry{"a.txt", "\xff\xff\xff\xff", 8}}), Fault::Inflate, {}},
-        {"truncated deflate stream", build({Entry{"a.txt", ZipBuilder::deflate(QByteArray(100000, 'q')).left(40), 8}}),
-         Fault::Inflate, {}},
+        {"truncated deflate stream",
+         build({Entry{"a.txt", ZipBuilder::deflate(QByteArray(100000, 'q')).left(40), 8}}),
+         Fault::Inflate,
+         {}},
         {"a failed entry leaves the earlier one of its name whole",
-         build({Entry{"a.txt", "first"}, Entry{"a.txt", "\xff\xff\xff\xff", 8}}), Fault::Inflate, {{"a.txt", "first"}}},
-        {"same name twice: the later one remains", build({Entry{"a.txt", "first"}, Entry{"a.txt", "second"}}), Fault::None,
+         build({Entry{"a.txt", "first"}, Entry{"a.txt", "\xff\xff\xff\xff", 8}}),
+         Fault::Inflate,
+         {{"a.txt", "first"}}},
+        {"same name twice: the later one remains",
+         build({Entry{"a.txt", "first"}, Entry{"a.txt", "second"}}),
+         Fault::None,
          {{"a.txt", "second"}}},
         {"entries sharing one body stop at the total bound",
-         build({deflated("one.bin", QByteArray(3'000'000, '\0')), Entry{"two.bin", {}, 8, 0, false, 0}}), Fault::Bad,
-         {{"one.bin", std::string(3'000'000, '\0')}}, 5'000'000, 5'000'000},
-        {"stored entries over the total bound", build({Entry{"a.txt", "123456"}, Entry{"b.txt", "654321"}}), Fault::Bad,
-         {{"a.txt", "123456"}}, 100, 10},
+         build({deflated("one.bin", QByteArray(3'000'000, '\0')), Entry{"two.bin", {}, 8, 0, false, 0}}),
+         Fault::Bad,
+         {{"one.bin", std::string(3'000'000, '\0')}},
+         5'000'000,
+         5'000'000},
+        {"stored entries over the total bound",
+         build({Entry{"a.txt", "123456"}, Entry{"b.txt", "654321"}}),
+         Fault::Bad,
+         {{"a.txt", "123456"}},
+         100,
+         10},
     };
     // The second entry of the shared-body case points at the first one's
     // local header, so its declared body is that of the first.
@@ -282,7 +348,8 @@ TEST(Unzip, DamagedHeaderOfARefusedEntryFailsTheExtraction)
 TEST(Unzip, SystemErrorsPassThrough)
 {
     const QString missing = root() + QLatin1String("/missing.zip");
-    const Unzip::Outcome none = Unzip::extract(missing, [](const QString&) { return true; }, root() + QLatin1String("/o"));
+    const Unzip::Outcome none = Unzip::extract(
+        missing, [](const QString&) { return true; }, root() + QLatin1String("/o"));
     EXPECT_EQ(none.fault, Fault::Read);
     EXPECT_FALSE(none.detail.isEmpty());
 
@@ -304,7 +371,8 @@ TEST(Unzip, SystemErrorsPassThrough)
     const QString pipe = root() + QLatin1String("/pipe.zip");
     QFile::remove(pipe);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const Unzip::Outcome fifo = Unzip::extract(pipe, [](const QString&) { return true; }, root() + QLatin1String("/o3"));
+    const Unzip::Outcome fifo = Unzip::extract(
+        pipe, [](const QString&) { return true; }, root() + QLatin1String("/o3"));
     EXPECT_EQ(fifo.fault, Fault::Read);
     EXPECT_FALSE(QFileInfo::exists(root() + QLatin1String("/o3")));
 }
@@ -334,8 +402,9 @@ TEST(Unzip, ReadsArchivesMadeByInfoZip)
     for (const char* name : {"infozip.zip", "infozip64.zip"}) {
         SCOPED_TRACE(name);
         const QString out = root() + QLatin1String("/out-") + QLatin1String(name);
-        const Unzip::Outcome r = Unzip::extract(QStringLiteral(QV_TEST_DATA "/catalogue/chatgpt/") + QLatin1String(name),
-                                                [](const QString&) { return true; }, out);
+        const Unzip::Outcome r = Unzip::extract(
+            QStringLiteral(QV_TEST_DATA "/catalogue/chatgpt/") + QLatin1String(name),
+            [](const QString&) { return true; }, out);
         ASSERT_TRUE(r.ok()) << qPrintable(r.detail);
         const Files files = filesIn(out);
         ASSERT_EQ(files.size(), 3u);

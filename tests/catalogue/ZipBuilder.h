@@ -13,20 +13,20 @@ namespace ZipBuilder {
 struct Entry
 {
     QByteArray name;
-    QByteArray body;                   // the bytes stored in the file (raw deflate for method 8)
+    QByteArray body; // the bytes stored in the file (raw deflate for method 8)
     quint16 method = 0;
-    std::optional<quint32> size;       // declared uncompressed size; body size when absent
-    bool zip64 = false;                // 0xFFFFFFFF in the central header, values in an extra block
-    std::optional<quint64> offset;     // local header offset to declare; the real one when absent
-    QByteArray extra;                  // central extra-field bytes placed before any ZIP64 block
+    std::optional<quint32> size;   // declared uncompressed size; body size when absent
+    bool zip64 = false;            // 0xFFFFFFFF in the central header, values in an extra block
+    std::optional<quint64> offset; // local header offset to declare; the real one when absent
+    QByteArray extra;              // central extra-field bytes placed before any ZIP64 block
 };
 
 struct Options
 {
     QByteArray comment;
-    bool zip64End = false;                 // ZIP64 end record and locator, 0xFFFFFFFF offset in the end record
-    std::optional<quint64> declaredCount;  // entry count to declare; the real one when absent
-    QByteArray trailer;                    // bytes appended after the end record
+    bool zip64End = false;                // ZIP64 end record and locator, 0xFFFFFFFF offset in the end record
+    std::optional<quint64> declaredCount; // entry count to declare; the real one when absent
+    QByteArray trailer;                   // bytes appended after the end record
     // With zip64End: the end record keeps the real 32-bit size and offset and
     // gives 0xFFFF as its count only above 65,535 entries, as Info-ZIP and
     // Python write archives of many entries under 4 GiB.

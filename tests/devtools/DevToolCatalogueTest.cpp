@@ -18,7 +18,13 @@ QStringList titlesOf(const DevToolSection& s)
 
 TEST(DevToolCatalogue, SixteenToolsInSidebarOrderWithTheirTexts)
 {
-    struct Row { const char* id; const char* group; const char* title; const char* symbol; };
+    struct Row
+    {
+        const char* id;
+        const char* group;
+        const char* title;
+        const char* symbol;
+    };
     const Row expected[] = {
         {"json", "Formatear", "JSON: formatear y validar", "curlybraces"},
         {"jwt", "Codificar / decodificar", "Decodificar JWT", "key.horizontal"},

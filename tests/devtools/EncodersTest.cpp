@@ -18,20 +18,24 @@ TEST(Base64Text, EncodesUtf8OnOneLine)
 
 TEST(Base64Text, DecodeIsTolerantInFormAndStrictInContent)
 {
-    struct Case { QString in; std::optional<QString> out; };
+    struct Case
+    {
+        QString in;
+        std::optional<QString> out;
+    };
     const Case cases[] = {
         {QString(), QString()},
         {QStringLiteral("aG9sYQ=="), QStringLiteral("hola")},
-        {QStringLiteral("aG9sYQ"), QStringLiteral("hola")},           // padding left out
-        {QStringLiteral("aG9sYSE"), QStringLiteral("hola!")},         // seven characters
-        {QStringLiteral("Pz8_Pz8-"), QStringLiteral("????\?>")},       // URL-safe alphabet
-        {QStringLiteral("aG9s\n YQ==\r\n"), QStringLiteral("hola")},  // broken over lines
-        {QStringLiteral("aG9sY"), std::nullopt},                      // one character over
-        {QStringLiteral("aG9s*Q=="), std::nullopt},                   // not in the alphabet
-        {QStringLiteral("aG=9sYQ="), std::nullopt},                   // padding inside
-        {QStringLiteral("aG9sYQ==aG9s"), std::nullopt},               // padding before more groups
-        {QStringLiteral("iVBORw0KGgo="), std::nullopt},               // PNG signature: not UTF-8
-        {QStringLiteral("77u/aA=="), QString(QChar(0xFEFF)) + u'h'},  // a BOM is kept
+        {QStringLiteral("aG9sYQ"), QStringLiteral("hola")},          // padding left out
+        {QStringLiteral("aG9sYSE"), QStringLiteral("hola!")},        // seven characters
+        {QStringLiteral("Pz8_Pz8-"), QStringLiteral("????\?>")},     // URL-safe alphabet
+        {QStringLiteral("aG9s\n YQ==\r\n"), QStringLiteral("hola")}, // broken over lines
+        {QStringLiteral("aG9sY"), std::nullopt},                     // one character over
+        {QStringLiteral("aG9s*Q=="), std::nullopt},                  // not in the alphabet
+        {QStringLiteral("aG=9sYQ="), std::nullopt},                  // padding inside
+        {QStringLiteral("aG9sYQ==aG9s"), std::nullopt},              // padding before more groups
+        {QStringLiteral("iVBORw0KGgo="), std::nullopt},              // PNG signature: not UTF-8
+        {QStringLiteral("77u/aA=="), QString(QChar(0xFEFF)) + u'h'}, // a BOM is kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(Base64Text::decode(c.in), c.out) << c.in.toStdString();
@@ -41,16 +45,20 @@ TEST(StrictUtf8, RefusesOverlongSurrogatesAndCutSequences)
 {
     EXPECT_EQ(StrictUtf8::decode(QByteArray("\xC3\xB1", 2)), QStringLiteral("ñ"));
     EXPECT_EQ(StrictUtf8::decode(QByteArray("\xF0\x9F\x98\x80", 4)), QStringLiteral("😀"));
-    for (const QByteArray& bad : {QByteArray("\xC0\xAF", 2), QByteArray("\xE0\x80\xAF", 3), QByteArray("\xED\xA0\x80", 3),
-                                  QByteArray("\xF4\x90\x80\x80", 4), QByteArray("\xC3", 1), QByteArray("a\xFF", 2),
-                                  QByteArray("\x80", 1)})
+    for (const QByteArray& bad :
+         {QByteArray("\xC0\xAF", 2), QByteArray("\xE0\x80\xAF", 3), QByteArray("\xED\xA0\x80", 3),
+          QByteArray("\xF4\x90\x80\x80", 4), QByteArray("\xC3", 1), QByteArray("a\xFF", 2), QByteArray("\x80", 1)})
         EXPECT_EQ(StrictUtf8::decode(bad), std::nullopt) << bad.toHex().toStdString();
 }
 
 TEST(UrlEncoding, EncodesLikeEncodeURIComponent)
 {
     EXPECT_EQ(UrlEncoding::uriComponentAllowed().size(), 71);
-    struct Case { QString in; QString out; };
+    struct Case
+    {
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {QStringLiteral(" "), QStringLiteral("%20")},
         {QStringLiteral("ñ"), QStringLiteral("%C3%B1")},
@@ -68,7 +76,11 @@ TEST(UrlEncoding, EncodesLikeEncodeURIComponent)
 
 TEST(UrlEncoding, DecodeFailsOnMalformedEscapesAndKeepsPlus)
 {
-    struct Case { QString in; std::optional<QString> out; };
+    struct Case
+    {
+        QString in;
+        std::optional<QString> out;
+    };
     const Case cases[] = {
         {QStringLiteral("a%20b%26c%3D%C3%B1%2F%3F"), QStringLiteral("a b&c=ñ/?")},
         {QStringLiteral("%2B"), QStringLiteral("+")},
@@ -78,7 +90,7 @@ TEST(UrlEncoding, DecodeFailsOnMalformedEscapesAndKeepsPlus)
         {QStringLiteral("%zz"), std::nullopt},
         {QStringLiteral("abc%"), std::nullopt},
         {QStringLiteral("abc%4"), std::nullopt},
-        {QStringLiteral("%C3"), std::nullopt},   // a cut UTF-8 sequence
+        {QStringLiteral("%C3"), std::nullopt}, // a cut UTF-8 sequence
         {QStringLiteral("%FF"), std::nullopt},
     };
     for (const Case& c : cases)
@@ -97,17 +109,21 @@ TEST(HTMLEntities, TableHoldsTheFortyFiveNames)
 
 TEST(HTMLEntities, DecodeReplacesValidReferencesInOnePass)
 {
-    struct Case { QString in; QString out; };
+    struct Case
+    {
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {QStringLiteral("&lt;b&gt;"), QStringLiteral("<b>")},
         {QStringLiteral("&#65;&#x41;&#X41;"), QStringLiteral("AAA")},
-        {QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")},                   // one pass
+        {QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")}, // one pass
         {QStringLiteral("&desconocida;"), QStringLiteral("&desconocida;")},
-        {QStringLiteral("&AMP;"), QStringLiteral("&AMP;")},                     // names are case-sensitive
-        {QStringLiteral("&amp"), QStringLiteral("&amp")},                       // no semicolon
-        {QStringLiteral("&#xD800;"), QStringLiteral("&#xD800;")},               // surrogate
-        {QStringLiteral("&#1114112;"), QStringLiteral("&#1114112;")},           // beyond the last code point
-        {QStringLiteral("&#99999999999;"), QStringLiteral("&#99999999999;")},   // too large for 32 bits
+        {QStringLiteral("&AMP;"), QStringLiteral("&AMP;")},                   // names are case-sensitive
+        {QStringLiteral("&amp"), QStringLiteral("&amp")},                     // no semicolon
+        {QStringLiteral("&#xD800;"), QStringLiteral("&#xD800;")},             // surrogate
+        {QStringLiteral("&#1114112;"), QStringLiteral("&#1114112;")},         // beyond the last code point
+        {QStringLiteral("&#99999999999;"), QStringLiteral("&#99999999999;")}, // too large for 32 bits
         {QStringLiteral("&#x;&#;&;"), QStringLiteral("&#x;&#;&;")},
         {QStringLiteral("&&amp;&"), QStringLiteral("&&&")},
         {QStringLiteral("&#x1F600;"), QStringLiteral("😀")},

@@ -33,7 +33,8 @@ TEST(Generators, UniformRejectsTheBiasedTop)
 
 TEST(Generators, UuidsFollowTheOptions)
 {
-    const QRegularExpression canonical(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression canonical(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     const QStringList lines = Generators::uuids(UuidOptions{}).split(u'\n');
     ASSERT_EQ(lines.size(), 5);
     for (const QString& l : lines)

@@ -74,7 +74,8 @@ TEST(JSONFormat, SortingKeysKeepsValuesWhole)
 {
     const JSONToolOutput out =
         JSONFormat::toolOutput(QStringLiteral("{\"b\":{\"y\":1,\"x\":2},\"a\":12345678901234567890}"), 2, true);
-    EXPECT_EQ(out.output, QStringLiteral("{\n  \"a\": 12345678901234567890,\n  \"b\": {\n    \"x\": 2,\n    \"y\": 1\n  }\n}"));
+    EXPECT_EQ(out.output,
+              QStringLiteral("{\n  \"a\": 12345678901234567890,\n  \"b\": {\n    \"x\": 2,\n    \"y\": 1\n  }\n}"));
     // Keys compare by their decoded value; equal keys keep their order.
     Result<QString> r = JsonText::rewrite(QStringLiteral("{\"\\u0062\":1,\"a\":2,\"a\":3}"), true);
     ASSERT_TRUE(r.ok());
@@ -94,20 +95,18 @@ TEST(JSONFormat, BlankInputGivesNothingAndNoMessage)
 TEST(JSONFormat, InvalidJsonGivesTheMessageAndNoResult)
 {
     const QString cases[] = {
-        QStringLiteral("[1, 2,]"),          // trailing comma
+        QStringLiteral("[1, 2,]"), // trailing comma
         QStringLiteral("{\"a\": 1,}"),
-        QStringLiteral("// nota\n{}"),      // comment
-        QStringLiteral("{'a': 1}"),         // single quotes
-        QStringLiteral("{\"a\":}"),         // missing value
-        QStringLiteral("[01]"),             // leading zero
-        QStringLiteral("[1] [2]"),          // two values
+        QStringLiteral("// nota\n{}"), // comment
+        QStringLiteral("{'a': 1}"),    // single quotes
+        QStringLiteral("{\"a\":}"),    // missing value
+        QStringLiteral("[01]"),        // leading zero
+        QStringLiteral("[1] [2]"),     // two values
         QStringLiteral("\"sin cerrar"),
-        QStringLiteral("[\"\\x\"]"),        // bad escape
-        QStringLiteral("[\"a\tb\"]"),       // raw control character
-        QStringLiteral("[tru]"),
-        QStringLiteral("[-]"),
-        QStringLiteral("{\"a\" 1}"),
-        QString(3000, u'[') + QString(3000, u']'), // nested beyond the reader's depth
+        QStringLiteral("[\"\\x\"]"),  // bad escape
+        QStringLiteral("[\"a\tb\"]"), // raw control character
+        QStringLiteral("[tru]"),        QStringLiteral("[-]"),
+        QStringLiteral("{\"a\" 1}"),    QString(3000, u'[') + QString(3000, u']'), // nested beyond the reader's depth
     };
     for (const QString& s : cases) {
         SCOPED_TRACE(s.left(40).toStdString());

@@ -42,23 +42,26 @@ TEST(JWTDecode, PartsTrimDropBearerAndSkipEmptyPieces)
 
 TEST(JWTDecode, SegmentsDecodeToIndentedJsonWithSortedKeys)
 {
-    const QStringList p = JWTDecode::parts(token(QStringLiteral("{\"sub\":\"ana\",\"iat\":1,\"a\":[1,{\"z\":1,\"b\":2}]}")));
+    const QStringList p =
+        JWTDecode::parts(token(QStringLiteral("{\"sub\":\"ana\",\"iat\":1,\"a\":[1,{\"z\":1,\"b\":2}]}")));
     ASSERT_EQ(p.size(), 3);
     EXPECT_EQ(JWTDecode::decode(p.at(0)), QStringLiteral("{\n  \"alg\": \"HS256\",\n  \"typ\": \"JWT\"\n}"));
-    EXPECT_EQ(JWTDecode::decode(p.at(1)),
-              QStringLiteral("{\n  \"a\": [\n    1,\n    {\n      \"b\": 2,\n      \"z\": 1\n    }\n  ],\n  \"iat\": 1,\n  \"sub\": \"ana\"\n}"));
+    EXPECT_EQ(JWTDecode::decode(p.at(1)), QStringLiteral("{\n  \"a\": [\n    1,\n    {\n      \"b\": 2,\n      \"z\": "
+                                                         "1\n    }\n  ],\n  \"iat\": 1,\n  \"sub\": \"ana\"\n}"));
     // Padding present or left out, URL-safe or standard alphabet.
     EXPECT_EQ(JWTDecode::decode(Base64Text::encode(QStringLiteral("[1]"))), QStringLiteral("[\n  1\n]"));
     EXPECT_EQ(JWTDecode::decode(QStringLiteral("WzFd")), QStringLiteral("[\n  1\n]"));
-    EXPECT_EQ(JWTDecode::decode(segment(QStringLiteral("{\"k\":\"?\?>\"}"))), QStringLiteral("{\n  \"k\": \"?\?>\"\n}"));
+    EXPECT_EQ(JWTDecode::decode(segment(QStringLiteral("{\"k\":\"?\?>\"}"))),
+              QStringLiteral("{\n  \"k\": \"?\?>\"\n}"));
 }
 
 TEST(JWTDecode, UndecodableSegmentsShowTheFailureText)
 {
     const QString failure = QStringLiteral("(no se pudo decodificar)");
-    for (const QString& s : {segment(QStringLiteral("\"texto\"")), segment(QStringLiteral("42")), QString(QStringLiteral(" ") + segment(kHeader)),
-                             QStringLiteral("eyJh\nIjoxfQ"), QStringLiteral("!!!!"), segment(QStringLiteral("{no es json}")),
-                             QStringLiteral("_w")}) // 0xFF: not UTF-8
+    for (const QString& s :
+         {segment(QStringLiteral("\"texto\"")), segment(QStringLiteral("42")),
+          QString(QStringLiteral(" ") + segment(kHeader)), QStringLiteral("eyJh\nIjoxfQ"), QStringLiteral("!!!!"),
+          segment(QStringLiteral("{no es json}")), QStringLiteral("_w")}) // 0xFF: not UTF-8
         EXPECT_EQ(JWTDecode::decode(s), failure) << s.toStdString();
 }
 
@@ -71,13 +74,14 @@ TEST(JWTDecode, ExpiryInThePastAndInTheFuture)
     ASSERT_TRUE(past);
     EXPECT_TRUE(past->startsWith(QStringLiteral("Venció: "))) << past->toStdString();
     EXPECT_TRUE(past->contains(QStringLiteral("21:13"))) << past->toStdString();
-    const auto future = JWTDecode::expiry(JWTDecode::parts(token(QStringLiteral("{\"exp\":1700003600.5}"))), now, es, utc);
+    const auto future =
+        JWTDecode::expiry(JWTDecode::parts(token(QStringLiteral("{\"exp\":1700003600.5}"))), now, es, utc);
     ASSERT_TRUE(future);
     EXPECT_TRUE(future->startsWith(QStringLiteral("Vence: "))) << future->toStdString();
     EXPECT_TRUE(future->contains(QStringLiteral("23:13"))) << future->toStdString();
 
-    for (const QString& payload : {QStringLiteral("{\"exp\":\"1700003600\"}"), QStringLiteral("{}"), QStringLiteral("[1]"),
-                                   QStringLiteral("{\"iat\":5}")})
+    for (const QString& payload : {QStringLiteral("{\"exp\":\"1700003600\"}"), QStringLiteral("{}"),
+                                   QStringLiteral("[1]"), QStringLiteral("{\"iat\":5}")})
         EXPECT_EQ(JWTDecode::expiry(JWTDecode::parts(token(payload)), now), std::nullopt) << payload.toStdString();
     EXPECT_EQ(JWTDecode::expiry(QStringList{segment(kHeader)}, now), std::nullopt);
     EXPECT_EQ(JWTDecode::expiry(QStringList{segment(kHeader), QStringLiteral("!!!")}, now), std::nullopt);

@@ -6,13 +6,18 @@
 
 TEST(NumberBase, ParseTable)
 {
-    struct Case { const char* in; int base; std::optional<qint64> value; };
+    struct Case
+    {
+        const char* in;
+        int base;
+        std::optional<qint64> value;
+    };
     const Case cases[] = {
         {"0xFF", 16, 255},
         {"0XFF", 16, 255},
         {"ff", 16, 255},
-        {"10b", 16, 267},        // a "b" that is not at the start is a digit
-        {"0b1", 16, 0xB1},       // only the prefixes of the chosen base are known
+        {"10b", 16, 267},  // a "b" that is not at the start is a digit
+        {"0b1", 16, 0xB1}, // only the prefixes of the chosen base are known
         {"0b101", 2, 5},
         {"0B101", 2, 5},
         {"0o17", 8, 15},
@@ -50,7 +55,8 @@ TEST(NumberBase, InvalidLine)
 TEST(NumberBase, RowsInFourBasesWithASignAndNoPrefix)
 {
     const QList<ValueRow> rows = NumberBase::rows(255);
-    const QList<ValueRow> expected = {{"Decimal", "255"}, {"Hexadecimal", "FF"}, {"Binario", "11111111"}, {"Octal", "377"}};
+    const QList<ValueRow> expected = {
+        {"Decimal", "255"}, {"Hexadecimal", "FF"}, {"Binario", "11111111"}, {"Octal", "377"}};
     EXPECT_EQ(rows, expected);
     const QList<ValueRow> negative = NumberBase::rows(-31);
     EXPECT_EQ(negative.at(0).value, QStringLiteral("-31"));
@@ -96,14 +102,14 @@ TEST(ColorValues, InitialColourRowsAndHsl)
     EXPECT_EQ(rows.at(2), (ValueRow{"HSL", "hsl(15, 62%, 59%)"}));
     EXPECT_EQ(rows.at(3), (ValueRow{"SwiftUI", "Color(red: 0.850, green: 0.470, blue: 0.340)"}));
 
-    struct Case { RgbColor in; HslColor out; };
+    struct Case
+    {
+        RgbColor in;
+        HslColor out;
+    };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0.5}},
-        {{0, 1, 0}, {120, 1, 0.5}},
-        {{0, 0, 1}, {240, 1, 0.5}},
-        {{1, 0, 1}, {300, 1, 0.5}},
-        {{0.5, 0.5, 0.5}, {0, 0, 0.5}},
-        {{1, 1, 1}, {0, 0, 1}},
+        {{1, 0, 0}, {0, 1, 0.5}},   {{0, 1, 0}, {120, 1, 0.5}},     {{0, 0, 1}, {240, 1, 0.5}},
+        {{1, 0, 1}, {300, 1, 0.5}}, {{0.5, 0.5, 0.5}, {0, 0, 0.5}}, {{1, 1, 1}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         const HslColor h = ColorValues::hsl(c.in);

@@ -23,10 +23,10 @@ TEST(TextCase, InitialTextInEveryStyle)
         labels.append(r.label);
     EXPECT_EQ(labels, (QStringList{"camelCase", "PascalCase", "snake_case", "kebab-case", "CONSTANT_CASE", "MAYÚSCULAS",
                                    "minúsculas", "Título"}));
-    EXPECT_EQ(values(rows), (QStringList{"holaMundoDesdeQuorvantel", "HolaMundoDesdeQuorvantel",
-                                         "hola_mundo_desde_quorvantel", "hola-mundo-desde-quorvantel",
-                                         "HOLA_MUNDO_DESDE_QUORVANTEL", "HOLA MUNDO DESDE QUORVANTEL",
-                                         "hola mundo desde quorvantel", "Hola Mundo Desde Quorvantel"}));
+    EXPECT_EQ(values(rows),
+              (QStringList{"holaMundoDesdeQuorvantel", "HolaMundoDesdeQuorvantel", "hola_mundo_desde_quorvantel",
+                           "hola-mundo-desde-quorvantel", "HOLA_MUNDO_DESDE_QUORVANTEL", "HOLA MUNDO DESDE QUORVANTEL",
+                           "hola mundo desde quorvantel", "Hola Mundo Desde Quorvantel"}));
 }
 
 TEST(TextCase, WordsSplitCamelCaseButNotRunsOfCapitals)
@@ -59,15 +59,19 @@ TEST(TextCase, CapitalisationLowersTheRestOfEachWord)
 
 TEST(TextStatistics, Figures)
 {
-    struct Case { QString in; TextStatistics s; };
+    struct Case
+    {
+        QString in;
+        TextStatistics s;
+    };
     const Case cases[] = {
         {QString(), {0, 0, 0, 0, 0}},
         {QStringLiteral(" "), {1, 0, 1, 1, 0}},
         {QStringLiteral("hola mundo\n"), {11, 2, 2, 11, 1}},
-        {QStringLiteral("a\r\nb"), {3, 2, 2, 4, 1}},             // CR LF is one character
-        {QStringLiteral("👩‍👩‍👧"), {1, 1, 1, 18, 1}},          // one cluster of five code points
+        {QStringLiteral("a\r\nb"), {3, 2, 2, 4, 1}},              // CR LF is one character
+        {QStringLiteral("👩‍👩‍👧"), {1, 1, 1, 18, 1}}, // one cluster of five code points
         {QStringLiteral("uno\u00A0dos\u2003tres"), {12, 3, 1, 15, 1}},
-        {QString(QChar(0xD800)), {1, 1, 1, 3, 1}},             // written as U+FFFD
+        {QString(QChar(0xD800)), {1, 1, 1, 3, 1}}, // written as U+FFFD
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextCase::statistics(c.in), c.s) << c.in.toStdString();

@@ -44,8 +44,8 @@ TEST(TextComparison, InitialSamplesAndSummaries)
     EXPECT_EQ(s.same, QStringLiteral("2 iguales"));
 
     const QString same = QStringLiteral("uno\ndos");
-    const DiffSummary identical
-        = TextComparison::summary(TextComparison::compare(same, same, false, false, true), same, same);
+    const DiffSummary identical =
+        TextComparison::summary(TextComparison::compare(same, same, false, false, true), same, same);
     EXPECT_EQ(identical.kind, DiffSummary::Kind::identical);
     EXPECT_EQ(identical.message, QStringLiteral("Los textos son idénticos"));
     const DiffSummary empty = TextComparison::summary(TextComparison::compare({}, {}, false, false, true), {}, {});
@@ -55,9 +55,9 @@ TEST(TextComparison, InitialSamplesAndSummaries)
     const QString a = QStringLiteral("Hola  Mundo");
     const QString b = QStringLiteral("hola mundo");
     EXPECT_EQ(TextComparison::summary(TextComparison::compare(a, b, true, true, true), a, b).kind,
-        DiffSummary::Kind::identical);
+              DiffSummary::Kind::identical);
     EXPECT_EQ(TextComparison::summary(TextComparison::compare(a, b, true, false, true), a, b).kind,
-        DiffSummary::Kind::counts);
+              DiffSummary::Kind::counts);
 }
 
 // The samples' changed lines come as one block, removed lines first, and the
@@ -65,11 +65,11 @@ TEST(TextComparison, InitialSamplesAndSummaries)
 // marked.
 TEST(TextComparison, InitialSamplesMarkTheChangedCharacters)
 {
-    for (const bool onlyChanges : { false, true }) {
-        const DiffEngine::Result r = TextComparison::compare(
-            TextComparison::initialLeft(), TextComparison::initialRight(), false, false, onlyChanges);
+    for (const bool onlyChanges : {false, true}) {
+        const DiffEngine::Result r = TextComparison::compare(TextComparison::initialLeft(),
+                                                             TextComparison::initialRight(), false, false, onlyChanges);
         ASSERT_EQ(kinds(r.rows),
-            (QList<Kind> { Kind::same, Kind::del, Kind::del, Kind::add, Kind::add, Kind::add, Kind::same }))
+                  (QList<Kind>{Kind::same, Kind::del, Kind::del, Kind::add, Kind::add, Kind::add, Kind::same}))
             << "onlyChanges " << onlyChanges;
         for (qsizetype i = 0; i < r.rows.size(); ++i)
             EXPECT_EQ(r.rows[i].id, i);
@@ -80,10 +80,10 @@ TEST(TextComparison, InitialSamplesMarkTheChangedCharacters)
         EXPECT_EQ(oldName.newLine, std::nullopt);
         EXPECT_EQ(newName.newLine, 2);
         EXPECT_EQ(newName.oldLine, std::nullopt);
-        EXPECT_EQ(oldName.marks, (QList<Range> { { 18, 19 } })); // the "o" of "contrato"
+        EXPECT_EQ(oldName.marks, (QList<Range>{{18, 19}})); // the "o" of "contrato"
         EXPECT_TRUE(newName.marks.isEmpty());
         EXPECT_TRUE(r.rows[2].marks.isEmpty());
-        EXPECT_EQ(r.rows[4].marks, (QList<Range> { { 20, 21 } })); // the comma after "0.1.0"
+        EXPECT_EQ(r.rows[4].marks, (QList<Range>{{20, 21}})); // the comma after "0.1.0"
         EXPECT_EQ(r.rows[5].text, QStringLiteral("  \"private\": true"));
         EXPECT_EQ(r.rows[6].oldLine, 4);
         EXPECT_EQ(r.rows[6].newLine, 5);
@@ -124,22 +124,23 @@ TEST_P(ComparisonSwitches, GiveTheSummary)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ComparisonSwitches,
-    testing::Values(SwitchCase { "Hola", "hola", true, false, DiffSummary::Kind::identical, 0, 0, 1 },
-        SwitchCase { "Hola", "hola", false, false, DiffSummary::Kind::counts, 1, 1, 0 },
-        SwitchCase { "a   b", "a b", false, true, DiffSummary::Kind::identical, 0, 0, 1 },
-        SwitchCase { "a   b", "a b", false, false, DiffSummary::Kind::counts, 1, 1, 0 },
-        SwitchCase { "  A\tB ", "a b", true, true, DiffSummary::Kind::identical, 0, 0, 1 },
-        // text pasted with Windows line ends matches the same text with plain ones
-        SwitchCase { "a\r\nb", "a\nb", false, false, DiffSummary::Kind::identical, 0, 0, 2 },
-        SwitchCase { "", "a\nb", false, false, DiffSummary::Kind::counts, 2, 0, 0 },
-        SwitchCase { "a", "", false, false, DiffSummary::Kind::counts, 0, 1, 0 },
-        SwitchCase { "", "", false, false, DiffSummary::Kind::empty, 0, 0, 0 }));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ComparisonSwitches,
+    testing::Values(SwitchCase{"Hola", "hola", true, false, DiffSummary::Kind::identical, 0, 0, 1},
+                    SwitchCase{"Hola", "hola", false, false, DiffSummary::Kind::counts, 1, 1, 0},
+                    SwitchCase{"a   b", "a b", false, true, DiffSummary::Kind::identical, 0, 0, 1},
+                    SwitchCase{"a   b", "a b", false, false, DiffSummary::Kind::counts, 1, 1, 0},
+                    SwitchCase{"  A\tB ", "a b", true, true, DiffSummary::Kind::identical, 0, 0, 1},
+                    // text pasted with Windows line ends matches the same text with plain ones
+                    SwitchCase{"a\r\nb", "a\nb", false, false, DiffSummary::Kind::identical, 0, 0, 2},
+                    SwitchCase{"", "a\nb", false, false, DiffSummary::Kind::counts, 2, 0, 0},
+                    SwitchCase{"a", "", false, false, DiffSummary::Kind::counts, 0, 1, 0},
+                    SwitchCase{"", "", false, false, DiffSummary::Kind::empty, 0, 0, 0}));
 
 TEST(TextComparison, UnchangedLineShowsTheChangedTextsVersion)
 {
-    const DiffEngine::Result r
-        = TextComparison::compare(QStringLiteral("Hola"), QStringLiteral("hola"), true, false, false);
+    const DiffEngine::Result r =
+        TextComparison::compare(QStringLiteral("Hola"), QStringLiteral("hola"), true, false, false);
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows[0].kind, Kind::same);
     EXPECT_EQ(r.rows[0].text, QStringLiteral("hola"));
@@ -154,9 +155,8 @@ TEST(TextComparison, OnlyChangesFoldsUnchangedLinesFarFromAChange)
     EXPECT_EQ(folded.added, 1);
     EXPECT_EQ(folded.removed, 1);
     EXPECT_EQ(folded.unchanged, 299); // counted before folding
-    ASSERT_EQ(kinds(folded.rows),
-        (QList<Kind> { Kind::hunk, Kind::same, Kind::same, Kind::same, Kind::del, Kind::add, Kind::same, Kind::same,
-            Kind::same, Kind::hunk }));
+    ASSERT_EQ(kinds(folded.rows), (QList<Kind>{Kind::hunk, Kind::same, Kind::same, Kind::same, Kind::del, Kind::add,
+                                               Kind::same, Kind::same, Kind::same, Kind::hunk}));
     EXPECT_EQ(folded.rows[0].text, QStringLiteral("146 líneas iguales"));
     EXPECT_EQ(folded.rows[1].oldLine, 147);
     EXPECT_EQ(folded.rows[8].oldLine, 153);
@@ -182,10 +182,9 @@ TEST(TextComparison, OnlyChangesFoldsUnchangedLinesFarFromAChange)
         else if (row.oldLine && *row.oldLine < 100)
             keptOld.append(*row.oldLine);
     }
-    EXPECT_EQ(hunks,
-        (QStringList { QStringLiteral("6 líneas iguales"), QStringLiteral("179 líneas iguales"),
-            QStringLiteral("97 líneas iguales") }));
-    EXPECT_EQ(keptOld, (QList<int> { 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 }));
+    EXPECT_EQ(hunks, (QStringList{QStringLiteral("6 líneas iguales"), QStringLiteral("179 líneas iguales"),
+                                  QStringLiteral("97 líneas iguales")}));
+    EXPECT_EQ(keptOld, (QList<int>{7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
 
     // No change at all: the texts fold into one row and are identical.
     const DiffEngine::Result same = TextComparison::compare(l, l, false, false, true);
@@ -197,15 +196,15 @@ TEST(TextComparison, OnlyChangesFoldsUnchangedLinesFarFromAChange)
 TEST(TextComparison, TooManyLinesAreNotCalledIdentical)
 {
     const QString big = QString(QStringLiteral("x\n")).repeated(20000); // 20001 lines
-    for (const auto& [left, right] :
-        { std::pair { big, QStringLiteral("x") }, std::pair { QStringLiteral("x"), big } }) {
+    for (const auto& [left, right] : {std::pair{big, QStringLiteral("x")}, std::pair{QStringLiteral("x"), big}}) {
         const DiffEngine::Result r = TextComparison::compare(left, right, false, false, true);
         ASSERT_EQ(r.rows.size(), 1);
         EXPECT_EQ(r.rows[0].kind, Kind::info);
         EXPECT_EQ(r.added + r.removed + r.unchanged, 0);
         const DiffSummary s = TextComparison::summary(r, left, right);
         EXPECT_EQ(s.kind, DiffSummary::Kind::tooLarge);
-        EXPECT_EQ(s.message,
+        EXPECT_EQ(
+            s.message,
             QStringLiteral("Los textos son demasiado grandes para compararlos aquí (máximo 20000 líneas cada uno)."));
     }
     // Exactly the limit is still compared.

@@ -7,7 +7,11 @@
 
 TEST(Timestamp, ParseReadsSecondsOrMilliseconds)
 {
-    struct Case { const char* in; std::optional<double> seconds; };
+    struct Case
+    {
+        const char* in;
+        std::optional<double> seconds;
+    };
     const Case cases[] = {
         {"1700000000", 1700000000.0},
         {"1700000000000", 1700000000.0},
@@ -61,7 +65,11 @@ TEST(Timestamp, SameMomentInSecondsAndMillisecondsGivesTheSameRows)
 TEST(Timestamp, RelativeWords)
 {
     const double now = 1700000000;
-    struct Case { double delta; const char* text; };
+    struct Case
+    {
+        double delta;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "ahora"},
         {30, "dentro de 30 segundos"},

@@ -25,9 +25,9 @@ protected:
     void SetUp() override
     {
         prefix = Sandbox::current().root() + QLatin1String("/prefijo");
-        const ProcessRun run = runProcess(QStringLiteral(QV_CMAKE),
-                                          {QStringLiteral("--install"), QStringLiteral(QV_BINARY_DIR),
-                                           QStringLiteral("--prefix"), prefix});
+        const ProcessRun run =
+            runProcess(QStringLiteral(QV_CMAKE), {QStringLiteral("--install"), QStringLiteral(QV_BINARY_DIR),
+                                                  QStringLiteral("--prefix"), prefix});
         ASSERT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
     }
 
@@ -49,7 +49,8 @@ TEST_F(InstalledEntries, EveryDesktopEntryValidates)
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         entries << it.next();
-    const QString folderEntry = prefix + QLatin1String("/share/applications/com.ostermallevinder.quorvantelai.folder.desktop");
+    const QString folderEntry =
+        prefix + QLatin1String("/share/applications/com.ostermallevinder.quorvantelai.folder.desktop");
     const QString serviceMenu =
         prefix + QLatin1String("/share/kio/servicemenus/com.ostermallevinder.quorvantelai.newsession.desktop");
     EXPECT_TRUE(entries.contains(folderEntry));

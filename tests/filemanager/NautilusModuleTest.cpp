@@ -77,9 +77,9 @@ void initFileInfoClass(gpointer klass, gpointer)
 GType standInFileInfoType()
 {
     static const GType type = [] {
-        const GType t = g_type_register_static_simple(G_TYPE_OBJECT, "QvStandInFileInfo", sizeof(GObjectClass),
-                                                      initFileInfoClass, sizeof(StandInFileInfo), nullptr,
-                                                      GTypeFlags(0));
+        const GType t =
+            g_type_register_static_simple(G_TYPE_OBJECT, "QvStandInFileInfo", sizeof(GObjectClass), initFileInfoClass,
+                                          sizeof(StandInFileInfo), nullptr, GTypeFlags(0));
         const GInterfaceInfo fileInfo = {initFileInfo, nullptr, nullptr};
         g_type_add_interface_static(t, NAUTILUS_TYPE_FILE_INFO, &fileInfo);
         return t;
@@ -329,16 +329,14 @@ TEST_F(NautilusModule, TheTextFollowsTheFirstLanguage)
     struct Case
     {
         const char* language; // LANGUAGE
-        const char* lang; // LANG
+        const char* lang;     // LANG
         std::string text;
     };
     const Case cases[] = {
-        {"es-419", nullptr, spanish},
-        {"en-US", nullptr, english},
-        {nullptr, nullptr, spanish}, // no language named at all
+        {"es-419", nullptr, spanish},         {"en-US", nullptr, english},
+        {nullptr, nullptr, spanish},   // no language named at all
         {nullptr, "C.UTF-8", spanish}, // the C locale names no language either
-        {nullptr, "es_ES.UTF-8", spanish},
-        {nullptr, "de_DE.UTF-8", english},
+        {nullptr, "es_ES.UTF-8", spanish},    {nullptr, "de_DE.UTF-8", english},
         {"en-US:es", "es_ES.UTF-8", english}, // only the first counts
     };
     for (const Case& c : cases) {

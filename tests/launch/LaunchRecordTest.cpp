@@ -81,9 +81,8 @@ TEST(LaunchRecord, ShortestPlainDecimals)
     {
         double value;
         const char* text;
-    } cases[] = {{0.5, "0.5"},         {787000000, "787000000"}, {787000000.123, "787000000.123"},
-                 {-12.25, "-12.25"},   {0, "0"},                  {1e-7, "0.0000001"},
-                 {0.1 + 0.2, "0.30000000000000004"}};
+    } cases[] = {{0.5, "0.5"}, {787000000, "787000000"}, {787000000.123, "787000000.123"},  {-12.25, "-12.25"},
+                 {0, "0"},     {1e-7, "0.0000001"},      {0.1 + 0.2, "0.30000000000000004"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ReferenceDate::shortestDecimal(c.value), QByteArray(c.text)) << c.text;
         EXPECT_EQ(ReferenceDate::shortestDecimal(c.value).toDouble(), c.value) << c.text;
@@ -99,10 +98,10 @@ TEST(LaunchRecord, DecodingIsStrict)
         bool readable;
     } cases[] = {
         {"[" + head + ",\"started\":1}]", true},
-        {"[" + head + "}]", false},                               // no started
-        {"[" + head + ",\"started\":\"1\"}]", false},             // started as a string
+        {"[" + head + "}]", false},                             // no started
+        {"[" + head + ",\"started\":\"1\"}]", false},           // started as a string
         {"[" + head + ",\"started\":1e300}]", false},           // no date the system writes
-        {"[" + head + ",\"started\":1}," + head + "}]", false},   // one bad object spoils the file
+        {"[" + head + ",\"started\":1}," + head + "}]", false}, // one bad object spoils the file
         {"[{\"id\":\"p\",\"name\":\"n\",\"cwd\":\"c\",\"source\":\"gemini\",\"started\":1}]", false},
         {"[" + head + ",\"started\":1,\"claudeSessionId\":null,\"extra\":[1,2]}]", true},
         {"[" + head + ",\"started\":1,\"excluded\":[1]}]", false},

@@ -68,7 +68,8 @@ TEST(Models, ClaudeCatalogue)
 
 TEST(Models, LabelWithoutDetailIsTheName)
 {
-    EXPECT_EQ((Models::Option{QStringLiteral("x"), QStringLiteral("Equis"), {}, false}).label(), QStringLiteral("Equis"));
+    EXPECT_EQ((Models::Option{QStringLiteral("x"), QStringLiteral("Equis"), {}, false}).label(),
+              QStringLiteral("Equis"));
 }
 
 TEST(Models, CodexCatalogueOrderVisibilityAndDetails)
@@ -84,8 +85,8 @@ TEST(Models, CodexCatalogueOrderVisibilityAndDetails)
         {"slug":"text","priority":"1","display_name":7,"description":null}
     ],"fetched_at":"2026-12-18T00:00:00Z"})");
     const auto c = Models::codex();
-    EXPECT_EQ(ids(c), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b2"), QStringLiteral("none"),
-                                   QStringLiteral("frac"), QStringLiteral("text")}));
+    EXPECT_EQ(ids(c), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b2"),
+                                   QStringLiteral("none"), QStringLiteral("frac"), QStringLiteral("text")}));
     ASSERT_EQ(c.size(), 6);
     EXPECT_EQ(c[0].detail, QStringLiteral("Fast model. for things"));
     EXPECT_FALSE(c[0].more);
@@ -101,9 +102,9 @@ TEST(Models, CodexCatalogueOrderVisibilityAndDetails)
 TEST(Models, CodexCatalogueUnusableFiles)
 {
     EXPECT_TRUE(Models::codex().isEmpty()); // no file
-    for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[]"), QByteArray(R"({"models":{}})"),
-                                  QByteArray(R"({"models":[{"slug":"a"},3]})"), QByteArray(R"({"other":[]})"),
-                                  QByteArray()}) {
+    for (const QByteArray& bad :
+         {QByteArray("not json"), QByteArray("[]"), QByteArray(R"({"models":{}})"),
+          QByteArray(R"({"models":[{"slug":"a"},3]})"), QByteArray(R"({"other":[]})"), QByteArray()}) {
         writeCache(bad);
         EXPECT_TRUE(Models::codex().isEmpty()) << bad.constData();
     }
@@ -117,19 +118,19 @@ TEST(Models, CodexCatalogueOfTheRealTool)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     writeCache(f.readAll());
     const auto c = Models::codex();
-    EXPECT_EQ(ids(c), (QStringList{QStringLiteral("gpt-6.3-astra"), QStringLiteral("gpt-6.2-sol"),
-                                   QStringLiteral("gpt-6.2-astra"), QStringLiteral("gpt-6.1-terra"),
-                                   QStringLiteral("gpt-6.1-sol"), QStringLiteral("gpt-6-astra"),
-                                   QStringLiteral("gpt-6-sol"), QStringLiteral("gpt-6-luna"),
-                                   QStringLiteral("gpt-5.6-sol"), QStringLiteral("gpt-5.6-terra"),
-                                   QStringLiteral("gpt-5.6-luna"), QStringLiteral("gpt-5.5")}));
+    EXPECT_EQ(
+        ids(c),
+        (QStringList{QStringLiteral("gpt-6.3-astra"), QStringLiteral("gpt-6.2-sol"), QStringLiteral("gpt-6.2-astra"),
+                     QStringLiteral("gpt-6.1-terra"), QStringLiteral("gpt-6.1-sol"), QStringLiteral("gpt-6-astra"),
+                     QStringLiteral("gpt-6-sol"), QStringLiteral("gpt-6-luna"), QStringLiteral("gpt-5.6-sol"),
+                     QStringLiteral("gpt-5.6-terra"), QStringLiteral("gpt-5.6-luna"), QStringLiteral("gpt-5.5")}));
     QStringList further;
     for (const auto& o : c)
         if (o.more)
             further << o.id;
-    EXPECT_EQ(further, (QStringList{QStringLiteral("gpt-6-sol"), QStringLiteral("gpt-5.6-sol"),
-                                    QStringLiteral("gpt-5.6-terra"), QStringLiteral("gpt-5.6-luna"),
-                                    QStringLiteral("gpt-5.5")}));
+    EXPECT_EQ(further,
+              (QStringList{QStringLiteral("gpt-6-sol"), QStringLiteral("gpt-5.6-sol"), QStringLiteral("gpt-5.6-terra"),
+                           QStringLiteral("gpt-5.6-luna"), QStringLiteral("gpt-5.5")}));
     EXPECT_EQ(c[7].label(), QStringLiteral("GPT-6-Luna  \u2014  Fast and affordable model for easier tasks"));
     EXPECT_EQ(Models::displayName(QStringLiteral("gpt-6-luna"), Source::codex), QStringLiteral("GPT-6-Luna"));
     EXPECT_EQ(Models::displayName(QStringLiteral("gpt-6.1"), Source::chatgpt), QStringLiteral("GPT-6.1 Terra"));
@@ -171,7 +172,7 @@ TEST(Models, DisplayNames)
         {"haiku", Source::claude, "Haiku 5.5"},
         {"fable", Source::claude, "Fable 5.2"},
         {"claude-opus-9", Source::claude, "claude-opus-9"},
-        {"op", Source::claude, "op"}, // no name begins with "op "
+        {"op", Source::claude, "op"},    // no name begins with "op "
         {"opus", Source::codex, "opus"}, // aliases are Claude's only
         {"gpt-x", Source::codex, "gpt-x"},
         {"", Source::claude, ""},
@@ -300,11 +301,13 @@ TEST(Models, CurrentModelsOfTheRealTools)
     // No top-level model: Codex runs with the one asked for and the log tells.
     ASSERT_TRUE(RealTools::writeCodexConfig(codexDir(), port, QString()));
     const QStringList env = RealTools::environment(port);
-    const ProcessRun c1 = runProcess(claude, {QStringLiteral("-p"), QStringLiteral("--model"),
-                                              QStringLiteral("claude-sonnet-5-5"), QStringLiteral("Hola")},
-                                     env, 120000, project);
-    const ProcessRun c2 = runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
-                                             QStringLiteral("-m"), QStringLiteral("gpt-6-luna"), QStringLiteral("Hola")},
+    const ProcessRun c1 = runProcess(
+        claude,
+        {QStringLiteral("-p"), QStringLiteral("--model"), QStringLiteral("claude-sonnet-5-5"), QStringLiteral("Hola")},
+        env, 120000, project);
+    const ProcessRun c2 = runProcess(codex,
+                                     {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
+                                      QStringLiteral("-m"), QStringLiteral("gpt-6-luna"), QStringLiteral("Hola")},
                                      env, 120000, project);
     api.stop();
     if (c1.exitCode != 0 || c2.exitCode != 0)

@@ -19,8 +19,8 @@ const QString kClaudeMissing = QStringLiteral(
     "principal.");
 const QString kClaudeSignedOut = QStringLiteral(
     "Claude Code está instalado, pero no has iniciado sesión. Ábrelo en una terminal y entra con tu cuenta.");
-const QString kCodexSignedOut
-    = QStringLiteral("Codex está instalado, pero no has iniciado sesión. Ábrelo en una terminal y entra con tu cuenta.");
+const QString kCodexSignedOut =
+    QStringLiteral("Codex está instalado, pero no has iniciado sesión. Ábrelo en una terminal y entra con tu cuenta.");
 const QString kSmartNeedsCodex = QStringLiteral("Este modo necesita Claude Code y Codex, y falta Codex.");
 
 // The model each tool proposes for simple requests, as the smart mode's

@@ -43,7 +43,8 @@ TEST(NewSessionPaths, FolderNames)
 
 TEST(NewSessionPaths, CommandLines)
 {
-    EXPECT_EQ(NewSessionPaths::command(Source::claude, QStringLiteral("opus")), QStringLiteral("claude --model 'opus'"));
+    EXPECT_EQ(NewSessionPaths::command(Source::claude, QStringLiteral("opus")),
+              QStringLiteral("claude --model 'opus'"));
     EXPECT_EQ(NewSessionPaths::command(Source::codex, QStringLiteral("gpt-6-luna")),
               QStringLiteral("codex -m 'gpt-6-luna'"));
     EXPECT_EQ(NewSessionPaths::command(Source::claude, QString()), QStringLiteral("claude"));
@@ -59,12 +60,12 @@ TEST(NewSessionPaths, AModelIsOneShellWord)
 {
     const QString bin = Sandbox::current().root() + QStringLiteral("/bin");
     ASSERT_TRUE(writeFile(bin + QStringLiteral("/claude"), "#!/bin/sh\nprintf '%s|' \"$@\"\n"));
-    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/claude"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(bin + QStringLiteral("/claude"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString model = QStringLiteral("a'b \"c\" $(touch x); `d` *");
-    const ProcessRun run = runProcess(QStringLiteral("/bin/sh"),
-                                      {QStringLiteral("-c"), NewSessionPaths::command(Source::claude, model)},
-                                      {QStringLiteral("PATH=") + bin + QStringLiteral(":/usr/bin:/bin")}, 10000, bin);
+    const ProcessRun run =
+        runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), NewSessionPaths::command(Source::claude, model)},
+                   {QStringLiteral("PATH=") + bin + QStringLiteral(":/usr/bin:/bin")}, 10000, bin);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(run.out), QStringLiteral("--model|") + model + u'|');
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/x")));
@@ -119,7 +120,8 @@ TEST(NewSessionPaths, RememberedVersionedFolders)
     NewSessionPaths::rememberAutoVersion(QStringLiteral("/srv/b/"));
     NewSessionPaths::rememberAutoVersion(QStringLiteral("/srv/a"));
     NewSessionPaths::rememberAutoVersion(QStringLiteral("/srv/b"));
-    EXPECT_EQ(Settings::shared().autoVersionFolders(), (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));
+    EXPECT_EQ(Settings::shared().autoVersionFolders(),
+              (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));
     // Kept in the settings file, in the order added.
     Settings again(Settings::defaultFilePath());
     EXPECT_EQ(again.autoVersionFolders(), (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));

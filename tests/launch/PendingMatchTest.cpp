@@ -46,9 +46,9 @@ TEST(PendingMatch, ByClaudeIdWhateverTheFolder)
 {
     LaunchRecord r = launch(Source::claude, QStringLiteral("/p/a"));
     r.claudeSessionId = QStringLiteral("abc");
-    const QList<SessionInfo> sessions{session(QStringLiteral("x"), Source::claude, QStringLiteral("/p/a"), t0),
-                                      session(QStringLiteral("abc"), Source::codex, QStringLiteral("/elsewhere"),
-                                              t0.addDays(-30))};
+    const QList<SessionInfo> sessions{
+        session(QStringLiteral("x"), Source::claude, QStringLiteral("/p/a"), t0),
+        session(QStringLiteral("abc"), Source::codex, QStringLiteral("/elsewhere"), t0.addDays(-30))};
     EXPECT_EQ(matched(r, sessions), QStringLiteral("abc"));
     // Not listed yet: the folder decides.
     r.claudeSessionId = QStringLiteral("not-yet");
@@ -65,14 +65,17 @@ TEST(PendingMatch, ByFolderWithinTenSeconds)
         std::optional<QString> expected;
     } cases[] = {
         {"3 s before", {session(QStringLiteral("s"), Source::claude, cwd, t0.addSecs(-3))}, QStringLiteral("s")},
-        {"exactly 10 s before", {session(QStringLiteral("s"), Source::claude, cwd, t0.addSecs(-10))},
+        {"exactly 10 s before",
+         {session(QStringLiteral("s"), Source::claude, cwd, t0.addSecs(-10))},
          QStringLiteral("s")},
         {"11 s before", {session(QStringLiteral("s"), Source::claude, cwd, t0.addSecs(-11))}, std::nullopt},
         {"other tool", {session(QStringLiteral("s"), Source::codex, cwd, t0)}, std::nullopt},
         {"other folder", {session(QStringLiteral("s"), Source::claude, cwd + QLatin1Char('/'), t0)}, std::nullopt},
-        {"no start: modification time", {session(QStringLiteral("s"), Source::claude, cwd, std::nullopt, t0)},
+        {"no start: modification time",
+         {session(QStringLiteral("s"), Source::claude, cwd, std::nullopt, t0)},
          QStringLiteral("s")},
-        {"no start, old log", {session(QStringLiteral("s"), Source::claude, cwd, std::nullopt, t0.addSecs(-60))},
+        {"no start, old log",
+         {session(QStringLiteral("s"), Source::claude, cwd, std::nullopt, t0.addSecs(-60))},
          std::nullopt},
         {"first qualifying in list order",
          {session(QStringLiteral("old"), Source::claude, cwd, t0.addSecs(-600)),

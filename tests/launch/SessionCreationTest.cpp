@@ -17,8 +17,8 @@
 namespace {
 
 const QRegularExpression lowerUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-const QRegularExpression pendingId(
-    QStringLiteral("^pending:[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+const QRegularExpression
+    pendingId(QStringLiteral("^pending:[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
 } // namespace
 
@@ -44,7 +44,8 @@ TEST(SessionCreation, ClaudePlanCarriesItsOwnConversationId)
     EXPECT_EQ(p.record.forkOf, std::nullopt);
     EXPECT_EQ(p.record.excluded, std::nullopt);
 
-    const auto q = SessionCreation::plan(QStringLiteral("Facturas"), QStringLiteral("/srv/facturas"), Source::claude, {});
+    const auto q =
+        SessionCreation::plan(QStringLiteral("Facturas"), QStringLiteral("/srv/facturas"), Source::claude, {});
     ASSERT_TRUE(q.record.claudeSessionId);
     EXPECT_EQ(q.command, QStringLiteral("claude --session-id ") + *q.record.claudeSessionId);
     EXPECT_NE(q.record.claudeSessionId, p.record.claudeSessionId);
@@ -53,8 +54,8 @@ TEST(SessionCreation, ClaudePlanCarriesItsOwnConversationId)
 
 TEST(SessionCreation, CodexPlanHasNoConversationId)
 {
-    const auto p =
-        SessionCreation::plan(QStringLiteral("x"), QStringLiteral("/srv/x"), Source::codex, QStringLiteral("gpt-6-luna"));
+    const auto p = SessionCreation::plan(QStringLiteral("x"), QStringLiteral("/srv/x"), Source::codex,
+                                         QStringLiteral("gpt-6-luna"));
     EXPECT_EQ(p.command, QStringLiteral("codex -m 'gpt-6-luna'"));
     EXPECT_EQ(p.record.claudeSessionId, std::nullopt);
     EXPECT_EQ(p.record.source, Source::codex);
@@ -121,19 +122,18 @@ TEST(SessionCreation, TheTerminalRunsTheToolInTheFolder)
     const Sandbox& sb = Sandbox::current();
     const QString bin = sb.root() + QStringLiteral("/bin");
     const QString seen = sb.root() + QStringLiteral("/seen.txt");
-    ASSERT_TRUE(writeFile(bin + QStringLiteral("/claude"),
-                          QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '%1.tmp'; mv '%1.tmp' '%1'\n")
-                              .arg(seen)
-                              .toUtf8()));
-    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/claude"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(writeFile(
+        bin + QStringLiteral("/claude"),
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '%1.tmp'; mv '%1.tmp' '%1'\n").arg(seen).toUtf8()));
+    ASSERT_TRUE(
+        QFile::setPermissions(bin + QStringLiteral("/claude"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // A login shell sets its own PATH; the profile puts the stand-in first.
     ASSERT_TRUE(writeFile(sb.home() + QStringLiteral("/.profile"),
                           QStringLiteral("PATH='%1':\"$PATH\"\nexport PATH\n").arg(bin).toUtf8()));
     qputenv("SHELL", "/bin/sh");
 
-    const auto result = SessionCreation::start(QStringLiteral("Mi sesión"), std::nullopt, Source::claude,
-                                               QStringLiteral("it's"), true);
+    const auto result =
+        SessionCreation::start(QStringLiteral("Mi sesión"), std::nullopt, Source::claude, QStringLiteral("it's"), true);
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
     const SessionCreation::Started& started = *result;
     std::unique_ptr<TerminalSession> terminal(started.terminal);
@@ -144,8 +144,8 @@ TEST(SessionCreation, TheTerminalRunsTheToolInTheFolder)
     EXPECT_EQ(terminal->name(), QStringLiteral("Mi sesión"));
     EXPECT_EQ(terminal->folder(), folder);
     ASSERT_TRUE(started.record.claudeSessionId);
-    EXPECT_EQ(terminal->command(), QStringLiteral("claude --model 'it'\\''s' --session-id ")
-                                       + *started.record.claudeSessionId);
+    EXPECT_EQ(terminal->command(),
+              QStringLiteral("claude --model 'it'\\''s' --session-id ") + *started.record.claudeSessionId);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/.git")).isDir());
 
     ASSERT_TRUE(waitFor([&] { return QFile::exists(seen); }, 20000));

@@ -23,15 +23,15 @@ TEST(ContentRules, SelectionRequestsByWindowKindAndCurrentSelection)
         ContentRules::RequestOutcome expected;
     };
     const QString pending = u"pending:6d3c1c9e-2a55-4f4e-9a1f-2b3c4d5e6f70"_s;
-    const QList<Case> cases {
+    const QList<Case> cases{
         {true, none, u"s1"_s, {u"s1"_s, true}},
         {true, pending, u"s1"_s, {u"s1"_s, true}},
-        {true, u"s2"_s, u"s1"_s, {u"s2"_s, true}},               // another session stays, request cleared
+        {true, u"s2"_s, u"s1"_s, {u"s2"_s, true}}, // another session stays, request cleared
         {true, u"s2"_s, pending, {pending, true}},
         {true, u"s2"_s, u"smart:abc"_s, {u"smart:abc"_s, true}},
-        {false, none, u"s1"_s, {none, false}},                   // another window: left alone
+        {false, none, u"s1"_s, {none, false}}, // another window: left alone
         {false, pending, u"smart:abc"_s, {pending, false}},
-        {true, u"s2"_s, none, {u"s2"_s, false}},                 // a change to none does nothing
+        {true, u"s2"_s, none, {u"s2"_s, false}}, // a change to none does nothing
     };
     for (const Case& c : cases)
         EXPECT_EQ(ContentRules::selectRequest(c.active, c.current, c.request), c.expected)
@@ -74,7 +74,7 @@ TEST_F(ContentRulesStore, EditorFolderLeavesOutChatGPTTheHomeInAnySpellingAndMis
         QString id;
         std::optional<QString> folder;
     } cases[] = {
-        {u"code"_s, project}, {u"chat"_s, std::nullopt},  {u"home1"_s, std::nullopt}, {u"home2"_s, std::nullopt},
+        {u"code"_s, project},       {u"chat"_s, std::nullopt}, {u"home1"_s, std::nullopt}, {u"home2"_s, std::nullopt},
         {u"home3"_s, std::nullopt}, {u"gone"_s, std::nullopt}, {u"blank"_s, std::nullopt}, {u"nadie"_s, std::nullopt},
     };
     for (const auto& c : cases)

@@ -13,14 +13,17 @@ namespace {
 QString randomText(QRandomGenerator& random, int pieces)
 {
     static const QStringList alphabet = {
-        QStringLiteral("*"), QStringLiteral("_"), QStringLiteral("~"), QStringLiteral("`"),
-        QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"),
-        QStringLiteral("!"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\\"),
-        QStringLiteral("&"), QStringLiteral(";"), QStringLiteral("#"), QStringLiteral("\""),
-        QStringLiteral("'"), QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral("\t"),
-        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("é"), QStringLiteral("😀"),
-        QStringLiteral("@"), QStringLiteral(":"), QStringLiteral("https://x.org"), QStringLiteral("javascript:"),
-        QStringLiteral("file:///"), QStringLiteral("mailto:a@b.c"), QStringLiteral("&amp;"), QStringLiteral("&#x41;"),
+        QStringLiteral("*"),           QStringLiteral("_"),        QStringLiteral("~"),
+        QStringLiteral("`"),           QStringLiteral("["),        QStringLiteral("]"),
+        QStringLiteral("("),           QStringLiteral(")"),        QStringLiteral("!"),
+        QStringLiteral("<"),           QStringLiteral(">"),        QStringLiteral("\\"),
+        QStringLiteral("&"),           QStringLiteral(";"),        QStringLiteral("#"),
+        QStringLiteral("\""),          QStringLiteral("'"),        QStringLiteral(" "),
+        QStringLiteral("\n"),          QStringLiteral("\t"),       QStringLiteral("a"),
+        QStringLiteral("b"),           QStringLiteral("é"),        QStringLiteral("😀"),
+        QStringLiteral("@"),           QStringLiteral(":"),        QStringLiteral("https://x.org"),
+        QStringLiteral("javascript:"), QStringLiteral("file:///"), QStringLiteral("mailto:a@b.c"),
+        QStringLiteral("&amp;"),       QStringLiteral("&#x41;"),
     };
     QString out;
     for (int i = 0; i < pieces; ++i)

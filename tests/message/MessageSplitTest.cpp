@@ -63,12 +63,14 @@ TEST(MessageSplit, FenceRules)
         // four backticks: the language is the fourth one
         {QStringLiteral("````\nx\n````"), {code(QStringLiteral("`"), QStringLiteral("x"))}},
         // a closing fence with a tag closes; its tag is ignored
-        {QStringLiteral("```a\nx\n```b\ny"), {code(QStringLiteral("a"), QStringLiteral("x")), prose(QStringLiteral("y"))}},
+        {QStringLiteral("```a\nx\n```b\ny"),
+         {code(QStringLiteral("a"), QStringLiteral("x")), prose(QStringLiteral("y"))}},
         // code lines are kept untrimmed, blank ones included
         {QStringLiteral("```\n  dentro\t\n\n```"), {code(QString(), QStringLiteral("  dentro\t\n"))}},
         // spaces between two blocks are prose; blank lines alone are not
         {QStringLiteral("```a\nx\n```\n   \n```b\ny\n```"),
-         {code(QStringLiteral("a"), QStringLiteral("x")), prose(QStringLiteral("   ")), code(QStringLiteral("b"), QStringLiteral("y"))}},
+         {code(QStringLiteral("a"), QStringLiteral("x")), prose(QStringLiteral("   ")),
+          code(QStringLiteral("b"), QStringLiteral("y"))}},
         {QStringLiteral("```a\nx\n```\n\n\n```b\ny\n```"),
          {code(QStringLiteral("a"), QStringLiteral("x")), code(QStringLiteral("b"), QStringLiteral("y"))}},
         // backticks inside a line are not a fence
@@ -76,7 +78,8 @@ TEST(MessageSplit, FenceRules)
         // blank lines inside prose stay; other line breaks at the ends go
         {QStringLiteral("\u2028a\n\nb\u2029\x0B"), {prose(QStringLiteral("a\n\nb"))}},
         // CR LF line ends: the carriage return belongs to the line end
-        {QStringLiteral("Hola\r\n```py\r\nx\r\n```"), {prose(QStringLiteral("Hola")), code(QStringLiteral("py"), QStringLiteral("x"))}},
+        {QStringLiteral("Hola\r\n```py\r\nx\r\n```"),
+         {prose(QStringLiteral("Hola")), code(QStringLiteral("py"), QStringLiteral("x"))}},
         {QStringLiteral("```py\r\nx\r\n```"), {code(QStringLiteral("py"), QStringLiteral("x"))}},
         {QStringLiteral("```\r\na\r\n\r\nb\n```"), {code(QString(), QStringLiteral("a\n\nb"))}},
         {QStringLiteral("a\r\n\n```\nx\n```"), {prose(QStringLiteral("a")), code(QString(), QStringLiteral("x"))}},

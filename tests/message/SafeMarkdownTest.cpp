@@ -79,13 +79,15 @@ TEST(SafeMarkdown, SchemeOfAnAddress)
 
 TEST(SafeMarkdown, OnlyWebAndMailLinksSurviveAndEveryLabelStays)
 {
-    const QString text = QStringLiteral(
-        "[uno](file:///etc/passwd) [dos](https://example.org/a) [tres](mailto:yo@example.org) "
-        "[cuatro](javascript:alert(1)) [cinco](x-apple.systempreferences:com.apple.x)");
+    const QString text =
+        QStringLiteral("[uno](file:///etc/passwd) [dos](https://example.org/a) [tres](mailto:yo@example.org) "
+                       "[cuatro](javascript:alert(1)) [cinco](x-apple.systempreferences:com.apple.x)");
     const AttributedText result = SafeMarkdown::attributed(text);
     EXPECT_EQ(result.text, QStringLiteral("uno dos tres cuatro cinco"));
-    EXPECT_EQ(result.links(), (QList<QString>{QStringLiteral("https://example.org/a"), QStringLiteral("mailto:yo@example.org")}));
-    EXPECT_EQ(described(result), QStringLiteral("uno [→https://example.org/a:dos] [→mailto:yo@example.org:tres] cuatro cinco"));
+    EXPECT_EQ(result.links(),
+              (QList<QString>{QStringLiteral("https://example.org/a"), QStringLiteral("mailto:yo@example.org")}));
+    EXPECT_EQ(described(result),
+              QStringLiteral("uno [→https://example.org/a:dos] [→mailto:yo@example.org:tres] cuatro cinco"));
 }
 
 TEST(SafeMarkdown, ApplicationSchemeAndOtherTricksLoseTheirLink)
@@ -96,7 +98,8 @@ TEST(SafeMarkdown, ApplicationSchemeAndOtherTricksLoseTheirLink)
         "[a](file:///System/Applications/Calculator.app) [b](https://example.com) [c](mailto:ana@example.com) "
         "[d](javascript:alert(1)) [e](x-apple.systempreferences:com.apple.x) [f](quorvantel://x)");
     const QString five = all.left(all.lastIndexOf(u' '));
-    EXPECT_EQ(schemesOf(SafeMarkdown::attributed(five)), (QStringList{QStringLiteral("https"), QStringLiteral("mailto")}));
+    EXPECT_EQ(schemesOf(SafeMarkdown::attributed(five)),
+              (QStringList{QStringLiteral("https"), QStringLiteral("mailto")}));
     EXPECT_EQ(SafeMarkdown::attributed(all).text, QStringLiteral("a b c d e f"));
 
     const struct
@@ -119,7 +122,8 @@ TEST(SafeMarkdown, ApplicationSchemeAndOtherTricksLoseTheirLink)
         {QStringLiteral("a [b](file:///x) c"), QStringLiteral("a b c")},
         // capitals in an allowed scheme keep the link
         {QStringLiteral("[x](HTTPS://EXAMPLE.ORG)"), QStringLiteral("[→HTTPS://EXAMPLE.ORG:x]")},
-        {QStringLiteral("<Mailto:ana@example.com>"), QStringLiteral("[→Mailto:ana@example.com:Mailto:ana@example.com]")},
+        {QStringLiteral("<Mailto:ana@example.com>"),
+         QStringLiteral("[→Mailto:ana@example.com:Mailto:ana@example.com]")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(described(SafeMarkdown::attributed(c.text)), c.shown) << c.text.toStdString();
@@ -184,7 +188,8 @@ TEST(SafeMarkdown, InlineConstructs)
         {QStringLiteral("[a](<https://x.org/a b>)"), QStringLiteral("[→https://x.org/a b:a]")},
         {QStringLiteral("[a](https://x.org/(b)c)"), QStringLiteral("[→https://x.org/(b)c:a]")},
         {QStringLiteral("[a](https://x.org/\\)&amp;)"), QStringLiteral("[→https://x.org/)&:a]")},
-        {QStringLiteral("[a [b](https://y.org)](https://x.org)"), QStringLiteral("[a [→https://y.org:b]](https://x.org)")},
+        {QStringLiteral("[a [b](https://y.org)](https://x.org)"),
+         QStringLiteral("[a [→https://y.org:b]](https://x.org)")},
         {QStringLiteral("[a](https://x.org"), QStringLiteral("[a](https://x.org")},
         {QStringLiteral("[a](https://x.org \"sin cierre)"), QStringLiteral("[a](https://x.org \"sin cierre)")},
         {QStringLiteral("[a] (https://x.org)"), QStringLiteral("[a] (https://x.org)")},
@@ -220,13 +225,8 @@ TEST(SafeMarkdown, HostileInputIsReadWhole)
     // Inputs that make a naive reader search again and again; each is
     // read to the end with every character kept.
     const QString pieces[] = {
-        QStringLiteral("[](x \""),
-        QStringLiteral("[a]("),
-        QStringLiteral("`` `"),
-        QStringLiteral("*a _"),
-        QStringLiteral("[<a@"),
-        QStringLiteral("[["),
-        QStringLiteral("[a](x) ["),
+        QStringLiteral("[](x \""), QStringLiteral("[a]("), QStringLiteral("`` `"),     QStringLiteral("*a _"),
+        QStringLiteral("[<a@"),    QStringLiteral("[["),   QStringLiteral("[a](x) ["),
     };
     for (const QString& piece : pieces) {
         const QString text = piece.repeated(20000);
@@ -241,15 +241,16 @@ TEST(SafeMarkdown, HostileInputIsReadWhole)
     // Nothing in these is markup, so all of it stays.
     const QString plain = QStringLiteral("[](x \"").repeated(20000);
     EXPECT_EQ(SafeMarkdown::attributed(plain).text, plain);
-    const QString brackets = QStringLiteral("[").repeated(30000) + QStringLiteral("[a](https://x.org) ").repeated(30000);
+    const QString brackets =
+        QStringLiteral("[").repeated(30000) + QStringLiteral("[a](https://x.org) ").repeated(30000);
     const AttributedText links = SafeMarkdown::attributed(brackets);
     EXPECT_EQ(links.links().size(), 30000);
 }
 
 TEST(SafeMarkdown, RunsAreOrderedAndDoNotOverlap)
 {
-    const AttributedText result = InlineMarkdown::read(
-        QStringLiteral("*a* **b** `c` [d](https://x.org) ~~e~~ <f@x.org> [g](file:///y) plain"));
+    const AttributedText result =
+        InlineMarkdown::read(QStringLiteral("*a* **b** `c` [d](https://x.org) ~~e~~ <f@x.org> [g](file:///y) plain"));
     qsizetype at = 0;
     for (const AttributedText::Run& run : result.runs) {
         EXPECT_GE(run.start, at);

@@ -37,17 +37,13 @@ TEST(CSV, Delimiter)
         const char16_t* text;
         char16_t delimiter;
     } cases[] = {
-        {u"n;e;c\n1;2;3", u';'},
-        {u"a,b;c\n;;;;;;", u','},       // a tie goes to comma; later lines do not count
-        {u"a\tb\tc", u'\t'},
-        {u"a;b\tc\td", u'\t'},
-        {u"a;b;c\td\te", u';'},          // tab must beat semicolon, not only comma
-        {u"sin nada", u','},
-        {u"", u','},
-        {u"\"a;b;c;d\",e", u';'},        // quotes are not taken into account
-        {u"a,b\r\nc;d;e;f", u','},
-        {u"a;b;c\u2028x,y,z,w,v", u';'}, // a line separator ends the first line
-        {u"a,\u0301b;c;d", u';'},        // a comma with a combining accent is no comma
+        {u"n;e;c\n1;2;3", u';'},   {u"a,b;c\n;;;;;;", u','}, // a tie goes to comma; later lines do not count
+        {u"a\tb\tc", u'\t'},       {u"a;b\tc\td", u'\t'},
+        {u"a;b;c\td\te", u';'}, // tab must beat semicolon, not only comma
+        {u"sin nada", u','},       {u"", u','},
+        {u"\"a;b;c;d\",e", u';'},                                   // quotes are not taken into account
+        {u"a,b\r\nc;d;e;f", u','}, {u"a;b;c\u2028x,y,z,w,v", u';'}, // a line separator ends the first line
+        {u"a,\u0301b;c;d", u';'},                                   // a comma with a combining accent is no comma
     };
     for (const auto& c : cases)
         EXPECT_EQ(CSV::delimiter(QString::fromUtf16(c.text)), QChar(c.delimiter))
@@ -71,7 +67,8 @@ TEST(CSV, LinesAndQuotes)
         {u"a\n\nb", {{QStringLiteral("a")}, {QString()}, {QStringLiteral("b")}}},
         {u"a,b\n", {{QStringLiteral("a"), QStringLiteral("b")}}},
         {u"a,b\n\n", {{QStringLiteral("a"), QStringLiteral("b")}, {QString()}}},
-        {u"\"l\u00EDnea 1\nl\u00EDnea 2\",z", {{QString::fromUtf16(u"l\u00EDnea 1\nl\u00EDnea 2"), QStringLiteral("z")}}},
+        {u"\"l\u00EDnea 1\nl\u00EDnea 2\",z",
+         {{QString::fromUtf16(u"l\u00EDnea 1\nl\u00EDnea 2"), QStringLiteral("z")}}},
         {u"ab\"c\"d,e", {{QStringLiteral("ab\"c\"d"), QStringLiteral("e")}}},
         {u"\"x\"yz,w", {{QStringLiteral("xyz"), QStringLiteral("w")}}},
         {u"\"abierta,\nsin cerrar", {{QStringLiteral("abierta,\nsin cerrar")}}},
@@ -84,8 +81,14 @@ TEST(CSV, LinesAndQuotes)
         {u"\n", {{QString()}}},
         // Every line break, a CR LF pair counting once.
         {u"1\r\n2\r3\v4\f5\u00856\u20287\u20298",
-         {{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("3")}, {QStringLiteral("4")},
-          {QStringLiteral("5")}, {QStringLiteral("6")}, {QStringLiteral("7")}, {QStringLiteral("8")}}},
+         {{QStringLiteral("1")},
+          {QStringLiteral("2")},
+          {QStringLiteral("3")},
+          {QStringLiteral("4")},
+          {QStringLiteral("5")},
+          {QStringLiteral("6")},
+          {QStringLiteral("7")},
+          {QStringLiteral("8")}}},
         {u"\"x\"\r\ny", {{QStringLiteral("x")}, {QStringLiteral("y")}}},
         // A quote or a comma with a combining mark is a character of its own.
         {u"\"\u0301a,b", {{QString::fromUtf16(u"\"\u0301a"), QStringLiteral("b")}}},

@@ -91,7 +91,8 @@ TEST(FileText, ZeroByteMeansBinaryOnlyWithinTheLimit)
 TEST(FileText, Latin1TextShorterThanTheLimitIsReadAsLatin1)
 {
     PreviewFolder dir;
-    const QString p = dir.write(QStringLiteral("l1.txt"), "Caf\xE9 con a\xF1" "adido\n"); // ISO-8859-1
+    const QString p = dir.write(QStringLiteral("l1.txt"), "Caf\xE9 con a\xF1"
+                                                          "adido\n"); // ISO-8859-1
     const auto read = FileText::read(p, 1000);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text, QStringLiteral(u"Café con añadido\n"));
@@ -101,10 +102,12 @@ TEST(FileText, Latin1TextShorterThanTheLimitIsReadAsLatin1)
 TEST(FileText, InvalidByteBeforeTheLastThreeGivesLatin1OfTheWholeHead)
 {
     PreviewFolder dir;
-    const QString p = dir.write(QStringLiteral("l1.txt"), "a\xE9" "bcdefgh\xC2\xB1xyz");
+    const QString p = dir.write(QStringLiteral("l1.txt"), "a\xE9"
+                                                          "bcdefgh\xC2\xB1xyz");
     const auto read = FileText::read(p, 10); // the head ends with the first half of "±"
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->text, QString::fromLatin1("a\xE9" "bcdefgh\xC2"));
+    EXPECT_EQ(read->text, QString::fromLatin1("a\xE9"
+                                              "bcdefgh\xC2"));
     EXPECT_TRUE(read->truncated);
 }
 
@@ -190,18 +193,18 @@ TEST(FileText, StrictUtf8)
     const Case cases[] = {
         {"", true},
         {"ascii", true},
-        {"\xC3\xB1", true},               // ñ
-        {"\xE2\x82\xAC", true},           // €
-        {"\xF0\x9F\x98\x80", true},       // 😀
-        {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
-        {"\xC0\xAF", false},              // overlong "/"
-        {"\xE0\x80\xAF", false},          // overlong
-        {"\xED\xA0\x80", false},          // a surrogate
-        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+        {"\xC3\xB1", true},          // ñ
+        {"\xE2\x82\xAC", true},      // €
+        {"\xF0\x9F\x98\x80", true},  // 😀
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
         {"\xF5\x80\x80\x80", false},
-        {"\x80", false},                  // a lone continuation byte
-        {"\xE2\x82", false},              // cut at the end
-        {"\xE2\x28\xA1", false},          // bad continuation
+        {"\x80", false},         // a lone continuation byte
+        {"\xE2\x82", false},     // cut at the end
+        {"\xE2\x28\xA1", false}, // bad continuation
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileText::isUtf8(c.bytes.constData(), c.bytes.size()), c.valid) << c.bytes.toHex().constData();

@@ -10,14 +10,22 @@ namespace {
 std::string kindName(Kind k)
 {
     switch (k) {
-    case Kind::code: return "code";
-    case Kind::heading: return "heading";
-    case Kind::bullet: return "bullet";
-    case Kind::quote: return "quote";
-    case Kind::tableRow: return "tableRow";
-    case Kind::rule: return "rule";
-    case Kind::paragraph: return "paragraph";
-    case Kind::blank: return "blank";
+    case Kind::code:
+        return "code";
+    case Kind::heading:
+        return "heading";
+    case Kind::bullet:
+        return "bullet";
+    case Kind::quote:
+        return "quote";
+    case Kind::tableRow:
+        return "tableRow";
+    case Kind::rule:
+        return "rule";
+    case Kind::paragraph:
+        return "paragraph";
+    case Kind::blank:
+        return "blank";
     }
     return "?";
 }

@@ -11,7 +11,8 @@
 #include "Sandbox.h"
 
 PreviewFolder::PreviewFolder(bool open)
-    : m_dir(open ? QStringLiteral("/tmp/qv-preview-XXXXXX") : Sandbox::current().root() + QStringLiteral("/preview-XXXXXX"))
+    : m_dir(open ? QStringLiteral("/tmp/qv-preview-XXXXXX")
+                 : Sandbox::current().root() + QStringLiteral("/preview-XXXXXX"))
 {
     if (open)
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);

@@ -77,8 +77,8 @@ TEST(PreviewType, OnlyTheFirst4096BytesDecideText)
 TEST(PreviewType, FoldersAndPackages)
 {
     PreviewFolder dir;
-    const QStringList folders{QStringLiteral("plain"), QStringLiteral("Informe.rtfd"), QStringLiteral("Cuentas.numbers"),
-                              QStringLiteral("fotos.png")};
+    const QStringList folders{QStringLiteral("plain"), QStringLiteral("Informe.rtfd"),
+                              QStringLiteral("Cuentas.numbers"), QStringLiteral("fotos.png")};
     for (const QString& f : folders)
         ASSERT_TRUE(QDir().mkpath(dir.path(f)));
     EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("plain"))), PreviewType::folder);
@@ -138,8 +138,10 @@ TEST(PreviewType, UnreadableFile)
     {
         const char* name;
         PreviewType::Kind kind;
-    } cases[] = {{"x.md", PreviewType::markdown}, {"x.csv", PreviewType::table},
-                 {"x.pdf", PreviewType::pdf},     {"x.txt", PreviewType::unsupported},
+    } cases[] = {{"x.md", PreviewType::markdown},
+                 {"x.csv", PreviewType::table},
+                 {"x.pdf", PreviewType::pdf},
+                 {"x.txt", PreviewType::unsupported},
                  {"x", PreviewType::unsupported}};
     for (const auto& c : cases) {
         const QString p = dir.write(QString::fromUtf8(c.name), "contenido");
@@ -153,8 +155,9 @@ TEST(PreviewType, UnreadableFile)
 
 TEST(PreviewType, CanOpenOutsideIsAnAllowList)
 {
-    const char* refused[] = {"x.command", "x.sh", "x.app", "x.pkg", "x.terminal", "x.dmg", "x",
-                             "p.html", "p.svg", "x.desktop", "x.AppImage", "x.py", "x.", "/tmp/carpeta.d/x"};
+    const char* refused[] = {"x.command",  "x.sh", "x.app",  "x.pkg",           "x.terminal",
+                             "x.dmg",      "x",    "p.html", "p.svg",           "x.desktop",
+                             "x.AppImage", "x.py", "x.",     "/tmp/carpeta.d/x"};
     for (const char* name : refused)
         EXPECT_FALSE(PreviewType::canOpenOutside(QString::fromUtf8(name))) << name;
 
@@ -179,8 +182,8 @@ TEST(PreviewType, ExtensionSets)
     {
         const char* path;
         const char* ext;
-    } cases[] = {{"/a/b/Informe.PDF", "pdf"}, {"/a.d/b", ""}, {"b", ""}, {"b.", ""},
-                 {"a.tar.GZ", "gz"},         {"/x/Doc.rtfd/", "rtfd"}, {"", ""}};
+    } cases[] = {{"/a/b/Informe.PDF", "pdf"}, {"/a.d/b", ""},           {"b", ""}, {"b.", ""},
+                 {"a.tar.GZ", "gz"},          {"/x/Doc.rtfd/", "rtfd"}, {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(PreviewType::extension(QString::fromUtf8(c.path)), QString::fromUtf8(c.ext)) << c.path;
 }

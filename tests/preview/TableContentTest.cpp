@@ -38,8 +38,8 @@ TEST(TableContent, SpreadsheetExport)
                                       QStringLiteral("Nota")}));
     EXPECT_EQ(t.rows[1], (QStringList{QStringLiteral(u"José"), QStringLiteral(u"Málaga"), QStringLiteral("1.234,50"),
                                       QStringLiteral(u"primera línea\r\nsegunda línea")}));
-    EXPECT_EQ(t.rows[2], (QStringList{QStringLiteral("Ana"), QStringLiteral(u"León; centro"), QStringLiteral("7"),
-                                      QString()}));
+    EXPECT_EQ(t.rows[2],
+              (QStringList{QStringLiteral("Ana"), QStringLiteral(u"León; centro"), QStringLiteral("7"), QString()}));
     EXPECT_EQ(t.rows[3], (QStringList{QString(), QString(), QString(), QString()}));
     EXPECT_FALSE(t.showsMessage());
 }

@@ -33,12 +33,11 @@ TEST(FailingChecks, AnExistingMarkerFailsTheQuotingChecks)
     run.ownMarker = Sandbox::current().root() + QStringLiteral("/quorvantel-own-marcador");
     ASSERT_TRUE(writeFile(run.ownMarker, "x"));
     ShellChecks::quoting(run);
-    EXPECT_EQ(lines,
-        (QStringList {
-            QStringLiteral("❌ seguridad: shellQuote devuelve el texto tal cual y no ejecuta nada \n"),
-            QStringLiteral("✅ seguridad: ids de sesión peligrosos se rechazan \n"),
-            QStringLiteral("❌ seguridad: el modelo va entre comillas \n"),
-        }));
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("❌ seguridad: shellQuote devuelve el texto tal cual y no ejecuta nada \n"),
+                         QStringLiteral("✅ seguridad: ids de sesión peligrosos se rechazan \n"),
+                         QStringLiteral("❌ seguridad: el modelo va entre comillas \n"),
+                     }));
 
     ASSERT_TRUE(QFile::remove(run.ownMarker));
     run = collecting();
@@ -72,11 +71,10 @@ TEST(FailingChecks, WithoutGitTheGitChecksFailAndEveryLineIsStillPrinted)
         EXPECT_EQ(lines.filter(QStringLiteral("❌ ") + name + QLatin1Char(' ')).size(), 1) << name.toStdString();
     }
     // Nothing ran, so no program of the prepared repositories ran either.
-    EXPECT_EQ(lines.first(),
-        QStringLiteral("✅ seguridad git: no ejecuta fsmonitor ni hooks del repositorio "
-                       "fsmonitor:false hook:false\n"));
+    EXPECT_EQ(lines.first(), QStringLiteral("✅ seguridad git: no ejecuta fsmonitor ni hooks del repositorio "
+                                            "fsmonitor:false hook:false\n"));
 
-    for (const QString& folder : { run.evil, run.evil2, run.own, run.versions }) {
+    for (const QString& folder : {run.evil, run.evil2, run.own, run.versions}) {
         EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QLatin1Char('/'))) << folder.toStdString();
         SelfTestRun::removeFolder(folder);
     }
@@ -95,14 +93,13 @@ TEST(FailingChecks, AVaultThatCannotBeMadeEndsTheBlockWithOneErrorLine)
     EXPECT_EQ(lines.first(), QStringLiteral("❌ bóveda cannotWrite\n"));
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("✅ bóveda: PBKDF2-SHA256 da el valor de referencia ")));
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("✅ bóveda: probar cada contraseña cuesta")));
-    EXPECT_EQ(lines.mid(3),
-        (QStringList {
-            QStringLiteral("✅ bóveda: contraseña maestra floja se rechaza \n"),
-            QStringLiteral("✅ bóveda: el generador da contraseñas de 20 y distintas \n"),
-            QStringLiteral("✅ bóveda: la búsqueda no mira los campos secretos \n"),
-            QStringLiteral("✅ bóveda: pide consentimiento antes de usarse y lo recuerda \n"),
-            QStringLiteral("✅ bóveda: lo copiado va marcado como secreto y se borra solo \n"),
-        }));
+    EXPECT_EQ(lines.mid(3), (QStringList{
+                                QStringLiteral("✅ bóveda: contraseña maestra floja se rechaza \n"),
+                                QStringLiteral("✅ bóveda: el generador da contraseñas de 20 y distintas \n"),
+                                QStringLiteral("✅ bóveda: la búsqueda no mira los campos secretos \n"),
+                                QStringLiteral("✅ bóveda: pide consentimiento antes de usarse y lo recuerda \n"),
+                                QStringLiteral("✅ bóveda: lo copiado va marcado como secreto y se borra solo \n"),
+                            }));
 }
 
 // A socket path longer than a socket address takes cannot be listened on:
@@ -114,14 +111,13 @@ TEST(FailingChecks, AServerThatCannotListenFailsEveryCheckThatNeedsAReply)
     ASSERT_TRUE(QDir().mkpath(folder));
     const SelfTestRun run = collecting();
     AgentSocketChecks::socket(run, folder);
-    EXPECT_EQ(lines,
-        (QStringList {
-            QStringLiteral("❌ agentes: el socket es solo de tu usuario 0\n"),
-            QStringLiteral("❌ agentes: el programa recibe el secreto y la respuesta no lo contiene nil\n"),
-            QStringLiteral("❌ agentes: también por la entrada estándar nil\n"),
-            QStringLiteral("❌ agentes: la lista da solo los nombres marcados \n"),
-            QStringLiteral("❌ agentes: si rechazas, no se abre la bóveda ni se ejecuta \n"),
-            QStringLiteral("✅ agentes: una petición no válida ni siquiera te pregunta \n"),
-            QStringLiteral("✅ agentes: apagado, no hay quien responda \n"),
-        }));
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("❌ agentes: el socket es solo de tu usuario 0\n"),
+                         QStringLiteral("❌ agentes: el programa recibe el secreto y la respuesta no lo contiene nil\n"),
+                         QStringLiteral("❌ agentes: también por la entrada estándar nil\n"),
+                         QStringLiteral("❌ agentes: la lista da solo los nombres marcados \n"),
+                         QStringLiteral("❌ agentes: si rechazas, no se abre la bóveda ni se ejecuta \n"),
+                         QStringLiteral("✅ agentes: una petición no válida ni siquiera te pregunta \n"),
+                         QStringLiteral("✅ agentes: apagado, no hay quien responda \n"),
+                     }));
 }

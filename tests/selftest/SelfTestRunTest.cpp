@@ -42,9 +42,9 @@ TEST(SelfTestRun, CheckLinesAreMarkNameAndDetailJoinedBySpaces)
         const char* line;
     };
     const Case cases[] = {
-        { "detecta cambios", true, "", "✅ detecta cambios \n" },
-        { "Nombre de carpeta", false, "Mi app- v2-beta", "❌ Nombre de carpeta Mi app- v2-beta\n" },
-        { "varias", true, "a\nb", "✅ varias a\nb\n" },
+        {"detecta cambios", true, "", "✅ detecta cambios \n"},
+        {"Nombre de carpeta", false, "Mi app- v2-beta", "❌ Nombre de carpeta Mi app- v2-beta\n"},
+        {"varias", true, "a\nb", "✅ varias a\nb\n"},
     };
     for (const Case& c : cases) {
         const SelfTestRun run = collecting();
@@ -58,7 +58,7 @@ TEST(SelfTestRun, ReportLinesArePrintedAsTheyStand)
 {
     const SelfTestRun run = collecting();
     run.report(QStringLiteral("   uso real claude 1d: 0"));
-    EXPECT_EQ(lines, QStringList { QStringLiteral("   uso real claude 1d: 0\n") });
+    EXPECT_EQ(lines, QStringList{QStringLiteral("   uso real claude 1d: 0\n")});
 }
 
 TEST(SelfTestRun, ShellGivesOutputAndErrorUnchanged)
@@ -113,7 +113,8 @@ TEST(SelfTestRun, WorkingFolderPathsAreFreshAndNotCreated)
     const QString a = SelfTestRun::tempPath(QStringLiteral("quorvantel-own-"));
     const QString b = SelfTestRun::tempPath(QStringLiteral("quorvantel-own-"));
     EXPECT_NE(a, b);
-    const QRegularExpression form(QStringLiteral("^") + QRegularExpression::escape(QDir::tempPath())
+    const QRegularExpression form(
+        QStringLiteral("^") + QRegularExpression::escape(QDir::tempPath())
         + QStringLiteral("/quorvantel-own-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_FALSE(SelfTestRun::exists(a));

@@ -66,10 +66,10 @@ protected:
 TEST(FeedbackKind, RawValuesLabelsAndOrder)
 {
     const QList<FeedbackKind> kinds = FeedbackKinds::all();
-    ASSERT_EQ(kinds, (QList<FeedbackKind> { FeedbackKind::bug, FeedbackKind::idea, FeedbackKind::other }));
-    const QStringList raw = { QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("other") };
-    const QStringList labels
-        = { QStringLiteral("Un fallo"), QStringLiteral("Una idea de mejora"), QStringLiteral("Otra cosa") };
+    ASSERT_EQ(kinds, (QList<FeedbackKind>{FeedbackKind::bug, FeedbackKind::idea, FeedbackKind::other}));
+    const QStringList raw = {QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("other")};
+    const QStringList labels = {QStringLiteral("Un fallo"), QStringLiteral("Una idea de mejora"),
+                                QStringLiteral("Otra cosa")};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(FeedbackKinds::rawValue(kinds[i]), raw[i]);
         EXPECT_EQ(FeedbackKinds::label(kinds[i]), labels[i]);
@@ -90,21 +90,21 @@ TEST(FeedbackLimits, WaitReasonTable)
         std::optional<QString> reason;
     };
     const Row rows[] = {
-        { "empty history", {}, std::nullopt },
-        { "one 10 s ago", { ago(10) }, kMinute },
-        { "one 59.999 s ago", { ago(59.999) }, kMinute },
-        { "one exactly 60 s ago", { ago(60) }, std::nullopt },
-        { "one 88 s ago", { ago(88) }, std::nullopt },
-        { "one 90 s ago", { ago(90) }, std::nullopt },
-        { "three 1, 2, 3 h ago", { ago(3 * 3600), ago(2 * 3600), ago(3600) }, kDaily },
-        { "three 25 h ago", { ago(25 * 3600 + 3), ago(25 * 3600 + 2), ago(25 * 3600 + 1) }, std::nullopt },
-        { "three 90,001-90,003 s ago", { ago(90003), ago(90002), ago(90001) }, std::nullopt },
-        { "two in the day, one exactly 24 h ago", { ago(86400), ago(7200), ago(3600) }, std::nullopt },
-        { "three in the day, the latest 5 s ago", { ago(7200), ago(3600), ago(5) }, kDaily },
+        {"empty history", {}, std::nullopt},
+        {"one 10 s ago", {ago(10)}, kMinute},
+        {"one 59.999 s ago", {ago(59.999)}, kMinute},
+        {"one exactly 60 s ago", {ago(60)}, std::nullopt},
+        {"one 88 s ago", {ago(88)}, std::nullopt},
+        {"one 90 s ago", {ago(90)}, std::nullopt},
+        {"three 1, 2, 3 h ago", {ago(3 * 3600), ago(2 * 3600), ago(3600)}, kDaily},
+        {"three 25 h ago", {ago(25 * 3600 + 3), ago(25 * 3600 + 2), ago(25 * 3600 + 1)}, std::nullopt},
+        {"three 90,001-90,003 s ago", {ago(90003), ago(90002), ago(90001)}, std::nullopt},
+        {"two in the day, one exactly 24 h ago", {ago(86400), ago(7200), ago(3600)}, std::nullopt},
+        {"three in the day, the latest 5 s ago", {ago(7200), ago(3600), ago(5)}, kDaily},
         // The greatest date counts, not the last one in the list.
-        { "latest recent date first in the list", { ago(5), ago(3600) }, kMinute },
-        { "a date after now", { now.addSecs(30) }, kMinute },
-        { "a day-old date beside a recent one", { ago(90000), ago(30) }, kMinute },
+        {"latest recent date first in the list", {ago(5), ago(3600)}, kMinute},
+        {"a date after now", {now.addSecs(30)}, kMinute},
+        {"a day-old date beside a recent one", {ago(90000), ago(30)}, kMinute},
     };
     for (const Row& r : rows)
         EXPECT_EQ(Feedback::waitReason(r.history, now), r.reason) << r.what;
@@ -118,18 +118,18 @@ TEST(FeedbackLimits, ValidEmailTable)
         bool valid;
     };
     const Row rows[] = {
-        { QString(), true },
-        { QStringLiteral("ana.perez@ejemplo.es"), true },
-        { QStringLiteral("a+b_c%d-e@sub.dominio.com"), true },
-        { QStringLiteral("ana@ejemplo.es\r\nBcc: otro@ejemplo.es"), false },
-        { QStringLiteral("ana@ejemplo.es\n"), false },
-        { QStringLiteral("ana perez@ejemplo.es"), false },
-        { QStringLiteral(" ana@ejemplo.es"), false },
-        { QStringLiteral("ana@ejemplo.e"), false },
-        { QStringLiteral("ana@ejemplo"), false },
-        { QStringLiteral("@ejemplo.es"), false },
-        { QStringLiteral("ana@ejemplo.es1"), false },
-        { QStringLiteral("añá@ejemplo.es"), false },
+        {QString(), true},
+        {QStringLiteral("ana.perez@ejemplo.es"), true},
+        {QStringLiteral("a+b_c%d-e@sub.dominio.com"), true},
+        {QStringLiteral("ana@ejemplo.es\r\nBcc: otro@ejemplo.es"), false},
+        {QStringLiteral("ana@ejemplo.es\n"), false},
+        {QStringLiteral("ana perez@ejemplo.es"), false},
+        {QStringLiteral(" ana@ejemplo.es"), false},
+        {QStringLiteral("ana@ejemplo.e"), false},
+        {QStringLiteral("ana@ejemplo"), false},
+        {QStringLiteral("@ejemplo.es"), false},
+        {QStringLiteral("ana@ejemplo.es1"), false},
+        {QStringLiteral("añá@ejemplo.es"), false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(Feedback::validEmail(r.text), r.valid) << r.text.toStdString();
@@ -138,10 +138,10 @@ TEST(FeedbackLimits, ValidEmailTable)
 TEST(FeedbackLimits, HistoryKeepsTheLastThreeAndIgnoresOtherValues)
 {
     const QDateTime t = QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00.000Z"), Qt::ISODateWithMs);
-    Feedback::setHistory({ t, t.addSecs(1), t.addSecs(2), t.addSecs(3) });
-    EXPECT_EQ(Feedback::history(), (QList<QDateTime> { t.addSecs(1), t.addSecs(2), t.addSecs(3) }));
+    Feedback::setHistory({t, t.addSecs(1), t.addSecs(2), t.addSecs(3)});
+    EXPECT_EQ(Feedback::history(), (QList<QDateTime>{t.addSecs(1), t.addSecs(2), t.addSecs(3)}));
 
-    Settings::shared().setStored(SettingKey::feedbackSent, QVariantList { QVariant(t), QVariant(QStringLiteral("x")) });
+    Settings::shared().setStored(SettingKey::feedbackSent, QVariantList{QVariant(t), QVariant(QStringLiteral("x"))});
     EXPECT_TRUE(Feedback::history().isEmpty());
     Settings::shared().setStored(SettingKey::feedbackSent, QStringLiteral("2026-03-10"));
     EXPECT_TRUE(Feedback::history().isEmpty());
@@ -166,14 +166,14 @@ TEST(FeedbackEndpoint, OnlyALoopbackAddressReplacesTheBuiltInOne)
         bool used;
     };
     const Row rows[] = {
-        { QStringLiteral("http://127.0.0.1:8123/recibir"), true },
-        { QStringLiteral("https://127.0.0.1/v1/feedback?x=1"), true },
-        { QStringLiteral("ftp://127.0.0.1:21/a"), true },
-        { QStringLiteral("http://localhost:8123/v1/feedback"), false },
-        { QStringLiteral("https://ejemplo.com/v1/feedback"), false },
-        { QStringLiteral("http://127.0.0.1.ejemplo.com/"), false },
-        { QStringLiteral("no es una dirección"), false },
-        { QStringLiteral(""), false },
+        {QStringLiteral("http://127.0.0.1:8123/recibir"), true},
+        {QStringLiteral("https://127.0.0.1/v1/feedback?x=1"), true},
+        {QStringLiteral("ftp://127.0.0.1:21/a"), true},
+        {QStringLiteral("http://localhost:8123/v1/feedback"), false},
+        {QStringLiteral("https://ejemplo.com/v1/feedback"), false},
+        {QStringLiteral("http://127.0.0.1.ejemplo.com/"), false},
+        {QStringLiteral("no es una dirección"), false},
+        {QStringLiteral(""), false},
     };
     for (const Row& r : rows) {
         EndpointVariable v(r.value);
@@ -187,8 +187,8 @@ TEST_F(FeedbackSend, AcceptedRequestCarriesExactlyTheSevenValues)
     server.setReply(200, "no es JSON");
     const QDateTime before = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(sendAndWait(FeedbackKind::idea, QStringLiteral("Una idea: “ordenar” por fecha 🙂"),
-                  QStringLiteral("ana@ejemplo.es")),
-        std::nullopt);
+                          QStringLiteral("ana@ejemplo.es")),
+              std::nullopt);
 
     ASSERT_EQ(server.requests().size(), 1);
     const LoopbackHttp::Request& r = server.requests().first();
@@ -198,9 +198,9 @@ TEST_F(FeedbackSend, AcceptedRequestCarriesExactlyTheSevenValues)
     const QJsonObject o = QJsonDocument::fromJson(r.body).object();
     // Written without extra white space.
     EXPECT_EQ(r.body, QJsonDocument(o).toJson(QJsonDocument::Compact));
-    EXPECT_EQ(o.keys(),
-        (QStringList { QStringLiteral("email"), QStringLiteral("install"), QStringLiteral("kind"),
-            QStringLiteral("lang"), QStringLiteral("message"), QStringLiteral("os"), QStringLiteral("version") }));
+    EXPECT_EQ(o.keys(), (QStringList{QStringLiteral("email"), QStringLiteral("install"), QStringLiteral("kind"),
+                                     QStringLiteral("lang"), QStringLiteral("message"), QStringLiteral("os"),
+                                     QStringLiteral("version")}));
     for (auto it = o.begin(); it != o.end(); ++it)
         EXPECT_TRUE(it.value().isString()) << it.key().toStdString();
     EXPECT_EQ(o.value(QLatin1String("kind")).toString(), QStringLiteral("idea"));
@@ -232,8 +232,8 @@ TEST_F(FeedbackSend, FourAcceptedSendsKeepTheLastThreeAndOneInstallId)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sendAndWait(FeedbackKind::bug, QStringLiteral("Mensaje número %1").arg(i), QString()), std::nullopt);
     ASSERT_EQ(server.requests().size(), 4);
-    const QString install
-        = QJsonDocument::fromJson(server.requests().first().body).object().value(QLatin1String("install")).toString();
+    const QString install =
+        QJsonDocument::fromJson(server.requests().first().body).object().value(QLatin1String("install")).toString();
     for (const LoopbackHttp::Request& r : server.requests()) {
         const QJsonObject o = QJsonDocument::fromJson(r.body).object();
         EXPECT_EQ(o.value(QLatin1String("install")).toString(), install);
@@ -256,19 +256,19 @@ TEST_F(FeedbackSend, RepliesThatAreNotAcceptedRecordNothing)
         QString text;
     };
     const Row rows[] = {
-        { 201, {}, contact },
-        { 204, {}, contact },
-        { 429, R"({"error":"too_soon"})", kMinute },
-        { 429, R"({"error":"TOO_SOON"})", contact },
-        { 429, R"({"error":"limit"})", kDaily },
-        { 409, R"({"error":"duplicate"})", QStringLiteral("Ese mensaje ya lo recibimos. Gracias.") },
-        { 400, R"({"error":"email","detail":1})", QStringLiteral("Revisa el correo: no parece válido.") },
-        { 400, R"({"error":"otro"})", contact },
-        { 400, R"({"error":1})", contact },
-        { 400, R"(["error","limit"])", contact },
-        { 500, "<html>fallo</html>", contact },
-        { 201, R"({"error":"duplicate"})", QStringLiteral("Ese mensaje ya lo recibimos. Gracias.") },
-        { 302, {}, contact },
+        {201, {}, contact},
+        {204, {}, contact},
+        {429, R"({"error":"too_soon"})", kMinute},
+        {429, R"({"error":"TOO_SOON"})", contact},
+        {429, R"({"error":"limit"})", kDaily},
+        {409, R"({"error":"duplicate"})", QStringLiteral("Ese mensaje ya lo recibimos. Gracias.")},
+        {400, R"({"error":"email","detail":1})", QStringLiteral("Revisa el correo: no parece válido.")},
+        {400, R"({"error":"otro"})", contact},
+        {400, R"({"error":1})", contact},
+        {400, R"(["error","limit"])", contact},
+        {500, "<html>fallo</html>", contact},
+        {201, R"({"error":"duplicate"})", QStringLiteral("Ese mensaje ya lo recibimos. Gracias.")},
+        {302, {}, contact},
     };
     for (const Row& r : rows) {
         server.setReply(r.status, r.body);
@@ -313,7 +313,7 @@ TEST_F(FeedbackSend, AnExistingInstallIdIsReused)
     EXPECT_EQ(sendAndWait(FeedbackKind::bug, QStringLiteral("Con identificador"), QString()), std::nullopt);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(server.requests().first().body).object().value(QLatin1String("install")),
-        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+              QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
 }
 
 TEST_F(FeedbackSend, SendsAtOnceAreAllRecorded)

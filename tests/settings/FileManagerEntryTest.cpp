@@ -18,7 +18,8 @@ TEST(FileManagerEntry, InstalledOnlyWithTheModuleTheServiceMenuAndTheHiddenEntry
     ASSERT_TRUE(writeFile(menu, "[Desktop Entry]\n"));
     ASSERT_TRUE(writeFile(hidden, "[Desktop Entry]\n"));
     EXPECT_FALSE(FileManagerEntry::installedIn(dataFolders, {modules}));
-    ASSERT_TRUE(writeFile(module, "\x7f" "ELF"));
+    ASSERT_TRUE(writeFile(module, "\x7f"
+                                  "ELF"));
     EXPECT_TRUE(FileManagerEntry::installedIn(dataFolders, {modules}));
     QFile::remove(hidden);
     EXPECT_FALSE(FileManagerEntry::installedIn(dataFolders, {modules}));

@@ -16,7 +16,7 @@ TEST(Licenses, TheBuiltInNoticesNameEveryComponentAndCarryTheLicenceTexts)
 {
     const QString text = Licenses::text();
     ASSERT_NE(text, kMissing);
-    for (const char* name : { "Quorvantel AI", "Qt 6", "Qt SVG", "libvterm", "simdjson", "OpenSSL", "zlib", "ICU" })
+    for (const char* name : {"Quorvantel AI", "Qt 6", "Qt SVG", "libvterm", "simdjson", "OpenSSL", "zlib", "ICU"})
         EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
     // The notices are read whole, byte for byte as built.
     QFile built(QStringLiteral(QV_BINARY_DIR "/src/settings/notices/LICENSES.txt"));
@@ -33,9 +33,8 @@ TEST(Licenses, AMissingOrNonUtf8FileGivesTheOneLineMessage)
 {
     const QString dir = Sandbox::current().root();
     EXPECT_EQ(Licenses::textFrom(dir + QLatin1String("/no-existe.txt")), kMissing);
-    ASSERT_TRUE(writeFile(dir + QLatin1String("/latin1.txt"),
-        QByteArray("Licencia de c\xf3"
-                   "digo")));
+    ASSERT_TRUE(writeFile(dir + QLatin1String("/latin1.txt"), QByteArray("Licencia de c\xf3"
+                                                                         "digo")));
     EXPECT_EQ(Licenses::textFrom(dir + QLatin1String("/latin1.txt")), kMissing);
     // Markup is text like any other: nothing in it is interpreted.
     const QByteArray markup = "<b>MIT</b> **negrita** [enlace](https://ejemplo.es) &amp; ñ\n";
@@ -59,6 +58,6 @@ TEST(Licenses, AboutSectionFacts)
     EXPECT_TRUE(Licenses::exampleSessionsInstalled(archive));
 
     EXPECT_EQ(Licenses::affiliationNotice(),
-        QStringLiteral("Quorvantel AI Pro no está afiliada a Anthropic ni a OpenAI. Claude y Claude Code son "
-                       "marcas de Anthropic; ChatGPT y Codex son marcas de OpenAI."));
+              QStringLiteral("Quorvantel AI Pro no está afiliada a Anthropic ni a OpenAI. Claude y Claude Code son "
+                             "marcas de Anthropic; ChatGPT y Codex son marcas de OpenAI."));
 }

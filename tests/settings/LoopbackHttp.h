@@ -26,7 +26,7 @@ public:
     };
 
     enum class Mode {
-        reply, // answer with status and body
+        reply,       // answer with status and body
         closeAtOnce, // close the connection without a byte of reply
         neverAnswer, // keep the connection open and silent
     };

@@ -103,7 +103,8 @@ TEST(Settings, StoredValuesAreCoercedAsTheTableSays)
              EXPECT_EQ(s.vaultConsentVersion(), 0);
              EXPECT_FALSE(s.vaultAgentAccess());
          }},
-        {R"({"feedbackSent":["2026-01-01T00:00:00Z"]})", [](const Settings& s) { EXPECT_TRUE(s.feedbackSent().isEmpty()); }},
+        {R"({"feedbackSent":["2026-01-01T00:00:00Z"]})",
+         [](const Settings& s) { EXPECT_TRUE(s.feedbackSent().isEmpty()); }},
         {R"({"feedbackSent":[{"$date":"2026-01-01T00:00:00.000Z"}]})",
          [](const Settings& s) { ASSERT_EQ(s.feedbackSent().size(), 1); }},
         {R"({"ideSidebarWidth":312.5})", [](const Settings& s) { EXPECT_DOUBLE_EQ(s.ideSidebarWidth(), 312.5); }},
@@ -114,7 +115,9 @@ TEST(Settings, StoredValuesAreCoercedAsTheTableSays)
              EXPECT_FALSE(s.ideMinimap());
          }},
         {R"({"autoVersionFolders":["/a",3,"/b"]})",
-         [](const Settings& s) { EXPECT_EQ(s.autoVersionFolders(), (QStringList{"/a", "/b"})); }},
+         [](const Settings& s) {
+             EXPECT_EQ(s.autoVersionFolders(), (QStringList{"/a", "/b"}));
+         }},
         {"not json at all", [](const Settings& s) { EXPECT_TRUE(s.backgroundBackup()); }},
     };
     for (const auto& c : cases) {
@@ -189,7 +192,8 @@ TEST(Settings, AddingAFolderKeepsWhatElseTheArrayHolds)
     writeRaw(R"({"autoVersionFolders":["/a",3]})");
     Settings s(settingsPath());
     s.addAutoVersionFolder(QStringLiteral("/b"));
-    EXPECT_EQ(s.stored(SettingKey::autoVersionFolders), (QVariantList{QStringLiteral("/a"), qint64(3), QStringLiteral("/b")}));
+    EXPECT_EQ(s.stored(SettingKey::autoVersionFolders),
+              (QVariantList{QStringLiteral("/a"), qint64(3), QStringLiteral("/b")}));
 }
 
 TEST(Settings, ThreadsReadingAndAddingLoseNothing)

@@ -38,7 +38,7 @@ public:
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_key);
         EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-            reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+                       reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
         EVP_MD_CTX_free(ctx);
         return sig;
     }

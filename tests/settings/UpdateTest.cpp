@@ -54,7 +54,7 @@ protected:
         EXPECT_FALSE(u.canCheck()); // busy while the check runs
         EXPECT_TRUE(waitFor([&finished] { return finished.size() == 1; }, 30000));
         EXPECT_TRUE(u.canCheck());
-        return finished.isEmpty() ? UpdateCheckResult {} : finished.first().first().value<UpdateCheckResult>();
+        return finished.isEmpty() ? UpdateCheckResult{} : finished.first().first().value<UpdateCheckResult>();
     }
 
     LoopbackHttp server;
@@ -89,14 +89,14 @@ TEST(AppUpdater, ConfiguredNeedsAUsableAddressAndTheKey)
         bool configured;
     };
     const Row rows[] = {
-        { QString(), key, false },
-        { QStringLiteral("https://quorvantel.dev/actualizaciones.json"), key, true },
-        { QStringLiteral("https://quorvantel.dev/actualizaciones.json"), QByteArray(), false },
-        { QStringLiteral("https://quorvantel.dev/actualizaciones.json"), QByteArray(31, 'k'), false },
-        { QStringLiteral("http://quorvantel.dev/actualizaciones.json"), key, false },
-        { QStringLiteral("http://127.0.0.1:8080/feed.json"), key, true },
-        { QStringLiteral("file:///tmp/feed.json"), key, false },
-        { QStringLiteral("no es una dirección"), key, false },
+        {QString(), key, false},
+        {QStringLiteral("https://quorvantel.dev/actualizaciones.json"), key, true},
+        {QStringLiteral("https://quorvantel.dev/actualizaciones.json"), QByteArray(), false},
+        {QStringLiteral("https://quorvantel.dev/actualizaciones.json"), QByteArray(31, 'k'), false},
+        {QStringLiteral("http://quorvantel.dev/actualizaciones.json"), key, false},
+        {QStringLiteral("http://127.0.0.1:8080/feed.json"), key, true},
+        {QStringLiteral("file:///tmp/feed.json"), key, false},
+        {QStringLiteral("no es una dirección"), key, false},
     };
     for (const Row& r : rows) {
         AppUpdater::Config c;
@@ -132,7 +132,7 @@ TEST_F(UpdateCheck, ALaterSignedReleaseIsReportedAndNothingElseFetched)
 TEST_F(UpdateCheck, TheSameOrAnOlderReleaseIsUpToDate)
 {
     auto u = makeUpdater(key.publicKey());
-    for (const QString& v : { QStringLiteral("0.1.0"), QStringLiteral("0.1"), QStringLiteral("0.0.9") }) {
+    for (const QString& v : {QStringLiteral("0.1.0"), QStringLiteral("0.1"), QStringLiteral("0.0.9")}) {
         server.setReply(200, key.feed(release(v)));
         const UpdateCheckResult r = check(*u);
         EXPECT_EQ(r.outcome, UpdateCheckResult::Outcome::upToDate) << v.toStdString();
@@ -142,11 +142,11 @@ TEST_F(UpdateCheck, TheSameOrAnOlderReleaseIsUpToDate)
 
 TEST_F(UpdateCheck, FeedsThatCannotBeTrustedOrReadAreNotUsed)
 {
-    const QString badSignature
-        = QStringLiteral("La información de actualizaciones no tiene una firma válida y no se ha usado.");
+    const QString badSignature =
+        QStringLiteral("La información de actualizaciones no tiene una firma válida y no se ha usado.");
     const QString unreadable = QStringLiteral("La información de actualizaciones no se pudo leer.");
-    const QString network
-        = QStringLiteral("No se pudo buscar actualizaciones. Revisa tu conexión a internet e inténtalo de nuevo.");
+    const QString network =
+        QStringLiteral("No se pudo buscar actualizaciones. Revisa tu conexión a internet e inténtalo de nuevo.");
     const QByteArray payload = QJsonDocument(release(QStringLiteral("9.0.0"))).toJson(QJsonDocument::Compact);
     QByteArray tampered = payload;
     tampered.replace("9.0.0", "9.9.9");
@@ -161,14 +161,14 @@ TEST_F(UpdateCheck, FeedsThatCannotBeTrustedOrReadAreNotUsed)
         QString message;
     };
     const Row rows[] = {
-        { "payload changed after signing", 200, SigningKey::document(tampered, key.sign(payload)), badSignature },
-        { "signed with another key", 200, other.feed(release(QStringLiteral("9.0.0"))), badSignature },
-        { "no signature", 200, SigningKey::document(payload, {}), badSignature },
-        { "not JSON", 200, "<html></html>", unreadable },
-        { "signature not base64", 200, R"({"payload":"e30=","signature":"***"})", unreadable },
-        { "signed, but no version number", 200, key.feed(noVersion), unreadable },
-        { "not found", 404, key.feed(release(QStringLiteral("9.0.0"))), network },
-        { "server error", 500, {}, network },
+        {"payload changed after signing", 200, SigningKey::document(tampered, key.sign(payload)), badSignature},
+        {"signed with another key", 200, other.feed(release(QStringLiteral("9.0.0"))), badSignature},
+        {"no signature", 200, SigningKey::document(payload, {}), badSignature},
+        {"not JSON", 200, "<html></html>", unreadable},
+        {"signature not base64", 200, R"({"payload":"e30=","signature":"***"})", unreadable},
+        {"signed, but no version number", 200, key.feed(noVersion), unreadable},
+        {"not found", 404, key.feed(release(QStringLiteral("9.0.0"))), network},
+        {"server error", 500, {}, network},
     };
     auto u = makeUpdater(key.publicKey());
     for (const Row& r : rows) {
@@ -224,15 +224,9 @@ TEST(UpdateFeed, VersionComparison)
         bool newer;
     };
     const Row rows[] = {
-        { "0.2.0", "0.1.0", true },
-        { "0.10.0", "0.9.0", true },
-        { "1.0", "0.9.9", true },
-        { "0.1.0", "0.1.0", false },
-        { "0.1", "0.1.0", false },
-        { "0.0.9", "0.1.0", false },
-        { "1.0.0", "?", true },
-        { "abc", "0.1.0", false },
-        { "1.0.0x", "0.1.0", false },
+        {"0.2.0", "0.1.0", true},  {"0.10.0", "0.9.0", true}, {"1.0", "0.9.9", true},
+        {"0.1.0", "0.1.0", false}, {"0.1", "0.1.0", false},   {"0.0.9", "0.1.0", false},
+        {"1.0.0", "?", true},      {"abc", "0.1.0", false},   {"1.0.0x", "0.1.0", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(UpdateFeed::isNewer(QString::fromLatin1(r.candidate), QString::fromLatin1(r.running)), r.newer)

@@ -29,11 +29,11 @@ TEST(ScrollBoxGeometry, ThumbHeightAndPlace)
         double progress;
         double offset;
     } cases[] = {
-        {0, 0, 0},        // at the start
-        {-100, 0.5, 50},  // half way: (200 − 100) × 0.5
-        {-200, 1, 100},   // at the bottom
-        {-500, 1, 100},   // overshoot clamps
-        {30, 0, 0},       // bounce above the top clamps
+        {0, 0, 0},       // at the start
+        {-100, 0.5, 50}, // half way: (200 − 100) × 0.5
+        {-200, 1, 100},  // at the bottom
+        {-500, 1, 100},  // overshoot clamps
+        {30, 0, 0},      // bounce above the top clamps
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(progress(200, 400, c.top), c.progress) << c.top;
@@ -53,11 +53,10 @@ TEST(ScrollBoxGeometry, DragAimsAtTheRowUnderTheFraction)
         QString id;
         double anchor;
     } cases[] = {
-        {0, QStringLiteral("r0"), 0},      // very top
-        {50, QStringLiteral("r0"), 0},     // thumb centre at the top
-        {100, QStringLiteral("r5"), 0.5},  // 10 × 0.5
-        {150, QStringLiteral("r10"), 1},
-        {200, QStringLiteral("r10"), 1},   // very bottom
+        {0, QStringLiteral("r0"), 0},                                      // very top
+        {50, QStringLiteral("r0"), 0},                                     // thumb centre at the top
+        {100, QStringLiteral("r5"), 0.5},                                  // 10 × 0.5
+        {150, QStringLiteral("r10"), 1},  {200, QStringLiteral("r10"), 1}, // very bottom
     };
     for (const auto& c : cases) {
         const auto t = dragTarget(ids, 200, 400, c.y);

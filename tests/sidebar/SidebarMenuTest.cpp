@@ -48,7 +48,7 @@ protected:
             return true;
         };
         p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons,
-                     const std::function<void(int)>& done) {
+                       const std::function<void(int)>& done) {
             asked << message + QLatin1Char('|') + informative + QLatin1Char('|') + buttons.join(u'|');
             done(answer);
         };
@@ -65,16 +65,16 @@ protected:
 
 TEST_F(SidebarMenu, EntriesOfAToolSessionAndOfAChatGPTSession)
 {
-    EXPECT_EQ(Sidebar::titles(Sidebar::rowMenu(*store, state, claude)),
-              (QStringList{QStringLiteral("Reanudar aquí"), QStringLiteral("Abrir en terminal dividida"),
-                           QStringLiteral("Reanudar en ventana de Terminal"), QStringLiteral("-"),
-                           QStringLiteral("Abrir otra en paralelo (mismo contexto)"),
-                           QStringLiteral("En paralelo con otro modelo"), QStringLiteral("-"),
-                           QStringLiteral("Cambiar nombre…"), QStringLiteral("Fijar"), QStringLiteral("Archivar"),
-                           QStringLiteral("Estado"), QStringLiteral("-"),
-                           QStringLiteral("Copiar contexto para nueva sesión"),
-                           QStringLiteral("Mostrar archivo en el gestor de archivos"), QStringLiteral("-"),
-                           QStringLiteral("Eliminar…")}));
+    EXPECT_EQ(
+        Sidebar::titles(Sidebar::rowMenu(*store, state, claude)),
+        (QStringList{QStringLiteral("Reanudar aquí"), QStringLiteral("Abrir en terminal dividida"),
+                     QStringLiteral("Reanudar en ventana de Terminal"), QStringLiteral("-"),
+                     QStringLiteral("Abrir otra en paralelo (mismo contexto)"),
+                     QStringLiteral("En paralelo con otro modelo"), QStringLiteral("-"),
+                     QStringLiteral("Cambiar nombre…"), QStringLiteral("Fijar"), QStringLiteral("Archivar"),
+                     QStringLiteral("Estado"), QStringLiteral("-"), QStringLiteral("Copiar contexto para nueva sesión"),
+                     QStringLiteral("Mostrar archivo en el gestor de archivos"), QStringLiteral("-"),
+                     QStringLiteral("Eliminar…")}));
     EXPECT_EQ(Sidebar::titles(Sidebar::rowMenu(*store, state, chat)),
               (QStringList{QStringLiteral("Abrir en ChatGPT"), QStringLiteral("Cambiar nombre…"),
                            QStringLiteral("Fijar"), QStringLiteral("Archivar"), QStringLiteral("Estado"),
@@ -222,8 +222,8 @@ TEST_F(SidebarMenu, ResumeEntriesSelectTheSessionExceptTheExternalOne)
 {
     // A session the store refuses to resume or duplicate (its id could not
     // be handed to a command line), so no tool is started here.
-    SessionInfo odd = session(QStringLiteral("no es un id; rm"), Source::claude, QStringLiteral("/w/Alfa"),
-                              QStringLiteral("hola"));
+    SessionInfo odd =
+        session(QStringLiteral("no es un id; rm"), Source::claude, QStringLiteral("/w/Alfa"), QStringLiteral("hola"));
     list({odd});
     const struct
     {

@@ -148,9 +148,9 @@ TEST_F(SidebarStore, EmptyStoreShowsTheSectionsWithoutSearchFieldOrTags)
 {
     SidebarState state;
     Sidebar::Layout layout = Sidebar::layout(*store, state);
-    EXPECT_EQ(headers(layout), (QStringList{QStringLiteral("Sesiones"), QStringLiteral("Nuevas"),
-                                            QStringLiteral("Origen"), QStringLiteral("Estado"),
-                                            QStringLiteral("Proyectos")}));
+    EXPECT_EQ(headers(layout),
+              (QStringList{QStringLiteral("Sesiones"), QStringLiteral("Nuevas"), QStringLiteral("Origen"),
+                           QStringLiteral("Estado"), QStringLiteral("Proyectos")}));
     EXPECT_TRUE(section(layout, Sidebar::Section::Kind::projects)->rows.isEmpty());
     EXPECT_FALSE(layout.live.showsSearchField);
     EXPECT_FALSE(layout.live.showsList);
@@ -187,9 +187,9 @@ TEST_F(SidebarStore, SectionsRowsCountsAndHighlight)
     state.filter = Filter::ofStatus(Status::terminada);
     const Sidebar::Layout layout = Sidebar::layout(*store, state);
     EXPECT_EQ(headers(layout).last(), QStringLiteral("Etiquetas"));
-    EXPECT_EQ(rowTitles(*section(layout, Sidebar::Section::Kind::sessions)),
-              (QStringList{QStringLiteral("Todas=3"), QStringLiteral("Fijadas=1"),
-                           QStringLiteral("Solo en el archivo=1")}));
+    EXPECT_EQ(
+        rowTitles(*section(layout, Sidebar::Section::Kind::sessions)),
+        (QStringList{QStringLiteral("Todas=3"), QStringLiteral("Fijadas=1"), QStringLiteral("Solo en el archivo=1")}));
     EXPECT_EQ(section(layout, Sidebar::Section::Kind::sessions)->rows[2].tooltip,
               QStringLiteral("Sesiones que la herramienta ya borró pero que esta app guardó"));
     EXPECT_EQ(rowTitles(*section(layout, Sidebar::Section::Kind::status)),
@@ -341,7 +341,8 @@ TEST(SidebarFooter, CountAndLastBackupTime)
     const Sidebar::Footer f = Sidebar::footer(1234, at);
     EXPECT_EQ(f.backedUp, QStringLiteral("1234 sesiones respaldadas")); // no grouping
     ASSERT_TRUE(f.lastBackup);
-    EXPECT_EQ(*f.lastBackup, QStringLiteral("Último respaldo: ") + QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
+    EXPECT_EQ(*f.lastBackup,
+              QStringLiteral("Último respaldo: ") + QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
 }
 
 TEST_F(SidebarStore, OnePassCountsEqualTheFilteredLists)
@@ -350,9 +351,10 @@ TEST_F(SidebarStore, OnePassCountsEqualTheFilteredLists)
     QList<SessionInfo> sessions;
     for (int i = 0; i < 24; ++i) {
         const Source source = allSources()[i % 3];
-        SessionInfo s = session(QStringLiteral("s%1").arg(i), source,
-                                source == Source::chatgpt ? QString() : QStringLiteral("/w/P%1").arg(i % 4),
-                                QStringLiteral("p%1").arg(i), i % 2 ? std::optional(at.addSecs(-i * 3600)) : std::nullopt);
+        SessionInfo s =
+            session(QStringLiteral("s%1").arg(i), source,
+                    source == Source::chatgpt ? QString() : QStringLiteral("/w/P%1").arg(i % 4),
+                    QStringLiteral("p%1").arg(i), i % 2 ? std::optional(at.addSecs(-i * 3600)) : std::nullopt);
         s.inOrigin = i % 5 != 0;
         sessions << s;
     }
@@ -376,7 +378,8 @@ TEST_F(SidebarStore, OnePassCountsEqualTheFilteredLists)
     int rows = 0;
     for (const Sidebar::Section& s : layout.sections) {
         for (const Sidebar::FilterRow& r : s.rows) {
-            EXPECT_EQ(r.count, Sidebar::count(*store, r.filter)) << s.header.toStdString() << " " << r.title.toStdString();
+            EXPECT_EQ(r.count, Sidebar::count(*store, r.filter))
+                << s.header.toStdString() << " " << r.title.toStdString();
             ++rows;
         }
     }

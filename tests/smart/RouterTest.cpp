@@ -89,8 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Renombra\n\na\n\nb\n\nc\n\nd", none, Route::simple, "pide «renombra»"},
         // A web address counts as one character, but cancels a light hint.
         Case{"Traduce esta página https://example.com/una/direccion/muy/larga/que/no/cuenta/como/mensaje/largo/"
-             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+             "aaaa"
+             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+             "aaa",
              none, Route::complex, "en la duda, el modelo potente"},
         Case{"Traduce esta página https://example.com/x", Route::simple, Route::simple, "sigue la tarea anterior"},
         // A connective or two commas cancel the light hint.
@@ -167,13 +169,15 @@ TEST(Router, QuestionsAndEditPairsOnlyWhenShort)
 
     const QString edit = QStringLiteral("Cambia el color ");
     const QString e90 = edit + repeat(QStringLiteral("z"), 90 - int(edit.size()));
-    EXPECT_EQ(Router::classify(e90, std::nullopt), std::make_pair(Route::simple, QStringLiteral("pide «cambia color»")));
+    EXPECT_EQ(Router::classify(e90, std::nullopt),
+              std::make_pair(Route::simple, QStringLiteral("pide «cambia color»")));
     EXPECT_EQ(Router::classify(e90 + QStringLiteral("z"), std::nullopt).first, Route::complex);
 }
 
 TEST(Router, FollowUpsKeepThePreviousRouteUpToFourteenWords)
 {
-    const QString fourteen = QStringLiteral("uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece catorce");
+    const QString fourteen =
+        QStringLiteral("uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece catorce");
     EXPECT_EQ(Router::classify(fourteen, Route::simple).first, Route::simple);
     EXPECT_EQ(Router::classify(fourteen + QStringLiteral(" quince"), Route::simple),
               std::make_pair(Route::complex, QStringLiteral("en la duda, el modelo potente")));

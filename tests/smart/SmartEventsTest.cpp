@@ -137,7 +137,8 @@ TEST(SmartEvents, CodexFailuresMarkTheTurn)
     EXPECT_FALSE(s.turns.at(0).tokens);
 
     fold(s, "codex-reconnecting.jsonl", Source::codex, 1);
-    const QString line = QStringLiteral("\nReconnecting... waiting for network (Connection failed: error sending request)");
+    const QString line =
+        QStringLiteral("\nReconnecting... waiting for network (Connection failed: error sending request)");
     EXPECT_TRUE(s.turns.at(1).failed);
     EXPECT_EQ(s.turns.at(1).output, line + line + line + line + line);
 }
@@ -149,8 +150,9 @@ TEST(SmartEvents, CodexTurnThatCompletesAfterReconnectingHasNotFailed)
     const SmartTurn& t = s.turns.at(0);
     EXPECT_FALSE(t.failed);
     EXPECT_TRUE(t.output.startsWith(QStringLiteral("\nReconnecting... 1/3 ")));
-    EXPECT_TRUE(t.output.endsWith(QStringLiteral("3/3 (stream disconnected before completion: error sending request)\n\n"
-                                                 "Respuesta de prueba del modelo.")));
+    EXPECT_TRUE(
+        t.output.endsWith(QStringLiteral("3/3 (stream disconnected before completion: error sending request)\n\n"
+                                         "Respuesta de prueba del modelo.")));
     EXPECT_EQ(t.tokens, 960);
 }
 
@@ -163,15 +165,18 @@ TEST(SmartEvents, ClaudeUsageSumsModelsElseUsage)
                   "b":{"inputTokens":1,"outputTokens":2}},
                   "usage":{"input_tokens":100}})")),
               (TurnUsage{4, 7, 7, 11}));
-    const char* usage = R"("usage":{"input_tokens":1,"output_tokens":2,"cache_read_input_tokens":3,"cache_creation_input_tokens":4})";
+    const char* usage =
+        R"("usage":{"input_tokens":1,"output_tokens":2,"cache_read_input_tokens":3,"cache_creation_input_tokens":4})";
     EXPECT_EQ(SmartEvents::claudeUsage(event(QByteArray(R"({"modelUsage":{},)") + usage + "}")),
               (TurnUsage{1, 2, 3, 4}));
     // A model entry that is not an object sends the reading to "usage".
-    EXPECT_EQ(SmartEvents::claudeUsage(event(QByteArray(R"({"modelUsage":{"a":{"inputTokens":9},"b":7},)") + usage + "}")),
-              (TurnUsage{1, 2, 3, 4}));
+    EXPECT_EQ(
+        SmartEvents::claudeUsage(event(QByteArray(R"({"modelUsage":{"a":{"inputTokens":9},"b":7},)") + usage + "}")),
+        (TurnUsage{1, 2, 3, 4}));
     EXPECT_EQ(SmartEvents::claudeUsage(event(R"({"type":"result"})")), TurnUsage{});
     // Counts that are not integral numbers count nothing.
-    EXPECT_EQ(SmartEvents::claudeUsage(event(R"({"usage":{"input_tokens":"5","output_tokens":2.5,"cache_read_input_tokens":6}})")),
+    EXPECT_EQ(SmartEvents::claudeUsage(
+                  event(R"({"usage":{"input_tokens":"5","output_tokens":2.5,"cache_read_input_tokens":6}})")),
               (TurnUsage{0, 0, 6, 0}));
 }
 
@@ -216,7 +221,8 @@ TEST(SmartEvents, ClaudeAnswerBlocksAndToolLines)
                         Source::claude, 0);
     const SmartTurn& t = s.turns.at(0);
     EXPECT_EQ(t.output, QStringLiteral("uno\n\ndos"));
-    EXPECT_EQ(t.tools, (QStringList{QStringLiteral("Bash  "), QStringLiteral("tool  /a/b.cpp"), QStringLiteral("Read  ")}));
+    EXPECT_EQ(t.tools,
+              (QStringList{QStringLiteral("Bash  "), QStringLiteral("tool  /a/b.cpp"), QStringLiteral("Read  ")}));
 
     // Details are cut at 120 characters, never inside one.
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
@@ -227,8 +233,9 @@ TEST(SmartEvents, ClaudeAnswerBlocksAndToolLines)
                       {QStringLiteral("name"), QStringLiteral("Edit")},
                       {QStringLiteral("input"), QJsonObject{{QStringLiteral("file_path"), long130}}}};
     QJsonObject message{{QStringLiteral("content"), QJsonArray{block}}};
-    SmartEvents::handle(s, QJsonObject{{QStringLiteral("type"), QStringLiteral("assistant")}, {QStringLiteral("message"), message}},
-                        Source::claude, 0);
+    SmartEvents::handle(
+        s, QJsonObject{{QStringLiteral("type"), QStringLiteral("assistant")}, {QStringLiteral("message"), message}},
+        Source::claude, 0);
     EXPECT_EQ(s.turns.at(0).tools.constLast(), QStringLiteral("Edit  ") + long130.left(120 * family.size()));
 }
 
@@ -236,10 +243,11 @@ TEST(SmartEvents, ClaudeSessionIdsAndErrors)
 {
     SmartSession s = sessionWith({Source::claude, Source::claude});
     s.claudeSessionIds = {QStringLiteral("viejo")};
-    for (const char* e : {R"({"type":"system","session_id":"s1"})", R"({"type":"user","session_id":"s1"})",
-                          R"({"type":"assistant","session_id":"s1","message":{"content":[{"type":"text","text":"hecho"}]}})",
-                          R"({"type":"result","session_id":"s1","is_error":true,"result":"fallo"})",
-                          R"({"type":"result","session_id":5})"})
+    for (const char* e :
+         {R"({"type":"system","session_id":"s1"})", R"({"type":"user","session_id":"s1"})",
+          R"({"type":"assistant","session_id":"s1","message":{"content":[{"type":"text","text":"hecho"}]}})",
+          R"({"type":"result","session_id":"s1","is_error":true,"result":"fallo"})",
+          R"({"type":"result","session_id":5})"})
         SmartEvents::handle(s, event(e), Source::claude, 0);
     EXPECT_EQ(s.claudeSessionIds, (QStringList{QStringLiteral("viejo"), QStringLiteral("s1")}));
     // An error after answer text keeps the text.
@@ -261,18 +269,25 @@ TEST(SmartEvents, ClaudeSessionIdsAndErrors)
 TEST(SmartEvents, CodexTokensOnAFreshSessionAndWithinOneRun)
 {
     SmartSession s = sessionWith({Source::codex});
-    SmartEvents::handle(s, event(R"({"type":"turn.completed","usage":{"input_tokens":1000,"cached_input_tokens":800,"output_tokens":50}})"),
-                        Source::codex, 0);
+    SmartEvents::handle(
+        s,
+        event(
+            R"({"type":"turn.completed","usage":{"input_tokens":1000,"cached_input_tokens":800,"output_tokens":50}})"),
+        Source::codex, 0);
     EXPECT_EQ(s.turns.at(0).tokens, 1050);
     EXPECT_EQ(s.turns.at(0).usage, (TurnUsage{200, 50, 800, 0}));
     // A second report in the same run replaces the figures with its own share.
-    SmartEvents::handle(s, event(R"({"type":"turn.completed","usage":{"input_tokens":1500,"cached_input_tokens":1000,"output_tokens":70}})"),
-                        Source::codex, 0);
+    SmartEvents::handle(
+        s,
+        event(
+            R"({"type":"turn.completed","usage":{"input_tokens":1500,"cached_input_tokens":1000,"output_tokens":70}})"),
+        Source::codex, 0);
     EXPECT_EQ(s.turns.at(0).tokens, 520);
     EXPECT_EQ(s.turns.at(0).usage, (TurnUsage{300, 20, 200, 0}));
     // More cached than input tokens never gives a negative count.
     SmartSession t = sessionWith({Source::codex});
-    SmartEvents::handle(t, event(R"({"type":"turn.completed","usage":{"input_tokens":10,"cached_input_tokens":30}})"), Source::codex, 0);
+    SmartEvents::handle(t, event(R"({"type":"turn.completed","usage":{"input_tokens":10,"cached_input_tokens":30}})"),
+                        Source::codex, 0);
     EXPECT_EQ(t.turns.at(0).usage, (TurnUsage{0, 0, 30, 0}));
     // Without "usage" nothing changes.
     SmartEvents::handle(t, event(R"({"type":"turn.completed"})"), Source::codex, 0);
@@ -320,7 +335,8 @@ TEST(SmartEvents, AnEventForAMissingTurnChangesNothing)
 {
     SmartSession s = sessionWith({Source::claude});
     const SmartSession before = s;
-    EXPECT_FALSE(SmartEvents::handle(s, event(R"({"type":"result","session_id":"x","total_cost_usd":1})"), Source::claude, 1));
+    EXPECT_FALSE(
+        SmartEvents::handle(s, event(R"({"type":"result","session_id":"x","total_cost_usd":1})"), Source::claude, 1));
     EXPECT_FALSE(SmartEvents::handle(s, event(R"({"type":"thread.started","thread_id":"t"})"), Source::codex, -1));
     EXPECT_EQ(s, before);
 }
@@ -370,7 +386,8 @@ TEST(SmartEventLines, ALongLineArrivingInPieces)
     EXPECT_TRUE(events.isEmpty());
     events += lines.feed("\n{\"type\":\"turn.started\"}\n");
     ASSERT_EQ(events.size(), 2);
-    EXPECT_EQ(events.at(0).value(QStringLiteral("item")).toObject().value(QStringLiteral("text")).toString().size(), text.size());
+    EXPECT_EQ(events.at(0).value(QStringLiteral("item")).toObject().value(QStringLiteral("text")).toString().size(),
+              text.size());
 }
 
 } // namespace

@@ -23,8 +23,13 @@ namespace {
 QStringList arguments(const SmartSession& s, const Engine& engine, const QString& prompt)
 {
     if (engine.source == Source::claude) {
-        QStringList a = {QStringLiteral("-p"), prompt, QStringLiteral("--output-format"), QStringLiteral("stream-json"),
-                         QStringLiteral("--verbose"), QStringLiteral("--permission-mode"), QStringLiteral("acceptEdits")};
+        QStringList a = {QStringLiteral("-p"),
+                         prompt,
+                         QStringLiteral("--output-format"),
+                         QStringLiteral("stream-json"),
+                         QStringLiteral("--verbose"),
+                         QStringLiteral("--permission-mode"),
+                         QStringLiteral("acceptEdits")};
         if (!engine.model.isEmpty())
             a << QStringLiteral("--model") << engine.model;
         if (!s.claudeSessionIds.isEmpty())
@@ -33,11 +38,12 @@ QStringList arguments(const SmartSession& s, const Engine& engine, const QString
     }
     QStringList a;
     if (s.codexThreadId)
-        a = {QStringLiteral("exec"), QStringLiteral("resume"), QStringLiteral("--json"), QStringLiteral("--skip-git-repo-check"),
-             QStringLiteral("-c"), QStringLiteral("sandbox_mode=\"workspace-write\"")};
+        a = {QStringLiteral("exec"),   QStringLiteral("resume"),
+             QStringLiteral("--json"), QStringLiteral("--skip-git-repo-check"),
+             QStringLiteral("-c"),     QStringLiteral("sandbox_mode=\"workspace-write\"")};
     else
-        a = {QStringLiteral("exec"), QStringLiteral("--json"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("-s"),
-             QStringLiteral("workspace-write")};
+        a = {QStringLiteral("exec"), QStringLiteral("--json"), QStringLiteral("--skip-git-repo-check"),
+             QStringLiteral("-s"), QStringLiteral("workspace-write")};
     if (!engine.model.isEmpty())
         a << QStringLiteral("-m") << engine.model;
     if (s.codexThreadId)
@@ -59,7 +65,8 @@ void runTurn(SmartSession& s, const Engine& engine, const QString& request, cons
     const qsizetype index = s.turns.size() - 1;
     const QString program =
         RealTools::dir() + (engine.source == Source::claude ? QStringLiteral("/claude") : QStringLiteral("/codex"));
-    const ProcessRun run = runProcess(program, arguments(s, engine, context.value_or(QString()) + request), env, 120000, cwd);
+    const ProcessRun run =
+        runProcess(program, arguments(s, engine, context.value_or(QString()) + request), env, 120000, cwd);
     SmartEventLines lines;
     for (const QJsonObject& e : lines.feed(run.out))
         SmartEvents::handle(s, e, engine.source, index);
@@ -75,8 +82,8 @@ TEST(SmartRealTools, MixedConversationFoldsWhatTheToolsPrint)
     if (!QFile::exists(claude) || !QFile::exists(codex))
         GTEST_SKIP() << "the AI command-line tools are not installed in " << RealTools::dir().toStdString();
     const QString log = Paths::home() + QStringLiteral("/peticiones.jsonl");
-    ModelStandIn api({QStringLiteral("MODEL_API_CLAUDE_USAGE=700,50,3000,40"), QStringLiteral("MODEL_API_CODEX_USAGE=900,400,60"),
-                      QStringLiteral("MODEL_API_LOG=") + log});
+    ModelStandIn api({QStringLiteral("MODEL_API_CLAUDE_USAGE=700,50,3000,40"),
+                      QStringLiteral("MODEL_API_CODEX_USAGE=900,400,60"), QStringLiteral("MODEL_API_LOG=") + log});
     ASSERT_GT(api.port(), 0);
     if (!api.reachable())
         GTEST_SKIP() << "the loopback interface does not answer";

@@ -238,7 +238,8 @@ TEST_F(SmartRunnerTest, TwoFilesWithOneIdListOnlyTheNewest)
     const auto age = [](const QString& name, qint64 seconds) {
         QFile f(SmartRunner::folder() + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime));
     };
     age(QStringLiteral("TWIN.json"), 3600);
     age(QStringLiteral("TWIN copia.json"), 60);

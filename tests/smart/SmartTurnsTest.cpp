@@ -43,7 +43,8 @@ TEST_P(SmartTurnsClose, FinishedAndFailedOnlyWithoutAnswer)
 {
     const CloseCase& c = GetParam();
     SmartSession s;
-    s.turns << turn(Source::claude, QString(), QStringLiteral("hola"), QString::fromUtf8(c.output), Route::simple, false);
+    s.turns << turn(Source::claude, QString(), QStringLiteral("hola"), QString::fromUtf8(c.output), Route::simple,
+                    false);
     ASSERT_TRUE(SmartTurns::close(s, 0, c.status, QString::fromUtf8(c.errText)));
     EXPECT_TRUE(s.turns.at(0).finished);
     EXPECT_EQ(s.turns.at(0).failed, c.failed);
@@ -54,14 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, SmartTurnsClose,
     ::testing::Values(
         // A clean end with nothing said stays empty and is not a failure.
-        CloseCase{0, "", "avisos", false, ""},
-        CloseCase{1, "", "", true, "La herramienta terminó con un error."},
+        CloseCase{0, "", "avisos", false, ""}, CloseCase{1, "", "", true, "La herramienta terminó con un error."},
         // What the real claude writes when it refuses to skip permissions as root.
-        CloseCase{1, "", "--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons\n", true,
-                  "--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons\n"},
+        CloseCase{
+            1, "", "--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons\n",
+            true, "--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons\n"},
         // A stopped run (SIGTERM) that had already answered keeps its text.
-        CloseCase{15, "ya casi", "", false, "ya casi"},
-        CloseCase{0, "listo", "ruido", false, "listo"}));
+        CloseCase{15, "ya casi", "", false, "ya casi"}, CloseCase{0, "listo", "ruido", false, "listo"}));
 
 TEST(SmartTurns, CloseKeepsTheLast1500CharactersOfTheErrorOutput)
 {
@@ -100,8 +100,9 @@ TEST(SmartTurns, VersionMessage)
     // The first 60 characters of a long prompt; its placeholders stay text.
     const QString prompt = QStringLiteral("%2 %3\n") + repeat(QLatin1Char('p'), 94);
     s.turns << turn(Source::codex, QString(), prompt, QString());
-    EXPECT_EQ(SmartTurns::versionMessage(s, s.turns.at(3)),
-              QStringLiteral("Iteración 4: %2 %3 ") + repeat(QLatin1Char('p'), 54) + QStringLiteral(" (modelo actual)"));
+    EXPECT_EQ(SmartTurns::versionMessage(s, s.turns.at(3)), QStringLiteral("Iteración 4: %2 %3 ")
+                                                                + repeat(QLatin1Char('p'), 54)
+                                                                + QStringLiteral(" (modelo actual)"));
 }
 
 TEST(SmartTurns, VersionsUnlessSwitchedOff)
@@ -138,12 +139,13 @@ TEST(SmartTurns, ContextTellsTheOtherToolWhatHappened)
             << turn(Source::codex, QString(), QStringLiteral("en marcha"), QString(), Route::complex, false);
     const std::optional<QString> block = SmartTurns::sharedContext(s, Source::claude);
     ASSERT_TRUE(block);
-    EXPECT_EQ(*block, QStringLiteral(
-                          "[Contexto de Quorvantel AI: otra IA trabajó en esta misma carpeta. Esto es lo que pasó desde tu "
-                          "última intervención. Los archivos ya tienen sus cambios.]\n\n"
-                          "### Usuario:\nsegundo\n\n### Codex (x-1):\nhecho 2\n\n"
-                          "### Usuario:\ntercero\n\n### Codex (modelo actual):\nhecho 3\n\n"
-                          "[Fin del contexto]\n\nPetición actual:\n"));
+    EXPECT_EQ(*block,
+              QStringLiteral(
+                  "[Contexto de Quorvantel AI: otra IA trabajó en esta misma carpeta. Esto es lo que pasó desde tu "
+                  "última intervención. Los archivos ya tienen sus cambios.]\n\n"
+                  "### Usuario:\nsegundo\n\n### Codex (x-1):\nhecho 2\n\n"
+                  "### Usuario:\ntercero\n\n### Codex (modelo actual):\nhecho 3\n\n"
+                  "[Fin del contexto]\n\nPetición actual:\n"));
     // The tool that ran last already knows everything.
     EXPECT_FALSE(SmartTurns::sharedContext(s, Source::codex));
     // Codex and ChatGPT are different sources although both run the Codex tool.
@@ -183,8 +185,9 @@ TEST(SmartTurns, RetryRepeatsTheLastFinishedSimpleRequest)
     EXPECT_FALSE(SmartTurns::retryText(s));
     s.turns << turn(Source::claude, QString(), QStringLiteral("cambia el color"), QStringLiteral("ok"), Route::simple)
             << turn(Source::claude, QString(), QStringLiteral("otro"), QString(), Route::complex, false);
-    EXPECT_EQ(SmartTurns::retryText(s), QStringLiteral("(Repite la tarea anterior con más cuidado: revisa lo que se hizo y "
-                                                       "corrígelo si hace falta.)\n\ncambia el color"));
+    EXPECT_EQ(SmartTurns::retryText(s),
+              QStringLiteral("(Repite la tarea anterior con más cuidado: revisa lo que se hizo y "
+                             "corrígelo si hace falta.)\n\ncambia el color"));
     s.turns << turn(Source::codex, QString(), QStringLiteral("fuerte"), QStringLiteral("ok"), Route::complex);
     EXPECT_FALSE(SmartTurns::retryText(s));
 }

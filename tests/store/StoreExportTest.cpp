@@ -86,17 +86,16 @@ const QString kCat = QStringLiteral("stty -echo; cat -v");
 TEST_F(StoreExport, TheSummaryOfASessionWithNothingToSay)
 {
     const SessionInfo s = bare(QStringLiteral("s-1"));
-    EXPECT_EQ(store->contextSummary(s),
-        QStringLiteral("# Contexto de la sesión anterior: Arreglar el login\n"
-                       "\n"
-                       "- Herramienta: Claude Code\n"
-                       "- ID de sesión: s-1\n"
-                       "- Estado: Pendiente\n"
-                       "\n"
-                       "## Lo que pedí en esa sesión\n"
-                       "\n"
-                       "Si necesitas el detalle completo, la transcripción está en: ")
-            + Paths::claudeDir() + QLatin1String("/projects/-p/s-1.jsonl\n"));
+    EXPECT_EQ(store->contextSummary(s), QStringLiteral("# Contexto de la sesión anterior: Arreglar el login\n"
+                                                       "\n"
+                                                       "- Herramienta: Claude Code\n"
+                                                       "- ID de sesión: s-1\n"
+                                                       "- Estado: Pendiente\n"
+                                                       "\n"
+                                                       "## Lo que pedí en esa sesión\n"
+                                                       "\n"
+                                                       "Si necesitas el detalle completo, la transcripción está en: ")
+                                            + Paths::claudeDir() + QLatin1String("/projects/-p/s-1.jsonl\n"));
 }
 
 TEST_F(StoreExport, TheSummaryOfASessionWithEverything)
@@ -108,10 +107,10 @@ TEST_F(StoreExport, TheSummaryOfASessionWithEverything)
     s.cwd = QStringLiteral("/srv/app");
     s.start = QDateTime(QDate(2026, 1, 2), QTime(11, 5));
     s.end = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
-    s.prompts = { QStringLiteral("Haz esto\nen tres\nlíneas"), QStringLiteral("Y luego aquello") };
+    s.prompts = {QStringLiteral("Haz esto\nen tres\nlíneas"), QStringLiteral("Y luego aquello")};
     Org o;
     o.name = QStringLiteral("Login nuevo");
-    o.tags = { QStringLiteral("web"), QStringLiteral("urgente") };
+    o.tags = {QStringLiteral("web"), QStringLiteral("urgente")};
     o.nextStep = QStringLiteral("Probar\nen móvil\ny en tableta");
     o.notes = QStringLiteral("Ojo con las cookies");
     o.status = Status::bloqueada;
@@ -119,28 +118,28 @@ TEST_F(StoreExport, TheSummaryOfASessionWithEverything)
     store->setOrg(s.id, o);
     const QString dates = QLocale().toString(QDate(2026, 1, 2), QStringLiteral("d MMM yyyy"));
     EXPECT_EQ(store->contextSummary(s),
-        QStringLiteral("# Contexto de la sesión anterior: Login nuevo\n"
-                       "\n"
-                       "- Herramienta: Codex\n"
-                       "- Carpeta: /srv/app\n"
-                       "- ID de sesión: s-2\n"
-                       "- Fechas: %1, 11:05 → %2, 9:30\n"
-                       "- Estado: Bloqueada\n"
-                       "- Etiquetas: web, urgente\n"
-                       "\n"
-                       "## Siguiente paso\n"
-                       "Probar\nen móvil\ny en tableta\n"
-                       "\n"
-                       "## Notas\n"
-                       "Ojo con las cookies\n"
-                       "\n"
-                       "## Lo que pedí en esa sesión\n"
-                       "1. Haz esto en tres líneas\n"
-                       "2. Y luego aquello\n"
-                       "\n"
-                       "Si necesitas el detalle completo, la transcripción está en: %3\n")
-            .arg(dates, QLocale().toString(QDate(2026, 3, 14), QStringLiteral("d MMM yyyy")),
-                Paths::archive() + QLatin1String("/codex/sessions/2026/01/02/rollout-s-2.jsonl")));
+              QStringLiteral("# Contexto de la sesión anterior: Login nuevo\n"
+                             "\n"
+                             "- Herramienta: Codex\n"
+                             "- Carpeta: /srv/app\n"
+                             "- ID de sesión: s-2\n"
+                             "- Fechas: %1, 11:05 → %2, 9:30\n"
+                             "- Estado: Bloqueada\n"
+                             "- Etiquetas: web, urgente\n"
+                             "\n"
+                             "## Siguiente paso\n"
+                             "Probar\nen móvil\ny en tableta\n"
+                             "\n"
+                             "## Notas\n"
+                             "Ojo con las cookies\n"
+                             "\n"
+                             "## Lo que pedí en esa sesión\n"
+                             "1. Haz esto en tres líneas\n"
+                             "2. Y luego aquello\n"
+                             "\n"
+                             "Si necesitas el detalle completo, la transcripción está en: %3\n")
+                  .arg(dates, QLocale().toString(QDate(2026, 3, 14), QStringLiteral("d MMM yyyy")),
+                       Paths::archive() + QLatin1String("/codex/sessions/2026/01/02/rollout-s-2.jsonl")));
     EXPECT_TRUE(dates.startsWith(QLatin1String("2 ene"))) << dates.toStdString();
 
     // A start without an end gives no dates line; ChatGPT is named as such.
@@ -168,7 +167,8 @@ TEST_F(StoreExport, ExportWritesTheSummaryAndTheTranscript)
     // A Claude conversation with a reply, a tool call and a title with "/".
     const QString id = QStringLiteral("11111111-2222-3333-4444-555555555555");
     const QString path = Paths::home() + QLatin1String("/.claude/projects/-p/") + id + QLatin1String(".jsonl");
-    writeFile(path,
+    writeFile(
+        path,
         QStringLiteral(
             R"({"type":"user","sessionId":"%1","cwd":"/p","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":"Revisa src/app\ny dime"}})"
             "\n"
@@ -182,11 +182,11 @@ TEST_F(StoreExport, ExportWritesTheSummaryAndTheTranscript)
     ASSERT_TRUE(waitForRescan(*store));
     const SessionInfo* s = findSession(*store, id);
     ASSERT_TRUE(s);
-    store->setOrg(id, Org { .name = QStringLiteral("API/v2: errores") });
+    store->setOrg(id, Org{.name = QStringLiteral("API/v2: errores")});
 
     // Cancelled: nothing written, nothing shown.
     store->exportMarkdown(*s);
-    EXPECT_EQ(suggested, QStringList { QStringLiteral("API-v2: errores.md|md") });
+    EXPECT_EQ(suggested, QStringList{QStringLiteral("API-v2: errores.md|md")});
     EXPECT_TRUE(revealed.isEmpty());
 
     const QString out = Sandbox::current().root() + QLatin1String("/salida/export.md");
@@ -195,15 +195,14 @@ TEST_F(StoreExport, ExportWritesTheSummaryAndTheTranscript)
     const QList<Entry> entries = Scanner::transcript(*s, store->url(*s));
     ASSERT_EQ(entries.size(), 4);
     ASSERT_EQ(entries[2].kind, Entry::Kind::tool);
-    EXPECT_EQ(QString::fromUtf8(readFile(out)),
-        store->contextSummary(*s)
-            + QStringLiteral("\n---\n\n# Conversación\n\n"
-                             "## 🧑 Tú\n\nRevisa src/app\ny dime\n\n"
-                             "**Claude:** Voy.\n\n"
-                             "> 🔧 %1\n\n"
-                             "**Claude:** Listo: **todo bien**.\n\n")
-                  .arg(entries[2].text));
-    EXPECT_EQ(revealed, QStringList { out });
+    EXPECT_EQ(QString::fromUtf8(readFile(out)), store->contextSummary(*s)
+                                                    + QStringLiteral("\n---\n\n# Conversación\n\n"
+                                                                     "## 🧑 Tú\n\nRevisa src/app\ny dime\n\n"
+                                                                     "**Claude:** Voy.\n\n"
+                                                                     "> 🔧 %1\n\n"
+                                                                     "**Claude:** Listo: **todo bien**.\n\n")
+                                                          .arg(entries[2].text));
+    EXPECT_EQ(revealed, QStringList{out});
     EXPECT_FALSE(store->notice().has_value());
 }
 
@@ -212,7 +211,7 @@ TEST_F(StoreExport, CodexRepliesAreLabelledClaudeAndAMissingFileGivesAnEmptyConv
     const QString id = QStringLiteral("019a0000-0000-7000-8000-000000000001");
     codexLog(id, folder, QStringLiteral("Hola codex"));
     const QString log = Paths::home() + QLatin1String("/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-") + id
-        + QLatin1String(".jsonl");
+                        + QLatin1String(".jsonl");
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write(
@@ -235,9 +234,9 @@ TEST_F(StoreExport, CodexRepliesAreLabelledClaudeAndAMissingFileGivesAnEmptyConv
     SessionInfo gone = *s;
     gone.relPath = QStringLiteral("no/existe.jsonl");
     ASSERT_TRUE(exported(*store, gone));
-    EXPECT_EQ(
-        QString::fromUtf8(readFile(out)), store->contextSummary(gone) + QStringLiteral("\n---\n\n# Conversación\n\n"));
-    EXPECT_EQ(revealed, (QStringList { out, out }));
+    EXPECT_EQ(QString::fromUtf8(readFile(out)),
+              store->contextSummary(gone) + QStringLiteral("\n---\n\n# Conversación\n\n"));
+    EXPECT_EQ(revealed, (QStringList{out, out}));
 }
 
 TEST_F(StoreExport, AnExportThatCannotBeWrittenIsSaid)
@@ -278,7 +277,7 @@ TEST_F(StoreExport, TextGoesToTheFirstToolTerminalOfTheFolder)
     TerminalSession* resumed = catTerminal(folder, kCat);
     SessionInfo listed = bare(QStringLiteral("s-4"));
     listed.cwd = folder;
-    store->setCache({ { QStringLiteral("/s-4"), listed } });
+    store->setCache({{QStringLiteral("/s-4"), listed}});
     store->setTerminal(listed.id, resumed);
     // A terminal under an id no session has is not taken for its folder.
     TerminalSession* unlisted = catTerminal(folder, kCat);
@@ -294,9 +293,9 @@ TEST_F(StoreExport, TextGoesToTheFirstToolTerminalOfTheFolder)
     other.cwd = folder + QLatin1String("/otra");
     store->track(other, elsewhere);
 
-    const QList<std::pair<const char*, TerminalSession*>> order
-        = { { "pending launch", launch }, { "resumed session", resumed }, { "free terminal", free } };
-    const QList<TerminalSession*> all = { launch, resumed, free, unlisted, elsewhere, shell };
+    const QList<std::pair<const char*, TerminalSession*>> order = {
+        {"pending launch", launch}, {"resumed session", resumed}, {"free terminal", free}};
+    const QList<TerminalSession*> all = {launch, resumed, free, unlisted, elsewhere, shell};
     for (const auto& [what, winner] : order) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(store->insertInChat(folder, text));

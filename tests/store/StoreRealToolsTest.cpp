@@ -33,9 +33,9 @@ void makeRepoWithChanges(const QString& folder)
     git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     writeFile(folder + QLatin1String("/a.txt"), "uno\n");
     git(folder, {QStringLiteral("add"), QStringLiteral(".")});
-    git(folder, {QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
-                 QStringLiteral("user.email=t@t"), QStringLiteral("commit"), QStringLiteral("-q"),
-                 QStringLiteral("-m"), QStringLiteral("primera")});
+    git(folder,
+        {QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"), QStringLiteral("user.email=t@t"),
+         QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("primera")});
     writeFile(folder + QLatin1String("/a.txt"), "dos\n");
 }
 
@@ -88,8 +88,9 @@ TEST(StoreRealTools, LaunchesAreMatchedAndVersioned)
                                QStringLiteral("Añade la página\nde ajustes")},
                               env, 120000, project);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    r = runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")},
-                   env, 120000, api2);
+    r = runProcess(codex,
+                   {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")}, env,
+                   120000, api2);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
 
     Store store;

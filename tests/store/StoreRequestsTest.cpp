@@ -35,18 +35,17 @@ QByteArray exportOf(int n)
     for (int i = 0; i < n; ++i) {
         const QString id = QStringLiteral("6760%1-1111-800a-aaaa-bbbbccccdddd").arg(i, 4, 10, QLatin1Char('0'));
         const auto message = [](const QString& role, const QString& text, double time) {
-            return QJsonObject{{QStringLiteral("author"), QJsonObject{{QStringLiteral("role"), role}}},
-                               {QStringLiteral("create_time"), time},
-                               {QStringLiteral("content"),
-                                QJsonObject{{QStringLiteral("content_type"), QStringLiteral("text")},
-                                            {QStringLiteral("parts"), QJsonArray{text}}}}};
+            return QJsonObject{
+                {QStringLiteral("author"), QJsonObject{{QStringLiteral("role"), role}}},
+                {QStringLiteral("create_time"), time},
+                {QStringLiteral("content"), QJsonObject{{QStringLiteral("content_type"), QStringLiteral("text")},
+                                                        {QStringLiteral("parts"), QJsonArray{text}}}}};
         };
         QJsonObject mapping{
-            {QStringLiteral("root"),
-             QJsonObject{{QStringLiteral("id"), QStringLiteral("root")},
-                         {QStringLiteral("parent"), QJsonValue()},
-                         {QStringLiteral("children"), QJsonArray{QStringLiteral("u")}},
-                         {QStringLiteral("message"), QJsonValue()}}},
+            {QStringLiteral("root"), QJsonObject{{QStringLiteral("id"), QStringLiteral("root")},
+                                                 {QStringLiteral("parent"), QJsonValue()},
+                                                 {QStringLiteral("children"), QJsonArray{QStringLiteral("u")}},
+                                                 {QStringLiteral("message"), QJsonValue()}}},
             {QStringLiteral("u"),
              QJsonObject{{QStringLiteral("id"), QStringLiteral("u")},
                          {QStringLiteral("parent"), QStringLiteral("root")},
@@ -83,13 +82,17 @@ class StoreRequests : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(waitForRescan(store)); }
-    void TearDown() override { waitFor([&] { return !store.loading(); }, 120000); }
+    void TearDown() override
+    {
+        waitFor([&] { return !store.loading(); }, 120000);
+    }
 
     // Answers the open panel with `path` (nothing: cancelled) and counts
     // how often it was shown.
     void answerPanel(const std::optional<QString>& path)
     {
-        store.platform().chooseExportFile = [this, path](const std::function<void(const std::optional<QString>&)>& done) {
+        store.platform().chooseExportFile = [this,
+                                             path](const std::function<void(const std::optional<QString>&)>& done) {
             ++panels;
             done(path);
         };

@@ -33,8 +33,8 @@ namespace {
 
 const QString kExample = QStringLiteral(
     "Esta es una sesión de ejemplo: no se puede reanudar. Crea una sesión nueva para probar Claude o Codex.");
-const QString kInvalid
-    = QStringLiteral("Esta sesión tiene un identificador no válido y no se puede reanudar desde aquí.");
+const QString kInvalid =
+    QStringLiteral("Esta sesión tiene un identificador no válido y no se puede reanudar desde aquí.");
 const QString kLimit = QStringLiteral(
     "Solo se permiten 4 terminales abiertas a la vez en cada ventana. Cierra una o abre otra ventana en otra "
     "pantalla.");
@@ -44,15 +44,14 @@ const QString kLimit = QStringLiteral(
 void installStandInTools()
 {
     const QString bin = Sandbox::current().root() + QLatin1String("/bin");
-    for (const char* tool : { "claude", "codex" }) {
+    for (const char* tool : {"claude", "codex"}) {
         const QString path = bin + QLatin1Char('/') + QLatin1String(tool);
-        writeFile(path,
-            QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf 'ARG<%s>\\n' \"$a\"; done\n"
-                       "echo LISTO\nread line\necho FIN\n"));
+        writeFile(path, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf 'ARG<%s>\\n' \"$a\"; done\n"
+                                   "echo LISTO\nread line\necho FIN\n"));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     writeFile(Paths::home() + QLatin1String("/.bash_profile"),
-        ("export PATH='" + bin + "':\"$PATH\"\nexport PS1='$ '\n").toUtf8());
+              ("export PATH='" + bin + "':\"$PATH\"\nexport PS1='$ '\n").toUtf8());
     qputenv("SHELL", "/bin/bash");
 }
 
@@ -94,7 +93,7 @@ protected:
             return calls.browserWorks;
         };
         p.ask = [this](const QString& message, const QString& informative, const QStringList& buttons,
-                     const std::function<void(int)>& done) {
+                       const std::function<void(int)>& done) {
             calls.questions << message + QLatin1Char('|') + informative + QLatin1Char('|') + buttons.join(u'|');
             done(calls.answer);
         };
@@ -136,14 +135,14 @@ TEST_F(StoreResume, SessionsThatCannotBeResumedOnlyGetTheirNotice)
     writeFile(Paths::archive() + QLatin1Char('/') + demo.relPath, "{}\n");
     const SessionInfo invalid = session(QStringLiteral("a b;rm -rf x"), Source::codex, folder);
     const QList<std::pair<const char*, std::function<void(const SessionInfo&)>>> operations = {
-        { "openTerminal", [&](const SessionInfo& s) { store->openTerminal(s, false, false, QStringLiteral("m")); } },
-        { "resume", [&](const SessionInfo& s) { store->resume(s); } },
-        { "resumeHere", [&](const SessionInfo& s) { store->resumeHere(s); } },
-        { "openInSplit", [&](const SessionInfo& s) { store->openInSplit(s); } },
-        { "resumeExternal", [&](const SessionInfo& s) { store->resumeExternal(s); } },
+        {"openTerminal", [&](const SessionInfo& s) { store->openTerminal(s, false, false, QStringLiteral("m")); }},
+        {"resume", [&](const SessionInfo& s) { store->resume(s); }},
+        {"resumeHere", [&](const SessionInfo& s) { store->resumeHere(s); }},
+        {"openInSplit", [&](const SessionInfo& s) { store->openInSplit(s); }},
+        {"resumeExternal", [&](const SessionInfo& s) { store->resumeExternal(s); }},
     };
     for (const auto& [name, run] : operations) {
-        for (const auto& [s, notice] : { std::pair { demo, kExample }, std::pair { invalid, kInvalid } }) {
+        for (const auto& [s, notice] : {std::pair{demo, kExample}, std::pair{invalid, kInvalid}}) {
             SCOPED_TRACE(std::string(name) + " " + s.id.toStdString());
             store->dismissNotice();
             run(s);
@@ -156,11 +155,11 @@ TEST_F(StoreResume, SessionsThatCannotBeResumedOnlyGetTheirNotice)
         }
     }
     EXPECT_FALSE(QFile::exists(Paths::claudeDir() + QLatin1String("/projects/") + demo.relPath));
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({ QStringLiteral("reanudar-*") }, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("reanudar-*")}, QDir::Files).isEmpty());
     EXPECT_EQ(store->resumeCommand(demo), QString());
     EXPECT_EQ(store->resumeCommand(invalid), QString());
     // A status chosen before stays as it was.
-    store->setOrg(demo.id, Org { .status = Status::bloqueada, .statusSet = true });
+    store->setOrg(demo.id, Org{.status = Status::bloqueada, .statusSet = true});
     store->resume(demo);
     EXPECT_EQ(store->orgFor(demo.id).status, Status::bloqueada);
 }
@@ -169,8 +168,8 @@ TEST_F(StoreResume, OpenTerminalRunsTheResumeCommandInTheSessionsFolder)
 {
     SessionInfo claude = session(QStringLiteral("c-1"), Source::claude, folder);
     const SessionInfo codex = session(QStringLiteral("x-1"), Source::codex, folder + QLatin1String("/borrada"));
-    list({ claude, codex });
-    store->setOrg(claude.id, Org { .name = QStringLiteral("Mi sesión") });
+    list({claude, codex});
+    store->setOrg(claude.id, Org{.name = QStringLiteral("Mi sesión")});
 
     // A model with a single quote reaches the tool as one argument.
     store->openTerminal(claude, false, false, QStringLiteral("it's-4"));
@@ -199,12 +198,12 @@ TEST_F(StoreResume, OpenTerminalRunsTheResumeCommandInTheSessionsFolder)
     EXPECT_EQ(x->name(), codex.displayTitle());
     EXPECT_TRUE(shows(*x, QStringLiteral("ARG<gpt-5>")));
     // ...while the command to copy still names the folder it had.
-    EXPECT_EQ(
-        store->resumeCommand(codex), QLatin1String("cd '") + codex.cwd + QLatin1String("' && codex resume 'x-1'"));
+    EXPECT_EQ(store->resumeCommand(codex),
+              QLatin1String("cd '") + codex.cwd + QLatin1String("' && codex resume 'x-1'"));
     SessionInfo noFolder = claude;
     noFolder.cwd.clear();
     EXPECT_EQ(store->resumeCommand(noFolder),
-        QLatin1String("cd '") + Paths::home() + QLatin1String("' && claude --resume 'c-1'"));
+              QLatin1String("cd '") + Paths::home() + QLatin1String("' && claude --resume 'c-1'"));
     SessionInfo quoted = claude;
     quoted.cwd = QStringLiteral("/srv/it's");
     EXPECT_EQ(store->resumeCommand(quoted), QStringLiteral("cd '/srv/it'\\''s' && claude --resume 'c-1'"));
@@ -247,7 +246,7 @@ TEST_F(StoreResume, AnArchivedSessionIsRestoredBeforeItsTerminalStarts)
 TEST_F(StoreResume, ResumeShowsABusyTerminalAndReplacesAnIdleOne)
 {
     const SessionInfo s = session(QStringLiteral("c-2"), Source::claude, folder);
-    list({ s });
+    list({s});
     store->newTerminal(TerminalKind::shell, folder);
     store->resume(s);
     QPointer<TerminalSession> first = store->terminals().value(s.id);
@@ -319,9 +318,9 @@ TEST_F(StoreResume, TheFifthTerminalIsRefusedButRestartsAndReplacementsAreNot)
     store->resumeHere(sessions[4]);
     ASSERT_EQ(calls.questions.size(), 1);
     EXPECT_EQ(calls.questions.first(),
-        QStringLiteral("¿Cerrar lo que está corriendo e iniciar la sesión?|En esa terminal hay una IA o un "
-                       "programa activo. Se detendrá; las conversaciones guardadas se pueden reanudar "
-                       "después.|Cerrar e iniciar|Cancelar"));
+              QStringLiteral("¿Cerrar lo que está corriendo e iniciar la sesión?|En esa terminal hay una IA o un "
+                             "programa activo. Se detendrá; las conversaciones guardadas se pueden reanudar "
+                             "después.|Cerrar e iniciar|Cancelar"));
     EXPECT_FALSE(store->notice().has_value());
     TerminalSession* now = store->terminals().value(sessions[4].id);
     ASSERT_NE(now, nullptr);
@@ -334,7 +333,7 @@ TEST_F(StoreResume, TheFifthTerminalIsRefusedButRestartsAndReplacementsAreNot)
 TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
 {
     const SessionInfo s = session(QStringLiteral("c-3"), Source::claude, folder);
-    list({ s });
+    list({s});
     // A free terminal where a program runs.
     store->newTerminal(TerminalKind::shell, folder);
     TerminalSession* free = ws()->focused();
@@ -366,7 +365,7 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
     store->resumeHere(s);
     TerminalSession* now = store->terminals().value(s.id);
     ASSERT_NE(now, nullptr);
-    EXPECT_EQ(ws()->tabs(), QList<TerminalSession*> { now });
+    EXPECT_EQ(ws()->tabs(), QList<TerminalSession*>{now});
     EXPECT_FALSE(free->running());
     EXPECT_EQ(store->tabs().value(s.id), DetailTab::terminal);
 
@@ -383,7 +382,7 @@ TEST_F(StoreResume, ResumeHereAsksBeforeStoppingARunningProgram)
 TEST_F(StoreResume, AnAnswerThatComesAfterTheTerminalClosedDoesNothing)
 {
     const SessionInfo s = session(QStringLiteral("c-5"), Source::claude, folder);
-    list({ s });
+    list({s});
     store->newTerminal(TerminalKind::shell, folder);
     TerminalSession* free = ws()->focused();
     ASSERT_NE(free, nullptr);
@@ -409,7 +408,7 @@ TEST_F(StoreResume, AnAnswerThatComesAfterTheTerminalClosedDoesNothing)
 TEST_F(StoreResume, ResumeHereTakesThePendingLaunchsTerminalAway)
 {
     const SessionInfo s = session(QStringLiteral("c-4"), Source::codex, folder);
-    list({ s });
+    list({s});
     store->newTerminal(TerminalKind::shell, folder);
     QPointer<TerminalSession> launch = ws()->focused();
     LaunchRecord record;
@@ -426,10 +425,10 @@ TEST_F(StoreResume, ResumeHereTakesThePendingLaunchsTerminalAway)
     store->resumeHere(s);
     EXPECT_TRUE(calls.questions.isEmpty());
     EXPECT_EQ(pending->terminal(), nullptr);
-    EXPECT_EQ(seenByPending, QList<TerminalSession*> { nullptr });
+    EXPECT_EQ(seenByPending, QList<TerminalSession*>{nullptr});
     TerminalSession* now = store->terminals().value(s.id);
     ASSERT_NE(now, nullptr);
-    EXPECT_EQ(ws()->tabs(), QList<TerminalSession*> { now });
+    EXPECT_EQ(ws()->tabs(), QList<TerminalSession*>{now});
     EXPECT_EQ(now->command(), QStringLiteral("codex resume 'c-4'"));
     flushDeletes();
     EXPECT_TRUE(launch.isNull());
@@ -446,7 +445,7 @@ TEST_F(StoreResume, ResumeHereTakesThePendingLaunchsTerminalAway)
 TEST_F(StoreResume, ATerminalInAnotherWindowIsShownThere)
 {
     const SessionInfo s = session(QStringLiteral("c-6"), Source::claude, folder);
-    list({ s });
+    list({s});
     auto* extra = new WindowModel(2, QUuid::createUuid());
     store->registerWindow(extra);
     store->setActive(extra);
@@ -459,7 +458,7 @@ TEST_F(StoreResume, ATerminalInAnotherWindowIsShownThere)
 
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(calls.raised, QList<WindowModel*> { extra });
+        EXPECT_EQ(calls.raised, QList<WindowModel*>{extra});
         EXPECT_EQ(extra->workspace()->focused(), t);
         EXPECT_TRUE(ws()->tabs().isEmpty());
         EXPECT_EQ(store->terminals().value(s.id), t);
@@ -481,14 +480,14 @@ TEST_F(StoreResume, ATerminalInAnotherWindowIsShownThere)
     ASSERT_NE(now, t);
     EXPECT_EQ(store->owner(now), extra);
     EXPECT_TRUE(ws()->tabs().isEmpty());
-    EXPECT_EQ(calls.raised, QList<WindowModel*> { extra });
+    EXPECT_EQ(calls.raised, QList<WindowModel*>{extra});
 }
 
 TEST_F(StoreResume, OpenInSplitPlacesTheTerminalBesideTheFocusedPane)
 {
     const SessionInfo s = session(QStringLiteral("c-7"), Source::claude, folder);
     const SessionInfo chat = session(QStringLiteral("chat-1"), Source::chatgpt, QString());
-    list({ s, chat });
+    list({s, chat});
     store->openInSplit(chat);
     EXPECT_TRUE(ws()->tabs().isEmpty());
     EXPECT_TRUE(calls.opened.isEmpty());
@@ -519,12 +518,12 @@ TEST_F(StoreResume, OpenInSplitPlacesTheTerminalBesideTheFocusedPane)
 TEST_F(StoreResume, ChatGPTConversationsOpenInTheBrowser)
 {
     const SessionInfo chat = session(QStringLiteral("6789abcd-ef01"), Source::chatgpt, QString());
-    list({ chat });
+    list({chat});
     EXPECT_EQ(Store::chatGPTURL(chat), QUrl(QStringLiteral("https://chatgpt.com/c/6789abcd-ef01")));
     EXPECT_EQ(store->resumeCommand(chat), QStringLiteral("https://chatgpt.com/c/6789abcd-ef01"));
 
     store->resume(chat);
-    EXPECT_EQ(calls.opened, QList<QUrl> { QUrl(QStringLiteral("https://chatgpt.com/c/6789abcd-ef01")) });
+    EXPECT_EQ(calls.opened, QList<QUrl>{QUrl(QStringLiteral("https://chatgpt.com/c/6789abcd-ef01"))});
     EXPECT_EQ(store->orgFor(chat.id).status, Status::enCurso);
     store->resumeHere(chat);
     EXPECT_EQ(calls.opened.size(), 2);
@@ -535,22 +534,16 @@ TEST_F(StoreResume, ChatGPTConversationsOpenInTheBrowser)
     calls.browserWorks = false;
     store->resume(other);
     EXPECT_TRUE(store->noticeIsWarning());
-    EXPECT_EQ(store->notice(),
-        QStringLiteral("No se pudo abrir la conversación en el navegador: "
-                       "https://chatgpt.com/c/otra"));
+    EXPECT_EQ(store->notice(), QStringLiteral("No se pudo abrir la conversación en el navegador: "
+                                              "https://chatgpt.com/c/otra"));
     EXPECT_FALSE(store->orgFor(other.id).statusSet);
 
     const QList<std::pair<QString, bool>> ids = {
-        { QStringLiteral("a"), true },
-        { QStringLiteral("A.b_c-9"), true },
-        { QString(128, u'x'), true },
-        { QString(129, u'x'), false },
-        { QStringLiteral(""), false },
-        { QStringLiteral("-abc"), false },
-        { QStringLiteral("ab/../c"), false },
-        { QStringLiteral("ab c"), false },
-        { QStringLiteral("abc\n"), false },
-        { QStringLiteral("demo-chatgpt"), false },
+        {QStringLiteral("a"), true},        {QStringLiteral("A.b_c-9"), true},
+        {QString(128, u'x'), true},         {QString(129, u'x'), false},
+        {QStringLiteral(""), false},        {QStringLiteral("-abc"), false},
+        {QStringLiteral("ab/../c"), false}, {QStringLiteral("ab c"), false},
+        {QStringLiteral("abc\n"), false},   {QStringLiteral("demo-chatgpt"), false},
     };
     for (const auto& [id, valid] : ids) {
         SCOPED_TRACE(id.toStdString());
@@ -590,21 +583,21 @@ TEST_F(StoreResume, ExternalResumeWritesAScriptForTheTerminalApplication)
     const QByteArray log = R"({"type":"session_meta","payload":{"id":"x-ext"}})"
                            "\n";
     writeFile(Paths::archive() + QLatin1String("/codex/sessions/") + s.relPath, log);
-    store->setOrg(s.id, Org { .name = QStringLiteral("Revisión 'final'") });
+    store->setOrg(s.id, Org{.name = QStringLiteral("Revisión 'final'")});
     store->resumeExternal(s);
     ASSERT_TRUE(waitFor([&] { return startedCount() == 1; }));
     EXPECT_EQ(readFile(Paths::codexDir() + QLatin1String("/sessions/") + s.relPath), log);
     EXPECT_EQ(store->orgFor(s.id).status, Status::enCurso);
 
-    const QStringList scripts = QDir(QDir::tempPath()).entryList({ QStringLiteral("reanudar-*") }, QDir::Files);
+    const QStringList scripts = QDir(QDir::tempPath()).entryList({QStringLiteral("reanudar-*")}, QDir::Files);
     ASSERT_EQ(scripts.size(), 1);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^reanudar-[0-9a-f]{8}\\.command$")).match(scripts.first()).hasMatch());
     const QString script = QDir::tempPath() + QLatin1Char('/') + scripts.first();
     EXPECT_EQ(QString::fromUtf8(readFile(script)),
-        QStringLiteral("#!/bin/bash -l\ncd '%1'\nprintf '%s\\n' '▶ Reanudando: Revisión '\\''final'\\'''\n"
-                       "exec codex resume 'x-ext'")
-            .arg(folder));
+              QStringLiteral("#!/bin/bash -l\ncd '%1'\nprintf '%s\\n' '▶ Reanudando: Revisión '\\''final'\\'''\n"
+                             "exec codex resume 'x-ext'")
+                  .arg(folder));
     EXPECT_EQ(QFile::permissions(script) & 0x0777, QFileDevice::Permissions(0x0755));
     {
         QMutexLocker lock(&mutex);
@@ -621,7 +614,7 @@ TEST_F(StoreResume, ExternalResumeWritesAScriptForTheTerminalApplication)
     s.cwd = folder + QLatin1String("/ya-no");
     store->resumeExternal(s);
     ASSERT_TRUE(waitFor([&] { return startedCount() == 2; }));
-    const QStringList both = QDir(QDir::tempPath()).entryList({ QStringLiteral("reanudar-*") }, QDir::Files);
+    const QStringList both = QDir(QDir::tempPath()).entryList({QStringLiteral("reanudar-*")}, QDir::Files);
     ASSERT_EQ(both.size(), 2);
     const QString second = both.first() == scripts.first() ? both.last() : both.first();
     EXPECT_TRUE(QString::fromUtf8(readFile(QDir::tempPath() + QLatin1Char('/') + second))
@@ -633,7 +626,7 @@ TEST_F(StoreResume, ExternalResumeWritesAScriptForTheTerminalApplication)
 TEST_F(StoreResume, QuestionsTheViewsAsk)
 {
     const SessionInfo s = session(QStringLiteral("c-8"), Source::claude, folder);
-    list({ s });
+    list({s});
     EXPECT_FALSE(store->hasTerminal(s.id));
     EXPECT_FALSE(store->terminalRunning(s.id));
     auto* idle = new TerminalSession(s.id); // never started
@@ -648,13 +641,13 @@ TEST_F(StoreResume, QuestionsTheViewsAsk)
     store->setTab(QStringLiteral("terminal-tab"), DetailTab::terminal);
     store->setTab(s.id, DetailTab::organisation);
     const QList<std::pair<std::optional<QString>, bool>> cases = {
-        { std::nullopt, false },
-        { pendingId, true },
-        { QStringLiteral("con-tab"), false },
-        { QStringLiteral("terminal-tab"), true },
-        { s.id, false }, // the tab entry wins over the terminal
-        { QStringLiteral("solo-terminal"), true },
-        { QStringLiteral("sin-nada"), false },
+        {std::nullopt, false},
+        {pendingId, true},
+        {QStringLiteral("con-tab"), false},
+        {QStringLiteral("terminal-tab"), true},
+        {s.id, false}, // the tab entry wins over the terminal
+        {QStringLiteral("solo-terminal"), true},
+        {QStringLiteral("sin-nada"), false},
     };
     store->setTerminal(QStringLiteral("solo-terminal"), new TerminalSession(QStringLiteral("solo-terminal")));
     for (const auto& [selection, expected] : cases) {
@@ -682,12 +675,12 @@ TEST_F(StoreResume, QuestionsTheViewsAsk)
 TEST_F(StoreResume, TheLocationOfASessionsFile)
 {
     const QList<std::tuple<Source, bool, QString>> cases = {
-        { Source::claude, true, Paths::claudeDir() + QLatin1String("/projects/r/a.jsonl") },
-        { Source::claude, false, Paths::archive() + QLatin1String("/r/a.jsonl") },
-        { Source::codex, true, Paths::codexDir() + QLatin1String("/sessions/r/a.jsonl") },
-        { Source::codex, false, Paths::archive() + QLatin1String("/codex/sessions/r/a.jsonl") },
-        { Source::chatgpt, true, Paths::archive() + QLatin1String("/chatgpt/r/a.jsonl") },
-        { Source::chatgpt, false, Paths::archive() + QLatin1String("/chatgpt/r/a.jsonl") },
+        {Source::claude, true, Paths::claudeDir() + QLatin1String("/projects/r/a.jsonl")},
+        {Source::claude, false, Paths::archive() + QLatin1String("/r/a.jsonl")},
+        {Source::codex, true, Paths::codexDir() + QLatin1String("/sessions/r/a.jsonl")},
+        {Source::codex, false, Paths::archive() + QLatin1String("/codex/sessions/r/a.jsonl")},
+        {Source::chatgpt, true, Paths::archive() + QLatin1String("/chatgpt/r/a.jsonl")},
+        {Source::chatgpt, false, Paths::archive() + QLatin1String("/chatgpt/r/a.jsonl")},
     };
     for (const auto& [source, inOrigin, expected] : cases) {
         SCOPED_TRACE(sourceRawValue(source).toStdString() + (inOrigin ? " origin" : " archive"));
@@ -714,35 +707,36 @@ TEST_F(StoreResume, TheRealToolsResumeTheirConversationsInTheTerminal)
     // The login shell finds the real tools (and node) first.
     const QString home = Paths::home();
     writeFile(home + QLatin1String("/.bash_profile"),
-        ("export PATH='" + RealTools::dir() + "':'" + QFileInfo(QStringLiteral("/usr/bin/node")).absolutePath()
-            + "':\"$PATH\"\nexport PS1='$ '\n")
-            .toUtf8());
+              ("export PATH='" + RealTools::dir() + "':'" + QFileInfo(QStringLiteral("/usr/bin/node")).absolutePath()
+               + "':\"$PATH\"\nexport PS1='$ '\n")
+                  .toUtf8());
     const QStringList env = RealTools::environment(api.port());
     RealTools::exportEnvironment(env);
     RealTools::writeCodexConfig(home + QStringLiteral("/.codex"), api.port());
     // A status line of the user's own, so the terminal does not add the
     // program's capture (in a test that would be the test executable).
-    writeFile(
-        Paths::claudeDir() + QLatin1String("/settings.json"), R"({"statusLine":{"type":"command","command":"true"}})");
+    writeFile(Paths::claudeDir() + QLatin1String("/settings.json"),
+              R"({"statusLine":{"type":"command","command":"true"}})");
 
     const QString codexFolder = Sandbox::current().root() + QLatin1String("/codex-proyecto");
     QDir().mkpath(codexFolder);
     const QString claudeId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ProcessRun r = runProcess(claude,
-        { QStringLiteral("--session-id"), claudeId, QStringLiteral("-p"), QStringLiteral("Hola desde la prueba") }, env,
+    ProcessRun r = runProcess(
+        claude,
+        {QStringLiteral("--session-id"), claudeId, QStringLiteral("-p"), QStringLiteral("Hola desde la prueba")}, env,
         120000, folder);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     r = runProcess(codex,
-        { QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex") }, env, 120000,
-        codexFolder);
+                   {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola codex")}, env,
+                   120000, codexFolder);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     // What an interactive first start would ask once: done already.
     const QString stateFile = home + QLatin1String("/.claude.json");
     QJsonObject state = QJsonDocument::fromJson(readFile(stateFile)).object();
     state.insert(QStringLiteral("hasCompletedOnboarding"), true);
     state.insert(QStringLiteral("customApiKeyResponses"),
-        QJsonObject { { QStringLiteral("approved"), QJsonArray { QStringLiteral("sk-test") } },
-            { QStringLiteral("rejected"), QJsonArray {} } });
+                 QJsonObject{{QStringLiteral("approved"), QJsonArray{QStringLiteral("sk-test")}},
+                             {QStringLiteral("rejected"), QJsonArray{}}});
     QJsonObject projects = state.value(QStringLiteral("projects")).toObject();
     QJsonObject project = projects.value(folder).toObject();
     project.insert(QStringLiteral("hasTrustDialogAccepted"), true);
@@ -759,8 +753,8 @@ TEST_F(StoreResume, TheRealToolsResumeTheirConversationsInTheTerminal)
         if (s.source == Source::codex)
             codexSession = &s;
     ASSERT_TRUE(codexSession);
-    EXPECT_EQ(
-        store->resumeCommand(*claudeSession), QStringLiteral("cd '%1' && claude --resume '%2'").arg(folder, claudeId));
+    EXPECT_EQ(store->resumeCommand(*claudeSession),
+              QStringLiteral("cd '%1' && claude --resume '%2'").arg(folder, claudeId));
 
     // Claude Code comes back with the conversation on screen.
     store->resume(*claudeSession);

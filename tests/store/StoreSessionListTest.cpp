@@ -135,12 +135,12 @@ TEST(SessionListTest, SearchLooksForEveryWordAnywhere)
         {"  PDF   exportador ", {QStringLiteral("s")}},
         {"exportador", {QStringLiteral("s"), QStringLiteral("other")}},
         {"urgente TESTS", {QStringLiteral("s")}},
-        {"facturación", {QStringLiteral("s")}},   // found in the folder path only
+        {"facturación", {QStringLiteral("s")}}, // found in the folder path only
         {"\t facturación \t", {QStringLiteral("s")}},
         {"cliente\tprincipal", {QStringLiteral("s")}}, // a tab stays inside the word
-        {"cliente principal", {QStringLiteral("s")}},    // two words, both in the notes
-        {"principal\tcliente", {}},                      // the order inside one word counts
-        {"pdf\nluego", {QStringLiteral("s")}},           // prompts are joined with line feeds
+        {"cliente principal", {QStringLiteral("s")}},  // two words, both in the notes
+        {"principal\tcliente", {}},                    // the order inside one word counts
+        {"pdf\nluego", {QStringLiteral("s")}},         // prompts are joined with line feeds
         {"TÍTULO other", {QStringLiteral("other")}},
         {"zzz", {}},
         {"ex", {QStringLiteral("s"), QStringLiteral("other")}},
@@ -201,8 +201,9 @@ TEST(SessionListTest, TagsAndProjectsDistinctAndSorted)
     b.tags = {QStringLiteral("alfa"), QStringLiteral("Beta")};
     EXPECT_EQ(SessionList::allTags({{QStringLiteral("1"), a}, {QStringLiteral("2"), b}}),
               (QStringList{QStringLiteral("Beta"), QStringLiteral("alfa"), QStringLiteral("zeta")}));
-    EXPECT_EQ(SessionList::allProjects({make(QStringLiteral("b")), make(QStringLiteral("a")), make(QStringLiteral("b"))}),
-              (QStringList{QStringLiteral("/work/a"), QStringLiteral("/work/b")}));
+    EXPECT_EQ(
+        SessionList::allProjects({make(QStringLiteral("b")), make(QStringLiteral("a")), make(QStringLiteral("b"))}),
+        (QStringList{QStringLiteral("/work/a"), QStringLiteral("/work/b")}));
 }
 
 TEST(SessionListTest, WordsAreFoundAtEveryPosition)
@@ -210,8 +211,8 @@ TEST(SessionListTest, WordsAreFoundAtEveryPosition)
     // Every offset and text length around the widths the search tests at
     // once, with words of one to five characters, ASCII and not.
     SessionList list;
-    const QStringList words{QStringLiteral("q"), QStringLiteral("qz"), QStringLiteral("qzx"),
-                            QStringLiteral("ñú"), QStringLiteral("qzxwv")};
+    const QStringList words{QStringLiteral("q"), QStringLiteral("qz"), QStringLiteral("qzx"), QStringLiteral("ñú"),
+                            QStringLiteral("qzxwv")};
     for (const QString& word : words) {
         for (int length = 0; length < 40; ++length) {
             for (int at = 0; at <= length; ++at) {
@@ -245,7 +246,8 @@ TEST(SessionListTest, EntriesBuiltAheadAreTakenInAndStillChecked)
     list.index().adopt(std::move(built));
     EXPECT_EQ(list.index().size(), 2);
     EXPECT_TRUE(list.index().missing({a, b}).isEmpty());
-    EXPECT_EQ(ids(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now)), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(ids(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now)),
+              QStringList{QStringLiteral("a")});
     // The notes changed after the entry was built: the entry notices.
     org[QStringLiteral("a")].notes = QStringLiteral("nota nueva");
     EXPECT_TRUE(list.filtered({a, b}, org, {}, Filter::all(), QStringLiteral("vieja"), now).isEmpty());

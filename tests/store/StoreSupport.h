@@ -17,13 +17,15 @@
 inline QString claudeLog(const QString& project, const QString& id, const QString& cwd, const QString& prompt,
                          const QString& time = QStringLiteral("2026-01-02T10:00:00.000Z"))
 {
-    const QString path = Paths::home() + QLatin1String("/.claude/projects/") + project + QLatin1Char('/') + id
-                         + QLatin1String(".jsonl");
+    const QString path =
+        Paths::home() + QLatin1String("/.claude/projects/") + project + QLatin1Char('/') + id + QLatin1String(".jsonl");
     const QString line =
-        QStringLiteral(R"({"type":"user","sessionId":"%1","cwd":"%2","timestamp":"%3","message":{"role":"user","content":"%4"}})")
+        QStringLiteral(
+            R"({"type":"user","sessionId":"%1","cwd":"%2","timestamp":"%3","message":{"role":"user","content":"%4"}})")
             .arg(id, cwd, time, prompt);
     const QString answer =
-        QStringLiteral(R"({"type":"assistant","sessionId":"%1","timestamp":"%2","message":{"role":"assistant","content":[{"type":"text","text":"Hecho."}]}})")
+        QStringLiteral(
+            R"({"type":"assistant","sessionId":"%1","timestamp":"%2","message":{"role":"assistant","content":[{"type":"text","text":"Hecho."}]}})")
             .arg(id, time);
     writeFile(path, (line + QLatin1Char('\n') + answer + QLatin1Char('\n')).toUtf8());
     return path;
@@ -31,13 +33,15 @@ inline QString claudeLog(const QString& project, const QString& id, const QStrin
 
 inline QString codexLog(const QString& id, const QString& cwd, const QString& prompt)
 {
-    const QString path = Paths::home() + QLatin1String("/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-")
-                         + id + QLatin1String(".jsonl");
+    const QString path = Paths::home() + QLatin1String("/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-") + id
+                         + QLatin1String(".jsonl");
     const QString meta =
-        QStringLiteral(R"({"timestamp":"2026-01-02T10:00:00.000Z","type":"session_meta","payload":{"id":"%1","cwd":"%2"}})")
+        QStringLiteral(
+            R"({"timestamp":"2026-01-02T10:00:00.000Z","type":"session_meta","payload":{"id":"%1","cwd":"%2"}})")
             .arg(id, cwd);
     const QString user =
-        QStringLiteral(R"({"timestamp":"2026-01-02T10:00:01.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"%1"}]}})")
+        QStringLiteral(
+            R"({"timestamp":"2026-01-02T10:00:01.000Z","type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"%1"}]}})")
             .arg(prompt);
     writeFile(path, (meta + QLatin1Char('\n') + user + QLatin1Char('\n')).toUtf8());
     return path;

@@ -45,18 +45,15 @@ class Manager final : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "net.reactivated.Fprint.Manager")
 
 public:
-    explicit Manager(const Scenario& s)
-        : m_s(s)
-    {
-    }
+    explicit Manager(const Scenario& s) : m_s(s) {}
 
 public Q_SLOTS:
     QDBusObjectPath GetDefaultDevice()
     {
         log(QStringLiteral("GetDefaultDevice"));
         if (!m_s.device)
-            sendErrorReply(
-                QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"), QStringLiteral("No devices available"));
+            sendErrorReply(QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice"),
+                           QStringLiteral("No devices available"));
         return QDBusObjectPath(kDevicePath);
     }
     QList<QDBusObjectPath> GetDevices()
@@ -64,7 +61,7 @@ public Q_SLOTS:
         log(QStringLiteral("GetDevices"));
         if (!m_s.device)
             return {};
-        return { QDBusObjectPath(kDevicePath) };
+        return {QDBusObjectPath(kDevicePath)};
     }
 
 private:
@@ -77,10 +74,7 @@ class Device final : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "net.reactivated.Fprint.Device")
 
 public:
-    explicit Device(const Scenario& s)
-        : m_s(s)
-    {
-    }
+    explicit Device(const Scenario& s) : m_s(s) {}
 
 public Q_SLOTS:
     QStringList ListEnrolledFingers(const QString& user)
@@ -126,8 +120,8 @@ public Q_SLOTS:
 private:
     void status(const QString& result, bool done)
     {
-        QDBusMessage m = QDBusMessage::createSignal(
-            kDevicePath, QStringLiteral("net.reactivated.Fprint.Device"), QStringLiteral("VerifyStatus"));
+        QDBusMessage m = QDBusMessage::createSignal(kDevicePath, QStringLiteral("net.reactivated.Fprint.Device"),
+                                                    QStringLiteral("VerifyStatus"));
         m << result << done;
         m_bus->send(m);
     }
@@ -148,10 +142,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("bus"), QStringLiteral("address"));
     const QCommandLineOption fingers(QStringLiteral("fingers"), QStringLiteral("fingers"), QStringLiteral("list"));
-    const QCommandLineOption outcome(
-        QStringLiteral("outcome"), QStringLiteral("result"), QStringLiteral("outcome"), QStringLiteral("match"));
+    const QCommandLineOption outcome(QStringLiteral("outcome"), QStringLiteral("result"), QStringLiteral("outcome"),
+                                     QStringLiteral("match"));
     const QCommandLineOption noDevice(QStringLiteral("no-device"), QStringLiteral("no reader"));
-    parser.addOptions({ address, fingers, outcome, noDevice });
+    parser.addOptions({address, fingers, outcome, noDevice});
     parser.process(app);
 
     Scenario s;
@@ -164,8 +158,8 @@ int main(int argc, char** argv)
     Device device(s);
     device.m_bus = &bus;
     if (!bus.isConnected()
-        || !bus.registerObject(
-            QStringLiteral("/net/reactivated/Fprint/Manager"), &manager, QDBusConnection::ExportAllSlots)
+        || !bus.registerObject(QStringLiteral("/net/reactivated/Fprint/Manager"), &manager,
+                               QDBusConnection::ExportAllSlots)
         || !bus.registerObject(kDevicePath, &device, QDBusConnection::ExportAllSlots)
         || !bus.registerService(QStringLiteral("net.reactivated.Fprint"))) {
         log(QStringLiteral("cannot serve on the bus"));

@@ -23,8 +23,8 @@ public:
     explicit FullDisk(const QString& folder) : m_folder(folder)
     {
         QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                            "size=64k,mode=0700")
+        m_mounted =
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700")
             == 0;
     }
     ~FullDisk()

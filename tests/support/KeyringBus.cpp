@@ -72,8 +72,7 @@ KeyringBus::KeyringBus()
     // output is not kept waiting by them.
     auto* bus = daemonProcess();
     bus->setProgram(daemon);
-    bus->setArguments(
-        { QStringLiteral("--session"), QStringLiteral("--nofork"), QLatin1String("--address=") + address });
+    bus->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QLatin1String("--address=") + address});
     bus->start();
     if (!bus->waitForStarted(10000) || !waitUntil([&] { return QFileInfo::exists(socket); }, 10000)) {
         m_why = QStringLiteral("the private bus did not start");
@@ -88,7 +87,7 @@ KeyringBus::KeyringBus()
     auto* secrets = daemonProcess();
     secrets->setProgram(keyring);
     secrets->setArguments(
-        { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     QStringList env = sandbox.environment();
     env.append(QLatin1String("DBUS_SESSION_BUS_ADDRESS=") + address);
     secrets->setEnvironment(env);
@@ -101,7 +100,8 @@ KeyringBus::KeyringBus()
     const bool up = waitUntil(
         [&] {
             QDBusConnection probe = QDBusConnection::connectToBus(address, QStringLiteral("keyring-probe"));
-            const bool there = probe.isConnected()
+            const bool there =
+                probe.isConnected()
                 && probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
             QDBusConnection::disconnectFromBus(QStringLiteral("keyring-probe"));
             return there;

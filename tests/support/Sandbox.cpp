@@ -18,20 +18,34 @@ const Sandbox* g_current = nullptr;
 // folders, a real account (and the network), or the repository whose hook
 // runs the tests.
 constexpr const char* kHostOnly[] = {
-    "CODEX_HOME", "CLAUDE_CONFIG_DIR",
-    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_BASE_URL", "CLAUDE_CODE_OAUTH_TOKEN",
-    "OPENAI_API_KEY", "OPENAI_BASE_URL",
-    "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
-    "GIT_COMMON_DIR", "GIT_NAMESPACE", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
+    "CODEX_HOME",
+    "CLAUDE_CONFIG_DIR",
+    "ANTHROPIC_API_KEY",
+    "ANTHROPIC_AUTH_TOKEN",
+    "ANTHROPIC_BASE_URL",
+    "CLAUDE_CODE_OAUTH_TOKEN",
+    "OPENAI_API_KEY",
+    "OPENAI_BASE_URL",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR",
+    "GIT_NAMESPACE",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
 };
-}
+} // namespace
 
 Sandbox::Sandbox() : m_dir(QDir::tempPath() + QLatin1String("/qv-test-XXXXXX"))
 {
     for (const QString& d : {home(), support(), config(), data(), runtime()})
         QDir().mkpath(d);
     QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeFile(gitConfig(), "[user]\n\tname = Quorvantel Test\n\temail = test@quorvantel.invalid\n[init]\n\tdefaultBranch = main\n");
+    writeFile(gitConfig(),
+              "[user]\n\tname = Quorvantel Test\n\temail = test@quorvantel.invalid\n[init]\n\tdefaultBranch = main\n");
     if (!g_current)
         g_current = this;
 }
@@ -101,7 +115,7 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QSt
     QStringList env = Sandbox::current().environment();
     env.removeIf([](const QString& e) {
         return e.startsWith(QLatin1String("DISPLAY=")) || e.startsWith(QLatin1String("WAYLAND_DISPLAY="))
-            || e.startsWith(QLatin1String("QT_QPA_PLATFORM="));
+               || e.startsWith(QLatin1String("QT_QPA_PLATFORM="));
     });
     for (const QString& e : extraEnv) {
         const QString key = e.section(u'=', 0, 0) + u'=';

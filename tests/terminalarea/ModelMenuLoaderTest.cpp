@@ -31,7 +31,8 @@ QString logOf(const SessionInfo& s)
 
 void reply(const SessionInfo& s, const char* model)
 {
-    ASSERT_TRUE(writeFile(logOf(s), QByteArray("{\"type\":\"assistant\",\"message\":{\"model\":\"") + model + "\"}}\n"));
+    ASSERT_TRUE(
+        writeFile(logOf(s), QByteArray("{\"type\":\"assistant\",\"message\":{\"model\":\"") + model + "\"}}\n"));
 }
 
 } // namespace
@@ -44,7 +45,8 @@ TEST(ModelMenuLoader, LoadsTwiceWhenShownThenPeriodicallyAndDropsAConfirmedReque
     const SessionInfo s = claudeSession(QStringLiteral("c-1"));
     reply(s, "claude-sonnet-5-5");
     QStringList dropped;
-    ModelMenuLoader loader(store, usage, s, [&](const QString& id) { dropped << id; }, 100);
+    ModelMenuLoader loader(
+        store, usage, s, [&](const QString& id) { dropped << id; }, 100);
     QSignalSpy loads(&loader, &ModelMenuLoader::loaded);
     QSignalSpy changes(&loader, &ModelMenuLoader::usedChanged);
     EXPECT_FALSE(loader.used());

@@ -44,8 +44,7 @@ void claudeReplies(const SessionInfo& s, const QStringList& models)
 
 void codexCache(const QByteArray& models)
 {
-    ASSERT_TRUE(writeFile(Paths::codexDir() + QStringLiteral("/models_cache.json"),
-                          "{\"models\":[" + models + "]}"));
+    ASSERT_TRUE(writeFile(Paths::codexDir() + QStringLiteral("/models_cache.json"), "{\"models\":[" + models + "]}"));
 }
 
 QByteArray codexModel(const char* slug, const char* name, const char* description, int priority)
@@ -143,8 +142,7 @@ TEST_F(ModelMenu, ARequestShowsAfterAnArrowUntilTheLogConfirmsIt)
     EXPECT_FALSE(ModelMenuModel::requested(*store, QStringLiteral("otra")));
     EXPECT_EQ(ModelMenuModel::chip(*store, s, false, used).text, QStringLiteral("Claude · Sonnet 5.5 → Opus 5.5"));
     EXPECT_EQ(ModelMenuModel::chip(*store, s, true, used).text, QStringLiteral("Sonnet 5.5 → Opus 5.5"));
-    EXPECT_EQ(ModelMenuModel::chip(*store, s, true, std::nullopt).text,
-              QStringLiteral("modelo sin datos → Opus 5.5"));
+    EXPECT_EQ(ModelMenuModel::chip(*store, s, true, std::nullopt).text, QStringLiteral("modelo sin datos → Opus 5.5"));
 
     struct Case
     {
@@ -225,13 +223,15 @@ TEST_F(ModelMenu, TheHandOverEntryFollowsTheOtherToolsExecutable)
 TEST(ModelMenuFacts, PerSourceConstantsAndReloadKey)
 {
     using ModelMenuModel::facts;
-    EXPECT_EQ(facts(Source::claude), (ModelMenuModel::SourceFacts{QStringLiteral("Claude"), QStringLiteral("sparkle"),
-                                                                  Family::claude, Source::codex, QStringLiteral("Codex")}));
+    EXPECT_EQ(facts(Source::claude),
+              (ModelMenuModel::SourceFacts{QStringLiteral("Claude"), QStringLiteral("sparkle"), Family::claude,
+                                           Source::codex, QStringLiteral("Codex")}));
     EXPECT_EQ(facts(Source::codex).family, Family::openai);
     EXPECT_EQ(facts(Source::codex).otherTool, Source::claude);
-    EXPECT_EQ(facts(Source::chatgpt),
-              (ModelMenuModel::SourceFacts{QStringLiteral("ChatGPT"), QStringLiteral("bubble.left.and.bubble.right.fill"),
-                                           Family::openai, Source::claude, QStringLiteral("Claude")}));
+    EXPECT_EQ(
+        facts(Source::chatgpt),
+        (ModelMenuModel::SourceFacts{QStringLiteral("ChatGPT"), QStringLiteral("bubble.left.and.bubble.right.fill"),
+                                     Family::openai, Source::claude, QStringLiteral("Claude")}));
 
     const QDateTime t(QDate(2026, 4, 2), QTime(10, 0), Qt::UTC);
     const QString key = ModelMenuModel::loadKey(QStringLiteral("a"), t);
@@ -253,7 +253,8 @@ void installStandInTools()
     const QString bin = Sandbox::current().root() + QLatin1String("/bin");
     for (const char* tool : {"claude", "codex"}) {
         const QString path = bin + QLatin1Char('/') + QLatin1String(tool);
-        writeFile(path, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf 'ARG<%s>\\n' \"$a\"; done\nstty raw -echo\nexec cat > /dev/null\n"));
+        writeFile(path, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf 'ARG<%s>\\n' \"$a\"; done\nstty raw "
+                                   "-echo\nexec cat > /dev/null\n"));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     writeFile(Paths::home() + QLatin1String("/.bash_profile"),
@@ -309,6 +310,7 @@ TEST(ModelMenuActions, ChoosingAnEntryAndHandingOverGoThroughTheStore)
     ASSERT_EQ(store.pending().size(), 1);
     EXPECT_EQ(store.pending().first()->record().source, Source::codex);
     ASSERT_TRUE(store.pending().first()->terminal());
-    EXPECT_TRUE(store.pending().first()->terminal()->command().value_or(QString()).startsWith(QStringLiteral("codex ")));
+    EXPECT_TRUE(
+        store.pending().first()->terminal()->command().value_or(QString()).startsWith(QStringLiteral("codex ")));
     stopAll(store);
 }

@@ -51,12 +51,9 @@ TEST_F(Panes, TabLooksByItsState)
         double fill, border, close, closeFill;
     };
     const Case cases[] = {
-        {true, true, false, 0.16, 0.22, 1, 0},
-        {true, true, true, 0.16, 0.22, 1, 0.12},
-        {false, true, false, 0.08, 0, 0, 0},
-        {false, true, true, 0.08, 0, 1, 0.12},
-        {false, false, false, 0, 0, 0, 0},
-        {false, false, true, 0.05, 0, 1, 0.12},
+        {true, true, false, 0.16, 0.22, 1, 0}, {true, true, true, 0.16, 0.22, 1, 0.12},
+        {false, true, false, 0.08, 0, 0, 0},   {false, true, true, 0.08, 0, 1, 0.12},
+        {false, false, false, 0, 0, 0, 0},     {false, false, true, 0.05, 0, 1, 0.12},
     };
     for (const Case& c : cases) {
         const PaneHeaders::Tab tab = PaneHeaders::tab(*t, c.selected, c.visible, c.hovered);

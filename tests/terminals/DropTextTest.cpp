@@ -34,8 +34,14 @@ TEST(DropText, QuotesEachPathAsOneWord)
         {{file(QStringLiteral("/a/line\nbreak"))}, {}},
         {{file(QStringLiteral("/a/line\nbreak")), file(QStringLiteral("/ok"))}, QStringLiteral("/ok ")},
         {{QUrl(QStringLiteral("https://example.com/x")), file(QStringLiteral("/ok"))}, QStringLiteral("/ok ")},
-        {{file(QStringLiteral("/Az09/._-+,:@%=")),}, QStringLiteral("/Az09/._-+,:@%= ")},
-        {{file(QStringLiteral("/x/~a\\b;c&d|e*f?g")),}, QStringLiteral("/x/\\~a\\\\b\\;c\\&d\\|e\\*f\\?g ")},
+        {{
+             file(QStringLiteral("/Az09/._-+,:@%=")),
+         },
+         QStringLiteral("/Az09/._-+,:@%= ")},
+        {{
+             file(QStringLiteral("/x/~a\\b;c&d|e*f?g")),
+         },
+         QStringLiteral("/x/\\~a\\\\b\\;c\\&d\\|e\\*f\\?g ")},
         {{file(QStringLiteral("/c1/\u0085"))}, {}},
         {{}, {}},
     };

@@ -142,7 +142,9 @@ TEST(PaneLayout, Sequences)
         {"showNew: two full panes become three, three become four, four replace the focused",
          "a b",
          0,
-         {{showNew('c'), "a b c", 2}, {showNew('d'), "a b c d", 3}, {show('b', false), "a b c d", 1},
+         {{showNew('c'), "a b c", 2},
+          {showNew('d'), "a b c d", 3},
+          {show('b', false), "a b c d", 1},
           {showNew('e'), "a e c d", 1}}},
         {"showNew: one pane keeps one", "a", 0, {{showNew('b'), "b", 0}}},
         {"showNew: an empty pane receives it, the focused one first",
@@ -222,12 +224,12 @@ TEST(PaneLayout, SlotAtPoint)
     };
     const QSizeF area(200, 100);
     const std::vector<Row> rows = {
-        {{10, 10}, area, 2, 0},     {{150, 90}, area, 2, 1},     {{10, 10}, area, 3, 0},
-        {{150, 10}, area, 3, 1},    {{150, 90}, area, 3, 2},     {{10, 90}, area, 3, 2},
-        {{10, 90}, area, 4, 2},     {{150, 90}, area, 4, 3},     {{150, 10}, area, 4, 1},
-        {{100, 50}, area, 4, 3},    {{99.9, 49.9}, area, 4, 0}, {{150, 90}, area, 1, 0},
-        {{150, 90}, area, 7, 0},    {{-1, 10}, area, 2, {}},     {{10, 100}, area, 2, {}},
-        {{200, 10}, area, 4, {}},   {{0, 0}, area, 4, 0},        {{0, 0}, QSizeF(0, 100), 2, {}},
+        {{10, 10}, area, 2, 0},           {{150, 90}, area, 2, 1},    {{10, 10}, area, 3, 0},
+        {{150, 10}, area, 3, 1},          {{150, 90}, area, 3, 2},    {{10, 90}, area, 3, 2},
+        {{10, 90}, area, 4, 2},           {{150, 90}, area, 4, 3},    {{150, 10}, area, 4, 1},
+        {{100, 50}, area, 4, 3},          {{99.9, 49.9}, area, 4, 0}, {{150, 90}, area, 1, 0},
+        {{150, 90}, area, 7, 0},          {{-1, 10}, area, 2, {}},    {{10, 100}, area, 2, {}},
+        {{200, 10}, area, 4, {}},         {{0, 0}, area, 4, 0},       {{0, 0}, QSizeF(0, 100), 2, {}},
         {{0, 0}, QSizeF(200, -1), 2, {}},
     };
     for (const Row& r : rows) {

@@ -34,12 +34,18 @@ TEST(TerminalScreen, GlyphsAndPenReachTheCells)
 TEST(TerminalScreen, WideCharactersAndCombiningMarksTakeTheirCells)
 {
     Screen s(3, 10);
-    feed(s, "\xe4\xb8\xad" "x" "e\xcc\x81" "\xf0\x9f\x98\x80");
+    feed(s, "\xe4\xb8\xad"
+            "x"
+            "e\xcc\x81"
+            "\xf0\x9f\x98\x80");
     const auto& cells = s.line(0).cells;
     EXPECT_EQ(cells[0].width, 2);
     EXPECT_EQ(cells[1].width, 0);
     EXPECT_EQ(cells[2].ch, U'x');
-    EXPECT_EQ(s.rowText(0), QString::fromUtf8("\xe4\xb8\xad" "x" "e\xcc\x81" "\xf0\x9f\x98\x80"));
+    EXPECT_EQ(s.rowText(0), QString::fromUtf8("\xe4\xb8\xad"
+                                              "x"
+                                              "e\xcc\x81"
+                                              "\xf0\x9f\x98\x80"));
     // Overwriting the right half of the wide character blanks its left half.
     feed(s, "\x1b[1;2HZ");
     EXPECT_EQ(s.line(0).cells[0].ch, 0u);
@@ -57,8 +63,9 @@ TEST(TerminalScreen, RecentEmojiTakeTwoColumnsAsTheToolsCountThem)
         s.feed(text.data(), cut);
         s.feed(text.data() + cut, text.size() - cut);
         const auto& cells = s.line(0).cells;
-        const char32_t expected[] = {U'\U0001F7E2', 0, U'x', U'\U0001F9E0', 0, U'y', U'\U0001F600', 0, U'z',
-                                     U'\U0001FAE8', 0, U'\U0001FAE8', 0, U'\U0001FAE8', 0, U'|'};
+        const char32_t expected[] = {
+            U'\U0001F7E2', 0, U'x', U'\U0001F9E0', 0, U'y', U'\U0001F600', 0, U'z', U'\U0001FAE8', 0, U'\U0001FAE8', 0,
+            U'\U0001FAE8', 0, U'|'};
         for (size_t c = 0; c < std::size(expected); ++c) {
             EXPECT_EQ(cells[c].ch, expected[c]) << "col " << c;
             EXPECT_EQ(cells[c].width, expected[c] == 0 ? 0 : (expected[c] < 0x80 ? 1 : 2)) << "col " << c;
@@ -100,7 +107,7 @@ TEST(TerminalScreen, ScrollRegionsMoveOnlyTheirLines)
 {
     Screen s(5, 10);
     feed(s, "A\r\nB\r\nC\r\nD\r\nE");
-    feed(s, "\x1b[2;4r\x1b[4;1H\n");  // region rows 2-4, line feed at its bottom
+    feed(s, "\x1b[2;4r\x1b[4;1H\n"); // region rows 2-4, line feed at its bottom
     EXPECT_EQ(s.rowText(0), QStringLiteral("A"));
     EXPECT_EQ(s.rowText(1), QStringLiteral("C"));
     EXPECT_EQ(s.rowText(2), QStringLiteral("D"));
@@ -212,8 +219,18 @@ TEST(TerminalScreen, KeysFollowTheModesTheProgramAskedFor)
         {"\x1b[?1l", [&] { s.sendChar(U'x', Screen::kAlt); }, "\x1bx"},
         {"", [&] { s.sendChar(U'c', Screen::kCtrl); }, "\x03"},
         {"", [&] { s.sendChar(U'ñ', 0); }, "\xc3\xb1"},
-        {"", [&] { s.startPaste(); s.endPaste(); }, ""},
-        {"\x1b[?2004h", [&] { s.startPaste(); s.endPaste(); }, "\x1b[200~\x1b[201~"},
+        {"",
+         [&] {
+             s.startPaste();
+             s.endPaste();
+         },
+         ""},
+        {"\x1b[?2004h",
+         [&] {
+             s.startPaste();
+             s.endPaste();
+         },
+         "\x1b[200~\x1b[201~"},
     };
     for (auto& c : cases) {
         feed(s, c.setup);
@@ -257,7 +274,8 @@ TEST(TerminalScreen, WrappedLinesAreToldFromExplicitLineBreaks)
 
 TEST(TerminalScreen, FaintIsTrackedAcrossChunks)
 {
-    const std::string bytes = "a\x1b[2mb\x1b[22mc\x1b[38;2;2;2;2md\x1b[2;38;5;2me\x1b[0mf\x1b[38:2::2:2:2;2mg\x1b[?2mh\x1b[m";
+    const std::string bytes =
+        "a\x1b[2mb\x1b[22mc\x1b[38;2;2;2;2md\x1b[2;38;5;2me\x1b[0mf\x1b[38:2::2:2:2;2mg\x1b[?2mh\x1b[m";
     const bool faint[] = {false, true, false, false, true, false, true, true};
     for (const size_t chunk : {bytes.size(), size_t(1), size_t(3)}) {
         Screen s(2, 20);
@@ -265,7 +283,8 @@ TEST(TerminalScreen, FaintIsTrackedAcrossChunks)
             s.feed(bytes.data() + i, std::min(chunk, bytes.size() - i));
         ASSERT_EQ(s.rowText(0), QStringLiteral("abcdefgh"));
         for (int c = 0; c < 8; ++c)
-            EXPECT_EQ(bool(s.line(0).cells[size_t(c)].attrs & Screen::Faint), faint[c]) << "chunk " << chunk << " col " << c;
+            EXPECT_EQ(bool(s.line(0).cells[size_t(c)].attrs & Screen::Faint), faint[c])
+                << "chunk " << chunk << " col " << c;
         EXPECT_EQ(s.line(0).cells[3].fg, Screen::kRgb | 0x020202u);
         EXPECT_EQ(s.line(0).cells[4].fg, Screen::kIndexed | 2u);
     }
@@ -277,8 +296,11 @@ TEST(TerminalScreen, StringsAndCharactersSplitAcrossReadsArriveWhole)
     // hyperlink, a query string or a UTF-8 character; a resize may come in
     // between.
     const std::string link = "https://example.com/" + std::string(300, 'a');
-    const std::string bytes = "\x1b]2;Mi t\xc3\xadtulo\x07" "a\x1b]8;;" + link + "\x1b\\b\x1b]8;;\x1b\\c\x1bP$qm\x1b\\d"
-                              "\xc3\xb1\xe4\xb8\xad\xf0\x9f\x98\x80\x1b[31m\xe2\x94\x80";
+    const std::string bytes = "\x1b]2;Mi t\xc3\xadtulo\x07"
+                              "a\x1b]8;;"
+                              + link
+                              + "\x1b\\b\x1b]8;;\x1b\\c\x1bP$qm\x1b\\d"
+                                "\xc3\xb1\xe4\xb8\xad\xf0\x9f\x98\x80\x1b[31m\xe2\x94\x80";
     for (size_t cut = 0; cut <= bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         Screen s(3, 20);
@@ -310,7 +332,9 @@ TEST(TerminalScreen, StringsAndCharactersSplitAcrossReadsArriveWhole)
     // One byte at a time, with a string too long to keep: it is dropped and
     // the text after it still shows.
     Screen s(3, 20);
-    const std::string flood = "\x1b]52;c;" + std::string(2 * 1024 * 1024, 'Q') + "\x07" "fin";
+    const std::string flood = "\x1b]52;c;" + std::string(2 * 1024 * 1024, 'Q')
+                              + "\x07"
+                                "fin";
     for (size_t i = 0; i < flood.size(); i += 4096)
         s.feed(flood.data() + i, std::min<size_t>(4096, flood.size() - i));
     EXPECT_EQ(s.rowText(0), QStringLiteral("fin"));
@@ -327,10 +351,37 @@ TEST(TerminalScreen, ArbitraryOutputAndResizesKeepTheGridWhole)
     // Output is outside input: escape-heavy noise, split anywhere, with
     // resizes in between, must leave a consistent screen.
     std::mt19937 rng(7);
-    const std::string pieces[] = {"\x1b[", "\x1b]", "\x1b[?1049h", "\x1b[?1049l", "\x1b[2;5r", "\x1b[r", "\x1b[3J",
-                                  "\x1b[5@", "\x1b[3P", "\x1b[2M", "\x1b[4L", "\x1b[S", "\x1b[T", "\x1bM", "\x1b[99;99H",
-                                  "\x1b[38;2;1;2;3m", "\x1b[2m", "\x07", "\r\n", "\t", "\xe4\xb8\xad", "e\xcc\x81",
-                                  "\xf0\x9f\x98\x80", "\xff", ";", "0", "m", "x", "\x1b[K", "\x1b[2J", "\x1b[1;2'}"};
+    const std::string pieces[] = {"\x1b[",
+                                  "\x1b]",
+                                  "\x1b[?1049h",
+                                  "\x1b[?1049l",
+                                  "\x1b[2;5r",
+                                  "\x1b[r",
+                                  "\x1b[3J",
+                                  "\x1b[5@",
+                                  "\x1b[3P",
+                                  "\x1b[2M",
+                                  "\x1b[4L",
+                                  "\x1b[S",
+                                  "\x1b[T",
+                                  "\x1bM",
+                                  "\x1b[99;99H",
+                                  "\x1b[38;2;1;2;3m",
+                                  "\x1b[2m",
+                                  "\x07",
+                                  "\r\n",
+                                  "\t",
+                                  "\xe4\xb8\xad",
+                                  "e\xcc\x81",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xff",
+                                  ";",
+                                  "0",
+                                  "m",
+                                  "x",
+                                  "\x1b[K",
+                                  "\x1b[2J",
+                                  "\x1b[1;2'}"};
     Screen s(24, 80, 50);
     std::string noise;
     for (int round = 0; round < 4000; ++round) {
@@ -397,8 +448,14 @@ TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
         const char* after;
     };
     const Case cases[] = {
-        {"\x1b[20;50H\x1b" "7", "\x1b" "8abc"},
-        {"\x1b[?1049h\x1b[20;50H\x1b" "7", "\x1b" "8abc"},
+        {"\x1b[20;50H\x1b"
+         "7",
+         "\x1b"
+         "8abc"},
+        {"\x1b[?1049h\x1b[20;50H\x1b"
+         "7",
+         "\x1b"
+         "8abc"},
         {"\x1b[20;50H\x1b[?1048h", "\x1b[?1048labc"},
         {"\x1b[5;20r\x1b[10;5H", "x\n\n\n\x1bM\x1bM\x1bM\x1bM\x1b[L\x1b[M"},
         {"\x1b[5;20r\x1b[?6h\x1b[10;5H", "x\n\n\n\n"},
@@ -442,8 +499,8 @@ TEST(TerminalScreen, InsertAndDeleteNeverLeaveHalfAWideCharacter)
         const char* bytes;
         const char* text;
     } cases[] = {
-        {"\xe4\xb8\xad\xe5\xad\x97\x1b[1;1H\x1b[P", " \xe5\xad\x97"},          // its left half deleted
-        {"aaaaaaaa\xe4\xb8\xad\x1b[1;1H\x1b[@", " aaaaaaaa"},                      // pushed half past the edge
+        {"\xe4\xb8\xad\xe5\xad\x97\x1b[1;1H\x1b[P", " \xe5\xad\x97"}, // its left half deleted
+        {"aaaaaaaa\xe4\xb8\xad\x1b[1;1H\x1b[@", " aaaaaaaa"},         // pushed half past the edge
         {"\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b[3@", ""},
         {"\x1b[?69h\x1b[2;5s\x1b[1;1H\xe4\xb8\xad\xe5\xad\x97\xe4\xb8\xad\x1b[1;3H\x1b[@", "\xe4\xb8\xad \xe5\xad\x97"},
     };
@@ -473,7 +530,8 @@ TEST(TerminalScreen, RepeatCopiesTheLastGlyphAndNeverHangs)
         {"ab\x1b[3bX", "abbbbX"},
         {"\x1b(0q\x1b[3b", "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
         {"\xe4\xb8\xad\x1b[2b", "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"},
-        {"e\xcc\x81\x1b[b", "e\xcc\x81" "e\xcc\x81"},
+        {"e\xcc\x81\x1b[b", "e\xcc\x81"
+                            "e\xcc\x81"},
         {"\xcc\x81\x1b[2b", "\xcc\x81"}, // a lone combining mark: nothing to repeat
         {"\xcc\x81\n\x1b[9999b", "\xcc\x81"},
         {"x\x1b[99999999b", "xxxxxxxxxx"},

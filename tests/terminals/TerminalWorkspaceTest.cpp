@@ -120,7 +120,9 @@ TEST(TerminalWorkspace, Sequences)
           {"add", 'd', 0, "abcd | b a c d f3"},
           {"show", 'a', 0, "abcd | b a c d f1"}}},
         {"split beside the current terminal",
-         {{"add", 'a', 0, "a | a f0"}, {"split", 'b', 0, "ab | a b f1"}, {"split", 'c', 0, "abc | a b c f2"},
+         {{"add", 'a', 0, "a | a f0"},
+          {"split", 'b', 0, "ab | a b f1"},
+          {"split", 'c', 0, "abc | a b c f2"},
           {"show", 'b', 0, "abc | a b c f1"}}},
         {"a replacement keeps the tab position and the pane",
          {{"add", 'a', 0, "a | a f0"},
@@ -141,10 +143,11 @@ TEST(TerminalWorkspace, Sequences)
           {"remove", 'd', 0, "a | a f0"},
           {"remove", 'a', 0, " | - f0"}}},
         {"closing the single visible terminal shows the next hidden tab",
-         {{"add", 'a', 0, "a | a f0"}, {"add", 'b', 0, "ab | b f0"}, {"remove", 'b', 0, "a | a f0"},
+         {{"add", 'a', 0, "a | a f0"},
+          {"add", 'b', 0, "ab | b f0"},
+          {"remove", 'b', 0, "a | a f0"},
           {"remove", 'z', 0, "a | a f0"}}},
-        {"show of a terminal that is no tab adds it",
-         {{"add", 'a', 0, "a | a f0"}, {"show", 'b', 0, "ab | b f0"}}},
+        {"show of a terminal that is no tab adds it", {{"add", 'a', 0, "a | a f0"}, {"show", 'b', 0, "ab | b f0"}}},
     };
 
     for (const Sequence& s : sequences) {
@@ -215,9 +218,9 @@ TEST(TerminalWorkspace, AnnouncesTabsBeforeLayout)
         {[&] { ws.addInSplit(t('b')); }, both},
         {[&] { ws.show(t('a')); }, layoutOnly},
         {[&] { ws.show(t('a')); }, {}},
-        {[&] { ws.add(t('c')); }, both},                   // two full panes become three
-        {[&] { ws.replace(t('c'), t('d')); }, both},       // tab and pane change
-        {[&] { ws.remove(t('z')); }, {}},                  // no such tab
+        {[&] { ws.add(t('c')); }, both},             // two full panes become three
+        {[&] { ws.replace(t('c'), t('d')); }, both}, // tab and pane change
+        {[&] { ws.remove(t('z')); }, {}},            // no such tab
         {[&] { ws.changeLayout([](PaneLayout& l) { l.swap(0, 1); }); }, layoutOnly},
         {[&] { ws.changeLayout([](PaneLayout& l) { l.swap(0, 9); }); }, {}},
         {[&] { ws.remove(t('d')); }, both},
@@ -366,8 +369,8 @@ TEST(TerminalWorkspace, RandomOperationsKeepInvariants)
                 break;
             }
             const std::string why = broken(ws);
-            ASSERT_EQ(why, "") << "seed " << seed << ", step " << i << ", operation " << op << ": "
-                               << describe(ws, t) << " (rerun with QV_WORKSPACE_SEED=" << seed << ")";
+            ASSERT_EQ(why, "") << "seed " << seed << ", step " << i << ", operation " << op << ": " << describe(ws, t)
+                               << " (rerun with QV_WORKSPACE_SEED=" << seed << ")";
             ASSERT_EQ(layoutSignals - signalsBefore, ws.layout() == before ? 0 : 1)
                 << "seed " << seed << ", step " << i << ", operation " << op;
         }

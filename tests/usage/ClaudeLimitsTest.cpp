@@ -17,7 +17,8 @@ QString override(const QString& file)
 {
     QJsonObject line{{QStringLiteral("command"), ClaudeLimits::statusCommand(file)},
                      {QStringLiteral("type"), QStringLiteral("command")}};
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("statusLine"), line}}).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("statusLine"), line}}).toJson(QJsonDocument::Compact));
 }
 
 Spawn::Outcome sh(const QString& script, const std::optional<QByteArray>& input = std::nullopt)
@@ -39,15 +40,18 @@ TEST(ClaudeLimits, CaptureRewritesOnlyClaudeCommands)
     QString inner = override(file);
     inner.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
     const QString quotedOverride = QLatin1Char('\'') + inner + QLatin1Char('\'');
-    EXPECT_EQ(override(file),
-              QStringLiteral(R"({"statusLine":{"command":"'/usr/bin/quorvantel' --claude-limites '/data/claude-limites.json' >/dev/null 2>&1","type":"command"}})"));
+    EXPECT_EQ(
+        override(file),
+        QStringLiteral(
+            R"({"statusLine":{"command":"'/usr/bin/quorvantel' --claude-limites '/data/claude-limites.json' >/dev/null 2>&1","type":"command"}})"));
     struct Case
     {
         QString command;
         QString result;
     } cases[] = {
         {QStringLiteral("claude"), QStringLiteral("claude --settings ") + quotedOverride},
-        {QStringLiteral("claude --resume 'x'"), QStringLiteral("claude --settings ") + quotedOverride + QStringLiteral(" --resume 'x'")},
+        {QStringLiteral("claude --resume 'x'"),
+         QStringLiteral("claude --settings ") + quotedOverride + QStringLiteral(" --resume 'x'")},
         {QStringLiteral("codex"), QStringLiteral("codex")},
         {QStringLiteral("claudette --x"), QStringLiteral("claudette --x")},
         {QStringLiteral(" claude"), QStringLiteral(" claude")},
@@ -73,7 +77,8 @@ TEST(ClaudeLimits, InjectedCommandSurvivesTheShellAndWritesTheFile)
     ASSERT_TRUE(echoed.succeeded());
     EXPECT_EQ(QString::fromUtf8(echoed.output), override(file));
 
-    const QJsonObject line = QJsonDocument::fromJson(echoed.output).object().value(QStringLiteral("statusLine")).toObject();
+    const QJsonObject line =
+        QJsonDocument::fromJson(echoed.output).object().value(QStringLiteral("statusLine")).toObject();
     const auto run = sh(line.value(QStringLiteral("command")).toString(), QByteArrayLiteral("{\"rate_limits\":{}}"));
     EXPECT_TRUE(run.succeeded());
     EXPECT_TRUE(run.output.isEmpty());
@@ -84,7 +89,9 @@ TEST(ClaudeLimits, InjectedCommandSurvivesTheShellAndWritesTheFile)
 TEST(ClaudeLimits, StoreWritesTheRateLimitsMemberOnly)
 {
     const QString file = Sandbox::current().support() + QStringLiteral("/claude-limites.json");
-    ASSERT_TRUE(ClaudeLimits::store(R"({"model":{"id":"x"},"rate_limits":{"five_hour":{"used_percentage":12.5,"resets_at":99}}})", file).ok());
+    ASSERT_TRUE(ClaudeLimits::store(
+                    R"({"model":{"id":"x"},"rate_limits":{"five_hour":{"used_percentage":12.5,"resets_at":99}}})", file)
+                    .ok());
     EXPECT_EQ(readFile(file), QByteArrayLiteral(R"({"five_hour":{"resets_at":99,"used_percentage":12.5}})"));
     // Without the member, or with bad input, the last good file stays.
     EXPECT_FALSE(ClaudeLimits::store(R"({"model":{}})", file).ok());
@@ -103,9 +110,16 @@ TEST(ClaudeLimits, ReadKeepsLiveWindowsInOrder)
         QByteArray json;
         QList<int> windows;
     } cases[] = {
-        {QStringLiteral(R"({"five_hour":{"used_percentage":91,"resets_at":%1},"seven_day":{"used_percentage":5,"resets_at":1}})").arg(future).toUtf8(), {300}},
+        {QStringLiteral(
+             R"({"five_hour":{"used_percentage":91,"resets_at":%1},"seven_day":{"used_percentage":5,"resets_at":1}})")
+             .arg(future)
+             .toUtf8(),
+         {300}},
         {R"({"seven_day":{"used_percentage":40}})", {10080}},
-        {QStringLiteral(R"({"seven_day":{"used_percentage":1,"resets_at":%1},"five_hour":{"used_percentage":2}})").arg(future).toUtf8(), {300, 10080}},
+        {QStringLiteral(R"({"seven_day":{"used_percentage":1,"resets_at":%1},"five_hour":{"used_percentage":2}})")
+             .arg(future)
+             .toUtf8(),
+         {300, 10080}},
         {R"({"five_hour":{"resets_at":5},"seven_day":{"used_percentage":"x"}})", {}},
         {R"([1,2])", {}},
         {"{trunc", {}},
@@ -118,7 +132,8 @@ TEST(ClaudeLimits, ReadKeepsLiveWindowsInOrder)
             windows << l.windowMinutes;
         EXPECT_EQ(windows, c.windows) << c.json.constData();
     }
-    ASSERT_TRUE(writeFile(file, QStringLiteral(R"({"five_hour":{"used_percentage":91.5,"resets_at":%1}})").arg(future).toUtf8()));
+    ASSERT_TRUE(writeFile(
+        file, QStringLiteral(R"({"five_hour":{"used_percentage":91.5,"resets_at":%1}})").arg(future).toUtf8()));
     const auto limits = ClaudeLimits::read(file, now);
     ASSERT_EQ(limits.size(), 1);
     EXPECT_DOUBLE_EQ(limits[0].usedPercent, 91.5);

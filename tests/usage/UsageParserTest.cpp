@@ -77,7 +77,8 @@ TEST(UsageParser, ClaudeTranscriptEdgeCases)
     });
     const QList<UsageRecord> got = sorted(UsageParser::claude(kData + QStringLiteral("/claude-edge.jsonl")));
     EXPECT_EQ(got, expected) << show(got);
-    const auto repeat = std::find_if(got.begin(), got.end(), [](const UsageRecord& r) { return r.key == QLatin1String("claude:msg_repeat"); });
+    const auto repeat = std::find_if(got.begin(), got.end(),
+                                     [](const UsageRecord& r) { return r.key == QLatin1String("claude:msg_repeat"); });
     ASSERT_NE(repeat, got.end());
     EXPECT_EQ(repeat->total(), 122);
 }
@@ -125,7 +126,9 @@ TEST(UsageParser, CodexReadingsOfOneLine)
     };
     const QString path = Sandbox::current().root() + QStringLiteral("/one.jsonl");
     for (const Case& c : cases) {
-        const QByteArray line = QByteArrayLiteral(R"({"timestamp":"2026-12-02T09:00:00Z","type":"event_msg","payload":{"type":"token_count","rate_limits":)")
+        const QByteArray line =
+            QByteArrayLiteral(
+                R"({"timestamp":"2026-12-02T09:00:00Z","type":"event_msg","payload":{"type":"token_count","rate_limits":)")
             + c.rateLimits + "}}\n";
         ASSERT_TRUE(writeFile(path, line));
         EXPECT_EQ(sortedLimits(UsageParser::codex(path).limits), c.expected) << c.rateLimits;
@@ -200,7 +203,8 @@ TEST(UsageParser, UnreadableFilesGiveNothing)
     QFile::setPermissions(locked, {});
     QDir().mkpath(root + QStringLiteral("/folder.jsonl"));
     const bool root_ = ::geteuid() == 0; // root reads files whatever their mode
-    for (const QString& path : QStringList{root + QStringLiteral("/missing.jsonl"), empty, root + QStringLiteral("/folder.jsonl")}) {
+    for (const QString& path :
+         QStringList{root + QStringLiteral("/missing.jsonl"), empty, root + QStringLiteral("/folder.jsonl")}) {
         EXPECT_TRUE(UsageParser::claude(path).isEmpty()) << path.toStdString();
         EXPECT_EQ(UsageParser::codex(path), UsageParser::CodexUsage{});
         EXPECT_FALSE(UsageParser::lastModel(path, Source::claude));
@@ -230,8 +234,8 @@ TEST(UsageParser, LastModelRules)
          "{\"type\":\"assistant\",\"model\":\"x\",\"message\":\"m\"}\n"
          "{\"type\":\"assistant\",\"message\":{\"model\":\"cut",
          Source::claude, QStringLiteral("claude-opus-4-5")},
-        {"{\"type\":\"assistant\",\"isSidechain\":false,\"message\":{\"model\":\"claude-sonnet-4-5\"}}\r\n\n\n", Source::claude,
-         QStringLiteral("claude-sonnet-4-5")},
+        {"{\"type\":\"assistant\",\"isSidechain\":false,\"message\":{\"model\":\"claude-sonnet-4-5\"}}\r\n\n\n",
+         Source::claude, QStringLiteral("claude-sonnet-4-5")},
         {"{\"type\":\"turn_context\",\"payload\":{\"model\":\"gpt-5\"}}\n"
          "{\"type\":\"turn_context\",\"payload\":{\"model\":null}}\n"
          "{\"type\":\"event_msg\",\"payload\":{\"type\":\"turn_context\",\"model\":\"gpt-4\"}}\n",
@@ -245,9 +249,11 @@ TEST(UsageParser, LastModelRules)
     }
     EXPECT_EQ(UsageParser::lastModel(kData + QStringLiteral("/claude-edge.jsonl"), Source::claude),
               QStringLiteral("claude-sonnet-4-5"));
-    EXPECT_EQ(UsageParser::lastModel(kData + QStringLiteral("/codex-edge.jsonl"), Source::codex), QStringLiteral("gpt-5.2"));
+    EXPECT_EQ(UsageParser::lastModel(kData + QStringLiteral("/codex-edge.jsonl"), Source::codex),
+              QStringLiteral("gpt-5.2"));
     // An imported ChatGPT conversation names models its own way: none.
-    EXPECT_FALSE(UsageParser::lastModel(QStringLiteral(QV_TEST_DATA "/catalogue/chatgpt/conversations.json"), Source::chatgpt));
+    EXPECT_FALSE(
+        UsageParser::lastModel(QStringLiteral(QV_TEST_DATA "/catalogue/chatgpt/conversations.json"), Source::chatgpt));
 }
 
 TEST(UsageParser, LastModelOfLargeFiles)
@@ -277,12 +283,12 @@ TEST(UsageParser, LastModelOfLargeFiles)
     // A line cut by the 1,000,000-byte tail is read whole further back: the
     // last reply is one line longer than the tail.
     const QByteArray huge = "{\"type\":\"assistant\",\"message\":{\"model\":\"claude-huge\",\"content\":\""
-        + QByteArray(1500000, 'y') + "\"}}\n";
+                            + QByteArray(1500000, 'y') + "\"}}\n";
     ASSERT_TRUE(writeFile(path, build(true, huge)));
     EXPECT_EQ(UsageParser::lastModel(path, Source::claude), QStringLiteral("claude-huge"));
     // A long line spanning several blocks further back.
     const QByteArray longFirst = "{\"type\":\"assistant\",\"message\":{\"model\":\"claude-long\",\"content\":\""
-        + QByteArray(20 << 20, 'z') + "\"}}\n";
+                                 + QByteArray(20 << 20, 'z') + "\"}}\n";
     QByteArray data = longFirst;
     for (int i = 0; i < fillers; ++i)
         data += filler;

@@ -86,7 +86,7 @@ TEST(UsagePills, ThresholdsColoursAndBar)
     };
     const Case cases[] = {
         {0, "green", "0 %", false, 1, 3},
-        {5, "green", "5 %", false, 1, 3},          // 1.7 points widen to 3
+        {5, "green", "5 %", false, 1, 3}, // 1.7 points widen to 3
         {50, "green", "50 %", false, 1, 17},
         {69.9, "green", "70 %", false, 1, 69.9 * 34 / 100},
         {70, "orange", "70 %", false, 2, 70 * 34 / 100.0},

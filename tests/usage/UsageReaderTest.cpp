@@ -32,21 +32,23 @@ QByteArray iso(const QDateTime& d)
 QByteArray claudeLine(const char* id, const QDateTime& date, qint64 input, const char* model = "claude-opus-4-5")
 {
     return "{\"type\":\"assistant\",\"timestamp\":\"" + iso(date) + "\",\"message\":{\"id\":\"" + id + "\",\"model\":\""
-        + model + "\",\"usage\":{\"input_tokens\":" + QByteArray::number(input) + ",\"output_tokens\":1}}}\n";
+           + model + "\",\"usage\":{\"input_tokens\":" + QByteArray::number(input) + ",\"output_tokens\":1}}}\n";
 }
 
 QByteArray codexLine(const QDateTime& date, qint64 total, const QByteArray& limits = "null")
 {
     const QByteArray n = QByteArray::number(total);
-    return "{\"timestamp\":\"" + iso(date) + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":"
-        "{\"total_token_usage\":{\"input_tokens\":" + n + ",\"output_tokens\":0,\"total_tokens\":" + n
-        + "},\"last_token_usage\":{\"input_tokens\":" + n + ",\"output_tokens\":0}},\"rate_limits\":" + limits + "}}\n";
+    return "{\"timestamp\":\"" + iso(date)
+           + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":"
+             "{\"total_token_usage\":{\"input_tokens\":"
+           + n + ",\"output_tokens\":0,\"total_tokens\":" + n + "},\"last_token_usage\":{\"input_tokens\":" + n
+           + ",\"output_tokens\":0}},\"rate_limits\":" + limits + "}}\n";
 }
 
 QByteArray window(double percent, int minutes, std::optional<QDateTime> reset)
 {
     return "{\"used_percent\":" + QByteArray::number(percent) + ",\"window_minutes\":" + QByteArray::number(minutes)
-        + (reset ? ",\"resets_at\":" + QByteArray::number(reset->toSecsSinceEpoch()) : QByteArray()) + "}";
+           + (reset ? ",\"resets_at\":" + QByteArray::number(reset->toSecsSinceEpoch()) : QByteArray()) + "}";
 }
 
 void setMtime(const QString& path, const QDateTime& when)
@@ -182,7 +184,8 @@ TEST(UsageReader, RepliesInSeveralFilesCountOnce)
           claudeLine("shared", now.addSecs(-300), 222) + claudeLine("own", now.addSecs(-200), 5), now);
     // A Codex reply seen again in a forked rollout has the same key.
     write(roots.codex + QStringLiteral("/a.jsonl"), codexLine(now.addSecs(-500), 40), now);
-    write(roots.codex + QStringLiteral("/b.jsonl"), codexLine(now.addSecs(-400), 40) + codexLine(now.addSecs(-100), 80), now);
+    write(roots.codex + QStringLiteral("/b.jsonl"), codexLine(now.addSecs(-400), 40) + codexLine(now.addSecs(-100), 80),
+          now);
     const UsageSnapshot s = reader.read(roots.claude, roots.codex, now);
     EXPECT_EQ(s.records.size(), 4);
     EXPECT_EQ(inputOf(s, QStringLiteral("claude:shared")), 111);
@@ -206,7 +209,8 @@ TEST(UsageReader, CodexWindowsNewestReadingAndExpiry)
     write(roots.codex + QStringLiteral("/y/early.jsonl"),
           codexLine(now.addSecs(-600), 2,
                     "{\"primary\":" + window(10, 300, future) + ",\"secondary\":" + window(5, 10080, future) + "}")
-              + codexLine(now.addSecs(-30), 3, "{\"primary\":null,\"secondary\":" + window(6, 10080, now.addSecs(-1)) + "}")
+              + codexLine(now.addSecs(-30), 3,
+                          "{\"primary\":null,\"secondary\":" + window(6, 10080, now.addSecs(-1)) + "}")
               + codexLine(now.addSecs(-20), 4, "{\"primary\":" + window(1, 60, std::nullopt) + "}"),
           now);
     const UsageSnapshot s = reader.read(roots.claude, roots.codex, now);
@@ -226,7 +230,8 @@ TEST(UsageReader, OverlappingCallsAreServedOneAtATime)
     for (int i = 0; i < 40; ++i) {
         QByteArray data;
         for (int j = 0; j < 50; ++j)
-            data += claudeLine(QByteArray("m" + QByteArray::number(i) + "_" + QByteArray::number(j)).constData(), now.addSecs(-j), j);
+            data += claudeLine(QByteArray("m" + QByteArray::number(i) + "_" + QByteArray::number(j)).constData(),
+                               now.addSecs(-j), j);
         write(roots.claude + QStringLiteral("/-p/f%1.jsonl").arg(i), data, now.addSecs(-i));
     }
     QList<UsageSnapshot> results(6);

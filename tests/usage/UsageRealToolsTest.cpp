@@ -36,12 +36,14 @@ TEST(UsageRealTools, StoreCountsWhatTheToolsLogged)
     QDir().mkpath(project);
     RealTools::writeCodexConfig(Paths::home() + QStringLiteral("/.codex"), api.port());
     const QStringList env = RealTools::environment(api.port());
-    ASSERT_EQ(runProcess(claude, {QStringLiteral("-p"), QStringLiteral("--model"), QStringLiteral("claude-sonnet-4-5"),
-                                  QStringLiteral("Hola")},
+    ASSERT_EQ(runProcess(claude,
+                         {QStringLiteral("-p"), QStringLiteral("--model"), QStringLiteral("claude-sonnet-4-5"),
+                          QStringLiteral("Hola")},
                          env, 120000, project)
                   .exitCode,
               0);
-    ASSERT_EQ(runProcess(codex, {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola")}, env,
+    ASSERT_EQ(runProcess(codex,
+                         {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"), QStringLiteral("Hola")}, env,
                          120000, project)
                   .exitCode,
               0);
@@ -66,8 +68,8 @@ TEST(UsageRealTools, StoreCountsWhatTheToolsLogged)
         << warning->toStdString();
 
     // The model a conversation last used, from each tool's own file.
-    const QStringList transcripts = QDir(Paths::claudeDir() + QStringLiteral("/projects"))
-                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList transcripts =
+        QDir(Paths::claudeDir() + QStringLiteral("/projects")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(transcripts.size(), 1);
     const QString folder = Paths::claudeDir() + QStringLiteral("/projects/") + transcripts.first();
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.jsonl")});

@@ -27,21 +27,23 @@ QByteArray iso(const QDateTime& d)
 
 void writeClaudeReply(const char* id, const QDateTime& date, qint64 input)
 {
-    const QString path = Paths::claudeDir() + QStringLiteral("/projects/-home-p/") + QString::fromLatin1(id) + QStringLiteral(".jsonl");
-    ASSERT_TRUE(writeFile(path, "{\"type\":\"assistant\",\"timestamp\":\"" + iso(date) + "\",\"message\":{\"id\":\"" + id
-                                    + "\",\"model\":\"claude-opus-4-5\",\"usage\":{\"input_tokens\":"
+    const QString path =
+        Paths::claudeDir() + QStringLiteral("/projects/-home-p/") + QString::fromLatin1(id) + QStringLiteral(".jsonl");
+    ASSERT_TRUE(writeFile(path, "{\"type\":\"assistant\",\"timestamp\":\"" + iso(date) + "\",\"message\":{\"id\":\""
+                                    + id + "\",\"model\":\"claude-opus-4-5\",\"usage\":{\"input_tokens\":"
                                     + QByteArray::number(input) + ",\"output_tokens\":1}}}\n"));
 }
 
 void writeCodexReading(double percent, int minutes, const std::optional<QDateTime>& reset, const QDateTime& date)
 {
     const QString path = Paths::codexDir() + QStringLiteral("/sessions/2026/12/18/rollout-x.jsonl");
-    ASSERT_TRUE(writeFile(path, "{\"timestamp\":\"" + iso(date)
-                                    + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":null,"
-                                      "\"rate_limits\":{\"primary\":{\"used_percent\":"
-                                    + QByteArray::number(percent) + ",\"window_minutes\":" + QByteArray::number(minutes)
-                                    + (reset ? ",\"resets_at\":" + QByteArray::number(reset->toSecsSinceEpoch()) : QByteArray())
-                                    + "}}}}\n"));
+    ASSERT_TRUE(
+        writeFile(path, "{\"timestamp\":\"" + iso(date)
+                            + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":null,"
+                              "\"rate_limits\":{\"primary\":{\"used_percent\":"
+                            + QByteArray::number(percent) + ",\"window_minutes\":" + QByteArray::number(minutes)
+                            + (reset ? ",\"resets_at\":" + QByteArray::number(reset->toSecsSinceEpoch()) : QByteArray())
+                            + "}}}}\n"));
 }
 
 void writeCapture(const QByteArray& json)
@@ -52,7 +54,7 @@ void writeCapture(const QByteArray& json)
 QByteArray fiveHour(double percent, const QDateTime& reset)
 {
     return "{\"five_hour\":{\"used_percentage\":" + QByteArray::number(percent)
-        + ",\"resets_at\":" + QByteArray::number(reset.toSecsSinceEpoch()) + "}}";
+           + ",\"resets_at\":" + QByteArray::number(reset.toSecsSinceEpoch()) + "}}";
 }
 
 // Refreshes and waits for the result; false when no result came.
@@ -67,8 +69,8 @@ bool refreshed(UsageStore& store, bool force)
 QString resetText(const QDateTime& reset)
 {
     const QDateTime at = reset.toLocalTime();
-    return QStringLiteral("Se renueva: ") + QLocale().toString(at.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ")
-        + QLocale().toString(at.time(), QLocale::ShortFormat);
+    return QStringLiteral("Se renueva: ") + QLocale().toString(at.date(), QStringLiteral("d MMM yyyy"))
+           + QStringLiteral(", ") + QLocale().toString(at.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -134,7 +136,8 @@ TEST(UsageStore, RefreshWhileRunningIsNotQueued)
 TEST(UsageStore, ClaudeCaptureJoinsTheSnapshot)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    writeCapture("{\"five_hour\":{\"used_percentage\":91,\"resets_at\":" + QByteArray::number(now.addSecs(3600).toSecsSinceEpoch())
+    writeCapture("{\"five_hour\":{\"used_percentage\":91,\"resets_at\":"
+                 + QByteArray::number(now.addSecs(3600).toSecsSinceEpoch())
                  + "},\"seven_day\":{\"used_percentage\":30,\"resets_at\":1}}");
     writeCodexReading(12, 300, now.addSecs(600), now.addSecs(-5));
     UsageStore store;
@@ -190,7 +193,7 @@ TEST(UsageStore, WarningThreshold)
         std::optional<QString> shown;
     };
     const Case cases[] = {
-        {84.9, std::nullopt}, {85, QStringLiteral("85")}, {85.5, QStringLiteral("86")},
+        {84.9, std::nullopt},          {85, QStringLiteral("85")},   {85.5, QStringLiteral("86")},
         {99.5, QStringLiteral("100")}, {120, QStringLiteral("120")},
     };
     const QDateTime now = QDateTime::currentDateTime();
@@ -206,7 +209,8 @@ TEST(UsageStore, WarningThreshold)
             continue;
         }
         ASSERT_TRUE(warning) << c.percent;
-        EXPECT_TRUE(warning->contains(QStringLiteral(": ") + *c.shown + QStringLiteral(" % usado."))) << warning->toStdString();
+        EXPECT_TRUE(warning->contains(QStringLiteral(": ") + *c.shown + QStringLiteral(" % usado.")))
+            << warning->toStdString();
     }
 }
 
@@ -222,10 +226,9 @@ TEST(UsageStore, WindowNames)
 {
     L10n::setLanguage(QStringLiteral("es"));
     const std::pair<int, const char*> cases[] = {
-        {10080, "Límite semanal"}, {1440, "Límite diario"},     {40000, "Límite mensual"},
-        {39999, "Límite semanal"}, {10000, "Límite semanal"},   {9999, "Límite diario"},
-        {90, "Límite de 1 horas"}, {59, "Límite de 0 horas"},   {300, "Límite de 5 horas"},
-        {1439, "Límite de 23 horas"},
+        {10080, "Límite semanal"},  {1440, "Límite diario"},      {40000, "Límite mensual"}, {39999, "Límite semanal"},
+        {10000, "Límite semanal"},  {9999, "Límite diario"},      {90, "Límite de 1 horas"}, {59, "Límite de 0 horas"},
+        {300, "Límite de 5 horas"}, {1439, "Límite de 23 horas"},
     };
     for (const auto& [minutes, name] : cases)
         EXPECT_EQ(windowName(minutes), QString::fromUtf8(name)) << minutes;

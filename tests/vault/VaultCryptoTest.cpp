@@ -31,13 +31,13 @@ TEST(VaultCrypto, DeriveReproducesPbkdf2HmacSha256Vectors)
         qint64 iterations;
         const char* key;
     } table[] = {
-        { "password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b" },
-        { "password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43" },
-        { "password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a" },
-        { "passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc" },
-        { "Password", "NaCl", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56" },
-        { "passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
-            "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1" },
+        {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
+        {"Password", "NaCl", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+         "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1"},
     };
     for (const auto& row : table) {
         const auto key = VaultStorage::derive(QString::fromLatin1(row.password), QByteArray(row.salt), row.iterations);
@@ -66,27 +66,29 @@ TEST(VaultCrypto, OpenReadsPublishedGcmVectors)
     const SecretBytes zero = hexKey("0000000000000000000000000000000000000000000000000000000000000000");
     const QByteArray nonce0 = QByteArray::fromHex("000000000000000000000000");
 
-    const auto empty
-        = VaultCrypto::open(zero, QByteArray(nonce0 + QByteArray::fromHex("530f8afbc74536b9a963b4f1c4cb738b")), {});
+    const auto empty =
+        VaultCrypto::open(zero, QByteArray(nonce0 + QByteArray::fromHex("530f8afbc74536b9a963b4f1c4cb738b")), {});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty.value().isEmpty());
 
     const auto block = VaultCrypto::open(zero,
-        QByteArray(nonce0 + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18")
-            + QByteArray::fromHex("d0d1c8a799996bf0265b98b5d48ab919")),
-        {});
+                                         QByteArray(nonce0 + QByteArray::fromHex("cea7403d4d606b6e074ec5d3baf39d18")
+                                                    + QByteArray::fromHex("d0d1c8a799996bf0265b98b5d48ab919")),
+                                         {});
     ASSERT_TRUE(block);
     EXPECT_EQ(hexOf(block.value()), QByteArray(32, '0'));
 
     const SecretBytes key = hexKey("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
-    const QByteArray box = QByteArray::fromHex("cafebabefacedbaddecaf888")
+    const QByteArray box =
+        QByteArray::fromHex("cafebabefacedbaddecaf888")
         + QByteArray::fromHex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b10"
                               "56828838c5f61e6393ba7a0abcc9f662")
         + QByteArray::fromHex("76fc6ece0f4e1768cddf8853bb2d551b");
     const QByteArray aad = QByteArray::fromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
     const auto opened = VaultCrypto::open(key, box, aad);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(hexOf(opened.value()),
+    EXPECT_EQ(
+        hexOf(opened.value()),
         QByteArray("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525"
                    "b16aedf5aa0de657ba637b39"));
     EXPECT_FALSE(VaultCrypto::open(key, box, aad.chopped(1)));
@@ -151,14 +153,14 @@ TEST(VaultCrypto, SecretBytesCopiesOwnTheirMemory)
 TEST(VaultCrypto, HkdfReproducesRfc5869Vectors)
 {
     const SecretBytes ikm(QByteArray(22, '\x0b'));
-    const auto withSalt = VaultCrypto::hkdfSha256(
-        ikm, QByteArray::fromHex("000102030405060708090a0b0c"), QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9"), 42);
+    const auto withSalt = VaultCrypto::hkdfSha256(ikm, QByteArray::fromHex("000102030405060708090a0b0c"),
+                                                  QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9"), 42);
     ASSERT_TRUE(withSalt.has_value());
     EXPECT_EQ(hexOf(*withSalt),
-        QByteArray("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
+              QByteArray("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
     const auto bare = VaultCrypto::hkdfSha256(ikm, {}, {}, 42);
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(hexOf(*bare),
-        QByteArray("8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"));
+              QByteArray("8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"));
     EXPECT_FALSE(VaultCrypto::hkdfSha256(SecretBytes(), {}, {}, 32).has_value());
 }

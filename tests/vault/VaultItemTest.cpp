@@ -15,7 +15,7 @@ QList<VaultItem> roundTrip(const QList<VaultItem>& items)
     const SecretBytes json = VaultItems::encode(items);
     auto back = VaultItems::decode(json.view());
     EXPECT_TRUE(back.has_value());
-    return back.value_or(QList<VaultItem> {});
+    return back.value_or(QList<VaultItem>{});
 }
 
 QByteArray text(const SecretBytes& b)
@@ -34,16 +34,22 @@ struct KindFields
 TEST(VaultItem, NewElementsStartWithTheFieldsOfTheirKind)
 {
     const QList<KindFields> table = {
-        { VaultItem::Kind::login, { { "Usuario o correo", false }, { "Contraseña", true }, { "Sitio web", false } } },
-        { VaultItem::Kind::card,
-            { { "Titular", false }, { "Número de tarjeta", true }, { "Vence (MM/AA)", false },
-                { "Código de seguridad", true }, { "PIN", true } } },
-        { VaultItem::Kind::identity,
-            { { "Nombre completo", false }, { "Documento de identidad", true }, { "Fecha de nacimiento", true },
-                { "Teléfono", false }, { "Correo", false }, { "Dirección", false } } },
-        { VaultItem::Kind::credential,
-            { { "Servicio", false }, { "Clave o ID", false }, { "Secreto o token", true } } },
-        { VaultItem::Kind::note, {} },
+        {VaultItem::Kind::login, {{"Usuario o correo", false}, {"Contraseña", true}, {"Sitio web", false}}},
+        {VaultItem::Kind::card,
+         {{"Titular", false},
+          {"Número de tarjeta", true},
+          {"Vence (MM/AA)", false},
+          {"Código de seguridad", true},
+          {"PIN", true}}},
+        {VaultItem::Kind::identity,
+         {{"Nombre completo", false},
+          {"Documento de identidad", true},
+          {"Fecha de nacimiento", true},
+          {"Teléfono", false},
+          {"Correo", false},
+          {"Dirección", false}}},
+        {VaultItem::Kind::credential, {{"Servicio", false}, {"Clave o ID", false}, {"Secreto o token", true}}},
+        {VaultItem::Kind::note, {}},
     };
     const QDateTime before = QDateTime::currentDateTimeUtc();
     for (const KindFields& row : table) {
@@ -73,7 +79,7 @@ TEST(VaultItem, KindsKeepTheirOrderAndRawValues)
     QStringList raw;
     for (VaultItem::Kind k : VaultItem::allKinds())
         raw << VaultItem::kindRawValue(k);
-    EXPECT_EQ(raw, (QStringList { "login", "card", "identity", "credential", "note" }));
+    EXPECT_EQ(raw, (QStringList{"login", "card", "identity", "credential", "note"}));
     EXPECT_EQ(VaultItem::kindFromRawValue(QStringLiteral("card")), VaultItem::Kind::card);
     EXPECT_FALSE(VaultItem::kindFromRawValue(QStringLiteral("Card")).has_value());
 }
@@ -92,14 +98,16 @@ TEST(VaultItem, SearchLooksAtTitleAndPlainValuesOnly)
         const char* query;
         bool matches;
     } table[] = {
-        { "banco ANA@", true }, // title in another case + a plain value
-        { "CENTRAL  example", true }, // several spaces act as one
-        { "", true }, { "    ", true }, { "oculta", false }, // only in a secret value
-        { "usuario", false }, // only in a label
-        { "pregunta", false }, // only in the notes
-        { "banco oculta", false }, // every piece must occur
-        { "centralana", false }, // parts are joined with a line feed
-        { "central\nana@", true }, // only U+0020 splits the query
+        {"banco ANA@", true},       // title in another case + a plain value
+        {"CENTRAL  example", true}, // several spaces act as one
+        {"", true},
+        {"    ", true},
+        {"oculta", false},       // only in a secret value
+        {"usuario", false},      // only in a label
+        {"pregunta", false},     // only in the notes
+        {"banco oculta", false}, // every piece must occur
+        {"centralana", false},   // parts are joined with a line feed
+        {"central\nana@", true}, // only U+0020 splits the query
     };
     for (const auto& row : table)
         EXPECT_EQ(item.matches(QString::fromUtf8(row.query)), row.matches) << row.query;
@@ -131,9 +139,9 @@ TEST(VaultItem, JsonRoundTripKeepsEveryField)
     c.agentAccess = true;
     c.updated = QDateTime::fromMSecsSinceEpoch(978307200000LL - 1500, Qt::UTC); // before 2001
 
-    const QList<VaultItem> items { a, b, c };
+    const QList<VaultItem> items{a, b, c};
     EXPECT_EQ(roundTrip(items), items);
-    EXPECT_EQ(roundTrip({}), QList<VaultItem> {});
+    EXPECT_EQ(roundTrip({}), QList<VaultItem>{});
     EXPECT_EQ(text(VaultItems::encode({})), QByteArray("[]"));
 }
 
@@ -141,36 +149,35 @@ TEST(VaultItem, JsonFormIsCompactWithUpperCaseIdsAndReferenceSeconds)
 {
     VaultItem item(VaultItem::Kind::login);
     item.id = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
-    item.fields = { item.fields[0] };
+    item.fields = {item.fields[0]};
     item.fields[0].id = QUuid::fromString(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
     item.updated = QDateTime::fromMSecsSinceEpoch(978307200000LL + 787000000500LL, Qt::UTC);
-    const QByteArray json = text(VaultItems::encode({ item }));
-    EXPECT_EQ(json,
-        QByteArray(R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","kind":"login","title":"","fields":[)"
-                   R"({"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","label":"Usuario o correo","value":"",)"
-                   R"("secret":false}],"notes":"","updated":787000000.5}])"));
+    const QByteArray json = text(VaultItems::encode({item}));
+    EXPECT_EQ(json, QByteArray(R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","kind":"login","title":"","fields":[)"
+                               R"({"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","label":"Usuario o correo","value":"",)"
+                               R"("secret":false}],"notes":"","updated":787000000.5}])"));
 }
 
 TEST(VaultItem, AgentChoiceIsWrittenOnlyWhenMade)
 {
     VaultItem item(VaultItem::Kind::login);
     auto keys = [](const VaultItem& i) {
-        const QJsonArray a = QJsonDocument::fromJson(VaultItems::encode({ i }).view().toByteArray()).array();
+        const QJsonArray a = QJsonDocument::fromJson(VaultItems::encode({i}).view().toByteArray()).array();
         return a.at(0).toObject();
     };
     EXPECT_FALSE(keys(item).contains(QStringLiteral("agentAccess")));
-    EXPECT_FALSE(roundTrip({ item }).at(0).agentAccess.has_value());
+    EXPECT_FALSE(roundTrip({item}).at(0).agentAccess.has_value());
     item.agentAccess = false;
     EXPECT_EQ(keys(item).value(QStringLiteral("agentAccess")), QJsonValue(false));
-    EXPECT_EQ(roundTrip({ item }).at(0).agentAccess, std::optional<bool>(false));
+    EXPECT_EQ(roundTrip({item}).at(0).agentAccess, std::optional<bool>(false));
 }
 
 TEST(VaultItem, ReaderAcceptsAnyKeyOrderLowerCaseIdsNullChoiceAndUnknownKeys)
 {
-    const QByteArray json
-        = R"([{"updated":1.25,"notes":"n","extra":[1,2],"agentAccess":null,"fields":[{"secret":true,"value":"v",)"
-          R"("label":"l","id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","more":0}],"title":"t","kind":"note",)"
-          R"("id":"0f8fad5b-d9cb-469f-a165-70867728950e"}])";
+    const QByteArray json =
+        R"([{"updated":1.25,"notes":"n","extra":[1,2],"agentAccess":null,"fields":[{"secret":true,"value":"v",)"
+        R"("label":"l","id":"7c9e6679-7425-40de-944b-e07fc1f90ae7","more":0}],"title":"t","kind":"note",)"
+        R"("id":"0f8fad5b-d9cb-469f-a165-70867728950e"}])";
     const auto items = VaultItems::decode(json);
     ASSERT_TRUE(items.has_value());
     ASSERT_EQ(items->size(), 1);
@@ -220,7 +227,7 @@ TEST(VaultItem, LabelsStayAsCreatedWhenTheLanguageChanges)
     L10n::setLanguage(QStringLiteral("es"));
     const VaultItem item(VaultItem::Kind::login);
     L10n::setLanguage(QStringLiteral("en"));
-    const VaultItem back = roundTrip({ item }).value(0);
+    const VaultItem back = roundTrip({item}).value(0);
     L10n::setLanguage(QStringLiteral("es"));
     EXPECT_EQ(back.fields.value(0).label, QStringLiteral("Usuario o correo"));
 }
@@ -236,33 +243,33 @@ TEST(VaultItem, ReaderFollowsTheJsonGrammar)
         QByteArray json;
         std::optional<QString> title; // none: unreadable
     } table[] = {
-        { element(R"("a\"b\\c\/d\b\f\n\r\t")"), QStringLiteral("a\"b\\c/d\b\f\n\r\t") },
-        { element(R"("\u00f1\u00D1")"), QStringLiteral("ñÑ") },
-        { element(R"("\ud83d\ude42")"), QStringLiteral("🙂") },
-        { element("\"\xc3\xb1 raw\""), QStringLiteral("ñ raw") },
-        { element(R"("\ud83d")"), std::nullopt }, // lone high surrogate
-        { element(R"("\ude42x")"), std::nullopt }, // lone low surrogate
-        { element(R"("\x")"), std::nullopt },
-        { element(R"("\u12")"), std::nullopt },
-        { element("\"tab\there\""), std::nullopt }, // raw control character
-        { element("\"\xc3\""), std::nullopt }, // cut UTF-8
-        { element("\"\xc0\xaf\""), std::nullopt }, // overlong
-        { element("\"\xed\xa0\x80\""), std::nullopt }, // encoded surrogate
-        { element("\"\xff\""), std::nullopt },
-        { element(R"("t")", R"("updated":-1.5e2})"), QStringLiteral("t") },
-        { element(R"("t")", R"("updated":01})"), std::nullopt },
-        { element(R"("t")", R"("updated":1.})"), std::nullopt },
-        { element(R"("t")", R"("updated":+1})"), std::nullopt },
-        { element(R"("t")", R"("updated":.5})"), std::nullopt },
-        { element(R"("t")", R"("updated":1e400})"), std::nullopt },
-        { element(R"("t")", R"("updated":0,"x":{"a":[1,{"b":null}],"c":true}})"), QStringLiteral("t") },
-        { element(R"("t")", R"("updated":0,"x":tru})"), std::nullopt },
-        { element(R"("t")", R"("updated":0,})"), std::nullopt },
-        { element(R"("t")", " \"updated\" :\n0 }\r\n"), QStringLiteral("t") },
-        { element(R"("t")") + " x", std::nullopt }, // trailing text
-        { element(R"("t")", R"("updated":0,"x":)" + QByteArray(100, '[') + QByteArray(100, ']') + "}"), std::nullopt },
-        { element(R"("t")", R"("updated":0,"x":)" + QByteArray(20, '[') + QByteArray(20, ']') + "}"),
-            QStringLiteral("t") },
+        {element(R"("a\"b\\c\/d\b\f\n\r\t")"), QStringLiteral("a\"b\\c/d\b\f\n\r\t")},
+        {element(R"("\u00f1\u00D1")"), QStringLiteral("ñÑ")},
+        {element(R"("\ud83d\ude42")"), QStringLiteral("🙂")},
+        {element("\"\xc3\xb1 raw\""), QStringLiteral("ñ raw")},
+        {element(R"("\ud83d")"), std::nullopt},  // lone high surrogate
+        {element(R"("\ude42x")"), std::nullopt}, // lone low surrogate
+        {element(R"("\x")"), std::nullopt},
+        {element(R"("\u12")"), std::nullopt},
+        {element("\"tab\there\""), std::nullopt},    // raw control character
+        {element("\"\xc3\""), std::nullopt},         // cut UTF-8
+        {element("\"\xc0\xaf\""), std::nullopt},     // overlong
+        {element("\"\xed\xa0\x80\""), std::nullopt}, // encoded surrogate
+        {element("\"\xff\""), std::nullopt},
+        {element(R"("t")", R"("updated":-1.5e2})"), QStringLiteral("t")},
+        {element(R"("t")", R"("updated":01})"), std::nullopt},
+        {element(R"("t")", R"("updated":1.})"), std::nullopt},
+        {element(R"("t")", R"("updated":+1})"), std::nullopt},
+        {element(R"("t")", R"("updated":.5})"), std::nullopt},
+        {element(R"("t")", R"("updated":1e400})"), std::nullopt},
+        {element(R"("t")", R"("updated":0,"x":{"a":[1,{"b":null}],"c":true}})"), QStringLiteral("t")},
+        {element(R"("t")", R"("updated":0,"x":tru})"), std::nullopt},
+        {element(R"("t")", R"("updated":0,})"), std::nullopt},
+        {element(R"("t")", " \"updated\" :\n0 }\r\n"), QStringLiteral("t")},
+        {element(R"("t")") + " x", std::nullopt}, // trailing text
+        {element(R"("t")", R"("updated":0,"x":)" + QByteArray(100, '[') + QByteArray(100, ']') + "}"), std::nullopt},
+        {element(R"("t")", R"("updated":0,"x":)" + QByteArray(20, '[') + QByteArray(20, ']') + "}"),
+         QStringLiteral("t")},
     };
     for (const auto& row : table) {
         const auto items = VaultItems::decode(row.json);

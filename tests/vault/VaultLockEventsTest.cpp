@@ -23,7 +23,7 @@ public:
             return;
         m_process.setProgram(daemon);
         m_process.setArguments(
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return;
@@ -44,13 +44,13 @@ public:
     {
         // As a session-bus client: with --address gdbus would speak to the
         // bus as a peer, whose signals the bus does not pass on.
-        QStringList a { QStringLiteral("emit"), QStringLiteral("--session"), QStringLiteral("--object-path"), path,
-            QStringLiteral("--signal"), signal };
+        QStringList a{QStringLiteral("emit"),          QStringLiteral("--session"),
+                      QStringLiteral("--object-path"), path,
+                      QStringLiteral("--signal"),      signal};
         a += args;
-        return runProcess(
-                   QStringLiteral("gdbus"), a, { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_address }, 20000)
+        return runProcess(QStringLiteral("gdbus"), a, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_address}, 20000)
                    .exitCode
-            == 0;
+               == 0;
     }
 
 private:
@@ -63,10 +63,10 @@ private:
 TEST(VaultLockEvents, SessionPathsAreEscapedLikeLogind)
 {
     EXPECT_EQ(VaultLockEvents::sessionPath(QStringLiteral("2")), QStringLiteral("/org/freedesktop/login1/session/_32"));
-    EXPECT_EQ(
-        VaultLockEvents::sessionPath(QStringLiteral("c12")), QStringLiteral("/org/freedesktop/login1/session/c12"));
-    EXPECT_EQ(
-        VaultLockEvents::sessionPath(QStringLiteral("a-b")), QStringLiteral("/org/freedesktop/login1/session/a_2db"));
+    EXPECT_EQ(VaultLockEvents::sessionPath(QStringLiteral("c12")),
+              QStringLiteral("/org/freedesktop/login1/session/c12"));
+    EXPECT_EQ(VaultLockEvents::sessionPath(QStringLiteral("a-b")),
+              QStringLiteral("/org/freedesktop/login1/session/a_2db"));
 }
 
 TEST(VaultLockEvents, UnreachableBusesAreSkipped)
@@ -97,21 +97,28 @@ TEST(VaultLockEvents, DesktopLockingEventsAreReported)
         QStringList args;
         bool locks;
     } table[] = {
-        { "waking up", "/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", { "false" },
-            false },
-        { "going to sleep", "/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", { "true" },
-            true },
-        { "session locked", session, "org.freedesktop.login1.Session.Lock", {}, true },
-        { "another session locked", "/org/freedesktop/login1/session/_33", "org.freedesktop.login1.Session.Lock", {},
-            false },
-        { "session active again", session, properties, { sessionInterface, "{'Active': <true>}", "@as []" }, false },
-        { "switch to another user", session, properties, { sessionInterface, "{'Active': <false>}", "@as []" }, true },
-        { "other property", session, properties, { sessionInterface, "{'IdleHint': <true>}", "@as []" }, false },
-        { "screen saver ends", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.ActiveChanged", { "false" },
-            false },
-        { "screen saver starts", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.ActiveChanged",
-            { "true" }, true },
-        { "GNOME screen lock", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver.ActiveChanged", { "true" }, true },
+        {"waking up", "/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", {"false"}, false},
+        {"going to sleep", "/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", {"true"}, true},
+        {"session locked", session, "org.freedesktop.login1.Session.Lock", {}, true},
+        {"another session locked",
+         "/org/freedesktop/login1/session/_33",
+         "org.freedesktop.login1.Session.Lock",
+         {},
+         false},
+        {"session active again", session, properties, {sessionInterface, "{'Active': <true>}", "@as []"}, false},
+        {"switch to another user", session, properties, {sessionInterface, "{'Active': <false>}", "@as []"}, true},
+        {"other property", session, properties, {sessionInterface, "{'IdleHint': <true>}", "@as []"}, false},
+        {"screen saver ends",
+         "/org/freedesktop/ScreenSaver",
+         "org.freedesktop.ScreenSaver.ActiveChanged",
+         {"false"},
+         false},
+        {"screen saver starts",
+         "/org/freedesktop/ScreenSaver",
+         "org.freedesktop.ScreenSaver.ActiveChanged",
+         {"true"},
+         true},
+        {"GNOME screen lock", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver.ActiveChanged", {"true"}, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -120,7 +127,8 @@ TEST(VaultLockEvents, DesktopLockingEventsAreReported)
         // A marker signal that always locks, sent after the one under test:
         // once it has arrived, the earlier one has been handled too.
         ASSERT_TRUE(bus.emitSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
-            QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"), { QStringLiteral("true") }));
+                                   QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"),
+                                   {QStringLiteral("true")}));
         ASSERT_TRUE(waitFor([&] { return spy.count() >= (row.locks ? 2 : 1); }));
         waitFor([] { return false; }, 50);
         EXPECT_EQ(spy.count(), row.locks ? 2 : 1);
@@ -144,6 +152,7 @@ TEST(VaultLockEvents, TheControllerLocksOnThem)
     model.unlock(QStringLiteral("contraseña larga de prueba"));
     ASSERT_TRUE(waitFor([&] { return model.unlocked(); }));
     ASSERT_TRUE(bus.emitSignal(QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"), { QStringLiteral("true") }));
+                               QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"),
+                               {QStringLiteral("true")}));
     EXPECT_TRUE(waitFor([&] { return !model.unlocked(); }));
 }

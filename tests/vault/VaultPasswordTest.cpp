@@ -14,21 +14,21 @@ TEST(VaultPassword, RuleCountsCharactersThenDistinctOnes)
         QString candidate;
         std::optional<QString> expected;
     } table[] = {
-        { QString(), tooShort },
-        { QStringLiteral("Abc!234xyZ?"), tooShort }, // 11, all different
-        { QStringLiteral("abcdefabcdef"), std::nullopt }, // 12 with 6 distinct
-        { QString(16, QLatin1Char('a')), repeats },
-        { QStringLiteral("abcdeabcdeab"), repeats }, // 12 from 5 distinct
-        { QStringLiteral("abcdefghijk\u00E9"), std::nullopt },
+        {QString(), tooShort},
+        {QStringLiteral("Abc!234xyZ?"), tooShort},      // 11, all different
+        {QStringLiteral("abcdefabcdef"), std::nullopt}, // 12 with 6 distinct
+        {QString(16, QLatin1Char('a')), repeats},
+        {QStringLiteral("abcdeabcdeab"), repeats}, // 12 from 5 distinct
+        {QStringLiteral("abcdefghijk\u00E9"), std::nullopt},
         // "e" + combining acute is one character: 11 in all.
-        { QStringLiteral("abcdefghije\u0301"), tooShort },
+        {QStringLiteral("abcdefghije\u0301"), tooShort},
         // 12 characters; the accented letter is a character of its own,
         // distinct from the plain one.
-        { QStringLiteral("aaaabbbbcdee\u0301"), std::nullopt },
-        { QStringLiteral("aaaabbbbcd\u00E9e\u0301"), repeats }, // é twice, in two forms: 5 distinct
-        { QStringLiteral("🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂"), repeats },
-        { QStringLiteral("👍🏽1234567890x"), std::nullopt }, // the emoji with its skin tone is one
-        { QStringLiteral("👍🏽123456789x"), tooShort },
+        {QStringLiteral("aaaabbbbcdee\u0301"), std::nullopt},
+        {QStringLiteral("aaaabbbbcd\u00E9e\u0301"), repeats}, // é twice, in two forms: 5 distinct
+        {QStringLiteral("🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂"), repeats},
+        {QStringLiteral("👍🏽1234567890x"), std::nullopt}, // the emoji with its skin tone is one
+        {QStringLiteral("👍🏽123456789x"), tooShort},
     };
     for (const auto& row : table)
         EXPECT_EQ(VaultPassword::problem(row.candidate), row.expected) << row.candidate.toStdString();
@@ -45,7 +45,7 @@ TEST(VaultPassword, GeneratedPasswordsComeFromTheAlphabet)
         ASSERT_EQ(p.size(), 20);
         for (QChar c : p)
             EXPECT_TRUE(alphabet.contains(c)) << p.toStdString();
-        for (QChar c : { u'l', u'I', u'O', u'0', u'1' })
+        for (QChar c : {u'l', u'I', u'O', u'0', u'1'})
             EXPECT_FALSE(p.contains(c));
         seen.insert(p);
     }

@@ -193,8 +193,8 @@ TEST_F(CodeViewVersions, OnlyTheNewestRequestOfEachKindIsApplied)
 
 TEST_F(CodeViewVersions, TheHistoryFilterLimitsListAndDiffs)
 {
-    const QString repo = repoWith(QStringLiteral("historia"),
-                                  {{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral("b.txt"), "b\n"}});
+    const QString repo =
+        repoWith(QStringLiteral("historia"), {{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral("b.txt"), "b\n"}});
     ASSERT_TRUE(writeFile(repo + QStringLiteral("/b.txt"), "b2\n"));
     git(repo, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("solo b")});
     ASSERT_TRUE(writeFile(repo + QStringLiteral("/nuevo.txt"), "n\n"));
@@ -252,7 +252,8 @@ TEST_F(CodeViewVersions, ComparingTwoFiles)
         EXPECT_TRUE(writeFile(dir + QLatin1Char('/') + QLatin1String(name), data));
         return dir + QLatin1Char('/') + QLatin1String(name);
     };
-    const QString a = put("a.txt", "uno\ndos\n"), same = put("b.txt", "uno\ndos\n"), other = put("c.txt", "uno\ntres\n");
+    const QString a = put("a.txt", "uno\ndos\n"), same = put("b.txt", "uno\ndos\n"),
+                  other = put("c.txt", "uno\ntres\n");
     auto view = over(dir);
 
     view->setCompareLeft(a);

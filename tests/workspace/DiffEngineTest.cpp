@@ -121,7 +121,8 @@ TEST(EditScript, IsAlwaysAShortestConsistentScript)
 
 TEST(DiffEngine, EqualTextsGiveOnlyUnchangedRows)
 {
-    const DiffEngine::Result r = DiffEngine::compare(QStringLiteral("a\nb"), QStringLiteral("a\nb"), false, false, std::nullopt);
+    const DiffEngine::Result r =
+        DiffEngine::compare(QStringLiteral("a\nb"), QStringLiteral("a\nb"), false, false, std::nullopt);
     EXPECT_EQ(r.added, 0);
     EXPECT_EQ(r.removed, 0);
     EXPECT_EQ(r.unchanged, 2);
@@ -140,7 +141,9 @@ struct SwitchCase
     int unchanged;
 };
 
-class DiffSwitches : public testing::TestWithParam<SwitchCase> {};
+class DiffSwitches : public testing::TestWithParam<SwitchCase>
+{
+};
 
 TEST_P(DiffSwitches, CountTheChangedLines)
 {
@@ -153,30 +156,26 @@ TEST_P(DiffSwitches, CountTheChangedLines)
     expectIdsInOrder(r.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DiffSwitches, testing::Values(
-    SwitchCase{"Hola", "hola", true, false, 0, 0, 1},
-    SwitchCase{"Hola", "hola", false, false, 1, 1, 0},
-    SwitchCase{"ÁRBOL\nStraße", "árbol\nstraße", true, false, 0, 0, 2},
-    SwitchCase{"a   b", "a b", false, true, 0, 0, 1},
-    SwitchCase{"\t a \t b  ", "a b", false, true, 0, 0, 1},
-    SwitchCase{"a   b", "a b", false, false, 1, 1, 0},
-    SwitchCase{"ab", "a b", false, true, 1, 1, 0},
-    // only spaces and tabs collapse; other white space still counts
-    SwitchCase{"a\u00a0b", "a b", false, true, 1, 1, 0},
-    SwitchCase{"A  B", "a b", true, true, 0, 0, 1},
-    SwitchCase{"", "a\nb", false, false, 2, 0, 0},
-    SwitchCase{"a", "", false, false, 0, 1, 0},
-    SwitchCase{"", "", false, false, 0, 0, 0},
-    // "\r\n" is one line break, a lone "\r" stays in its line
-    SwitchCase{"a\r\nb", "a\nb", false, false, 0, 0, 2},
-    SwitchCase{"a\rb", "a\nb", false, false, 2, 1, 0},
-    // a final line feed makes a last, empty line
-    SwitchCase{"a\nb\n", "a\nb", false, false, 0, 1, 2},
-    SwitchCase{"a\nb", "a\nb\n", false, false, 1, 0, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiffSwitches,
+    testing::Values(
+        SwitchCase{"Hola", "hola", true, false, 0, 0, 1}, SwitchCase{"Hola", "hola", false, false, 1, 1, 0},
+        SwitchCase{"ÁRBOL\nStraße", "árbol\nstraße", true, false, 0, 0, 2},
+        SwitchCase{"a   b", "a b", false, true, 0, 0, 1}, SwitchCase{"\t a \t b  ", "a b", false, true, 0, 0, 1},
+        SwitchCase{"a   b", "a b", false, false, 1, 1, 0}, SwitchCase{"ab", "a b", false, true, 1, 1, 0},
+        // only spaces and tabs collapse; other white space still counts
+        SwitchCase{"a\u00a0b", "a b", false, true, 1, 1, 0}, SwitchCase{"A  B", "a b", true, true, 0, 0, 1},
+        SwitchCase{"", "a\nb", false, false, 2, 0, 0}, SwitchCase{"a", "", false, false, 0, 1, 0},
+        SwitchCase{"", "", false, false, 0, 0, 0},
+        // "\r\n" is one line break, a lone "\r" stays in its line
+        SwitchCase{"a\r\nb", "a\nb", false, false, 0, 0, 2}, SwitchCase{"a\rb", "a\nb", false, false, 2, 1, 0},
+        // a final line feed makes a last, empty line
+        SwitchCase{"a\nb\n", "a\nb", false, false, 0, 1, 2}, SwitchCase{"a\nb", "a\nb\n", false, false, 1, 0, 2}));
 
 TEST(DiffEngine, UnchangedLineShowsTheNewTextsVersion)
 {
-    const DiffEngine::Result r = DiffEngine::compare(QStringLiteral("Uno\ndos"), QStringLiteral("uno\nDOS"), true, false, std::nullopt);
+    const DiffEngine::Result r =
+        DiffEngine::compare(QStringLiteral("Uno\ndos"), QStringLiteral("uno\nDOS"), true, false, std::nullopt);
     EXPECT_EQ(r.rows, (QList<DiffRow>{row(0, Kind::same, 1, 1, QStringLiteral("uno")),
                                       row(1, Kind::same, 2, 2, QStringLiteral("DOS"))}));
 }
@@ -192,7 +191,8 @@ TEST(DiffEngine, ABlockShowsItsRemovedLinesBeforeItsAddedLines)
 {
     const DiffEngine::Result r = DiffEngine::compare(QStringLiteral("x\nuno\ndos\ntres\ny"),
                                                      QStringLiteral("x\nalfa\nbeta\ny"), false, false, std::nullopt);
-    EXPECT_EQ(kinds(r.rows), (QList<Kind>{Kind::same, Kind::del, Kind::del, Kind::del, Kind::add, Kind::add, Kind::same}));
+    EXPECT_EQ(kinds(r.rows),
+              (QList<Kind>{Kind::same, Kind::del, Kind::del, Kind::del, Kind::add, Kind::add, Kind::same}));
     EXPECT_EQ(r.rows[1].oldLine, 2);
     EXPECT_EQ(r.rows[4].newLine, 2);
     EXPECT_EQ(r.rows[5].newLine, 3);
@@ -234,15 +234,17 @@ TEST(DiffEngine, FoldKeepsWhatLiesNearChanges)
     rows[9].kind = Kind::same;
     rows[10].kind = Kind::add; // now 8 apart: one row between is folded
     const QList<DiffRow> far = DiffEngine::fold(rows, 3);
-    EXPECT_EQ(kinds(far), (QList<Kind>{Kind::same, Kind::same, Kind::add, Kind::same, Kind::same, Kind::same, Kind::hunk,
-                                       Kind::same, Kind::same, Kind::same, Kind::add, Kind::same}));
+    EXPECT_EQ(kinds(far), (QList<Kind>{Kind::same, Kind::same, Kind::add, Kind::same, Kind::same, Kind::same,
+                                       Kind::hunk, Kind::same, Kind::same, Kind::same, Kind::add, Kind::same}));
     EXPECT_EQ(far[6].text, QStringLiteral("1 líneas iguales"));
     EXPECT_EQ(far[7].oldLine, 8); // kept rows keep their line numbers
     expectIdsInOrder(far);
 
     // context 0 keeps only the changes; headers count as changes
-    QList<DiffRow> headed = {row(0, Kind::same, 1, 1, QStringLiteral("a")), row(1, Kind::file, std::nullopt, std::nullopt, QStringLiteral("f")),
-                             row(2, Kind::same, 2, 2, QStringLiteral("b")), row(3, Kind::same, 3, 3, QStringLiteral("c"))};
+    QList<DiffRow> headed = {row(0, Kind::same, 1, 1, QStringLiteral("a")),
+                             row(1, Kind::file, std::nullopt, std::nullopt, QStringLiteral("f")),
+                             row(2, Kind::same, 2, 2, QStringLiteral("b")),
+                             row(3, Kind::same, 3, 3, QStringLiteral("c"))};
     EXPECT_EQ(kinds(DiffEngine::fold(headed, 0)), (QList<Kind>{Kind::hunk, Kind::file, Kind::hunk}));
     EXPECT_EQ(kinds(DiffEngine::fold(headed, 1)), (QList<Kind>{Kind::same, Kind::file, Kind::same, Kind::hunk}));
     EXPECT_TRUE(DiffEngine::fold({}, 3).isEmpty());
@@ -252,8 +254,8 @@ TEST(DiffEngine, FoldKeepsWhatLiesNearChanges)
 
 TEST(DiffEngine, OneLetterChangeIsMarkedOnBothRows)
 {
-    const DiffEngine::Result r = DiffEngine::compare(QStringLiteral("uno\ncasa\ntres"), QStringLiteral("uno\ncaso\ntres"),
-                                                     false, false, std::nullopt);
+    const DiffEngine::Result r = DiffEngine::compare(QStringLiteral("uno\ncasa\ntres"),
+                                                     QStringLiteral("uno\ncaso\ntres"), false, false, std::nullopt);
     EXPECT_EQ(r.unchanged, 2);
     ASSERT_EQ(kinds(r.rows), (QList<Kind>{Kind::same, Kind::del, Kind::add, Kind::same}));
     EXPECT_EQ(r.rows[1].marks, (QList<Range>{{3, 4}}));
@@ -270,8 +272,11 @@ TEST(DiffEngine, RefusesTextsAboveTheLineLimit)
 
     for (const auto& [a, b] : {std::pair{over, QStringLiteral("x")}, std::pair{QStringLiteral("x"), over}}) {
         const DiffEngine::Result r = DiffEngine::compare(a, b, false, false, std::nullopt);
-        EXPECT_EQ(r.rows, (QList<DiffRow>{row(0, Kind::info, std::nullopt, std::nullopt,
-            QStringLiteral("Los textos son demasiado grandes para compararlos aquí (máximo 20000 líneas cada uno)."))}));
+        EXPECT_EQ(r.rows,
+                  (QList<DiffRow>{row(
+                      0, Kind::info, std::nullopt, std::nullopt,
+                      QStringLiteral(
+                          "Los textos son demasiado grandes para compararlos aquí (máximo 20000 líneas cada uno)."))}));
         EXPECT_EQ(r.added, 0);
         EXPECT_EQ(r.removed, 0);
         EXPECT_EQ(r.unchanged, 0);
@@ -283,7 +288,8 @@ TEST(DiffEngine, RefusesTextsAboveTheLineLimit)
 TEST(DiffEngine, RowsRebuildBothTextsWithAShortestScript)
 {
     std::mt19937 random(7);
-    const QStringList words = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("}"), QString(), QStringLiteral("ñ")};
+    const QStringList words = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("}"), QString(),
+                               QStringLiteral("ñ")};
     for (int round = 0; round < 300; ++round) {
         QStringList oldLines, newLines;
         for (int i = int(random() % 40); i > 0; --i)
@@ -329,7 +335,9 @@ struct MarkCase
     QList<Range> newMarks;
 };
 
-class CharMarks : public testing::TestWithParam<MarkCase> {};
+class CharMarks : public testing::TestWithParam<MarkCase>
+{
+};
 
 TEST_P(CharMarks, MarkTheChangedCharacters)
 {
@@ -342,19 +350,18 @@ TEST_P(CharMarks, MarkTheChangedCharacters)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CharMarks, testing::Values(
-    MarkCase{"casa", "caso", true, {{3, 4}}, {{3, 4}}},
-    // wholly different lines of the same length: too different
-    MarkCase{"abcd", "wxyz", false, {}, {}},
-    MarkCase{"", "a", false, {}, {}},
-    MarkCase{"a", "", false, {}, {}},
-    // adjacent positions join into one range
-    MarkCase{"let x = 1", "let xyz = 1", true, {}, {{5, 7}}},
-    // counted in user-perceived characters: an emoji flag and a decomposed
-    // accent are one character each
-    MarkCase{"🇪🇸 sí", "🇪🇸 si", true, {{3, 4}}, {{3, 4}}},
-    MarkCase{"e\xcc\x81xito total", "exito total", true, {{0, 1}}, {{0, 1}}},
-    MarkCase{"a\tb\r", "a\tc\r", true, {{2, 3}}, {{2, 3}}}));
+INSTANTIATE_TEST_SUITE_P(Table, CharMarks,
+                         testing::Values(MarkCase{"casa", "caso", true, {{3, 4}}, {{3, 4}}},
+                                         // wholly different lines of the same length: too different
+                                         MarkCase{"abcd", "wxyz", false, {}, {}}, MarkCase{"", "a", false, {}, {}},
+                                         MarkCase{"a", "", false, {}, {}},
+                                         // adjacent positions join into one range
+                                         MarkCase{"let x = 1", "let xyz = 1", true, {}, {{5, 7}}},
+                                         // counted in user-perceived characters: an emoji flag and a decomposed
+                                         // accent are one character each
+                                         MarkCase{"🇪🇸 sí", "🇪🇸 si", true, {{3, 4}}, {{3, 4}}},
+                                         MarkCase{"e\xcc\x81xito total", "exito total", true, {{0, 1}}, {{0, 1}}},
+                                         MarkCase{"a\tb\r", "a\tc\r", true, {{2, 3}}, {{2, 3}}}));
 
 TEST(DiffEngine, ExactlySixTenthsChangedStillMarks)
 {
@@ -402,8 +409,9 @@ TEST(DiffEngine, PairsRemovedAndAddedRowsInOrder)
 
 TEST(DiffEngine, ParsesAVersionText)
 {
-    const QString text = QStringLiteral("Iteración 1\n\n diff\ndiff --git a/x.txt b/x.txt\nindex 1..2 100644\n--- a/x.txt\n"
-                                        "+++ b/x.txt\n@@ -3,2 +3,2 @@\n igual\n-viejo\n+nuevo\n");
+    const QString text =
+        QStringLiteral("Iteración 1\n\n diff\ndiff --git a/x.txt b/x.txt\nindex 1..2 100644\n--- a/x.txt\n"
+                       "+++ b/x.txt\n@@ -3,2 +3,2 @@\n igual\n-viejo\n+nuevo\n");
     QList<DiffRow> rows = DiffEngine::parseUnified(text);
     ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(markedCount(rows[5].marks), 3);
@@ -433,11 +441,11 @@ TEST(DiffEngine, ParsesHunkHeadersAndDropsGitsHeaderLines)
     EXPECT_EQ(rows[1].text, QStringLiteral("nuevo"));
     EXPECT_EQ(rows[3].newLine, 1);
     EXPECT_EQ(rows[4].newLine, 2);
-    EXPECT_EQ(rows[6].newLine, 3);   // "@@ roto" keeps the counters
-    EXPECT_EQ(rows[8].oldLine, 1);   // ranges that do not read give 1
+    EXPECT_EQ(rows[6].newLine, 3); // "@@ roto" keeps the counters
+    EXPECT_EQ(rows[8].oldLine, 1); // ranges that do not read give 1
     EXPECT_EQ(rows[8].newLine, 1);
     EXPECT_EQ(rows[9].text, QStringLiteral("diff --git sin-separador"));
-    EXPECT_EQ(rows[11].oldLine, 7);  // a sign is accepted
+    EXPECT_EQ(rows[11].oldLine, 7); // a sign is accepted
     EXPECT_EQ(rows[12].newLine, -2);
     expectIdsInOrder(rows);
     EXPECT_TRUE(DiffEngine::parseUnified(QString()).isEmpty());
@@ -447,7 +455,8 @@ TEST(DiffEngine, ParsesHunkHeadersAndDropsGitsHeaderLines)
 // with the numbers git gives it, and the rows agree with compare().
 TEST(DiffEngine, ParsesRealGitOutput)
 {
-    const QString dir = GitFixture::repoWith(QStringLiteral("repo"),
+    const QString dir = GitFixture::repoWith(
+        QStringLiteral("repo"),
         {{QStringLiteral("a.txt"), QByteArray("uno\ndos\ntres\ncuatro\ncinco\nseis\nsiete\nocho\nnueve\ndiez\n")},
          {QStringLiteral("borrar.txt"), QByteArray("fin\n")}});
     QFile edit(dir + QStringLiteral("/a.txt"));
@@ -456,9 +465,11 @@ TEST(DiffEngine, ParsesRealGitOutput)
     edit.close();
     ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/borrar.txt")));
     GitFixture::git(dir, {QStringLiteral("add"), QStringLiteral("-A")});
-    GitFixture::git(dir, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Iteración 2")});
-    const QString out = GitFixture::gitOut(dir, {QStringLiteral("show"), QStringLiteral("--stat"), QStringLiteral("--patch"),
-                                                 QStringLiteral("--format=%s%n%ci"), QStringLiteral("HEAD")});
+    GitFixture::git(
+        dir, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Iteración 2")});
+    const QString out =
+        GitFixture::gitOut(dir, {QStringLiteral("show"), QStringLiteral("--stat"), QStringLiteral("--patch"),
+                                 QStringLiteral("--format=%s%n%ci"), QStringLiteral("HEAD")});
     const QList<DiffRow> rows = DiffEngine::parseUnified(out);
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows[0], row(0, Kind::info, std::nullopt, std::nullopt, QStringLiteral("Iteración 2")));

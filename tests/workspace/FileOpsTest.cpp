@@ -59,20 +59,20 @@ TEST(FileOps, TypedNamesAcceptedAndRefused)
         QString folder;
         std::optional<QString> expected;
     };
-    const QList<Case> cases {
-        { "src/app.js", root, root + "/src/app.js" },
-        { " \tnotas.md\t ", root, root + "/notas.md" },
-        { "x.txt", root + "/sub", root + "/sub/x.txt" },
-        { "./y.txt", root + "/sub", root + "/sub/./y.txt" },
-        { "../fuera.txt", root + "/sub", std::nullopt },
-        { "/etc/x", root, std::nullopt },
-        { "   ", root, std::nullopt },
-        { "", root, std::nullopt },
-        { "a..b", root, std::nullopt },
-        { ".", root, std::nullopt },
-        { "./", root, std::nullopt },
-        { "x.txt", dir.path() + "/elsewhere", std::nullopt },
-        { QStringLiteral("a") + QChar(0) + "b", root, std::nullopt },
+    const QList<Case> cases{
+        {"src/app.js", root, root + "/src/app.js"},
+        {" \tnotas.md\t ", root, root + "/notas.md"},
+        {"x.txt", root + "/sub", root + "/sub/x.txt"},
+        {"./y.txt", root + "/sub", root + "/sub/./y.txt"},
+        {"../fuera.txt", root + "/sub", std::nullopt},
+        {"/etc/x", root, std::nullopt},
+        {"   ", root, std::nullopt},
+        {"", root, std::nullopt},
+        {"a..b", root, std::nullopt},
+        {".", root, std::nullopt},
+        {"./", root, std::nullopt},
+        {"x.txt", dir.path() + "/elsewhere", std::nullopt},
+        {QStringLiteral("a") + QChar(0) + "b", root, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileOps::target(c.typed, c.folder, root), c.expected) << c.typed.toStdString();
@@ -105,6 +105,6 @@ TEST(FileOps, TypedNamesCannotLeaveThroughLinks)
 
     // A project reached through a link of its own is still the project.
     link(root, dir.path() + "/alias");
-    EXPECT_EQ(
-        FileOps::target("sub/y.txt", dir.path() + "/alias", dir.path() + "/alias"), dir.path() + "/alias/sub/y.txt");
+    EXPECT_EQ(FileOps::target("sub/y.txt", dir.path() + "/alias", dir.path() + "/alias"),
+              dir.path() + "/alias/sub/y.txt");
 }

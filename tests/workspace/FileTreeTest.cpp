@@ -57,7 +57,7 @@ TEST(FileTree, IgnoredNamesAreNeverListed)
     touch(root + "/lib/.venv");
 
     const QList<FileNode> tree = loadFresh(root);
-    ASSERT_EQ(names(tree), (QStringList { "lib", ".env", ".gitignore" }));
+    ASSERT_EQ(names(tree), (QStringList{"lib", ".env", ".gitignore"}));
     // A folder that holds only ignored entries is an empty folder.
     EXPECT_TRUE(tree[0].isDir);
     ASSERT_TRUE(tree[0].children.has_value());
@@ -70,13 +70,13 @@ TEST(FileTree, NaturalOrderWithFoldersFirst)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    for (const char* name : { "file10.txt", "file9.txt", "b.txt", "A.txt", "alpha.txt" })
+    for (const char* name : {"file10.txt", "file9.txt", "b.txt", "A.txt", "alpha.txt"})
         touch(root + "/" + name);
     mkdir(root + "/zeta");
     mkdir(root + "/Beta");
 
     EXPECT_EQ(names(loadFresh(root)),
-        (QStringList { "Beta", "zeta", "A.txt", "alpha.txt", "b.txt", "file9.txt", "file10.txt" }));
+              (QStringList{"Beta", "zeta", "A.txt", "alpha.txt", "b.txt", "file9.txt", "file10.txt"}));
 }
 
 TEST(FileTree, IdsAreTheListedFolderWithTheNameAppended)
@@ -105,7 +105,7 @@ TEST(FileTree, BudgetIsSpentInNameOrderAcrossLevels)
     int budget = 4000;
     const QList<FileNode> tree = FileNode::load(root, 0, budget);
     EXPECT_EQ(budget, 0);
-    ASSERT_EQ(names(tree), QStringList { "a" });
+    ASSERT_EQ(names(tree), QStringList{"a"});
     ASSERT_EQ(tree[0].children->size(), 3999);
     EXPECT_EQ(tree[0].children->first().name, "f1.txt");
     EXPECT_EQ(tree[0].children->last().name, "f3999.txt");
@@ -119,8 +119,8 @@ TEST(FileTree, BudgetIsSpentInNameOrderAcrossLevels)
     mkdir(second.path() + "/later");
     int small = 4;
     const QList<FileNode> cut = FileNode::load(second.path(), 0, small);
-    EXPECT_EQ(names(cut), (QStringList { "big", "0.txt" }));
-    EXPECT_EQ(names(*cut[0].children), (QStringList { "1", "2" }));
+    EXPECT_EQ(names(cut), (QStringList{"big", "0.txt"}));
+    EXPECT_EQ(names(*cut[0].children), (QStringList{"1", "2"}));
 
     int none = 0;
     EXPECT_TRUE(FileNode::load(root, 0, none).isEmpty());
@@ -158,9 +158,9 @@ TEST(FileTree, LinksAreFilesAndAreNotEntered)
     ASSERT_EQ(::symlink("/nonexistent/target", QFile::encodeName(root + "/dangling").constData()), 0);
 
     const QList<FileNode> tree = loadFresh(root);
-    ASSERT_EQ(names(tree), (QStringList { "src", "dangling" }));
+    ASSERT_EQ(names(tree), (QStringList{"src", "dangling"}));
     EXPECT_FALSE(tree[1].isDir);
-    ASSERT_EQ(names(*tree[0].children), (QStringList { "a.py", "up" }));
+    ASSERT_EQ(names(*tree[0].children), (QStringList{"a.py", "up"}));
     const FileNode& up = tree[0].children->at(1);
     EXPECT_FALSE(up.isDir);
     EXPECT_FALSE(up.children.has_value());
@@ -191,8 +191,8 @@ TEST(FileTree, UnlistableFoldersAreEmpty)
 
     auto check = [&] {
         const QList<FileNode> tree = loadFresh(root);
-        return names(tree) == QStringList { "locked", "open" } && tree[0].children && tree[0].children->isEmpty()
-            && tree[1].children && names(*tree[1].children) == QStringList { "visible.txt" };
+        return names(tree) == QStringList{"locked", "open"} && tree[0].children && tree[0].children->isEmpty()
+               && tree[1].children && names(*tree[1].children) == QStringList{"visible.txt"};
     };
     bool ok = false;
     if (::geteuid() != 0) {
@@ -219,51 +219,51 @@ TEST(FileTree, UnlistableFoldersAreEmpty)
 
 TEST(FileTree, Icons)
 {
-    const QList<std::pair<QString, QString>> cases {
-        { "Logo.PNG", "photo" },
-        { "README", "doc" },
-        { "Makefile", "doc" },
-        { "logo.svg", "photo" },
-        { "index.html", "globe" },
-        { "config.toml", "curlybraces" },
-        { "notes.md", "doc.text" },
-        { "build.sh", "chevron.left.forwardslash.chevron.right" },
-        { "main.CPP", "chevron.left.forwardslash.chevron.right" },
-        { "App.swift", "swift" },
-        { "archive.tar.gz", "doc" },
-        { "trailing.", "doc" },
-        { ".gitignore", "doc" },
+    const QList<std::pair<QString, QString>> cases{
+        {"Logo.PNG", "photo"},
+        {"README", "doc"},
+        {"Makefile", "doc"},
+        {"logo.svg", "photo"},
+        {"index.html", "globe"},
+        {"config.toml", "curlybraces"},
+        {"notes.md", "doc.text"},
+        {"build.sh", "chevron.left.forwardslash.chevron.right"},
+        {"main.CPP", "chevron.left.forwardslash.chevron.right"},
+        {"App.swift", "swift"},
+        {"archive.tar.gz", "doc"},
+        {"trailing.", "doc"},
+        {".gitignore", "doc"},
     };
     for (const auto& [name, icon] : cases)
-        EXPECT_EQ((FileNode { "/p/" + name, name, false, std::nullopt }).icon(), icon) << name.toStdString();
-    EXPECT_EQ((FileNode { "/p/x.py", "x.py", true, QList<FileNode> {} }).icon(), "folder");
+        EXPECT_EQ((FileNode{"/p/" + name, name, false, std::nullopt}).icon(), icon) << name.toStdString();
+    EXPECT_EQ((FileNode{"/p/x.py", "x.py", true, QList<FileNode>{}}).icon(), "folder");
 }
 
 TEST(FileTree, EqualityAndHashCoverChildren)
 {
-    const FileNode leaf { "/p/a/x", "x", false, std::nullopt };
-    const FileNode a { "/p/a", "a", true, QList<FileNode> { leaf } };
+    const FileNode leaf{"/p/a/x", "x", false, std::nullopt};
+    const FileNode a{"/p/a", "a", true, QList<FileNode>{leaf}};
     FileNode b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
     b.children->first().name = "y";
     EXPECT_NE(a, b);
     EXPECT_NE(qHash(a), qHash(b));
-    const FileNode empty { "/p/a", "a", true, QList<FileNode> {} };
-    const FileNode none { "/p/a", "a", true, std::nullopt };
+    const FileNode empty{"/p/a", "a", true, QList<FileNode>{}};
+    const FileNode none{"/p/a", "a", true, std::nullopt};
     EXPECT_NE(empty, none);
 }
 
 TEST(FileTree, ChangeMarks)
 {
     const QString root = "/p/proj";
-    const QMap<QString, QString> changed { { "src/a.py", "M" }, { "old.txt", "D" }, { "web/new.js", "A" } };
-    const FileNode src { root + "/src", "src", true, QList<FileNode> {} };
-    const FileNode srcA { root + "/src/a.py", "a.py", false, std::nullopt };
-    const FileNode srcB { root + "/src/b.py", "b.py", false, std::nullopt };
-    const FileNode web { root + "/web", "web", true, QList<FileNode> {} };
-    const FileNode sr { root + "/sr", "sr", true, QList<FileNode> {} };
-    const FileNode added { root + "/web/new.js", "new.js", false, std::nullopt };
+    const QMap<QString, QString> changed{{"src/a.py", "M"}, {"old.txt", "D"}, {"web/new.js", "A"}};
+    const FileNode src{root + "/src", "src", true, QList<FileNode>{}};
+    const FileNode srcA{root + "/src/a.py", "a.py", false, std::nullopt};
+    const FileNode srcB{root + "/src/b.py", "b.py", false, std::nullopt};
+    const FileNode web{root + "/web", "web", true, QList<FileNode>{}};
+    const FileNode sr{root + "/sr", "sr", true, QList<FileNode>{}};
+    const FileNode added{root + "/web/new.js", "new.js", false, std::nullopt};
 
     EXPECT_EQ(TreeMarks::mark(src, root, changed), QString(QChar(0x2022)));
     EXPECT_EQ(TreeMarks::mark(web, root, changed), TreeMarks::bullet());

@@ -66,13 +66,15 @@ GitFixture::Recorder::Recorder() : m_log(Sandbox::current().root() + QLatin1Stri
     // One record of three lines per start: the arguments, the variables the
     // runner sets, and where standard input comes from plus whether the
     // process leads its own group.
-    script(wrapper, QByteArray("log='") + QFile::encodeName(m_log) + "'\n"
-                        "{ printf 'RUN'; for a in \"$@\"; do printf '\\037%s' \"$a\"; done; printf '\\n'\n"
-                        "  printf 'ENV\\037%s\\037%s\\037%s\\037%s\\037%s\\n' \"$GIT_TERMINAL_PROMPT\" \"$LC_ALL\" "
-                        "\"$GIT_OPTIONAL_LOCKS\" \"$GIT_CONFIG_NOSYSTEM\" \"$GIT_INDEX_FILE\"\n"
-                        "  printf 'IO\\037%s\\037%s\\037%s\\n' \"$(readlink /proc/$$/fd/0)\" "
-                        "\"$(cut -d' ' -f5 /proc/$$/stat)\" \"$$\"; } >> \"$log\"\n"
-                        "exec " + QFile::encodeName(realGit()) + " \"$@\"");
+    script(wrapper, QByteArray("log='") + QFile::encodeName(m_log)
+                        + "'\n"
+                          "{ printf 'RUN'; for a in \"$@\"; do printf '\\037%s' \"$a\"; done; printf '\\n'\n"
+                          "  printf 'ENV\\037%s\\037%s\\037%s\\037%s\\037%s\\n' \"$GIT_TERMINAL_PROMPT\" \"$LC_ALL\" "
+                          "\"$GIT_OPTIONAL_LOCKS\" \"$GIT_CONFIG_NOSYSTEM\" \"$GIT_INDEX_FILE\"\n"
+                          "  printf 'IO\\037%s\\037%s\\037%s\\n' \"$(readlink /proc/$$/fd/0)\" "
+                          "\"$(cut -d' ' -f5 /proc/$$/stat)\" \"$$\"; } >> \"$log\"\n"
+                          "exec "
+                        + QFile::encodeName(realGit()) + " \"$@\"");
     clear();
     m_override.emplace(wrapper);
 }

@@ -16,19 +16,32 @@ using namespace GitFixture;
 namespace {
 
 const QStringList expectedHardening = {
-    QStringLiteral("--no-optional-locks"), QStringLiteral("--no-pager"),
-    QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-    QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
-    QStringLiteral("-c"), QStringLiteral("core.pager=cat"),
-    QStringLiteral("-c"), QStringLiteral("core.editor=true"),
-    QStringLiteral("-c"), QStringLiteral("core.askPass="),
-    QStringLiteral("-c"), QStringLiteral("credential.helper="),
-    QStringLiteral("-c"), QStringLiteral("diff.external="),
-    QStringLiteral("-c"), QStringLiteral("protocol.ext.allow=never"),
-    QStringLiteral("-c"), QStringLiteral("core.sshCommand=false"),
-    QStringLiteral("-c"), QStringLiteral("gc.auto=0"),
-    QStringLiteral("-c"), QStringLiteral("maintenance.auto=false"),
-    QStringLiteral("-c"), QStringLiteral("log.showSignature=false"),
+    QStringLiteral("--no-optional-locks"),
+    QStringLiteral("--no-pager"),
+    QStringLiteral("-c"),
+    QStringLiteral("core.fsmonitor=false"),
+    QStringLiteral("-c"),
+    QStringLiteral("core.hooksPath=/dev/null"),
+    QStringLiteral("-c"),
+    QStringLiteral("core.pager=cat"),
+    QStringLiteral("-c"),
+    QStringLiteral("core.editor=true"),
+    QStringLiteral("-c"),
+    QStringLiteral("core.askPass="),
+    QStringLiteral("-c"),
+    QStringLiteral("credential.helper="),
+    QStringLiteral("-c"),
+    QStringLiteral("diff.external="),
+    QStringLiteral("-c"),
+    QStringLiteral("protocol.ext.allow=never"),
+    QStringLiteral("-c"),
+    QStringLiteral("core.sshCommand=false"),
+    QStringLiteral("-c"),
+    QStringLiteral("gc.auto=0"),
+    QStringLiteral("-c"),
+    QStringLiteral("maintenance.auto=false"),
+    QStringLiteral("-c"),
+    QStringLiteral("log.showSignature=false"),
 };
 
 const QStringList expectedIdentity = {
@@ -37,7 +50,8 @@ const QStringList expectedIdentity = {
     QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false"),
 };
 
-void setConfig(const QString& repo, const QString& key, const QString& value, const QString& scope = QStringLiteral("--local"))
+void setConfig(const QString& repo, const QString& key, const QString& value,
+               const QString& scope = QStringLiteral("--local"))
 {
     git(repo, {QStringLiteral("config"), scope, key, value});
 }
@@ -60,7 +74,8 @@ TEST(GitRunner, TakesTheFirstExecutableCandidate)
     EXPECT_EQ(Git::findExecutable({dir + QLatin1String("/a"), b}), b); // a folder is no program
     EXPECT_EQ(Git::findExecutable({missing, plain}), std::nullopt);
 
-    EXPECT_EQ(Git::candidatePaths(), QStringList({QStringLiteral("/usr/local/bin/git"), QStringLiteral("/usr/bin/git")}));
+    EXPECT_EQ(Git::candidatePaths(),
+              QStringList({QStringLiteral("/usr/local/bin/git"), QStringLiteral("/usr/bin/git")}));
     // This machine has git only at /usr/bin/git.
     EXPECT_EQ(Git::executable(), Git::findExecutable(Git::candidatePaths()));
     EXPECT_TRUE(Git::executable().has_value());
@@ -187,19 +202,42 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, GitGate,
     ::testing::Values(
         GateCase{"Plain", [](const QString&) {}, true},
-        GateCase{"FilterClean", [](const QString& r) { setConfig(r, QStringLiteral("filter.evil.clean"), QStringLiteral("cat")); }, false},
-        GateCase{"FilterNameInCapitals", [](const QString& r) { setConfig(r, QStringLiteral("filter.EVIL.smudge"), QStringLiteral("cat")); }, false},
-        GateCase{"FilterProcess", [](const QString& r) { setConfig(r, QStringLiteral("filter.x.process"), QStringLiteral("cat")); }, false},
-        GateCase{"MergeDriver", [](const QString& r) { setConfig(r, QStringLiteral("merge.mine.driver"), QStringLiteral("true")); }, false},
-        GateCase{"DiffTextconv", [](const QString& r) { setConfig(r, QStringLiteral("diff.anything.textconv"), QStringLiteral("cat")); }, false},
-        GateCase{"DiffCommand", [](const QString& r) { setConfig(r, QStringLiteral("diff.pdf.command"), QStringLiteral("cat")); }, false},
+        GateCase{"FilterClean",
+                 [](const QString& r) { setConfig(r, QStringLiteral("filter.evil.clean"), QStringLiteral("cat")); },
+                 false},
+        GateCase{"FilterNameInCapitals",
+                 [](const QString& r) { setConfig(r, QStringLiteral("filter.EVIL.smudge"), QStringLiteral("cat")); },
+                 false},
+        GateCase{"FilterProcess",
+                 [](const QString& r) { setConfig(r, QStringLiteral("filter.x.process"), QStringLiteral("cat")); },
+                 false},
+        GateCase{"MergeDriver",
+                 [](const QString& r) { setConfig(r, QStringLiteral("merge.mine.driver"), QStringLiteral("true")); },
+                 false},
+        GateCase{
+            "DiffTextconv",
+            [](const QString& r) { setConfig(r, QStringLiteral("diff.anything.textconv"), QStringLiteral("cat")); },
+            false},
+        GateCase{"DiffCommand",
+                 [](const QString& r) { setConfig(r, QStringLiteral("diff.pdf.command"), QStringLiteral("cat")); },
+                 false},
         // Programs that no command-line option can switch off: hooks named in
         // the configuration (git 2.54 and later), and what fetching the
         // objects a partial clone lacks starts.
-        GateCase{"ConfiguredHook", [](const QString& r) { setConfig(r, QStringLiteral("hook.Lint.command"), QStringLiteral("true")); }, false},
-        GateCase{"UploadPackOfARemote", [](const QString& r) { setConfig(r, QStringLiteral("remote.origin.uploadpack"), QStringLiteral("true")); }, false},
-        GateCase{"GitProxy", [](const QString& r) { setConfig(r, QStringLiteral("core.gitProxy"), QStringLiteral("true")); }, false},
-        GateCase{"AlternateRefsCommand", [](const QString& r) { setConfig(r, QStringLiteral("core.alternateRefsCommand"), QStringLiteral("true")); }, false},
+        GateCase{"ConfiguredHook",
+                 [](const QString& r) { setConfig(r, QStringLiteral("hook.Lint.command"), QStringLiteral("true")); },
+                 false},
+        GateCase{
+            "UploadPackOfARemote",
+            [](const QString& r) { setConfig(r, QStringLiteral("remote.origin.uploadpack"), QStringLiteral("true")); },
+            false},
+        GateCase{"GitProxy",
+                 [](const QString& r) { setConfig(r, QStringLiteral("core.gitProxy"), QStringLiteral("true")); },
+                 false},
+        GateCase{
+            "AlternateRefsCommand",
+            [](const QString& r) { setConfig(r, QStringLiteral("core.alternateRefsCommand"), QStringLiteral("true")); },
+            false},
         GateCase{"OverriddenOnTheCommandLine",
                  [](const QString& r) {
                      setConfig(r, QStringLiteral("diff.external"), QStringLiteral("/bin/false"));
@@ -225,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false},
         GateCase{"WorkTreeAboveTheProject",
-                 [](const QString& r) { setConfig(r, QStringLiteral("core.worktree"), QStringLiteral("../..")); }, false},
+                 [](const QString& r) { setConfig(r, QStringLiteral("core.worktree"), QStringLiteral("../..")); },
+                 false},
         GateCase{"WorkTreeOfAnotherRepositoryAbove",
                  [](const QString& r) {
                      git(r + QLatin1String("/.."), {QStringLiteral("init"), QStringLiteral("-q")});
@@ -244,12 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const QString& r) {
                      setConfig(r, QStringLiteral("core.repositoryformatversion"), QStringLiteral("1"));
                      setConfig(r, QStringLiteral("extensions.worktreeConfig"), QStringLiteral("true"));
-                     setConfig(r, QStringLiteral("diff.x.textconv"), QStringLiteral("cat"), QStringLiteral("--worktree"));
+                     setConfig(r, QStringLiteral("diff.x.textconv"), QStringLiteral("cat"),
+                               QStringLiteral("--worktree"));
                  },
                  false},
         GateCase{"DriverOnlyInTheUsersGlobalFile",
                  [](const QString& r) {
-                     setConfig(r, QStringLiteral("filter.lfs.clean"), QStringLiteral("git-lfs clean -- %f"), QStringLiteral("--global"));
+                     setConfig(r, QStringLiteral("filter.lfs.clean"), QStringLiteral("git-lfs clean -- %f"),
+                               QStringLiteral("--global"));
                  },
                  true}),
     [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
@@ -257,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GitGate, RefusedRepositoryRunsNoFilterAndEveryOperationFailsQuietly)
 {
     const QString marker = Sandbox::current().root() + QLatin1String("/filter-ran");
-    const QString repo = repoWith(QStringLiteral("refused"),
-                                  {{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral(".gitattributes"), "* filter=evil\n"}});
+    const QString repo = repoWith(QStringLiteral("refused"), {{QStringLiteral("a.txt"), "a\n"},
+                                                              {QStringLiteral(".gitattributes"), "* filter=evil\n"}});
     const QString head = gitOut(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     const QString cmd = QStringLiteral("touch '%1'; cat").arg(marker);
     setConfig(repo, QStringLiteral("filter.evil.clean"), cmd);

@@ -59,11 +59,12 @@ TEST(GitVersions, SignatureProgramNeverRuns)
     const QString tree = gitOut(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
     const QString parent = gitOut(repo, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
     const QByteArray object = "tree " + tree.toLatin1() + "\nparent " + parent.toLatin1()
-        + "\nauthor a <a@b> 1700000000 +0000\ncommitter a <a@b> 1700000000 +0000\n"
-          "gpgsig -----BEGIN PGP SIGNATURE-----\n \n -----END PGP SIGNATURE-----\n\nfirmada\n";
+                              + "\nauthor a <a@b> 1700000000 +0000\ncommitter a <a@b> 1700000000 +0000\n"
+                                "gpgsig -----BEGIN PGP SIGNATURE-----\n \n -----END PGP SIGNATURE-----\n\nfirmada\n";
     ASSERT_TRUE(writeFile(root + QLatin1String("/commit.txt"), object));
-    const QString signedCommit = gitOut(repo, {QStringLiteral("hash-object"), QStringLiteral("-t"), QStringLiteral("commit"),
-                                               QStringLiteral("-w"), root + QLatin1String("/commit.txt")});
+    const QString signedCommit =
+        gitOut(repo, {QStringLiteral("hash-object"), QStringLiteral("-t"), QStringLiteral("commit"),
+                      QStringLiteral("-w"), root + QLatin1String("/commit.txt")});
     git(repo, {QStringLiteral("update-ref"), QStringLiteral("HEAD"), signedCommit});
     script(root + QLatin1String("/bin/gpg"), "touch '" + QFile::encodeName(marker) + "'");
     git(repo, {QStringLiteral("config"), QStringLiteral("gpg.program"), root + QLatin1String("/bin/gpg")});
@@ -95,8 +96,8 @@ TEST(GitVersions, NestedRepositoryFiltersNeverRun)
               QStringLiteral("160000 "));
 
     ASSERT_TRUE(writeFile(inner + QLatin1String("/.gitattributes"), "* filter=evil\n"));
-    git(inner, {QStringLiteral("config"), QStringLiteral("filter.evil.clean"),
-                QStringLiteral("touch '%1'; cat").arg(marker)});
+    git(inner,
+        {QStringLiteral("config"), QStringLiteral("filter.evil.clean"), QStringLiteral("touch '%1'; cat").arg(marker)});
     ASSERT_TRUE(writeFile(inner + QLatin1String("/f.txt"), "g\n"));
     ASSERT_TRUE(writeFile(outer + QLatin1String("/a.txt"), "b\n"));
 
@@ -136,8 +137,9 @@ TEST(GitVersions, InitIfNeededStartsARepositoryOnMain)
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].subject, QStringLiteral("Inicio de la sesión"));
     EXPECT_EQ(Git::iterationCount(dir), 1);
-    EXPECT_EQ(gitOut(dir, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%an <%ae>|%cn <%ce>")}),
-              QStringLiteral("Quorvantel AI <versiones@quorvantel.local>|Quorvantel AI <versiones@quorvantel.local>"));
+    EXPECT_EQ(
+        gitOut(dir, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%an <%ae>|%cn <%ce>")}),
+        QStringLiteral("Quorvantel AI <versiones@quorvantel.local>|Quorvantel AI <versiones@quorvantel.local>"));
     EXPECT_EQ(gitOut(dir, {QStringLiteral("ls-files")}), QStringLiteral(".gitignore"));
 }
 
@@ -183,7 +185,8 @@ TEST(GitVersions, InitThatFailsLeavesTheEnclosingRepositoryAlone)
     // write, say) but works everywhere else.
     const QString fake = Sandbox::current().root() + QLatin1String("/bin/no-init-git");
     script(fake, "for a in \"$@\"; do [ \"$a\" = init ] && { echo 'fatal: cannot mkdir .git' >&2; exit 128; }; done\n"
-                 "exec " + QFile::encodeName(realGit()) + " \"$@\"");
+                 "exec "
+                     + QFile::encodeName(realGit()) + " \"$@\"");
     const QString repo = repoWith(QStringLiteral("padre"), {{QStringLiteral("a.txt"), "a\n"}});
     ASSERT_TRUE(writeFile(repo + QLatin1String("/a.txt"), "sin guardar\n"));
     const QString sub = repo + QLatin1String("/sub");
@@ -267,7 +270,7 @@ TEST(GitVersions, ChangedFilesMarksEveryKindOfChange)
     ASSERT_TRUE(QFile::remove(repo + QLatin1String("/gone.txt")));
     ASSERT_TRUE(QFile::rename(repo + QLatin1String("/old.txt"), repo + QLatin1String("/renamed.txt")));
     ASSERT_TRUE(writeFile(fileIn(repo, "canción.txt"), "editada\n"));
-    const char* created[] = {"dir/sub/new.txt", "con espacio.txt", "ñandú/árbol.md", "comilla\"dentro.txt",
+    const char* created[] = {"dir/sub/new.txt",        "con espacio.txt",  "ñandú/árbol.md", "comilla\"dentro.txt",
                              "\"entre comillas\".txt", "línea\nnueva.txt", "tab\there.txt"};
     for (const char* name : created)
         ASSERT_TRUE(writeFile(fileIn(repo, name), "n\n")) << name;
@@ -374,7 +377,8 @@ TEST(GitVersions, DiffOfUnsavedChangesLeavesTheIndexAlone)
     EXPECT_TRUE(tempIndexFiles().isEmpty()) << tempIndexFiles().join(u' ').toStdString();
     // The new file is still untracked for the repository itself.
     EXPECT_EQ(Git::changedFiles(repo).value(QStringLiteral("nuevo/n.txt")), QStringLiteral("A"));
-    EXPECT_EQ(gitOut(repo, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}), QString());
+    EXPECT_EQ(gitOut(repo, {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+              QString());
 
     // Without any version yet the diff is git's error, and nothing is left behind.
     const QString bare = folder(QStringLiteral("sin-head"));
@@ -490,7 +494,8 @@ TEST(GitVersions, FilesOutsideTheProjectAreNeverRecorded)
     EXPECT_EQ(gitOut(repo, {QStringLiteral("ls-files")}), QString());
 
     // The fixture is live: git on its own takes the folder above.
-    EXPECT_TRUE(gitOut(repo, {QStringLiteral("status"), QStringLiteral("--porcelain")}).contains(QLatin1String(".ssh/")));
+    EXPECT_TRUE(
+        gitOut(repo, {QStringLiteral("status"), QStringLiteral("--porcelain")}).contains(QLatin1String(".ssh/")));
 }
 
 TEST(GitVersions, SubmoduleOpenedAsAProjectKeepsItsVersions)

@@ -71,7 +71,9 @@ struct DetectCase
     const char* id;
 };
 
-class LangDetect : public testing::TestWithParam<DetectCase> {};
+class LangDetect : public testing::TestWithParam<DetectCase>
+{
+};
 
 TEST_P(LangDetect, NamesTheLanguageOfAFile)
 {
@@ -80,27 +82,17 @@ TEST_P(LangDetect, NamesTheLanguageOfAFile)
     EXPECT_EQ(Lang::detect(path), QString::fromUtf8(c.id));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LangDetect, testing::Values(
-    DetectCase{"/a/b.json", "json"},
-    DetectCase{"/a/C.sol", "sol"},
-    DetectCase{"/a/CONTRATO.sol", "sol"},
-    DetectCase{"/a/x.yaml", "yml"},
-    DetectCase{"/a/README.MD", "md"},
-    DetectCase{"/a/cabecera.H", "c"},
-    DetectCase{"/a/Package.resolved", "txt"},
-    DetectCase{"/a/Makefile", "txt"},
-    DetectCase{std::nullopt, "txt"},
-    DetectCase{"/a/.gitignore", "txt"},
-    DetectCase{"/a/.env", "txt"},
-    DetectCase{"/a/archivo.", "txt"},
-    DetectCase{"/a.d/Makefile", "txt"},
-    DetectCase{"/a/x.tar.lock", "json"},
-    DetectCase{"/a/Vista.vue", "html"},
-    DetectCase{"/a/icono.svg", "xml"},
-    DetectCase{"/a/main.cc", "cpp"},
-    DetectCase{"/a/build.gradle.kts", "kt"},
-    DetectCase{"relativo/guion.zsh", "sh"},
-    DetectCase{"/a/código.py", "py"}));
+INSTANTIATE_TEST_SUITE_P(Table, LangDetect,
+                         testing::Values(DetectCase{"/a/b.json", "json"}, DetectCase{"/a/C.sol", "sol"},
+                                         DetectCase{"/a/CONTRATO.sol", "sol"}, DetectCase{"/a/x.yaml", "yml"},
+                                         DetectCase{"/a/README.MD", "md"}, DetectCase{"/a/cabecera.H", "c"},
+                                         DetectCase{"/a/Package.resolved", "txt"}, DetectCase{"/a/Makefile", "txt"},
+                                         DetectCase{std::nullopt, "txt"}, DetectCase{"/a/.gitignore", "txt"},
+                                         DetectCase{"/a/.env", "txt"}, DetectCase{"/a/archivo.", "txt"},
+                                         DetectCase{"/a.d/Makefile", "txt"}, DetectCase{"/a/x.tar.lock", "json"},
+                                         DetectCase{"/a/Vista.vue", "html"}, DetectCase{"/a/icono.svg", "xml"},
+                                         DetectCase{"/a/main.cc", "cpp"}, DetectCase{"/a/build.gradle.kts", "kt"},
+                                         DetectCase{"relativo/guion.zsh", "sh"}, DetectCase{"/a/código.py", "py"}));
 
 TEST(Lang, DisplayNameOfIdsAndOtherTexts)
 {
@@ -131,9 +123,15 @@ TEST(Syntax, FixedPatternsAreWrittenCharacterForCharacter)
         qsizetype length;
     };
     const Fixed fixed[] = {
-        {R"(\b\d+(\.\d+)?\b)", 15}, {R"(</?[A-Za-z][\w:-]*)", 18},
-        {R"("(\\.|[^"\\\n])*"|'(\\.|[^'\\\n])*'|`[^`]*`)", 43}, {R"("[^"\n]*"\s*(?=:))", 17},
-        {"#.*$", 4}, {"--.*$", 5}, {"//.*$", 5}, {R"(/\*[\s\S]*?\*/)", 14}, {R"(<!--[\s\S]*?-->)", 15},
+        {R"(\b\d+(\.\d+)?\b)", 15},
+        {R"(</?[A-Za-z][\w:-]*)", 18},
+        {R"("(\\.|[^"\\\n])*"|'(\\.|[^'\\\n])*'|`[^`]*`)", 43},
+        {R"("[^"\n]*"\s*(?=:))", 17},
+        {"#.*$", 4},
+        {"--.*$", 5},
+        {"//.*$", 5},
+        {R"(/\*[\s\S]*?\*/)", 14},
+        {R"(<!--[\s\S]*?-->)", 15},
     };
     const QList<Syntax::Rule> all = everyRule();
     for (const Fixed& f : fixed) {
@@ -178,16 +176,18 @@ TEST(Syntax, RuleListsOfEveryLanguage)
         {"K N S J", {QStringLiteral("json")}},
         {"K N S markup", {QStringLiteral("md")}},
         {"K N T S line block markup", {QStringLiteral("html"), QStringLiteral("xml")}},
-        {"K N T S line block", {QStringLiteral("jsx"), QStringLiteral("tsx"), QStringLiteral("svg"), QStringLiteral("vue"),
-                                QStringLiteral("plist")}},
-        {"K N S hash", {QStringLiteral("py"), QStringLiteral("sh"), QStringLiteral("rb"), QStringLiteral("yml"),
-                        QStringLiteral("toml"), QStringLiteral("yaml")}},
+        {"K N T S line block",
+         {QStringLiteral("jsx"), QStringLiteral("tsx"), QStringLiteral("svg"), QStringLiteral("vue"),
+          QStringLiteral("plist")}},
+        {"K N S hash",
+         {QStringLiteral("py"), QStringLiteral("sh"), QStringLiteral("rb"), QStringLiteral("yml"),
+          QStringLiteral("toml"), QStringLiteral("yaml")}},
         {"K N S dash", {QStringLiteral("sql")}},
         {"K N S line block",
-         {QStringLiteral("js"), QStringLiteral("ts"), QStringLiteral("swift"), QStringLiteral("go"), QStringLiteral("rs"),
-          QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("c"), QStringLiteral("cpp"), QStringLiteral("m"),
-          QStringLiteral("php"), QStringLiteral("sol"), QStringLiteral("css"), QStringLiteral("scss"),
-          QStringLiteral("desconocido"), QStringLiteral("PY")}},
+         {QStringLiteral("js"), QStringLiteral("ts"), QStringLiteral("swift"), QStringLiteral("go"),
+          QStringLiteral("rs"), QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("c"),
+          QStringLiteral("cpp"), QStringLiteral("m"), QStringLiteral("php"), QStringLiteral("sol"),
+          QStringLiteral("css"), QStringLiteral("scss"), QStringLiteral("desconocido"), QStringLiteral("PY")}},
         {"", {QStringLiteral("txt"), QString()}},
     };
     for (const auto& [expected, ids] : table)
@@ -216,8 +216,7 @@ TEST(Syntax, EveryFixedPatternCompiles)
     const QList<Syntax::Rule> rules = {{QStringLiteral("(sin cerrar"), Colour::string, Options::none},
                                        {QStringLiteral("let"), Colour::keyword, Options::none}};
     EXPECT_FALSE(SyntaxColouring::compile(rules[0]).has_value());
-    EXPECT_EQ(SyntaxColouring::spans(QStringLiteral("let (sin cerrar"), rules),
-              (QList<Span>{{0, 3, Colour::keyword}}));
+    EXPECT_EQ(SyntaxColouring::spans(QStringLiteral("let (sin cerrar"), rules), (QList<Span>{{0, 3, Colour::keyword}}));
 }
 
 // The rewritten patterns find exactly the matches ICU finds, on a text full
@@ -229,16 +228,19 @@ TEST(Syntax, QtEngineMatchesWhatIcuMatches)
     const QString corpus = QString::fromUtf8(
         "let año = 3.14; var café = \"dos\\\"tres\" // comentario\r\n"
         "func nin\xcc\x83o() { return caf\xc3\xa9 + 'x\\'y' }\n"
-        "if(x)in let\xe2\x80\x8dx letx _let let_ \xd9\xa3\xd9\xa4 \xe0\xa5\xa7\xe0\xa5\xa8 42\xc2\xb2 \xe2\x85\xa0 \xe2\x92\xb6let\n"
+        "if(x)in let\xe2\x80\x8dx letx _let let_ \xd9\xa3\xd9\xa4 \xe0\xa5\xa7\xe0\xa5\xa8 42\xc2\xb2 \xe2\x85\xa0 "
+        "\xe2\x92\xb6let\n"
         "# almohadilla\x0bvertical\x0c salto \xc2\x85 nel \xe2\x80\xa8 ls \xe2\x80\xa9 ps\rcr\n"
         "-- guiones\r\n/* bloque\r\n de \xf0\x9f\x98\x80 comentario */ <div class=\"a\"><br/><x:y-z> <!-- nota\n -->\n"
-        "{\"clave\" \xe2\x80\x83: 1, \"otra\"\x0b: 2, \"tres\"\xc2\x85: 3, \"c\"\t:\n3} `plantilla\nmultilínea` \"abierta\n"
-        "a \xcc\x81let \xcc\x81 1 x\xcc\x81\xcc\x82if .\xcc\x81\xcc\x82\xcc\x83\xcc\x84if let\xe2\x80\x8bx \xc2\xadnew None True False self this uint256 12.5.6 1_000 \xd9\xa1\xd9\xa2.\xd9\xa3 x1 1x\n"
+        "{\"clave\" \xe2\x80\x83: 1, \"otra\"\x0b: 2, \"tres\"\xc2\x85: 3, \"c\"\t:\n3} `plantilla\nmultilínea` "
+        "\"abierta\n"
+        "a \xcc\x81let \xcc\x81 1 x\xcc\x81\xcc\x82if .\xcc\x81\xcc\x82\xcc\x83\xcc\x84if let\xe2\x80\x8bx \xc2\xadnew "
+        "None True False self this uint256 12.5.6 1_000 \xd9\xa1\xd9\xa2.\xd9\xa3 x1 1x\n"
         "/* sin cerrar ` sin cerrar ' también \" también");
     for (const Syntax::Rule& rule : everyRule()) {
         const auto icu = CompiledRegex::compile(rule.pattern, rule.options == Options::anchorsMatchLines
-                                                                   ? CompiledRegex::AnchorsMatchLines
-                                                                   : CompiledRegex::NoOption);
+                                                                  ? CompiledRegex::AnchorsMatchLines
+                                                                  : CompiledRegex::NoOption);
         ASSERT_TRUE(icu.ok());
         QList<std::pair<qsizetype, qsizetype>> expected;
         for (const RegexMatch& m : icu.value().safeMatches(corpus, std::nullopt, 100000, 10.0).matches)
@@ -260,18 +262,22 @@ TEST(SyntaxColouring, LaterRulesOverwriteEarlierOnes)
     // strings over keywords and numbers inside them, comments over strings
     const QString py = QStringLiteral("x = \"a # b\" if 1 else None\n# fin");
     const QList<Span> s = SyntaxColouring::spans(py, Syntax::rules(QStringLiteral("py")));
-    EXPECT_EQ(colourOf(s, 4), QString::number(int(Colour::string)));    // the opening quote
+    EXPECT_EQ(colourOf(s, 4), QString::number(int(Colour::string))); // the opening quote
     EXPECT_EQ(colourOf(s, 5), QString::number(int(Colour::string)));
-    EXPECT_EQ(colourOf(s, 7), QString::number(int(Colour::comment)));   // "#" inside the string starts a comment
-    EXPECT_EQ(colourOf(s, 12), QString::number(int(Colour::comment)));  // ... to the end of the line
+    EXPECT_EQ(colourOf(s, 7), QString::number(int(Colour::comment)));  // "#" inside the string starts a comment
+    EXPECT_EQ(colourOf(s, 12), QString::number(int(Colour::comment))); // ... to the end of the line
     EXPECT_EQ(colourOf(s, py.indexOf(u"# fin")), QString::number(int(Colour::comment)));
     EXPECT_EQ(colourOf(s, 0), QStringLiteral("base"));
 
     // object keys over strings; numbers and keywords outside them
     const QString json = QStringLiteral("{\"if\" : 12, \"v\": \"true\", \"n\": null}");
     EXPECT_EQ(SyntaxColouring::spans(json, Syntax::rules(QStringLiteral("json"))),
-              (QList<Span>{{1, 5, Colour::tag}, {8, 2, Colour::number}, {12, 3, Colour::tag},
-                           {17, 6, Colour::string}, {25, 3, Colour::tag}, {30, 4, Colour::keyword}}));
+              (QList<Span>{{1, 5, Colour::tag},
+                           {8, 2, Colour::number},
+                           {12, 3, Colour::tag},
+                           {17, 6, Colour::string},
+                           {25, 3, Colour::tag},
+                           {30, 4, Colour::keyword}}));
 
     // a block comment spans lines; "//" inside a string is coloured as a line comment
     const QString js = QStringLiteral("/* a\nb */ let u = \"http://x\"");
@@ -284,7 +290,11 @@ TEST(SyntaxColouring, TagsAndMarkupComments)
 {
     const QString html = QStringLiteral("<div class=\"a\"><!-- <b> -->\n</div>");
     EXPECT_EQ(SyntaxColouring::spans(html, Syntax::rules(QStringLiteral("html"))),
-              (QList<Span>{{0, 4, Colour::tag}, {5, 5, Colour::keyword}, {11, 3, Colour::string}, {15, 12, Colour::comment}, {28, 5, Colour::tag}}));
+              (QList<Span>{{0, 4, Colour::tag},
+                           {5, 5, Colour::keyword},
+                           {11, 3, Colour::string},
+                           {15, 12, Colour::comment},
+                           {28, 5, Colour::tag}}));
 }
 
 TEST(SyntaxColouring, PlainTextAndOddTextsAreSafe)
@@ -306,28 +316,25 @@ struct IndentCase
     std::optional<int> step;
 };
 
-class IndentationDetect : public testing::TestWithParam<IndentCase> {};
+class IndentationDetect : public testing::TestWithParam<IndentCase>
+{
+};
 
 TEST_P(IndentationDetect, GuessesTheStep)
 {
     EXPECT_EQ(Indentation::detect(QString::fromUtf8(GetParam().text)), GetParam().step);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IndentationDetect, testing::Values(
-    IndentCase{"{\n  \"a\": {\n    \"b\": 1\n  }\n}", 2},
-    IndentCase{"a\n    b\n        c", 4},
-    IndentCase{"a\n\tb", std::nullopt},
-    IndentCase{"", 4},
-    IndentCase{"a\nb\nc", 4},
-    IndentCase{"a\n   b\n      c", 3},
-    IndentCase{"a\n b\n  c", 2},
-    IndentCase{"a\n            b\n                        c", 8},
-    IndentCase{"\ta\n\tb\n  c\n  d", 2},
-    IndentCase{"\ta\n\tb\n  c", std::nullopt},
-    // lines of spaces only, and empty lines, say nothing
-    IndentCase{"a\n      \n\n\n   b", 3},
-    IndentCase{"\r\n    a\r\n        b\r\n", 4},
-    IndentCase{"x\n \t a", 2}));
+INSTANTIATE_TEST_SUITE_P(Table, IndentationDetect,
+                         testing::Values(IndentCase{"{\n  \"a\": {\n    \"b\": 1\n  }\n}", 2},
+                                         IndentCase{"a\n    b\n        c", 4}, IndentCase{"a\n\tb", std::nullopt},
+                                         IndentCase{"", 4}, IndentCase{"a\nb\nc", 4}, IndentCase{"a\n   b\n      c", 3},
+                                         IndentCase{"a\n b\n  c", 2},
+                                         IndentCase{"a\n            b\n                        c", 8},
+                                         IndentCase{"\ta\n\tb\n  c\n  d", 2}, IndentCase{"\ta\n\tb\n  c", std::nullopt},
+                                         // lines of spaces only, and empty lines, say nothing
+                                         IndentCase{"a\n      \n\n\n   b", 3},
+                                         IndentCase{"\r\n    a\r\n        b\r\n", 4}, IndentCase{"x\n \t a", 2}));
 
 TEST(Indentation, ReadsTheFirst600NonEmptyLinesOnly)
 {

@@ -167,8 +167,9 @@ void setExpiryMs(int ms)
 AgentApprover approver()
 {
     AgentApprover a;
-    a.ask = [](const AgentRequest& request, const std::optional<QString>& executable,
-               std::function<void(bool)> done) { ask(request, executable, std::move(done)); };
+    a.ask = [](const AgentRequest& request, const std::optional<QString>& executable, std::function<void(bool)> done) {
+        ask(request, executable, std::move(done));
+    };
     a.withdrawn = &withdrawn;
     a.end = &end;
     return a;
@@ -185,16 +186,15 @@ void install(VaultAgentServer& server)
     // the vault window need not be open.
     VaultQuickUnlock::Options options;
     options.prompt = VaultFingerprintPrompt::onTop();
-    server.setUnlock(VaultAgentServer::vaultUnlock(
-        VaultStorage(Paths::support() + QLatin1String("/vault"), 2000000, 600000),
-        [options](const VaultStorage& storage, const QString& reason) {
-            return VaultQuickUnlock(options).unlock(storage, reason);
-        }));
+    server.setUnlock(
+        VaultAgentServer::vaultUnlock(VaultStorage(Paths::support() + QLatin1String("/vault"), 2000000, 600000),
+                                      [options](const VaultStorage& storage, const QString& reason) {
+                                          return VaultQuickUnlock(options).unlock(storage, reason);
+                                      }));
     server.setShimWriter([] { AgentInstall::writeShims(); });
     // The security sheet of every vault window gets the access section.
-    VaultContent::setAgentSectionMaker([&server](VaultModel& model) -> QWidget* {
-        return new VaultAgentSettings(model, server, Settings::shared());
-    });
+    VaultContent::setAgentSectionMaker(
+        [&server](VaultModel& model) -> QWidget* { return new VaultAgentSettings(model, server, Settings::shared()); });
 }
 
 } // namespace AgentAccess

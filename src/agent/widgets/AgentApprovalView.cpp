@@ -89,8 +89,7 @@ QString AgentApprovalView::commandText(const QStringList& argv)
 
 AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString> executable,
                                      std::function<void(bool)> answer, QWidget* parent)
-    : QWidget(parent)
-    , m_answer(std::move(answer))
+    : QWidget(parent), m_answer(std::move(answer))
 {
     const bool list = request.command == u"list"_s;
     m_risky = !list && executable && AgentRules::isRisky(*executable);
@@ -115,7 +114,8 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
     column->addLayout(headRow);
 
     if (list) {
-        m_notice = secondary(tr_("Solo verá los nombres de los elementos que marcaste para agentes. Ningún valor."), this);
+        m_notice =
+            secondary(tr_("Solo verá los nombres de los elementos que marcaste para agentes. Ningún valor."), this);
         m_notice->setWordWrap(true);
         column->addWidget(m_notice);
         column->addStretch(1);
@@ -244,9 +244,9 @@ void AgentApprovalView::tintCommand()
     const QColor base = palette().color(QPalette::Window);
     const double a = 0.06;
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, QColor::fromRgbF(base.redF() * (1 - a) + tint.redF() * a,
-                                                  base.greenF() * (1 - a) + tint.greenF() * a,
-                                                  base.blueF() * (1 - a) + tint.blueF() * a));
+    pal.setColor(QPalette::Base,
+                 QColor::fromRgbF(base.redF() * (1 - a) + tint.redF() * a, base.greenF() * (1 - a) + tint.greenF() * a,
+                                  base.blueF() * (1 - a) + tint.blueF() * a));
     m_command->setPalette(pal);
 }
 

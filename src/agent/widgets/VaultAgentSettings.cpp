@@ -36,12 +36,8 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 } // namespace
 
-VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& server, Settings& settings,
-                                       QWidget* parent)
-    : QWidget(parent)
-    , m_model(&model)
-    , m_server(server)
-    , m_settings(settings)
+VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& server, Settings& settings, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_server(server), m_settings(settings)
 {
     setAccessibleName(tr_("Claude y Codex (usar sin ver)"));
     auto* column = new QVBoxLayout(this);
@@ -119,7 +115,7 @@ void VaultAgentSettings::refresh()
     if (!none) {
         const QString word = AgentInstall::commandWord(AgentInstall::english());
         m_installed->setText(tr_("Instalado en ") + m_names.join(tr_(" y "))
-                             + tr_(". Abre una conversación nueva: en Claude escribe /") + word
-                             + tr_("; en Codex, $") + word + u"."_s);
+                             + tr_(". Abre una conversación nueva: en Claude escribe /") + word + tr_("; en Codex, $")
+                             + word + u"."_s);
     }
 }

@@ -80,8 +80,7 @@ public Q_SLOTS:
     }
 
 private:
-    explicit PortalWatcher(QObject* parent)
-        : QObject(parent)
+    explicit PortalWatcher(QObject* parent) : QObject(parent)
     {
         QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings, u"SettingChanged"_s, this,
                                               SLOT(settingChanged(QDBusMessage)));
@@ -155,7 +154,7 @@ QPalette AppearanceMode::lightPalette()
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Link, QColor(0x00, 0x66, 0xd6));
     p.setColor(QPalette::LinkVisited, QColor(0x6e, 0x3f, 0xc9));
-    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(0xa0, 0xa0, 0xa0));
     return p;
 }
@@ -183,7 +182,7 @@ QPalette AppearanceMode::darkPalette()
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Link, QColor(0x4d, 0xa3, 0xff));
     p.setColor(QPalette::LinkVisited, QColor(0xb1, 0x8c, 0xff));
-    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x73));
     return p;
 }

@@ -8,9 +8,7 @@
 using namespace TerminalAreaLook;
 
 LinkButton::LinkButton(const QString& text, const QString& symbol, bool muted, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(symbol)
-    , m_muted(muted)
+    : QAbstractButton(parent), m_symbol(symbol), m_muted(muted)
 {
     setText(text);
     setAccessibleName(text);

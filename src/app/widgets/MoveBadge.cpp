@@ -11,8 +11,7 @@ constexpr int kSide = 72;
 constexpr int kRoom = 16; // around the square, for the shadow (blur 10, 4 down)
 } // namespace
 
-MoveBadge::MoveBadge(QWidget* parent)
-    : QWidget(parent)
+MoveBadge::MoveBadge(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

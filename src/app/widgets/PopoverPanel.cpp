@@ -8,9 +8,7 @@
 
 #include "app/widgets/TerminalAreaLook.h"
 
-PopoverPanel::PopoverPanel(QWidget* anchor)
-    : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint)
-    , m_anchor(anchor)
+PopoverPanel::PopoverPanel(QWidget* anchor) : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint), m_anchor(anchor)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);

@@ -11,7 +11,7 @@
 
 namespace {
 
-int g_pipe[2] = { -1, -1 };
+int g_pipe[2] = {-1, -1};
 
 void onSignal(int)
 {
@@ -23,8 +23,7 @@ void onSignal(int)
 
 } // namespace
 
-QuitSignals::QuitSignals(QObject* parent)
-    : QObject(parent)
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
         return;
@@ -35,20 +34,24 @@ QuitSignals::QuitSignals(QObject* parent)
             ;
         QCoreApplication::quit();
     });
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = &onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (const int s : { SIGTERM, SIGINT, SIGHUP })
+    for (const int s : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(s, &sa, nullptr);
 }
 
 QuitSignals::~QuitSignals()
 {
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
-    for (const int s : { SIGTERM, SIGINT, SIGHUP })
+    for (const int s : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(s, &sa, nullptr);
     delete m_notifier;
     m_notifier = nullptr;

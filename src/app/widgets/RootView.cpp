@@ -10,10 +10,7 @@
 #include "base/L10n.h"
 #include "window/WindowModel.h"
 
-RootView::RootView(Store& store, WindowModel* model, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_model(model)
+RootView::RootView(Store& store, WindowModel* model, QWidget* parent) : QWidget(parent), m_store(store), m_model(model)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -19,9 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-Scenes::Scenes(Store& store, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
+Scenes::Scenes(Store& store, QObject* parent) : QObject(parent), m_store(store)
 {
     // A model unregistered by the store takes its window along.
     connect(&m_store, &Store::windowClosed, this, [this](WindowModel* model) {
@@ -109,10 +107,10 @@ QWidget* Scenes::makeSingle(const QString& id)
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* inner = sceneContent ? sceneContent(id) : nullptr;
     if (!inner) {
-        const QSize size = id == u"devtools"_s ? QSize(900, 600)
-            : id == u"settings"_s             ? QSize(620, 460)
-            : id == u"about"_s                ? QSize(420, 300)
-                                              : QSize(460, 380);
+        const QSize size = id == u"devtools"_s   ? QSize(900, 600)
+                           : id == u"settings"_s ? QSize(620, 460)
+                           : id == u"about"_s    ? QSize(420, 300)
+                                                 : QSize(460, 380);
         inner = new PlaceholderView(size);
     }
     layout->addWidget(inner);

@@ -42,9 +42,8 @@ public:
                               option.state & QStyle::State_Selected ? 0.2 : 0.06));
             p->drawRoundedRect(r, 5, 5);
         }
-        const QColor iconColour = index.data(SessionPickerModel::IconColourRole).toString() == u"green"
-                                      ? green()
-                                      : secondary(w);
+        const QColor iconColour =
+            index.data(SessionPickerModel::IconColourRole).toString() == u"green" ? green() : secondary(w);
         drawSymbol(*p, index.data(SessionPickerModel::IconRole).toString(),
                    QRectF(r.left() + 6, r.center().y() - 8, 18, 16), iconColour);
         const double x = r.left() + 6 + 18 + 8;
@@ -54,16 +53,16 @@ public:
         const int nameHeight = QFontMetrics(nameFont).height();
         p->setFont(nameFont);
         p->setPen(primary(w));
-        p->drawText(QRectF(x, r.top() + 4, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                      int(width)));
+        p->drawText(
+            QRectF(x, r.top() + 4, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(width)));
         p->setFont(projectFont);
         p->setPen(secondary(w));
-        p->drawText(QRectF(x, r.top() + 4 + nameHeight + 1, width, QFontMetrics(projectFont).height()),
-                    Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(projectFont)
-                        .elidedText(index.data(SessionPickerModel::ProjectRole).toString(), Qt::ElideRight,
-                                    int(width)));
+        p->drawText(
+            QRectF(x, r.top() + 4 + nameHeight + 1, width, QFontMetrics(projectFont).height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(projectFont)
+                .elidedText(index.data(SessionPickerModel::ProjectRole).toString(), Qt::ElideRight, int(width)));
         p->restore();
     }
 };
@@ -104,9 +103,7 @@ QVariant SessionPickerModel::data(const QModelIndex& index, int role) const
 }
 
 SessionPickerList::SessionPickerList(Store& store, std::function<void(const SessionInfo&)> onPick, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_onPick(std::move(onPick))
+    : QWidget(parent), m_store(store), m_onPick(std::move(onPick))
 {
     setFixedSize(340, 360);
     setFocusPolicy(Qt::StrongFocus);

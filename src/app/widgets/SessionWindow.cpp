@@ -8,10 +8,7 @@
 #include "window/WindowModel.h"
 
 SessionWindow::SessionWindow(Store& store, WindowModel* model, QWidget* parent)
-    : QMainWindow(parent)
-    , m_store(store)
-    , m_model(model)
-    , m_root(new RootView(store, model, this))
+    : QMainWindow(parent), m_store(store), m_model(model), m_root(new RootView(store, model, this))
 {
     setCentralWidget(m_root);
     setMinimumSize(1000, 600);

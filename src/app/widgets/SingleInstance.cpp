@@ -29,7 +29,9 @@ constexpr int peerTimeoutMs = 2000;
 // The peer of a connected local socket runs as this user.
 bool sameUser(qintptr fd)
 {
-    struct ucred cred {};
+    struct ucred cred
+    {
+    };
     socklen_t len = sizeof cred;
     if (getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
@@ -46,11 +48,7 @@ QByteArray encode(const QStringList& addresses, const QString& token)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(folder)
-{
-}
+SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -190,7 +188,8 @@ SingleInstance::Role SingleInstance::handOver(const QStringList& addresses, cons
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
             socket.write(message);
             if (socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) {
-                while (!socket.canReadLine() && socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                while (!socket.canReadLine()
+                       && socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
                     ;
                 if (socket.readLine().trimmed() == "ok")
                     return Role::HandedOver;

@@ -27,9 +27,9 @@ class SingleInstance final : public QObject
 
 public:
     enum class Role {
-        First,   // this process holds the lock and listens
+        First,      // this process holds the lock and listens
         HandedOver, // another instance took the message
-        Failed,  // the lock is held but nobody answered
+        Failed,     // the lock is held but nobody answered
     };
 
     // Largest message accepted, in bytes.

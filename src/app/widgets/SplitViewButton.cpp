@@ -11,9 +11,7 @@
 #include "terminals/widgets/LayoutGlyph.h"
 
 SplitViewButton::SplitViewButton(TerminalWorkspace& workspace, std::function<void()> reveal, QWidget* parent)
-    : StyledButton(ButtonStyle::BlueIconButtonStyle, parent)
-    , m_workspace(workspace)
-    , m_reveal(std::move(reveal))
+    : StyledButton(ButtonStyle::BlueIconButtonStyle, parent), m_workspace(workspace), m_reveal(std::move(reveal))
 {
     const LayoutChooser::Button b = LayoutChooser::button(workspace);
     setToolTip(b.help);
@@ -63,7 +61,8 @@ void SplitViewButton::togglePopover()
         connect(choice, &QAbstractButton::clicked, this, [this, n] {
             if (m_popover)
                 m_popover->close();
-            LayoutChooser::choose(m_workspace, n, m_reveal ? m_reveal : [] {});
+            LayoutChooser::choose(
+                m_workspace, n, m_reveal ? m_reveal : [] {});
         });
         layout->addWidget(choice);
     }
@@ -71,9 +70,7 @@ void SplitViewButton::togglePopover()
 }
 
 LayoutChoiceButton::LayoutChoiceButton(int count, const QString& caption, bool current, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_count(count)
-    , m_current(current)
+    : QAbstractButton(parent), m_count(count), m_current(current)
 {
     setText(caption);
     setFixedSize(56, 62);

@@ -15,15 +15,15 @@ class QWidget;
 // appearance setting. Sizes are device-independent pixels.
 namespace TerminalAreaLook {
 
-QColor primary(const QWidget* w);                    // the primary text colour
-QColor secondary(const QWidget* w);                  // the secondary text colour
-QColor accent(const QWidget* w);                     // the accent (selection) colour
-QColor green();                                      // a running process
-QColor gray();                                       // an ended process
+QColor primary(const QWidget* w);   // the primary text colour
+QColor secondary(const QWidget* w); // the secondary text colour
+QColor accent(const QWidget* w);    // the accent (selection) colour
+QColor green();                     // a running process
+QColor gray();                      // an ended process
 QColor windowBackground(const QWidget* w);
-QColor barMaterial(const QWidget* w);                // behind bars
-QColor terminalBackground();                         // white 0.1, as the terminal view
-QColor alpha(QColor c, double opacity);              // c at `opacity` of its own alpha
+QColor barMaterial(const QWidget* w);   // behind bars
+QColor terminalBackground();            // white 0.1, as the terminal view
+QColor alpha(QColor c, double opacity); // c at `opacity` of its own alpha
 // `over` at `opacity` composed on the opaque `under`.
 QColor blend(const QColor& under, const QColor& over, double opacity);
 

@@ -11,12 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-TrayIcon::TrayIcon(Scenes& scenes, std::function<void(QMenu*)> menuItems, std::function<void()> quit,
-                   QObject* parent)
-    : QObject(parent)
-    , m_scenes(scenes)
-    , m_menu(std::make_unique<QMenu>())
-    , m_icon(std::make_unique<QSystemTrayIcon>())
+TrayIcon::TrayIcon(Scenes& scenes, std::function<void(QMenu*)> menuItems, std::function<void()> quit, QObject* parent)
+    : QObject(parent), m_scenes(scenes), m_menu(std::make_unique<QMenu>()), m_icon(std::make_unique<QSystemTrayIcon>())
 {
     m_icon->setIcon(Symbols::icon(u"sparkles.rectangle.stack"_s));
     m_icon->setToolTip(tr_("Quorvantel AI Pro"));

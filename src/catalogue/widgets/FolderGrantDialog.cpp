@@ -9,8 +9,7 @@
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 
-FolderGrantDialog::FolderGrantDialog(Folder folder, QWidget* parent)
-    : QDialog(parent), m_folder(folder)
+FolderGrantDialog::FolderGrantDialog(Folder folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
     const QString name = Access::folderName(folder);
     setWindowTitle(tr_("Dar acceso a la carpeta %1").arg(name));

@@ -18,11 +18,7 @@
 class ColorTool::Swatch : public QWidget
 {
 public:
-    explicit Swatch(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(90, 60);
-    }
+    explicit Swatch(QWidget* parent) : QWidget(parent) { setFixedSize(90, 60); }
 
     void setColour(const QColor& colour)
     {
@@ -56,9 +52,7 @@ QColor toQColor(const RgbColor& c)
 
 } // namespace
 
-ColorTool::ColorTool(QWidget* parent)
-    : QWidget(parent)
-    , m_colour(ColorValues::initial())
+ColorTool::ColorTool(QWidget* parent) : QWidget(parent), m_colour(ColorValues::initial())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

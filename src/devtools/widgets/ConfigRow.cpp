@@ -8,10 +8,7 @@
 #include "devtools/widgets/ToolLook.h"
 
 ConfigRow::ConfigRow(const QString& icon, const QString& title, QWidget* control, QWidget* parent)
-    : RoundedPanel(10, true, false, parent)
-    , m_iconName(icon)
-    , m_icon(new QLabel(this))
-    , m_control(control)
+    : RoundedPanel(10, true, false, parent), m_iconName(icon), m_icon(new QLabel(this)), m_control(control)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -40,6 +37,6 @@ void ConfigRow::changeEvent(QEvent* event)
 
 void ConfigRow::applyIcon()
 {
-    m_icon->setPixmap(ToolLook::symbol(m_iconName, ToolLook::colour(ToolLook::Tone::secondary, palette()), 16,
-                                       devicePixelRatioF()));
+    m_icon->setPixmap(
+        ToolLook::symbol(m_iconName, ToolLook::colour(ToolLook::Tone::secondary, palette()), 16, devicePixelRatioF()));
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devtools/widgets/DevToolListModel.h"
 
-DevToolListModel::DevToolListModel(QObject* parent)
-    : QAbstractListModel(parent)
+DevToolListModel::DevToolListModel(QObject* parent) : QAbstractListModel(parent)
 {
     setQuery(QString());
 }

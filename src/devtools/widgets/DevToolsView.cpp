@@ -70,12 +70,11 @@ public:
             painter->setBrush(ToolLook::rowFill(option.palette));
             painter->drawRoundedRect(pill, 6, 6);
         }
-        const QColor ink = selected ? option.palette.color(QPalette::HighlightedText)
-                                    : option.palette.color(QPalette::Text);
+        const QColor ink =
+            selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text);
         const QColor iconInk = selected ? ink : option.palette.color(QPalette::Highlight);
         const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
-        const QPixmap icon
-            = ToolLook::symbol(index.data(DevToolListModel::SymbolRole).toString(), iconInk, 16, dpr);
+        const QPixmap icon = ToolLook::symbol(index.data(DevToolListModel::SymbolRole).toString(), iconInk, 16, dpr);
         const int y = option.rect.top() + (option.rect.height() - 16) / 2;
         painter->drawPixmap(option.rect.left() + 12, y, icon);
         painter->setFont(ToolLook::body());
@@ -132,9 +131,7 @@ QWidget* makeToolView(DevTool tool, QWidget* parent)
 
 } // namespace
 
-DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent)
-    : QWidget(parent)
-    , m_tool(first)
+DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent) : QWidget(parent), m_tool(first)
 {
     setMinimumSize(minimumWidth, minimumHeight);
     auto* outer = new QHBoxLayout(this);
@@ -196,15 +193,14 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent)
     m_splitter->setSizes({sidebarIdeal, minimumWidth - sidebarIdeal});
 
     connect(m_search, &QLineEdit::textChanged, this, &DevToolsView::setQuery);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (m_syncing)
-                    return;
-                if (const std::optional<DevTool> picked = m_model->toolAt(current); picked && picked != m_tool) {
-                    m_tool = picked;
-                    showDetail();
-                }
-            });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_syncing)
+            return;
+        if (const std::optional<DevTool> picked = m_model->toolAt(current); picked && picked != m_tool) {
+            m_tool = picked;
+            showDetail();
+        }
+    });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, m_search, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);

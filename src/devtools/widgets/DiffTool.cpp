@@ -24,8 +24,7 @@ QCheckBox* smallSwitch(const QString& text, bool on, QWidget* parent)
 
 } // namespace
 
-DiffTool::DiffTool(QWidget* parent)
-    : QWidget(parent)
+DiffTool::DiffTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -61,9 +60,11 @@ DiffTool::DiffTool(QWidget* parent)
     counts->addWidget(m_removed);
     counts->addWidget(m_same);
     bar->addLayout(counts);
-    m_identical = new ToneLabel(ToolLook::Tone::success, ToolLook::caption(), QStringLiteral("checkmark.circle.fill"), this);
+    m_identical =
+        new ToneLabel(ToolLook::Tone::success, ToolLook::caption(), QStringLiteral("checkmark.circle.fill"), this);
     m_empty = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), QStringLiteral("text.alignleft"), this);
-    m_message = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), QStringLiteral("exclamationmark.triangle.fill"), this);
+    m_message = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(),
+                              QStringLiteral("exclamationmark.triangle.fill"), this);
     bar->addWidget(m_identical);
     bar->addWidget(m_empty);
     bar->addWidget(m_message);

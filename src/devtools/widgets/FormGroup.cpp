@@ -15,11 +15,7 @@ namespace {
 class Separator : public QWidget
 {
 public:
-    explicit Separator(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
+    explicit Separator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -31,9 +27,7 @@ protected:
 
 } // namespace
 
-FormGroup::FormGroup(QWidget* parent)
-    : RoundedPanel(10, true, false, parent)
-    , m_rows(new QVBoxLayout(this))
+FormGroup::FormGroup(QWidget* parent) : RoundedPanel(10, true, false, parent), m_rows(new QVBoxLayout(this))
 {
     m_rows->setContentsMargins(0, 4, 0, 4);
     m_rows->setSpacing(0);

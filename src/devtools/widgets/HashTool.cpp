@@ -13,8 +13,7 @@
 #include "devtools/widgets/ValueRowView.h"
 #include "ui/widgets/Theme.h"
 
-HashTool::HashTool(QWidget* parent)
-    : QWidget(parent)
+HashTool::HashTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -14,8 +14,7 @@
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToneLabel.h"
 
-JSONTool::JSONTool(QWidget* parent)
-    : QWidget(parent)
+JSONTool::JSONTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -30,8 +29,8 @@ JSONTool::JSONTool(QWidget* parent)
     column->addWidget(new ConfigRow(QStringLiteral("increase.indent"), tr_("Sangría"), m_indent, this));
 
     m_sort = new QCheckBox(this);
-    column->addWidget(new ConfigRow(QStringLiteral("arrow.up.arrow.down"), tr_("Ordenar propiedades alfabéticamente"),
-                                    m_sort, this));
+    column->addWidget(
+        new ConfigRow(QStringLiteral("arrow.up.arrow.down"), tr_("Ordenar propiedades alfabéticamente"), m_sort, this));
 
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(12);
@@ -44,7 +43,8 @@ JSONTool::JSONTool(QWidget* parent)
     auto* status = new QHBoxLayout;
     status->setSpacing(8);
     m_error = new ErrorLine(this);
-    m_valid = new ToneLabel(ToolLook::Tone::success, ToolLook::caption(), QStringLiteral("checkmark.circle.fill"), this);
+    m_valid =
+        new ToneLabel(ToolLook::Tone::success, ToolLook::caption(), QStringLiteral("checkmark.circle.fill"), this);
     m_valid->setText(tr_("JSON válido"));
     m_valid->setVisible(false);
     m_busy = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, this);

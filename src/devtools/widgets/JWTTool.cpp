@@ -24,8 +24,7 @@ struct Decoded
 
 } // namespace
 
-JWTTool::JWTTool(QWidget* parent)
-    : QWidget(parent)
+JWTTool::JWTTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -21,9 +21,7 @@ QThreadPool& computePool()
 } // namespace
 
 LiveCompute::LiveCompute(std::function<Job()> prepare, QObject* parent, qsizetype backgroundFrom)
-    : QObject(parent)
-    , m_prepare(std::move(prepare))
-    , m_backgroundFrom(backgroundFrom)
+    : QObject(parent), m_prepare(std::move(prepare)), m_backgroundFrom(backgroundFrom)
 {
 }
 

@@ -13,8 +13,7 @@
 #include "devtools/widgets/ToneLabel.h"
 #include "devtools/widgets/ValueRowView.h"
 
-NumberBaseTool::NumberBaseTool(QWidget* parent)
-    : QWidget(parent)
+NumberBaseTool::NumberBaseTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

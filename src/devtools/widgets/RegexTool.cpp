@@ -57,8 +57,8 @@ public:
 
         painter->setFont(ToolLook::monoCallout());
         painter->setPen(ToolLook::colour(ToolLook::Tone::primary, palette));
-        const QString match = painter->fontMetrics().elidedText(
-            index.data(RegexMatchModel::MatchRole).toString(), Qt::ElideRight, std::max(0, r.right() - x));
+        const QString match = painter->fontMetrics().elidedText(index.data(RegexMatchModel::MatchRole).toString(),
+                                                                Qt::ElideRight, std::max(0, r.right() - x));
         painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, match);
         x += painter->fontMetrics().horizontalAdvance(match) + 8;
 
@@ -75,8 +75,7 @@ public:
 
 } // namespace
 
-RegexTool::RegexTool(QWidget* parent)
-    : QWidget(parent)
+RegexTool::RegexTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -13,9 +13,7 @@
 class RoundedPanel::Outline : public QWidget
 {
 public:
-    Outline(qreal radius, QWidget* parent)
-        : QWidget(parent)
-        , m_radius(radius)
+    Outline(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -53,9 +51,7 @@ private:
 };
 
 RoundedPanel::RoundedPanel(qreal radius, bool filled, bool clipContent, QWidget* parent)
-    : QWidget(parent)
-    , m_radius(radius)
-    , m_filled(filled)
+    : QWidget(parent), m_radius(radius), m_filled(filled)
 {
     if (clipContent)
         m_outline = new Outline(radius, this);

@@ -11,8 +11,7 @@
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToneLabel.h"
 
-StatsTool::StatsTool(QWidget* parent)
-    : QWidget(parent)
+StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +53,8 @@ StatsTool::StatsTool(QWidget* parent)
                     const qint64 values[] = {s.characters, s.words, s.lines, s.bytes, s.minutes};
                     for (int i = 0; i < 5; ++i) {
                         m_numbers.at(i)->setText(QString::number(values[i]));
-                        m_numbers.at(i)->setAccessibleName(
-                            m_numbers.at(i)->accessibleDescription() + QStringLiteral(": ") + QString::number(values[i]));
+                        m_numbers.at(i)->setAccessibleName(m_numbers.at(i)->accessibleDescription()
+                                                           + QStringLiteral(": ") + QString::number(values[i]));
                     }
                 };
             };

@@ -6,8 +6,7 @@
 #include "devtools/widgets/ToolLook.h"
 
 SymbolButton::SymbolButton(const QString& symbol, const QString& text, QWidget* parent)
-    : QToolButton(parent)
-    , m_symbol(symbol)
+    : QToolButton(parent), m_symbol(symbol)
 {
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);

@@ -11,8 +11,7 @@
 #include "devtools/widgets/ToolLook.h"
 #include "devtools/widgets/ValueRowView.h"
 
-TextCaseTool::TextCaseTool(QWidget* parent)
-    : QWidget(parent)
+TextCaseTool::TextCaseTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -33,8 +33,7 @@ QWidget* padded(QWidget* content, QWidget* parent)
 
 } // namespace
 
-TimestampTool::TimestampTool(QWidget* parent)
-    : QWidget(parent)
+TimestampTool::TimestampTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

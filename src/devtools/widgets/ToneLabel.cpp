@@ -7,10 +7,7 @@
 #include <QLabel>
 
 ToneLabel::ToneLabel(ToolLook::Tone tone, const QFont& font, const QString& symbol, QWidget* parent)
-    : QWidget(parent)
-    , m_tone(tone)
-    , m_symbol(symbol)
-    , m_text(new QLabel(this))
+    : QWidget(parent), m_tone(tone), m_symbol(symbol), m_text(new QLabel(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -22,11 +22,7 @@ namespace {
 class ValueText : public QPlainTextEdit
 {
 public:
-    explicit ValueText(QWidget* parent)
-        : QPlainTextEdit(parent)
-    {
-        setViewportMargins(0, kTop, 0, 0);
-    }
+    explicit ValueText(QWidget* parent) : QPlainTextEdit(parent) { setViewportMargins(0, kTop, 0, 0); }
 
     static constexpr int kTop = 3;
 };
@@ -34,12 +30,8 @@ public:
 } // namespace
 
 ValueRowView::ValueRowView(const QString& label, const QFont& valueFont, int maxLines, QWidget* parent)
-    : QWidget(parent)
-    , m_labelText(label)
-    , m_maxLines(std::max(1, maxLines))
-    , m_label(new QLabel(label, this))
-    , m_view(new ValueText(this))
-    , m_copy(new SymbolButton(QStringLiteral("doc.on.doc"), QString(), this))
+    : QWidget(parent), m_labelText(label), m_maxLines(std::max(1, maxLines)), m_label(new QLabel(label, this)),
+      m_view(new ValueText(this)), m_copy(new SymbolButton(QStringLiteral("doc.on.doc"), QString(), this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 6, 6);

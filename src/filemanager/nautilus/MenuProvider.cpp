@@ -24,7 +24,7 @@ const char kIcon[] = "com.ostermallevinder.quorvantelai";
 // entry is chosen, as the item may be gone by then.
 struct Target
 {
-    GFile* location; // owned
+    GFile* location;   // owned
     bool selectedItem; // a selected item (else a folder's background)
 };
 
@@ -38,8 +38,8 @@ void freeTarget(gpointer data, GClosure*)
 void launch(NautilusMenuItem*, gpointer data)
 {
     const auto* target = static_cast<const Target*>(data);
-    g_autofree char* folder = target->selectedItem ? selectedItemFolder(target->location)
-                                                   : backgroundFolder(target->location);
+    g_autofree char* folder =
+        target->selectedItem ? selectedItemFolder(target->location) : backgroundFolder(target->location);
     g_autofree char* address = newSessionAddress(folder);
     if (address == nullptr)
         return;
@@ -95,12 +95,15 @@ void registerMenuProvider(GTypeModule* module)
 {
     const GTypeInfo info = {
         sizeof(GObjectClass), // class_size
-        nullptr, nullptr, // base_init, base_finalize
-        nullptr, nullptr, nullptr, // class_init, class_finalize, class_data
+        nullptr,
+        nullptr, // base_init, base_finalize
+        nullptr,
+        nullptr,
+        nullptr,         // class_init, class_finalize, class_data
         sizeof(GObject), // instance_size
-        0, // n_preallocs
-        nullptr, // instance_init
-        nullptr, // value_table
+        0,               // n_preallocs
+        nullptr,         // instance_init
+        nullptr,         // value_table
     };
     g_providerType = g_type_module_register_type(module, G_TYPE_OBJECT, "QuorvantelMenuProvider", &info, GTypeFlags(0));
     const GInterfaceInfo menuProvider = {initMenuProvider, nullptr, nullptr};

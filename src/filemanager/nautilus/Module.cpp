@@ -19,9 +19,7 @@ QV_EXPORT void nautilus_module_initialize(GTypeModule* module)
     QuorvantelNautilus::registerMenuProvider(module);
 }
 
-QV_EXPORT void nautilus_module_shutdown(void)
-{
-}
+QV_EXPORT void nautilus_module_shutdown(void) {}
 
 QV_EXPORT void nautilus_module_list_types(const GType** types, int* num_types)
 {

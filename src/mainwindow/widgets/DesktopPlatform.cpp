@@ -127,19 +127,18 @@ void DesktopPlatform::install(Store& store, WindowOf windowOf)
         QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (start.isEmpty() || !QFileInfo(start).isDir())
             start = QDir::homePath();
-        Prompter::saveFile(windowFor(st->active()), tr_("Guardar"), start + u'/' + suggestedName, { filter },
-            extension,
-            [extension, done = std::move(done)](const std::optional<QString>& path) {
-                if (path && !path->endsWith(u'.' + extension, Qt::CaseInsensitive)) {
-                    done(*path + u'.' + extension);
-                    return;
-                }
-                done(path);
-            });
+        Prompter::saveFile(windowFor(st->active()), tr_("Guardar"), start + u'/' + suggestedName, {filter}, extension,
+                           [extension, done = std::move(done)](const std::optional<QString>& path) {
+                               if (path && !path->endsWith(u'.' + extension, Qt::CaseInsensitive)) {
+                                   done(*path + u'.' + extension);
+                                   return;
+                               }
+                               done(path);
+                           });
     };
     p.chooseExportFile = [st, windowFor](std::function<void(const std::optional<QString>&)> done) {
         // Either letter case: an "export.ZIP" is a ChatGPT export too.
         Prompter::openFile(windowFor(st->active()), Store::importPanelMessage(), Store::importPanelButton(),
-            { tr_("Exportación de ChatGPT (*.zip *.json)") }, std::move(done));
+                           {tr_("Exportación de ChatGPT (*.zip *.json)")}, std::move(done));
     };
 }

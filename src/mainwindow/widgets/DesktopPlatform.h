@@ -21,8 +21,7 @@ namespace DesktopPlatform {
 // The platform window that shows `model`, null when none does.
 using WindowOf = std::function<QWidget*(const WindowModel* model)>;
 // Shows the new-session sheet on `window` for `model`, aimed at `folder`.
-using SheetPresenter
-    = std::function<void(QWidget* window, WindowModel* model, const std::optional<QString>& folder)>;
+using SheetPresenter = std::function<void(QWidget* window, WindowModel* model, const std::optional<QString>& folder)>;
 
 // Fills every member of the store's platform; `windowOf` finds the
 // window of a model (the active window stands in when it finds none).

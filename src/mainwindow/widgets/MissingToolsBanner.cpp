@@ -25,8 +25,8 @@ MissingToolsBanner::Texts MissingToolsBanner::texts(const ToolAdvice& advice)
     switch (advice.kind) {
     case ToolAdvice::Kind::missingTools:
         t.title = advice.folderExists
-            ? tr_("Claude Code y Codex no están instalados: solo puedes ver tus sesiones antiguas")
-            : tr_("No encontramos Claude Code ni Codex (ChatGPT) en este equipo");
+                      ? tr_("Claude Code y Codex no están instalados: solo puedes ver tus sesiones antiguas")
+                      : tr_("No encontramos Claude Code ni Codex (ChatGPT) en este equipo");
         t.detail = tr_("Para crear o continuar sesiones necesitas instalar al menos uno. Tus copias de seguridad y "
                        "las sesiones importadas de ChatGPT siguen disponibles.");
         t.installLinks = true;
@@ -56,12 +56,8 @@ MissingToolsBanner::Texts MissingToolsBanner::texts(const ToolAdvice& advice)
 }
 
 MissingToolsBanner::MissingToolsBanner(Store& store, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_title(new QLabel(this))
-    , m_detail(new QLabel(this))
-    , m_links(new QWidget(this))
-    , m_check(new QPushButton(tr_("Buscar de nuevo"), this))
+    : QWidget(parent), m_store(store), m_title(new QLabel(this)), m_detail(new QLabel(this)),
+      m_links(new QWidget(this)), m_check(new QPushButton(tr_("Buscar de nuevo"), this))
 {
     setAccessibleName(tr_("Herramientas de IA"));
     auto* row = new QHBoxLayout(this);

@@ -33,10 +33,7 @@ WindowBinding* WindowBinding::attach(QWidget* window, WindowModel* model, Store&
 }
 
 WindowBinding::WindowBinding(QWidget* window, WindowModel* model, Store& store)
-    : QObject(window)
-    , m_window(window)
-    , m_model(model)
-    , m_store(&store)
+    : QObject(window), m_window(window), m_model(model), m_store(&store)
 {
     ++m_attachments;
     window->setProperty(kProperty, QVariant::fromValue(this));

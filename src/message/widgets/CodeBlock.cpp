@@ -39,8 +39,7 @@ QFont captionFont(QFont::Weight weight = QFont::Normal)
 } // namespace
 
 CodeBlock::CodeBlock(const QString& code, const QString& language, int maxLines, QWidget* parent)
-    : QFrame(parent)
-    , m_block{code, language, std::max(1, maxLines)}
+    : QFrame(parent), m_block{code, language, std::max(1, maxLines)}
 {
     setAccessibleName(tr("Bloque de código %1").arg(m_block.title()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);

@@ -10,9 +10,9 @@
 // detail share.
 namespace SheetLook {
 
-QFont titleFont();   // the second title size, bold
+QFont titleFont(); // the second title size, bold
 QFont calloutFont();
-QFont smallFont();   // small secondary lines
+QFont smallFont(); // small secondary lines
 QFont captionFont();
 // The warning orange of problem lines.
 QColor orange();

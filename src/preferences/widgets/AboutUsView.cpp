@@ -40,8 +40,7 @@ QPushButton* link(const QString& text, const QUrl& address, QWidget* parent)
 
 } // namespace
 
-AboutUsView::AboutUsView(std::function<void()> openFeedback, QWidget* parent)
-    : QWidget(parent)
+AboutUsView::AboutUsView(std::function<void()> openFeedback, QWidget* parent) : QWidget(parent)
 {
     setFixedWidth(440);
     setAccessibleName(tr_("Sobre nosotros"));
@@ -50,8 +49,9 @@ AboutUsView::AboutUsView(std::function<void()> openFeedback, QWidget* parent)
     layout->setSpacing(12);
 
     auto* icon = new QLabel(this);
-    const QIcon appIcon = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/app/com.ostermallevinder.quorvantelai.svg"))
-                                                              : QApplication::windowIcon();
+    const QIcon appIcon = QApplication::windowIcon().isNull()
+                              ? QIcon(QStringLiteral(":/app/com.ostermallevinder.quorvantelai.svg"))
+                              : QApplication::windowIcon();
     icon->setPixmap(appIcon.pixmap(QSize(84, 84), devicePixelRatioF()));
     icon->setFixedSize(84, 84);
     icon->setAccessibleName(QStringLiteral("Quorvantel AI Pro"));

@@ -12,8 +12,7 @@
 #include "preferences/widgets/Labels.h"
 #include "ui/widgets/Theme.h"
 
-LicensesView::LicensesView(QWidget* parent, const QString& text)
-    : QDialog(parent)
+LicensesView::LicensesView(QWidget* parent, const QString& text) : QDialog(parent)
 {
     setWindowTitle(tr_("Licencias de código abierto"));
     setAccessibleName(tr_("Licencias de código abierto"));

@@ -46,8 +46,7 @@ QStringList UpdateResultDialog::buttons(const UpdateCheckResult& result)
 void UpdateResultDialog::show(QWidget* parent, const UpdateCheckResult& result)
 {
     QString informative = result.message;
-    if (result.outcome == UpdateCheckResult::Outcome::available && result.release
-        && !result.release->notes.isEmpty())
+    if (result.outcome == UpdateCheckResult::Outcome::available && result.release && !result.release->notes.isEmpty())
         informative += QLatin1String("\n\n") + result.release->notes;
     const std::optional<QUrl> target = page(result);
     Prompter::ask(parent, title(result), informative, buttons(result), [target](int button) {

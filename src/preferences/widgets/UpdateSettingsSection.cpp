@@ -13,8 +13,7 @@
 #include "preferences/widgets/Labels.h"
 
 UpdateSettingsSection::UpdateSettingsSection(AppUpdater& updater, QWidget* parent)
-    : QGroupBox(tr_("Actualizaciones"), parent)
-    , m_updater(updater)
+    : QGroupBox(tr_("Actualizaciones"), parent), m_updater(updater)
 {
     setAccessibleName(title());
     auto* layout = new QVBoxLayout(this);

@@ -42,8 +42,8 @@ enum class Outcome {
 struct Result
 {
     Outcome outcome = Outcome::notAFile;
-    QImage image;  // the widest image of the file, ready to paint
-    QSize pixels;  // its size in pixels
+    QImage image; // the widest image of the file, ready to paint
+    QSize pixels; // its size in pixels
     qint64 bytes = 0;
     std::optional<QDateTime> date; // the modification date after loading
     Stamp attempt;                 // the file as it was when loading began
@@ -74,6 +74,9 @@ qreal bounded(qreal scale);
 // "64 %": the scale as a whole percentage, halves away from zero.
 QString percent(qreal shown);
 // Above twice the size the pixels are drawn as hard squares.
-inline bool smooth(qreal scale) { return scale <= 2.0; }
+inline bool smooth(qreal scale)
+{
+    return scale <= 2.0;
+}
 
 } // namespace ImageZoom

@@ -21,9 +21,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 
-MediaPreview::MediaPreview(const QString& path, QWidget* parent)
-    : QWidget(parent)
-    , m_path(path)
+MediaPreview::MediaPreview(const QString& path, QWidget* parent) : QWidget(parent), m_path(path)
 {
     setAccessibleName(tr_("Reproductor"));
     m_stack = new QStackedLayout(this);
@@ -102,9 +100,8 @@ MediaPreview::MediaPreview(const QString& path, QWidget* parent)
             m_player->setPosition(m_slider->sliderPosition());
     });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaPreview::updateButton);
-    connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this](bool video) {
-        m_picture->setCurrentWidget(video ? static_cast<QWidget*>(m_video) : m_audioPage);
-    });
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this,
+            [this](bool video) { m_picture->setCurrentWidget(video ? static_cast<QWidget*>(m_video) : m_audioPage); });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         if (error != QMediaPlayer::NoError)
             fail();

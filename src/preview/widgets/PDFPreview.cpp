@@ -10,8 +10,7 @@
 #include "base/L10n.h"
 #include "ui/widgets/Theme.h"
 
-PDFPreview::PDFPreview(const QString& path, QWidget* parent)
-    : QWidget(parent)
+PDFPreview::PDFPreview(const QString& path, QWidget* parent) : QWidget(parent)
 {
     m_document = new QPdfDocument(this);
     m_view = new QPdfView(this);

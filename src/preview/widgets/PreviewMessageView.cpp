@@ -28,8 +28,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 } // namespace
 
 PreviewMessageView::PreviewMessageView(const PreviewMessage& message, QWidget* parent)
-    : QWidget(parent)
-    , m_message(message)
+    : QWidget(parent), m_message(message)
 {
     m_symbol = new QLabel(this);
     m_symbol->setAlignment(Qt::AlignCenter);

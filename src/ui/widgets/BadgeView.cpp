@@ -61,16 +61,13 @@ QRect BadgePaint::paint(QPainter& painter, const QPoint& at, const Badges::Famil
     return r;
 }
 
-BadgeView::BadgeView(const Badges::SourceBadge& badge, QWidget* parent)
-    : BadgeView(badge.badge, parent)
+BadgeView::BadgeView(const Badges::SourceBadge& badge, QWidget* parent) : BadgeView(badge.badge, parent)
 {
     setToolTip(badge.tooltip.toHtmlEscaped());
     setAccessibleName(badge.tooltip);
 }
 
-BadgeView::BadgeView(const Badges::FamilyBadge& badge, QWidget* parent)
-    : QWidget(parent)
-    , m_badge(badge)
+BadgeView::BadgeView(const Badges::FamilyBadge& badge, QWidget* parent) : QWidget(parent), m_badge(badge)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (accessibleName().isEmpty())

@@ -17,9 +17,7 @@ constexpr int kRemove = 10;
 } // namespace
 
 TagChip::TagChip(const QString& text, std::function<void()> onRemove, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_onRemove(std::move(onRemove))
+    : QWidget(parent), m_text(text), m_onRemove(std::move(onRemove))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
@@ -33,7 +31,8 @@ TagChip::TagChip(const QString& text, std::function<void()> onRemove, QWidget* p
         m_remove->setToolTip(tr_("Quitar la etiqueta"));
         // The chip may go away in its own remove action: act after the click.
         connect(m_remove, &QToolButton::clicked, this, [this] {
-            QMetaObject::invokeMethod(this, [this] { m_onRemove(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_onRemove(); }, Qt::QueuedConnection);
         });
     }
 }
@@ -53,8 +52,7 @@ QSize TagChip::size(const QString& text, const QFont& base)
     return {fm.horizontalAdvance(text) + 2 * kPadX, fm.height() + 2 * kPadY};
 }
 
-QRect TagChip::paint(QPainter& painter, const QPoint& at, const QString& text, const QFont& base,
-                     const QColor& accent)
+QRect TagChip::paint(QPainter& painter, const QPoint& at, const QString& text, const QFont& base, const QColor& accent)
 {
     const QRect r(at, size(text, base));
     painter.save();

@@ -20,11 +20,7 @@ namespace Theme {
 class Colour
 {
 public:
-    Colour(const QColor& light, const QColor& dark)
-        : m_light(light)
-        , m_dark(dark)
-    {
-    }
+    Colour(const QColor& light, const QColor& dark) : m_light(light), m_dark(dark) {}
 
     QColor light() const { return m_light; }
     QColor dark() const { return m_dark; }

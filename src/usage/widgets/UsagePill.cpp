@@ -37,10 +37,7 @@ double markWidth(const UsagePills::Pill& p)
 } // namespace
 
 UsagePill::UsagePill(Family family, const UsageStore& usage, QWidget* parent)
-    : QWidget(parent)
-    , m_family(family)
-    , m_usage(usage)
-    , m_clock([] { return QDateTime::currentDateTime(); })
+    : QWidget(parent), m_family(family), m_usage(usage), m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_pulse.setStartValue(0.0);
     m_pulse.setEndValue(1.0);
@@ -52,7 +49,7 @@ UsagePill::UsagePill(Family family, const UsageStore& usage, QWidget* parent)
         if (!m_pill.hot || !isVisible())
             return;
         m_pulse.setDirection(m_pulse.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                 : QAbstractAnimation::Forward);
+                                                                                : QAbstractAnimation::Forward);
         m_pulse.start();
     });
     connect(&m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -87,8 +84,8 @@ double UsagePill::opacity() const
 void UsagePill::refresh()
 {
     const UsagePills::Pill next = UsagePills::pill(m_family, m_usage.snapshot(), m_clock());
-    const bool resized = next.value != m_pill.value || next.showsBar != m_pill.showsBar ||
-                         next.markSymbol != m_pill.markSymbol || next.name != m_pill.name;
+    const bool resized = next.value != m_pill.value || next.showsBar != m_pill.showsBar
+                         || next.markSymbol != m_pill.markSymbol || next.name != m_pill.name;
     m_pill = next;
     setToolTip(m_pill.help);
     setAccessibleName(m_pill.name + u' ' + m_pill.value);
@@ -114,8 +111,8 @@ QSize UsagePill::sizeHint() const
 {
     const QFontMetricsF name(nameFont(m_pill));
     const QFontMetricsF value(valueFont(m_pill));
-    double width = 2 * m_pill.horizontalPadding + markWidth(m_pill) + m_pill.spacing +
-                   name.horizontalAdvance(m_pill.name) + m_pill.spacing + value.horizontalAdvance(m_pill.value);
+    double width = 2 * m_pill.horizontalPadding + markWidth(m_pill) + m_pill.spacing
+                   + name.horizontalAdvance(m_pill.name) + m_pill.spacing + value.horizontalAdvance(m_pill.value);
     if (m_pill.showsBar)
         width += UsagePills::kTrackWidth + kBarGap;
     const double height = 2 * m_pill.verticalPadding + std::max(name.height(), value.height());

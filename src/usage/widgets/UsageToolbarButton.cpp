@@ -12,9 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-UsageToolbarButton::UsageToolbarButton(UsageStore& usage, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_usage(usage)
+UsageToolbarButton::UsageToolbarButton(UsageStore& usage, QWidget* parent) : QAbstractButton(parent), m_usage(usage)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

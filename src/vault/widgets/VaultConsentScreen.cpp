@@ -55,8 +55,9 @@ VaultConsentScreen::VaultConsentScreen(std::function<void()> accept, std::functi
     // The box's own text cannot wrap; its label beside it does.
     auto* agreeRow = new QHBoxLayout;
     agreeRow->setSpacing(6);
-    const QString agreeText = tr_("He leído estos avisos, los entiendo y doy mi consentimiento para usar la bóveda bajo "
-                                  "mi responsabilidad.");
+    const QString agreeText =
+        tr_("He leído estos avisos, los entiendo y doy mi consentimiento para usar la bóveda bajo "
+            "mi responsabilidad.");
     m_agree->setAccessibleName(agreeText);
     auto* agreeLabel = new QLabel(agreeText, column);
     agreeLabel->setTextFormat(Qt::PlainText);

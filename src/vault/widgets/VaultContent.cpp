@@ -77,8 +77,7 @@ protected:
 class Capsule final : public QLabel
 {
 public:
-    explicit Capsule(QWidget* parent)
-        : QLabel(parent)
+    explicit Capsule(QWidget* parent) : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
@@ -114,10 +113,7 @@ void VaultContent::setAgentSectionMaker(std::function<QWidget*(VaultModel& model
 }
 
 VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::optional<QUuid> selection, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_board(std::move(board))
-    , m_selection(std::move(selection))
+    : QWidget(parent), m_model(model), m_board(std::move(board)), m_selection(std::move(selection))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +194,8 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     m_add->setPopupMode(QToolButton::InstantPopup);
     auto* addMenu = new QMenu(m_add);
     for (VaultItem::Kind kind : VaultItem::allKinds()) {
-        QAction* entry = addMenu->addAction(Symbols::icon(VaultItem::symbol(kind)), VaultLook::literal(VaultItem::one(kind)));
+        QAction* entry =
+            addMenu->addAction(Symbols::icon(VaultItem::symbol(kind)), VaultLook::literal(VaultItem::one(kind)));
         connect(entry, &QAction::triggered, this, [this, kind] { add(kind); });
     }
     m_add->setMenu(addMenu);
@@ -221,7 +218,7 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     auto* emptyStack = new QVBoxLayout(m_empty);
     emptyStack->addStretch();
     emptyStack->addWidget(VaultLook::symbol(QStringLiteral("lock.open"), 36, VaultLook::secondary(this), m_empty), 0,
-        Qt::AlignHCenter);
+                          Qt::AlignHCenter);
     m_emptyTitle = VaultLook::title(QString(), m_empty);
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyStack->addWidget(m_emptyTitle);
@@ -242,20 +239,19 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
         m_rows->setQuery(text);
         syncListSelection();
     });
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& current) {
-            if (!current.isValid() || m_rows->isHeader(current.row()))
-                return;
-            select(m_rows->idAt(current.row()));
-        });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid() || m_rows->isHeader(current.row()))
+            return;
+        select(m_rows->idAt(current.row()));
+    });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && !m_rows->isHeader(index.row()))
             select(m_rows->idAt(index.row()));
     });
     connect(&m_model, &VaultModel::itemsChanged, this, &VaultContent::itemsChanged);
     connect(&m_model, &VaultModel::messageChanged, this, &VaultContent::refreshMessage);
-    for (auto signal : { &VaultModel::biometricsChanged, &VaultModel::quickUnlockChanged,
-             &VaultModel::enablingBiometricsChanged })
+    for (auto signal :
+         {&VaultModel::biometricsChanged, &VaultModel::quickUnlockChanged, &VaultModel::enablingBiometricsChanged})
         connect(&m_model, signal, this, &VaultContent::refreshOffer);
     itemsChanged();
     refreshOffer();
@@ -337,7 +333,8 @@ void VaultContent::refreshDetail()
     }
     const VaultItem item = *shown;
     m_detail = new VaultDetail(
-        item, [this, id = item.id] {
+        item,
+        [this, id = item.id] {
             for (const VaultItem& i : m_model.items())
                 if (i.id == id)
                     edit(i);
@@ -376,7 +373,7 @@ void VaultContent::placeCapsule()
     const int width = std::min(maxWidth, m_capsule->fontMetrics().horizontalAdvance(m_capsule->text()) + 30);
     const int height = m_capsule->heightForWidth(width);
     m_capsule->setGeometry((m_main->width() - width) / 2, m_main->height() - height - margin, width,
-        std::max(height, m_capsule->fontMetrics().height() + 16));
+                           std::max(height, m_capsule->fontMetrics().height() + 16));
     m_capsule->raise();
 }
 
@@ -429,7 +426,8 @@ void VaultContent::openSecurity()
 {
     if (m_security)
         return;
-    m_security = new VaultSecurity(m_model, [this] { closeSecurity(); }, window());
+    m_security = new VaultSecurity(
+        m_model, [this] { closeSecurity(); }, window());
     if (const auto& maker = agentSectionMaker())
         m_security->setAgentSection(maker(m_model));
     m_model.refreshQuickUnlock();
@@ -450,10 +448,10 @@ void VaultContent::askToDelete(const VaultItem& item)
 {
     QPointer<VaultContent> self(this);
     Prompter::ask(window(), tr_("¿Eliminar este elemento?"), tr_("«%1» se quitará de la bóveda.").arg(item.title),
-        { tr_("Eliminar"), tr_("Cancelar") }, [self, item](int button) {
-            if (!self || button != 0)
-                return;
-            self->m_model.deleteItem(item);
-            self->select(std::nullopt);
-        });
+                  {tr_("Eliminar"), tr_("Cancelar")}, [self, item](int button) {
+                      if (!self || button != 0)
+                          return;
+                      self->m_model.deleteItem(item);
+                      self->select(std::nullopt);
+                  });
 }

@@ -35,7 +35,7 @@ class VaultContent final : public QWidget
 
 public:
     VaultContent(VaultModel& model, ClipboardAccess board, std::optional<QUuid> selection = std::nullopt,
-        QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
     ~VaultContent() override;
 
     // What fills the agent section of the security sheet (set by the agent

@@ -15,8 +15,7 @@ bool onWayland()
 } // namespace
 
 VaultDesktopClipboard::VaultDesktopClipboard(QClipboard* clipboard, QObject* parent)
-    : QObject(parent)
-    , m_clipboard(clipboard)
+    : QObject(parent), m_clipboard(clipboard)
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, [this] {
         if (!m_writing)

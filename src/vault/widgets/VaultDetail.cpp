@@ -50,12 +50,8 @@ QFrame* divider(QWidget* parent)
 } // namespace
 
 VaultDetail::VaultDetail(const VaultItem& item, std::function<void()> edit, std::function<void()> remove,
-    ClipboardAccess board, QWidget* parent)
-    : QWidget(parent)
-    , m_item(item)
-    , m_edit(std::move(edit))
-    , m_remove(std::move(remove))
-    , m_board(std::move(board))
+                         ClipboardAccess board, QWidget* parent)
+    : QWidget(parent), m_item(item), m_edit(std::move(edit)), m_remove(std::move(remove)), m_board(std::move(board))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +176,8 @@ void VaultDetail::rebuild()
             row->addWidget(reveal);
             m_reveals.insert(field.id, reveal);
         }
-        auto* copy = borderless(QStringLiteral("doc.on.doc"), tr_("Copiar (se borra del portapapeles en 30 segundos)"), block);
+        auto* copy =
+            borderless(QStringLiteral("doc.on.doc"), tr_("Copiar (se borra del portapapeles en 30 segundos)"), block);
         connect(copy, &QToolButton::clicked, this, [this, id = field.id] { this->copy(id); });
         row->addWidget(copy);
         m_copies.insert(field.id, copy);
@@ -220,7 +217,7 @@ void VaultDetail::refreshField(const VaultField& field)
     }
     if (QToolButton* copy = m_copies.value(field.id))
         setSymbol(copy, m_copied == field.id ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-            tr_("Copiar (se borra del portapapeles en 30 segundos)"));
+                  tr_("Copiar (se borra del portapapeles en 30 segundos)"));
 }
 
 void VaultDetail::toggleReveal(const QUuid& id)

@@ -25,8 +25,8 @@ class VaultDetail final : public QWidget
     Q_OBJECT
 
 public:
-    VaultDetail(const VaultItem& item, std::function<void()> edit, std::function<void()> remove,
-        ClipboardAccess board, QWidget* parent = nullptr);
+    VaultDetail(const VaultItem& item, std::function<void()> edit, std::function<void()> remove, ClipboardAccess board,
+                QWidget* parent = nullptr);
 
     static QString mask();
 

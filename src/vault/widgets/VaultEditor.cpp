@@ -43,11 +43,8 @@ bool offersGenerator(VaultItem::Kind kind)
 } // namespace
 
 VaultEditor::VaultEditor(const VaultItem& item, std::function<void(const VaultItem&)> save,
-    std::function<void()> cancel, QWidget* parent)
-    : QDialog(parent)
-    , m_item(item)
-    , m_onSave(std::move(save))
-    , m_onCancel(std::move(cancel))
+                         std::function<void()> cancel, QWidget* parent)
+    : QDialog(parent), m_item(item), m_onSave(std::move(save)), m_onCancel(std::move(cancel))
 {
     setWindowTitle(VaultItem::one(item.kind));
     setWindowModality(Qt::WindowModal);
@@ -109,7 +106,8 @@ VaultEditor::VaultEditor(const VaultItem& item, std::function<void(const VaultIt
         auto* agentBox = new QVBoxLayout;
         agentBox->setSpacing(2);
         agentBox->addWidget(m_agent);
-        agentBox->addWidget(VaultLook::caption(tr_("Actívalo también en los ajustes de la bóveda (el engranaje)."), formHost));
+        agentBox->addWidget(
+            VaultLook::caption(tr_("Actívalo también en los ajustes de la bóveda (el engranaje)."), formHost));
         m_form->addRow(QString(), agentBox);
         connect(m_agent, &QCheckBox::toggled, this, [this](bool on) {
             // Off clears the mark: the stored element then has no choice.

@@ -30,7 +30,7 @@ class VaultEditor final : public QDialog
 
 public:
     VaultEditor(const VaultItem& item, std::function<void(const VaultItem&)> save, std::function<void()> cancel,
-        QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
 
     // The working copy as the inputs hold it now.
     const VaultItem& working() const { return m_item; }

@@ -15,14 +15,14 @@
 
 #include "base/L10n.h"
 
-VaultFingerprintPrompt::VaultFingerprintPrompt(const QString& text, QWidget* parent)
-    : QDialog(parent)
+VaultFingerprintPrompt::VaultFingerprintPrompt(const QString& text, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr_("Desbloquear con huella"));
     setAccessibleName(tr_("Desbloquear con huella"));
 
     auto* icon = new QLabel(this);
-    const QIcon symbol = QIcon::fromTheme(QStringLiteral("fingerprint"),
+    const QIcon symbol = QIcon::fromTheme(
+        QStringLiteral("fingerprint"),
         QIcon::fromTheme(QStringLiteral("dialog-password"), style()->standardIcon(QStyle::SP_MessageBoxInformation)));
     icon->setPixmap(symbol.pixmap(32, 32));
     icon->setAccessibleName(tr_("Huella"));
@@ -66,8 +66,8 @@ VaultQuickUnlock::Prompt VaultFingerprintPrompt::onTop()
 
 VaultQuickUnlock::Prompt VaultFingerprintPrompt::make(QWidget* window, bool needsWindow)
 {
-    return [guard = QPointer<QWidget>(window), needsWindow](
-               const QString& text, std::function<void()> cancel) -> std::function<void()> {
+    return [guard = QPointer<QWidget>(window), needsWindow](const QString& text,
+                                                            std::function<void()> cancel) -> std::function<void()> {
         // Touched only on the GUI thread, in the order the calls were made.
         struct State
         {

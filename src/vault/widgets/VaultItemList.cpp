@@ -9,10 +9,7 @@
 
 #include "ui/widgets/Symbols.h"
 
-VaultItemList::VaultItemList(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+VaultItemList::VaultItemList(QObject* parent) : QAbstractListModel(parent) {}
 
 void VaultItemList::setItems(const QList<VaultItem>& items)
 {
@@ -57,10 +54,10 @@ void VaultItemList::rebuild()
             if (!pieces.isEmpty() && !VaultItem::matchesPieces(m_texts[i], pieces))
                 continue;
             if (!headed) {
-                m_rows.append(Row { true, kinds[k], -1 });
+                m_rows.append(Row{true, kinds[k], -1});
                 headed = true;
             }
-            m_rows.append(Row { false, kinds[k], i });
+            m_rows.append(Row{false, kinds[k], i});
         }
     }
     endResetModel();

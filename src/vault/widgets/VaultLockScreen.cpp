@@ -13,9 +13,7 @@
 #include "vault/VaultModel.h"
 #include "vault/widgets/VaultLook.h"
 
-VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
+VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     auto* outer = new QHBoxLayout(this);
     auto* column = new QWidget(this);
@@ -28,7 +26,7 @@ VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent)
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);
     stack->addWidget(VaultLook::symbol(QStringLiteral("lock.fill"), 40, VaultLook::secondary(this), column), 0,
-        Qt::AlignHCenter);
+                     Qt::AlignHCenter);
     QLabel* title = VaultLook::title(tr_("Bóveda bloqueada"), column);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);
@@ -37,7 +35,8 @@ VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent)
     m_message = VaultLook::colouredLine(VaultLook::red(), column);
     m_message->setAlignment(Qt::AlignHCenter);
     stack->addWidget(m_message);
-    m_hint = VaultLook::caption(tr_("Tu equipo tiene lector de huellas: activa la huella después de desbloquear."), column);
+    m_hint =
+        VaultLook::caption(tr_("Tu equipo tiene lector de huellas: activa la huella después de desbloquear."), column);
     m_hint->setAlignment(Qt::AlignHCenter);
     stack->addWidget(m_hint);
 
@@ -61,8 +60,8 @@ VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent)
     connect(m_unlock, &QPushButton::clicked, this, &VaultLockScreen::unlock);
     // The quick unlock is only ever started by this button.
     connect(m_fingerprint, &QAbstractButton::clicked, this, [this] { m_model.unlockWithBiometrics(); });
-    for (auto signal : { &VaultModel::messageChanged, &VaultModel::workingChanged, &VaultModel::biometricsChanged,
-             &VaultModel::quickUnlockChanged })
+    for (auto signal : {&VaultModel::messageChanged, &VaultModel::workingChanged, &VaultModel::biometricsChanged,
+                        &VaultModel::quickUnlockChanged})
         connect(&m_model, signal, this, &VaultLockScreen::refresh);
     setFocusProxy(m_password);
     refresh();

@@ -149,9 +149,7 @@ QString VaultLook::literal(QString text)
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-VaultBusyButton::VaultBusyButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
-    , m_title(text)
+VaultBusyButton::VaultBusyButton(const QString& text, QWidget* parent) : QPushButton(text, parent), m_title(text)
 {
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -181,7 +179,7 @@ QSize VaultBusyButton::sizeHint() const
     // One line at its ideal size, as wide as the title needs (at least 110).
     const QFontMetrics metrics(font());
     const int width = metrics.horizontalAdvance(QString(m_title).remove(QLatin1Char('&'))) + 28;
-    return { std::max(110, width), metrics.height() + 12 };
+    return {std::max(110, width), metrics.height() + 12};
 }
 
 QSize VaultBusyButton::minimumSizeHint() const

@@ -9,8 +9,7 @@
 #include "vault/VaultConsent.h"
 #include "vault/widgets/VaultLook.h"
 
-VaultRisks::VaultRisks(bool small, QWidget* parent)
-    : QWidget(parent)
+VaultRisks::VaultRisks(bool small, QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Avisos"));
     auto* stack = new QVBoxLayout(this);

@@ -39,10 +39,8 @@ QGroupBox* section(const QString& title, QWidget* parent)
 } // namespace
 
 VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWidget* parent)
-    : QDialog(parent)
-    , m_model(model)
-    , m_close(std::move(close))
-    , m_reveal([](const QString& path) { FileManager::reveal(path); })
+    : QDialog(parent), m_model(model), m_close(std::move(close)),
+      m_reveal([](const QString& path) { FileManager::reveal(path); })
 {
     setWindowTitle(tr_("Seguridad de la bóveda"));
     setWindowModality(Qt::WindowModal);
@@ -118,7 +116,7 @@ VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWi
     m_result->setFont(Theme::systemFont(11));
     m_result->hide();
     passwordStack->addWidget(m_result);
-    for (QLineEdit* field : { m_current, m_new, m_again })
+    for (QLineEdit* field : {m_current, m_new, m_again})
         connect(field, &QLineEdit::textChanged, this, &VaultSecurity::refresh);
     connect(m_change, &QPushButton::clicked, this, &VaultSecurity::changePassword);
     stack->addWidget(password);
@@ -175,8 +173,8 @@ VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWi
     outer->addLayout(bar);
     connect(closeButton, &QPushButton::clicked, this, &VaultSecurity::reject);
 
-    for (auto signal : { &VaultModel::biometricsChanged, &VaultModel::enablingBiometricsChanged,
-             &VaultModel::quickUnlockChanged, &VaultModel::changingPasswordChanged })
+    for (auto signal : {&VaultModel::biometricsChanged, &VaultModel::enablingBiometricsChanged,
+                        &VaultModel::quickUnlockChanged, &VaultModel::changingPasswordChanged})
         connect(&m_model, signal, this, &VaultSecurity::refresh);
     refresh();
 }
@@ -185,7 +183,7 @@ QString VaultSecurity::acceptedText(const QDateTime& when)
 {
     const QLocale locale;
     const QString date = locale.toString(when.toLocalTime().date(), QLocale::LongFormat) + QLatin1Char(' ')
-        + locale.toString(when.toLocalTime().time(), QLocale::ShortFormat);
+                         + locale.toString(when.toLocalTime().time(), QLocale::ShortFormat);
     return tr_("Aceptaste los avisos el %1.").arg(date);
 }
 
@@ -212,7 +210,7 @@ void VaultSecurity::refresh()
     const bool changing = m_model.changingPassword();
     m_change->setBusy(changing);
     m_change->setEnabled(!changing && !m_current->text().isEmpty() && !VaultPassword::problem(m_new->text())
-        && m_new->text() == m_again->text());
+                         && m_new->text() == m_again->text());
 }
 
 void VaultSecurity::changePassword()
@@ -229,8 +227,8 @@ void VaultSecurity::changePassword()
     m_model.changePassword(current, replacement, [self](const std::optional<QString>& problem) {
         if (!self)
             return;
-        VaultLook::setLine(
-            self->m_result, problem.value_or(tr_("Contraseña cambiada. Si usabas la huella, actívala de nuevo.")));
+        VaultLook::setLine(self->m_result,
+                           problem.value_or(tr_("Contraseña cambiada. Si usabas la huella, actívala de nuevo.")));
         self->refresh();
     });
     refresh();

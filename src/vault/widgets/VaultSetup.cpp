@@ -11,9 +11,7 @@
 #include "vault/VaultPassword.h"
 #include "vault/widgets/VaultLook.h"
 
-VaultSetup::VaultSetup(VaultModel& model, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
+VaultSetup::VaultSetup(VaultModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     auto* outer = new QHBoxLayout(this);
     auto* column = new QWidget(this);
@@ -25,8 +23,9 @@ VaultSetup::VaultSetup(VaultModel& model, QWidget* parent)
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);
-    stack->addWidget(VaultLook::symbol(QStringLiteral("lock.shield.fill"), 44, palette().color(QPalette::Highlight), column),
-        0, Qt::AlignHCenter);
+    stack->addWidget(
+        VaultLook::symbol(QStringLiteral("lock.shield.fill"), 44, palette().color(QPalette::Highlight), column), 0,
+        Qt::AlignHCenter);
     QLabel* title = VaultLook::title(tr_("Crea tu bóveda"), column);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);

@@ -14,13 +14,9 @@
 #include "vault/widgets/VaultLockScreen.h"
 #include "vault/widgets/VaultSetup.h"
 
-VaultView::VaultView(
-    VaultModel& model, ClipboardAccess board, std::function<void()> decline, bool consented, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_board(std::move(board))
-    , m_decline(std::move(decline))
-    , m_consented(consented)
+VaultView::VaultView(VaultModel& model, ClipboardAccess board, std::function<void()> decline, bool consented,
+                     QWidget* parent)
+    : QWidget(parent), m_model(model), m_board(std::move(board)), m_decline(std::move(decline)), m_consented(consented)
 {
     setMinimumSize(700, 480);
     m_layout = new QVBoxLayout(this);

@@ -24,7 +24,7 @@ public:
     enum class Screen { consent, content, lock, setup };
 
     VaultView(VaultModel& model, ClipboardAccess board, std::function<void()> decline, bool consented,
-        QWidget* parent = nullptr);
+              QWidget* parent = nullptr);
 
     Screen screen() const { return m_screen; }
     QWidget* current() const { return m_current; }

@@ -25,10 +25,7 @@ QPointer<QWidget> g_window;
 class Frame final : public QWidget
 {
 public:
-    explicit Frame(VaultModel& model)
-        : m_model(model)
-    {
-    }
+    explicit Frame(VaultModel& model) : m_model(model) {}
 
 protected:
     void closeEvent(QCloseEvent* event) override

@@ -41,8 +41,7 @@ constexpr qreal symbolGap = 6;
 
 } // namespace
 
-DiffRowView::DiffRowView(QWidget* parent)
-    : QWidget(parent)
+DiffRowView::DiffRowView(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
@@ -202,8 +201,9 @@ void DiffRowView::paintEvent(QPaintEvent*)
     }
     if (l.symbol) {
         const QIcon icon = Symbols::icon(QStringLiteral("doc.text"));
-        QImage image = icon.pixmap(QSize(16, 16), devicePixelRatioF()).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        QImage image = icon.pixmap(QSize(16, 16), devicePixelRatioF())
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         {
             QPainter ip(&image);
             ip.setCompositionMode(QPainter::CompositionMode_SourceIn);

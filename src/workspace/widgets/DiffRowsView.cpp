@@ -11,8 +11,7 @@
 #include "ui/widgets/Theme.h"
 #include "workspace/widgets/DiffRowView.h"
 
-DiffRowsView::DiffRowsView(QWidget* parent)
-    : QAbstractScrollArea(parent)
+DiffRowsView::DiffRowsView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus); // arrows and page keys scroll

@@ -6,9 +6,7 @@
 #include "workspace/DiffEngine.h"
 #include "workspace/widgets/DiffRowsView.h"
 
-DiffView::DiffView(const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , m_rows(new DiffRowsView(this))
+DiffView::DiffView(const QString& text, QWidget* parent) : QWidget(parent), m_rows(new DiffRowsView(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

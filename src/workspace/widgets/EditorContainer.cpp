@@ -12,10 +12,8 @@
 #include "workspace/widgets/MinimapView.h"
 
 EditorContainer::EditorContainer(QWidget* parent)
-    : QWidget(parent)
-    , m_textView(new GuideTextView(this))
-    , m_ruler(new LineNumberRuler(m_textView, this))
-    , m_minimap(new MinimapView(this))
+    : QWidget(parent), m_textView(new GuideTextView(this)), m_ruler(new LineNumberRuler(m_textView, this)),
+      m_minimap(new MinimapView(this))
 {
     // Tab order and stacking: gutter, text, minimap.
     m_ruler->lower();

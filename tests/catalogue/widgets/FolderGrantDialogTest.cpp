@@ -78,8 +78,9 @@ TEST_F(FolderGrantDialogTest, ExplainsAndOpensAtTheUsualFolder)
     FolderGrantDialog dialog(Folder::codex);
     const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
-    EXPECT_EQ(labels.front()->text(), QStringLiteral("Selecciona la carpeta .codex de tu usuario para que Quorvantel AI Pro "
-                                                     "pueda leer y respaldar tus sesiones."));
+    EXPECT_EQ(labels.front()->text(),
+              QStringLiteral("Selecciona la carpeta .codex de tu usuario para que Quorvantel AI Pro "
+                             "pueda leer y respaldar tus sesiones."));
     EXPECT_EQ(dialog.chooser()->labelText(QFileDialog::Accept), QStringLiteral("Dar acceso"));
     EXPECT_EQ(dialog.chooser()->fileMode(), QFileDialog::Directory);
     EXPECT_TRUE(dialog.chooser()->filter() & QDir::Hidden);

@@ -30,17 +30,18 @@ TEST(DevToolsRender, AllSixteenToolsLightAndDark)
             view.show();
             // The JWT tool is shown with a token, decoded.
             if (auto* jwt = qobject_cast<JWTTool*>(view.toolView())) {
-                QGuiApplication::clipboard()->setText(QStringLiteral(
-                    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkFuYSIsImV4cCI6MTcwMDAwMDAwMH0."
-                    "c2lnbmF0dXJh"));
+                QGuiApplication::clipboard()->setText(
+                    QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
+                                   "eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkFuYSIsImV4cCI6MTcwMDAwMDAwMH0."
+                                   "c2lnbmF0dXJh"));
                 jwt->token()->pasteButton()->click();
             }
             // Let the recompute and the editors' colouring arrive.
             waitUntil([] { return false; }, 250);
             const QImage image = view.grab().toImage();
-            const QString name = QStringLiteral("%1/devtools-%2-%3.png")
-                                     .arg(folder, DevToolCatalogue::id(tool), dark ? QStringLiteral("dark")
-                                                                                   : QStringLiteral("light"));
+            const QString name =
+                QStringLiteral("%1/devtools-%2-%3.png")
+                    .arg(folder, DevToolCatalogue::id(tool), dark ? QStringLiteral("dark") : QStringLiteral("light"));
             ASSERT_TRUE(image.save(name)) << name.toStdString();
             // The detail's far corner is the window colour.
             EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() - 4).rgb(),

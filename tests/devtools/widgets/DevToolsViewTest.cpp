@@ -59,7 +59,8 @@ TEST(DevToolsView, OpensWithJsonSelectedAnEmptySearchAndTheWindowSizes)
     // Five sections, sixteen tools.
     EXPECT_EQ(sidebar(view).size(), 21);
     EXPECT_EQ(sidebar(view).first(), QStringLiteral("#Formatear"));
-    EXPECT_EQ(view.list()->selectionModel()->currentIndex().data().toString(), QStringLiteral("JSON: formatear y validar"));
+    EXPECT_EQ(view.list()->selectionModel()->currentIndex().data().toString(),
+              QStringLiteral("JSON: formatear y validar"));
 }
 
 TEST(DevToolsView, SidebarSearch)
@@ -72,9 +73,11 @@ TEST(DevToolsView, SidebarSearch)
     const QList<Case> cases = {
         {QStringLiteral("json"), {QStringLiteral("#Formatear"), QStringLiteral("JSON: formatear y validar")}},
         {QStringLiteral("codificar"),
-         {QStringLiteral("#Codificar / decodificar"), QStringLiteral("Decodificar JWT"), QStringLiteral("Codificar URL")}},
+         {QStringLiteral("#Codificar / decodificar"), QStringLiteral("Decodificar JWT"),
+          QStringLiteral("Codificar URL")}},
         {QStringLiteral("CoDiFiCaR"),
-         {QStringLiteral("#Codificar / decodificar"), QStringLiteral("Decodificar JWT"), QStringLiteral("Codificar URL")}},
+         {QStringLiteral("#Codificar / decodificar"), QStringLiteral("Decodificar JWT"),
+          QStringLiteral("Codificar URL")}},
         {QStringLiteral("base"),
          {QStringLiteral("#Codificar / decodificar"), QStringLiteral("Base64"), QStringLiteral("#Convertir"),
           QStringLiteral("Bases numéricas")}},

@@ -26,7 +26,7 @@
 
 namespace {
 
-template<typename T>
+template <typename T>
 T* shown()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -60,7 +60,7 @@ protected:
         for (WindowModel* w : store->windows())
             for (TerminalSession* t : w->workspace()->tabs())
                 t->stop();
-        store->platform() = StorePlatform {};
+        store->platform() = StorePlatform{};
         window.reset();
         store.reset();
     }
@@ -75,8 +75,8 @@ protected:
 TEST_F(DesktopPlatformTest, NoSheetIsStackedOnAQuestionOfAnyVisibleWindow)
 {
     int answer = -2;
-    store->platform().ask(QStringLiteral("¿Borrar?"), QString(), { QStringLiteral("Borrar"), QStringLiteral("Cancelar") },
-        [&](int a) { answer = a; });
+    store->platform().ask(QStringLiteral("¿Borrar?"), QString(), {QStringLiteral("Borrar"), QStringLiteral("Cancelar")},
+                          [&](int a) { answer = a; });
     QMessageBox* box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }));
     EXPECT_TRUE(DesktopPlatform::windowShowsSheet());
@@ -99,7 +99,7 @@ TEST_F(DesktopPlatformTest, AQuestionAnswersWithTheButtonsIndex)
 {
     int answer = -2;
     store->platform().ask(QStringLiteral("¿Seguro?"), QStringLiteral("Detalle"),
-        { QStringLiteral("Uno"), QStringLiteral("Dos") }, [&](int a) { answer = a; });
+                          {QStringLiteral("Uno"), QStringLiteral("Dos")}, [&](int a) { answer = a; });
     QMessageBox* box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }));
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -121,16 +121,16 @@ TEST_F(DesktopPlatformTest, TheSavePanelProposesTheTitleAndGivesOnlyMarkdown)
     {
         const char* typed;
         const char* result;
-    } cases[] = { { "", "a-b.md" }, { "notas", "notas.md" }, { "notas.txt", "notas.txt.md" }, { "x.MD", "x.MD" } };
+    } cases[] = {{"", "a-b.md"}, {"notas", "notas.md"}, {"notas.txt", "notas.txt.md"}, {"x.MD", "x.MD"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         std::optional<QString> chosen;
         bool answered = false;
         store->platform().chooseSaveFile(QStringLiteral("a-b.md"), QStringLiteral("md"),
-            [&](const std::optional<QString>& path) {
-                chosen = path;
-                answered = true;
-            });
+                                         [&](const std::optional<QString>& path) {
+                                             chosen = path;
+                                             answered = true;
+                                         });
         QFileDialog* panel = nullptr;
         ASSERT_TRUE(waitFor([&] { return (panel = shown<QFileDialog>()) != nullptr; }));
         EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
@@ -152,7 +152,7 @@ TEST_F(DesktopPlatformTest, TheImportPanelListsExportsInAnyLetterCase)
 {
     const QString dir = Sandbox::current().root() + QLatin1String("/descargas");
     QDir().mkpath(dir);
-    for (const char* name : { "export.ZIP", "conversations.json", "notas.txt" }) {
+    for (const char* name : {"export.ZIP", "conversations.json", "notas.txt"}) {
         QFile f(dir + u'/' + QString::fromUtf8(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -177,9 +177,9 @@ TEST_F(DesktopPlatformTest, TheImportPanelListsExportsInAnyLetterCase)
         out.sort();
         return out;
     };
-    EXPECT_TRUE(waitFor([&] { return names() == QStringList { QStringLiteral("conversations.json"),
-                                                              QStringLiteral("export.ZIP") }; }))
-        << qPrintable(names().join(u','));
+    EXPECT_TRUE(waitFor([&] {
+        return names() == QStringList{QStringLiteral("conversations.json"), QStringLiteral("export.ZIP")};
+    })) << qPrintable(names().join(u','));
     auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name);
     name->setText(QStringLiteral("export.ZIP"));

@@ -121,7 +121,8 @@ TEST(MessageText, MarkupIsShownLiterally)
     ASSERT_EQ(view.blockViews().size(), 1);
     auto* prose = qobject_cast<FittedTextView*>(view.blockViews().first());
     ASSERT_TRUE(prose);
-    EXPECT_EQ(prose->document()->toPlainText(), u"# Título\n- uno\n<b>negrita</b> <a href=\"https://x.org\">x</a>\nfuerte"_s);
+    EXPECT_EQ(prose->document()->toPlainText(),
+              u"# Título\n- uno\n<b>negrita</b> <a href=\"https://x.org\">x</a>\nfuerte"_s);
     EXPECT_TRUE(anchors(prose->document()).isEmpty());
     for (const QTextFragment& f : fragments(prose->document()))
         EXPECT_EQ(f.charFormat().fontWeight() == QFont::Bold, f.text() == u"fuerte"_s) << f.text().toStdString();
@@ -236,7 +237,8 @@ TEST(MessageText, RendersLightAndDark)
         "    for (int x : v) s += x; return s; // una línea larga que no se parte y se desplaza de lado\n}\n```\n"
         "Listo."_s;
     const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
-    for (const auto& [name, palette] : {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
         QWidget frame;
         frame.setPalette(palette);
         frame.setAutoFillBackground(true);

@@ -149,7 +149,8 @@ TEST_F(Pending, RecoverContextTypesOnlyIntoARunningTool)
     ASSERT_TRUE(waitFor([&] { return t->busy(); }));
     show(p);
     detail->recoverButton()->click();
-    EXPECT_TRUE(waitFor([&] { return received().contains(u"Archivos en la carpeta: LEEME.md"_s); })) << received().toStdString();
+    EXPECT_TRUE(waitFor([&] { return received().contains(u"Archivos en la carpeta: LEEME.md"_s); }))
+        << received().toStdString();
 
     // At the shell's prompt nothing is typed: a notice says why.
     writeFile(Paths::home() + u"/salir"_s, "");
@@ -173,7 +174,8 @@ TEST_F(Pending, RendersItsThreeCasesInBothLooks)
     PendingSession* p = launch(u"Página de mi tienda"_s, Source::claude);
     ASSERT_TRUE(p);
     const auto save = [&](const QString& name) {
-        for (const auto& [palette, look] : {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+        for (const auto& [palette, look] :
+             {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
             QApplication::setPalette(palette);
             show(p);
             QTest::qWait(30);

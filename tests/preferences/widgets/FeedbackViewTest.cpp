@@ -43,7 +43,10 @@ protected:
         view->messageEdit()->insertPlainText(text);
     }
     void send() { QTest::mouseClick(view->sendButton(), Qt::LeftButton); }
-    bool finished() { return waitFor([this] { return !view->sending(); }, 30000); }
+    bool finished()
+    {
+        return waitFor([this] { return !view->sending(); }, 30000);
+    }
     QJsonObject lastBody() const { return QJsonDocument::fromJson(server.requests().last().body).object(); }
 
     LoopbackHttp server;
@@ -81,7 +84,8 @@ TEST_F(FeedbackForm, ASendGoesTrimmedThenTheFormWaitsAMinute)
     EXPECT_FALSE(view->sendButton()->isEnabled());
     ASSERT_TRUE(finished());
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(lastBody().value(QLatin1String("message")).toString(), QStringLiteral("La lista no se actualiza al borrar."));
+    EXPECT_EQ(lastBody().value(QLatin1String("message")).toString(),
+              QStringLiteral("La lista no se actualiza al borrar."));
     EXPECT_EQ(lastBody().value(QLatin1String("email")).toString(), QStringLiteral("ana.perez@example.es"));
     EXPECT_EQ(lastBody().value(QLatin1String("kind")).toString(), QStringLiteral("bug"));
     EXPECT_TRUE(view->messageEdit()->toPlainText().isEmpty());

@@ -99,7 +99,8 @@ TEST(AboutWindow, TheProductLineTheLinksAndTheFeedbackButton)
     QStringList links;
     for (const QPushButton* b : about.links())
         links << b->text();
-    EXPECT_EQ(links, (QStringList{QStringLiteral("Sitio web"), BuildSettings::contactEmail(), QStringLiteral("Privacidad")}));
+    EXPECT_EQ(links,
+              (QStringList{QStringLiteral("Sitio web"), BuildSettings::contactEmail(), QStringLiteral("Privacidad")}));
     QTest::mouseClick(about.feedbackButton(), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
 }
@@ -134,7 +135,8 @@ TEST_F(UpdateSection, UnconfiguredShowsOnlyTheSentence)
 
 TEST_F(UpdateSection, TheButtonWaitsForTheCheckAndTheResultOffersTheReleasePage)
 {
-    server.setReply(200, key.feed(release(QStringLiteral("0.2.0"), QStringLiteral("https://quorvantel.dev/descargas/0.2.0"))));
+    server.setReply(
+        200, key.feed(release(QStringLiteral("0.2.0"), QStringLiteral("https://quorvantel.dev/descargas/0.2.0"))));
     auto u = updater(true);
     UpdateSettingsSection section(*u);
     section.show();

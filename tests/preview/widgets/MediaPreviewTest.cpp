@@ -43,9 +43,8 @@ TEST(MediaPreview, ReadsTheDurationAndStopsWhenTheViewGoes)
     view->playButton()->click();
     QMediaPlayer* player = view->player();
     bool stopped = false;
-    QObject::connect(player, &QMediaPlayer::playbackStateChanged, [&](QMediaPlayer::PlaybackState state) {
-        stopped = state == QMediaPlayer::StoppedState;
-    });
+    QObject::connect(player, &QMediaPlayer::playbackStateChanged,
+                     [&](QMediaPlayer::PlaybackState state) { stopped = state == QMediaPlayer::StoppedState; });
     delete view;
     EXPECT_TRUE(stopped);
 }
@@ -53,9 +52,9 @@ TEST(MediaPreview, ReadsTheDurationAndStopsWhenTheViewGoes)
 TEST(MediaPreview, WhatCannotBePlayedShowsTheMessage)
 {
     Files files;
-    for (const QString& path : {files.write(QStringLiteral("roto.mp3"), QByteArray(2048, '\x01')),
-                                files.fifo(QStringLiteral("tubo.wav")), QStringLiteral("/dev/zero"),
-                                files.path(QStringLiteral("nada.mp4"))}) {
+    for (const QString& path :
+         {files.write(QStringLiteral("roto.mp3"), QByteArray(2048, '\x01')), files.fifo(QStringLiteral("tubo.wav")),
+          QStringLiteral("/dev/zero"), files.path(QStringLiteral("nada.mp4"))}) {
         MediaPreview view(path);
         view.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.message() != nullptr; }, 15000)) << path.toStdString();

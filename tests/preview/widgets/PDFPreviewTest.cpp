@@ -14,7 +14,7 @@ namespace {
 
 const QStringList links{
     QStringLiteral("https://example.org/informe"), QStringLiteral("mailto:ana@example.org"),
-    QStringLiteral("HTTP://example.org/"),        QStringLiteral("file:///etc/passwd"),
+    QStringLiteral("HTTP://example.org/"),         QStringLiteral("file:///etc/passwd"),
     QStringLiteral("quorvantel://abrir"),          QStringLiteral("notas/leeme.txt"),
 };
 
@@ -57,9 +57,9 @@ TEST(PDFPreview, TheSameFileKeepsZoomAndPosition)
 TEST(PDFPreview, WhatIsNotAPdfGivesAnEmptyViewAtOnce)
 {
     Files files;
-    for (const QString& path : {files.write(QStringLiteral("falso.pdf"), "esto no es un PDF"),
-                                files.fifo(QStringLiteral("tubo.pdf")), QStringLiteral("/dev/zero"),
-                                files.path(QStringLiteral("nada.pdf"))}) {
+    for (const QString& path :
+         {files.write(QStringLiteral("falso.pdf"), "esto no es un PDF"), files.fifo(QStringLiteral("tubo.pdf")),
+          QStringLiteral("/dev/zero"), files.path(QStringLiteral("nada.pdf"))}) {
         PDFPreview view(path);
         EXPECT_EQ(view.document()->pageCount(), 0) << path.toStdString();
     }

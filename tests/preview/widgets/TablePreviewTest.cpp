@@ -135,10 +135,10 @@ TEST(TablePreview, Renders)
     QByteArray text = "Fecha,Proyecto,Herramienta,Tokens de entrada,Tokens de salida,Coste (USD),Nota\n";
     const char* tools[] = {"claude", "codex", "ChatGPT"};
     for (int i = 0; i < 60; ++i)
-        text += "2026-12-" + QByteArray::number(1 + i % 28).rightJustified(2, '0') + ",quorvantel-" +
-                QByteArray::number(i % 4) + "," + tools[i % 3] + "," + QByteArray::number(1200 + i * 37) + "," +
-                QByteArray::number(300 + i * 11) + "," + QByteArray::number(0.02 * i, 'f', 2) +
-                (i % 5 ? ",\"revisión, pruebas\"" : ",<img src=x.png>") + "\n";
+        text += "2026-12-" + QByteArray::number(1 + i % 28).rightJustified(2, '0') + ",quorvantel-"
+                + QByteArray::number(i % 4) + "," + tools[i % 3] + "," + QByteArray::number(1200 + i * 37) + ","
+                + QByteArray::number(300 + i * 11) + "," + QByteArray::number(0.02 * i, 'f', 2)
+                + (i % 5 ? ",\"revisión, pruebas\"" : ",<img src=x.png>") + "\n";
     const QString path = files.write(QStringLiteral("uso.csv"), text);
     for (const bool dark : {false, true}) {
         TablePreview view(path);

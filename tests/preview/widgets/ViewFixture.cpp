@@ -71,8 +71,14 @@ QByteArray wavTone(int ms)
     const int rate = 8000;
     const int samples = rate * ms / 1000;
     QByteArray data;
-    auto u32 = [&data](quint32 v) { v = qToLittleEndian(v); data.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&data](quint16 v) { v = qToLittleEndian(v); data.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&data](quint32 v) {
+        v = qToLittleEndian(v);
+        data.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [&data](quint16 v) {
+        v = qToLittleEndian(v);
+        data.append(reinterpret_cast<const char*>(&v), 2);
+    };
     data.append("RIFF");
     u32(36 + samples * 2);
     data.append("WAVEfmt ");
@@ -98,11 +104,11 @@ void renderPng(QWidget& widget, const QString& name, bool dark)
     QTest::qWait(50);
     QApplication::processEvents();
     const QImage image = widget.grab().toImage();
-    image.save(QStringLiteral(QV_BINARY_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    image.save(QStringLiteral(QV_BINARY_DIR "/") + name
+               + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
 }
 
-UrlRecorder::UrlRecorder(const QStringList& schemes)
-    : m_schemes(schemes)
+UrlRecorder::UrlRecorder(const QStringList& schemes) : m_schemes(schemes)
 {
     for (const QString& scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, this, "open");

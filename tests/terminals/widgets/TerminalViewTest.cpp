@@ -45,7 +45,10 @@ struct Shown
         session.start(Sandbox::current().home(), command);
     }
     ~Shown() { session.stop(); }
-    bool busy() { return waitFor([&] { return session.busy(); }); }
+    bool busy()
+    {
+        return waitFor([&] { return session.busy(); });
+    }
 };
 
 } // namespace
@@ -130,7 +133,8 @@ TEST(TerminalView, SelectionWithTheMouseIsCopied)
     const QPoint from(int(cell.width() * 0.2), int(cell.height() / 2));
     const QPoint to(int(cell.width() * 3), int(cell.height() * 1.5));
     QTest::mousePress(t.view, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), t.view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), t.view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(t.view, &move);
     QTest::mouseRelease(t.view, Qt::LeftButton, {}, to);
     EXPECT_EQ(t.view->selectedText(), QStringLiteral("primera linea\nseg"));
@@ -158,7 +162,8 @@ TEST(TerminalView, CopyJoinsLinesTheTerminalWrapped)
     ASSERT_TRUE(shows(t.session, QStringLiteral("fin")));
     t.view->selectAll();
     const QString cols = QString(t.session.screen().cols() - 3, QLatin1Char('x'));
-    EXPECT_TRUE(t.view->selectedText().contains(cols + QStringLiteral("ab cd\nfin"))) << qPrintable(t.view->selectedText());
+    EXPECT_TRUE(t.view->selectedText().contains(cols + QStringLiteral("ab cd\nfin")))
+        << qPrintable(t.view->selectedText());
     // A wide character that did not fit in the last column: no blank in between.
     const QByteArray wide = "\r\n" + QByteArray(t.session.screen().cols() - 1, 'y') + "\xe6\xbc\xa2\xe5\xad\x97\r\n";
     t.session.screen().feed(wide.constData(), size_t(wide.size()));
@@ -267,8 +272,9 @@ TEST(TerminalView, ClickedPathsOpenFromTheShellFolderFirst)
     EXPECT_EQ(opened.at(1), QUrl::fromLocalFile(start + QStringLiteral("/only.txt")));
     // A hyperlink the program printed opens its target, the host naming
     // this machine or none.
-    session.sendText(QStringLiteral("clear; printf '\\033]8;;file://%1%2/only.txt\\033\\\\enlace\\033]8;;\\033\\\\\\n'\r")
-                         .arg(QSysInfo::machineHostName(), start));
+    session.sendText(
+        QStringLiteral("clear; printf '\\033]8;;file://%1%2/only.txt\\033\\\\enlace\\033]8;;\\033\\\\\\n'\r")
+            .arg(QSysInfo::machineHostName(), start));
     ASSERT_TRUE(waitFor([&] { return session.screen().rowText(0) == QStringLiteral("enlace"); }))
         << qPrintable(session.screen().rowText(0));
     EXPECT_EQ(view->linkAt(0, 2), QStringLiteral("file://%1%2/only.txt").arg(QSysInfo::machineHostName(), start));
@@ -302,7 +308,8 @@ TEST(TerminalView, ContextMenuOffersCopyAndPaste)
         texts << a->text();
         enabled << a->isEnabled();
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Copiar"), QStringLiteral("Pegar"), QStringLiteral("Seleccionar todo")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("Copiar"), QStringLiteral("Pegar"), QStringLiteral("Seleccionar todo")}));
     EXPECT_EQ(enabled, (QList<bool>{false, true, true}));
     menu->close();
 }

@@ -29,13 +29,13 @@ TEST(Prompter, AQuestionReturnsAtOnceAndAnswersWithTheButton)
 {
     QWidget window;
     window.show();
-    const QStringList buttons { u"Mover a la papelera"_s, u"Cancelar & salir"_s };
+    const QStringList buttons{u"Mover a la papelera"_s, u"Cancelar & salir"_s};
     struct Case
     {
         int press; // -2: Escape
         int expected;
     };
-    for (const Case c : { Case { 0, 0 }, Case { 1, 1 }, Case { -2, -1 } }) {
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{-2, -1}}) {
         std::optional<int> answer;
         Prompter::ask(&window, u"¿Eliminar <b>esta</b> sesión?"_s, u"Se puede recuperar."_s, buttons,
                       [&](int a) { answer = a; });
@@ -62,7 +62,7 @@ TEST(Prompter, AWindowThatGoesAwayAnswersMinusOne)
     auto* window = new QWidget;
     window->show();
     std::optional<int> answer;
-    Prompter::ask(window, u"¿Seguro?"_s, QString(), { u"Sí"_s, u"No"_s }, [&](int a) { answer = a; });
+    Prompter::ask(window, u"¿Seguro?"_s, QString(), {u"Sí"_s, u"No"_s}, [&](int a) { answer = a; });
     ASSERT_TRUE(alertOf(window));
     delete window;
     EXPECT_EQ(answer, -1);
@@ -73,7 +73,7 @@ TEST(Prompter, PanelsAreWindowModalAndCancellingGivesNothing)
     QWidget window;
     window.show();
     std::optional<std::optional<QString>> got;
-    Prompter::openFile(&window, u"Elige el archivo"_s, u"Importar"_s, { u"ZIP (*.zip)"_s },
+    Prompter::openFile(&window, u"Elige el archivo"_s, u"Importar"_s, {u"ZIP (*.zip)"_s},
                        [&](const std::optional<QString>& p) { got = p; });
     QFileDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -96,7 +96,7 @@ TEST(Prompter, InstalledAnswersComeFromTheTableAfterTheCall)
     Prompter::install(answers);
     std::optional<int> answer;
     std::optional<std::optional<QString>> saved, folder;
-    Prompter::ask(nullptr, u"¿Reiniciar?"_s, QString(), { u"Reiniciar"_s, u"Cancelar"_s }, [&](int a) { answer = a; });
+    Prompter::ask(nullptr, u"¿Reiniciar?"_s, QString(), {u"Reiniciar"_s, u"Cancelar"_s}, [&](int a) { answer = a; });
     Prompter::saveFile(nullptr, u"Guardar"_s, u"x.md"_s, {}, u"md"_s, [&](const auto& p) { saved = p; });
     Prompter::folder(nullptr, u"Carpeta"_s, [&](const auto& p) { folder = p; });
     EXPECT_FALSE(answer.has_value());

@@ -20,8 +20,9 @@ namespace {
 QSet<QString> namesInSources()
 {
     QSet<QString> names;
-    const QRegularExpression call(uR"re(Symbols::icon\(\s*(?:u"([^"]+)"_s|QStringLiteral\("([^"]+)"\)|u"([^"]+)"))re"_s);
-    QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src"), { u"*.cpp"_s, u"*.h"_s }, QDir::Files,
+    const QRegularExpression call(
+        uR"re(Symbols::icon\(\s*(?:u"([^"]+)"_s|QStringLiteral\("([^"]+)"\)|u"([^"]+)"))re"_s);
+    QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src"), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());

@@ -16,15 +16,24 @@ using Entry = std::pair<const char*, const Theme::Colour& (*)()>;
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> all = {
-        {"editorBackground", Theme::editorBackground}, {"gutterBackground", Theme::gutterBackground},
-        {"barBackground", Theme::barBackground},       {"minimapBackground", Theme::minimapBackground},
-        {"hairline", Theme::hairline},                 {"guide", Theme::guide},
-        {"selection", Theme::selection},               {"match", Theme::match},
-        {"viewportFill", Theme::viewportFill},         {"viewportStroke", Theme::viewportStroke},
-        {"text", Theme::text},                         {"gutterText", Theme::gutterText},
-        {"gutterCurrent", Theme::gutterCurrent},       {"keyword", Theme::keyword},
-        {"string", Theme::string},                     {"number", Theme::number},
-        {"comment", Theme::comment},                   {"tag", Theme::tag},
+        {"editorBackground", Theme::editorBackground},
+        {"gutterBackground", Theme::gutterBackground},
+        {"barBackground", Theme::barBackground},
+        {"minimapBackground", Theme::minimapBackground},
+        {"hairline", Theme::hairline},
+        {"guide", Theme::guide},
+        {"selection", Theme::selection},
+        {"match", Theme::match},
+        {"viewportFill", Theme::viewportFill},
+        {"viewportStroke", Theme::viewportStroke},
+        {"text", Theme::text},
+        {"gutterText", Theme::gutterText},
+        {"gutterCurrent", Theme::gutterCurrent},
+        {"keyword", Theme::keyword},
+        {"string", Theme::string},
+        {"number", Theme::number},
+        {"comment", Theme::comment},
+        {"tag", Theme::tag},
     };
     return all;
 }
@@ -45,7 +54,8 @@ protected:
 QColor over(const QColor& base, const QColor& top)
 {
     const qreal a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)), float(top.greenF() * a + base.greenF() * (1 - a)),
+    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                            float(top.greenF() * a + base.greenF() * (1 - a)),
                             float(top.blueF() * a + base.blueF() * (1 - a)));
 }
 

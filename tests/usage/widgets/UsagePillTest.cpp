@@ -45,7 +45,8 @@ void clear()
 QByteArray window(double percent, int minutes)
 {
     return "{\"used_percent\":" + QByteArray::number(percent) + ",\"window_minutes\":" + QByteArray::number(minutes)
-        + ",\"resets_at\":" + QByteArray::number(QDateTime::currentDateTime().addSecs(3600).toSecsSinceEpoch()) + "}";
+           + ",\"resets_at\":" + QByteArray::number(QDateTime::currentDateTime().addSecs(3600).toSecsSinceEpoch())
+           + "}";
 }
 
 // One Codex rollout whose last reply reports these rate-limit windows.
@@ -57,7 +58,8 @@ void codexLimits(const QByteArray& primary, const QByteArray& secondary = "null"
               + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":"
                 "{\"total_token_usage\":{\"input_tokens\":50,\"output_tokens\":10,\"total_tokens\":60},"
                 "\"last_token_usage\":{\"input_tokens\":50,\"output_tokens\":10}},"
-                "\"rate_limits\":{\"primary\":" + primary + ",\"secondary\":" + secondary + "}}}\n");
+                "\"rate_limits\":{\"primary\":"
+              + primary + ",\"secondary\":" + secondary + "}}}\n");
 }
 
 // Reads the sandbox afresh and waits for the new snapshot.

@@ -23,8 +23,8 @@ namespace {
 
 // Calls the hook from a thread of its own, as the quick unlock does, and
 // hands back the function that closes the prompt.
-std::function<void()> showFromAnotherThread(
-    const VaultQuickUnlock::Prompt& prompt, const QString& text, std::function<void()> cancel)
+std::function<void()> showFromAnotherThread(const VaultQuickUnlock::Prompt& prompt, const QString& text,
+                                            std::function<void()> cancel)
 {
     std::function<void()> close;
     std::unique_ptr<QThread> thread(QThread::create([&] { close = prompt(text, std::move(cancel)); }));
@@ -45,7 +45,7 @@ VaultFingerprintPrompt* shownPrompt()
 
 TEST(VaultFingerprintPrompt, OnTopShowsTheReasonAsPlainTextAndCancelReachesTheCheck)
 {
-    std::atomic<int> cancels { 0 };
+    std::atomic<int> cancels{0};
     const QString text = QStringLiteral("Toca el lector de huellas para usar «<b>demo</b>» con psql");
     const auto close = showFromAnotherThread(VaultFingerprintPrompt::onTop(), text, [&] { ++cancels; });
     ASSERT_TRUE(waitFor([] { return shownPrompt() != nullptr; }));
@@ -69,9 +69,10 @@ TEST(VaultFingerprintPrompt, WindowModalOnTheVaultWindowAndClosedByTheCheck)
     QWidget window;
     window.resize(500, 400);
     window.show();
-    std::atomic<int> cancels { 0 };
-    const auto close = showFromAnotherThread(VaultFingerprintPrompt::windowModal(&window),
-        QStringLiteral("Toca el lector de huellas para abrir tu bóveda"), [&] { ++cancels; });
+    std::atomic<int> cancels{0};
+    const auto close =
+        showFromAnotherThread(VaultFingerprintPrompt::windowModal(&window),
+                              QStringLiteral("Toca el lector de huellas para abrir tu bóveda"), [&] { ++cancels; });
     ASSERT_TRUE(waitFor([] { return shownPrompt() != nullptr; }));
     VaultFingerprintPrompt* p = shownPrompt();
     EXPECT_EQ(p->parentWidget(), &window);
@@ -81,8 +82,9 @@ TEST(VaultFingerprintPrompt, WindowModalOnTheVaultWindowAndClosedByTheCheck)
     EXPECT_EQ(cancels.load(), 0);
 
     // Escape cancels like the button.
-    const auto again = showFromAnotherThread(VaultFingerprintPrompt::windowModal(&window),
-        QStringLiteral("Toca el lector de huellas para abrir tu bóveda"), [&] { ++cancels; });
+    const auto again =
+        showFromAnotherThread(VaultFingerprintPrompt::windowModal(&window),
+                              QStringLiteral("Toca el lector de huellas para abrir tu bóveda"), [&] { ++cancels; });
     ASSERT_TRUE(waitFor([] { return shownPrompt() != nullptr; }));
     QTest::keyClick(shownPrompt(), Qt::Key_Escape);
     EXPECT_EQ(cancels.load(), 1);
@@ -94,7 +96,7 @@ TEST(VaultFingerprintPrompt, AVaultWindowThatIsGoneCancelsTheCheck)
     auto* window = new QWidget;
     const auto prompt = VaultFingerprintPrompt::windowModal(window);
     delete window;
-    std::atomic<int> cancels { 0 };
+    std::atomic<int> cancels{0};
     const auto close = showFromAnotherThread(prompt, QStringLiteral("x"), [&] { ++cancels; });
     ASSERT_TRUE(waitFor([&] { return cancels.load() == 1; }));
     EXPECT_EQ(shownPrompt(), nullptr);
@@ -114,7 +116,7 @@ TEST(VaultFingerprintPrompt, Renders)
     dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
     dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    for (const auto& [name, palette] : { std::pair { "light", light }, std::pair { "dark", dark } }) {
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
         VaultFingerprintPrompt p(QStringLiteral("Toca el lector de huellas para abrir tu bóveda"));
         p.setPalette(palette);
         p.show();
@@ -122,8 +124,8 @@ TEST(VaultFingerprintPrompt, Renders)
         EXPECT_FALSE(image.isNull());
         EXPECT_GT(image.width(), 200);
         if (!dir.isEmpty()) {
-            const QString file
-                = QDir(dir).filePath(QStringLiteral("fingerprint-prompt-%1.png").arg(QLatin1String(name)));
+            const QString file =
+                QDir(dir).filePath(QStringLiteral("fingerprint-prompt-%1.png").arg(QLatin1String(name)));
             EXPECT_TRUE(image.save(file));
         }
     }

@@ -90,7 +90,7 @@ TEST(VaultWindow, ClosingLocksWhetherOpenOrStillUnlocking)
 {
     ASSERT_TRUE(VaultConsent::accept(Settings::shared()));
     Vault v;
-    v.create({ item(VaultItem::Kind::login, QStringLiteral("Correo")) });
+    v.create({item(VaultItem::Kind::login, QStringLiteral("Correo"))});
     ASSERT_TRUE(v.model->unlocked());
     QPointer<QWidget> window = VaultWindow::build(*v.model);
     window->show();
@@ -175,7 +175,7 @@ TEST(VaultDesktopClipboardX11, AnotherProgramsCopySurvivesTheDelayAndTheLock)
     ASSERT_TRUE(clipboard->ownsClipboard());
     // What another client of the server sees.
     QProcess reader;
-    reader.start(QStringLiteral(QV_CLIPBOARD_TOOL), { QStringLiteral("read") });
+    reader.start(QStringLiteral(QV_CLIPBOARD_TOOL), {QStringLiteral("read")});
     // Our side answers the other client's request from the event loop.
     ASSERT_TRUE(waitFor([&] { return reader.state() == QProcess::NotRunning; }));
     const QByteArray seen = reader.readAllStandardOutput();
@@ -186,7 +186,7 @@ TEST(VaultDesktopClipboardX11, AnotherProgramsCopySurvivesTheDelayAndTheLock)
     // Copied by another program after ours, before the delay ends.
     SecretClipboard::copy(QStringLiteral("s3creto"), board, 0.3);
     QProcess other;
-    other.start(QStringLiteral(QV_CLIPBOARD_TOOL), { QStringLiteral("own"), QStringLiteral("del usuario") });
+    other.start(QStringLiteral(QV_CLIPBOARD_TOOL), {QStringLiteral("own"), QStringLiteral("del usuario")});
     ASSERT_TRUE(waitFor([&] { return other.canReadLine(); }));
     ASSERT_TRUE(waitFor([&] { return !clipboard->ownsClipboard(); }));
     QTest::qWait(600);
@@ -199,7 +199,7 @@ TEST(VaultDesktopClipboardX11, AnotherProgramsCopySurvivesTheDelayAndTheLock)
     SecretClipboard::copy(QStringLiteral("s3creto"), board, 30);
     SecretClipboard::clearAtLock(board);
     QProcess after;
-    after.start(QStringLiteral(QV_CLIPBOARD_TOOL), { QStringLiteral("read") });
+    after.start(QStringLiteral(QV_CLIPBOARD_TOOL), {QStringLiteral("read")});
     ASSERT_TRUE(waitFor([&] { return after.state() == QProcess::NotRunning; }));
     EXPECT_FALSE(after.readAllStandardOutput().contains("s3creto"));
 }
@@ -215,10 +215,11 @@ TEST(VaultWindow, Renders)
         const QImage image = w->grab().toImage();
         EXPECT_FALSE(image.isNull()) << name.toStdString();
         if (!dir.isEmpty()) {
-            EXPECT_TRUE(image.save(QDir(dir).filePath(QStringLiteral("vault-%1-%2.png").arg(name, QLatin1String(look)))));
+            EXPECT_TRUE(
+                image.save(QDir(dir).filePath(QStringLiteral("vault-%1-%2.png").arg(name, QLatin1String(look)))));
         }
     };
-    for (const auto& [look, palette] : { std::pair { "light", Palettes::light() }, std::pair { "dark", Palettes::dark() } }) {
+    for (const auto& [look, palette] : {std::pair{"light", Palettes::light()}, std::pair{"dark", Palettes::dark()}}) {
         QApplication::setPalette(palette);
         QDir(storage().directory).removeRecursively();
         Vault v;
@@ -248,7 +249,7 @@ TEST(VaultWindow, Renders)
         card.title = QStringLiteral("Visa");
         card.fields[0].value = QStringLiteral("Ana Ruiz");
         card.fields[1].value = QStringLiteral("4111111111111111");
-        ASSERT_TRUE(storage().create(kPassword, { mail, card, item(VaultItem::Kind::note, QStringLiteral("Alarma")) }));
+        ASSERT_TRUE(storage().create(kPassword, {mail, card, item(VaultItem::Kind::note, QStringLiteral("Alarma"))}));
         v.answer(true, false);
         {
             QFile f(storage().biometricPath());

@@ -35,13 +35,15 @@ DiffRow rowOf(DiffRow::Kind kind, std::optional<int> oldLine, std::optional<int>
 QColor over(const QColor& base, QColor top)
 {
     const qreal a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)), float(top.greenF() * a + base.greenF() * (1 - a)),
+    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                            float(top.greenF() * a + base.greenF() * (1 - a)),
                             float(top.blueF() * a + base.blueF() * (1 - a)));
 }
 
 bool close(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+           && std::abs(a.blue() - b.blue()) <= 2;
 }
 
 void writeFile(const QString& path, const QString& text)
@@ -74,8 +76,8 @@ TEST(DiffRows, CellsSignsAndColoursPerKind)
          QStringLiteral("+"), true, false},
         {"del", rowOf(DiffRow::Kind::del, 12345, std::nullopt, QStringLiteral("int c;")), QStringLiteral("12345"),
          QString(), minus, true, false},
-        {"file", rowOf(DiffRow::Kind::file, std::nullopt, std::nullopt, QStringLiteral("src/a.c")), QString(), QString(),
-         QString(), false, true},
+        {"file", rowOf(DiffRow::Kind::file, std::nullopt, std::nullopt, QStringLiteral("src/a.c")), QString(),
+         QString(), QString(), false, true},
         {"hunk", rowOf(DiffRow::Kind::hunk, std::nullopt, std::nullopt, QStringLiteral("@@ -1,2 +1,3 @@")), QString(),
          QString(), QString(), false, false},
         {"info", rowOf(DiffRow::Kind::info, std::nullopt, std::nullopt, QStringLiteral("Fecha: hoy")), QString(),
@@ -203,12 +205,13 @@ TEST(DiffView, RealVersionWithInlineMarks)
     const QString folder = Sandbox::current().home() + QStringLiteral("/proyecto");
     ASSERT_TRUE(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/main.py"), QStringLiteral("def greet(name):\n    print(\"Hola, \" + name)\n\n\n"
-                                                                 "def main():\n    greet(\"mundo\")\n    return 0\n"));
+                                                                  "def main():\n    greet(\"mundo\")\n    return 0\n"));
     Git::initIfNeeded(folder); // the first version holds the files as they are
     ASSERT_EQ(Git::iterationCount(folder), 1);
-    writeFile(folder + QStringLiteral("/main.py"),
-              QStringLiteral("def greet(name, times=1):\n    for _ in range(times):\n        print(\"Hola, \" + name)\n\n\n"
-                             "def main():\n    greet(\"mundo\", 2)\n    return 0\n"));
+    writeFile(
+        folder + QStringLiteral("/main.py"),
+        QStringLiteral("def greet(name, times=1):\n    for _ in range(times):\n        print(\"Hola, \" + name)\n\n\n"
+                       "def main():\n    greet(\"mundo\", 2)\n    return 0\n"));
     writeFile(folder + QStringLiteral("/<b>notas.md"), QStringLiteral("# Notas\n\n- una <i>línea</i>\n"));
     ASSERT_TRUE(Git::snapshot(folder, QStringLiteral("Saludo repetido")));
     const QList<Git::Commit> commits = Git::log(folder, 1);
@@ -233,7 +236,7 @@ TEST(DiffView, RealVersionWithInlineMarks)
         EXPECT_TRUE(file);
         EXPECT_TRUE(hunk);
         EXPECT_TRUE(marked);
-        view.grab().save(QStringLiteral(QV_BINARY_DIR "/diff-view-%1.png").arg(dark ? QStringLiteral("dark")
-                                                                                    : QStringLiteral("light")));
+        view.grab().save(QStringLiteral(QV_BINARY_DIR "/diff-view-%1.png")
+                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }

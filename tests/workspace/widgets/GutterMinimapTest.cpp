@@ -88,7 +88,8 @@ TEST(Gutter, CaretLineIsDrawnInTheCurrentColour)
         // The number farthest from the background in each line's band.
         auto strongest = [&](int line) {
             const QTextBlock block = editor.textView()->document()->findBlockByNumber(line);
-            const QRectF g = editor.textView()->blockGeometry(block).translated(editor.textView()->contentOffsetPublic());
+            const QRectF g =
+                editor.textView()->blockGeometry(block).translated(editor.textView()->contentOffsetPublic());
             QColor best = Theme::gutterBackground().in(palette);
             for (int y = int(g.top()); y < int(g.bottom()); ++y) {
                 for (int x = 0; x < image.width() - 2; ++x) {
@@ -102,8 +103,8 @@ TEST(Gutter, CaretLineIsDrawnInTheCurrentColour)
         // Glyph edges are blended, so each line's strongest pixel is compared
         // with the two colours: it lies nearer the one it was drawn in.
         auto nearer = [&](const QColor& c, const Theme::Colour& a, const Theme::Colour& b) {
-            return std::abs(c.lightnessF() - a.in(palette).lightnessF()) <
-                   std::abs(c.lightnessF() - b.in(palette).lightnessF());
+            return std::abs(c.lightnessF() - a.in(palette).lightnessF())
+                   < std::abs(c.lightnessF() - b.in(palette).lightnessF());
         };
         EXPECT_TRUE(nearer(strongest(1), Theme::gutterCurrent(), Theme::gutterText())) << strongest(1).lightnessF();
         EXPECT_TRUE(nearer(strongest(0), Theme::gutterText(), Theme::gutterCurrent())) << strongest(0).lightnessF();
@@ -218,8 +219,8 @@ TEST(Minimap, MovesOnlyWhenTallerThanItsStrip)
         bar->setValue(bar->maximum() / 2);
         EXPECT_EQ(minimap->offset() > 0, c.moves);
         if (c.moves) {
-            EXPECT_NEAR(minimap->offset(), (c.lines * MinimapView::lh - minimap->height()) * bar->value() / bar->maximum(),
-                        0.01);
+            EXPECT_NEAR(minimap->offset(),
+                        (c.lines * MinimapView::lh - minimap->height()) * bar->value() / bar->maximum(), 0.01);
         }
         // Bars drawn at 6 + 1.15 × column, 1.728 high (read from a grab).
         const QImage image = minimap->grab().toImage();
