@@ -15,26 +15,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "message/widgets/CodeFrame.h"
 #include "message/widgets/MessageText.h"
-#include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal cornerRadius = 8;
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
-QFont captionFont(QFont::Weight weight = QFont::Normal)
-{
-    return Theme::systemFont(10, weight);
-}
+using CodeFrame::captionFont;
+using CodeFrame::withAlpha;
 
 } // namespace
 
@@ -47,26 +37,11 @@ CodeBlock::CodeBlock(const QString& code, const QString& language, int maxLines,
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(u"codeHeader"_s);
-    auto* headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(10, 4, 10, 4);
-    m_title = new QLabel(m_header);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setText(m_block.title());
-    m_title->setFont(captionFont(QFont::Bold));
-    headerRow->addWidget(m_title);
-    headerRow->addStretch(1);
-    m_copy = new QToolButton(m_header);
-    m_copy->setText(tr("Copiar"));
-    m_copy->setIcon(Symbols::icon(u"doc.on.doc"_s));
-    m_copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_copy->setAutoRaise(true);
-    m_copy->setFont(captionFont());
-    m_copy->setIconSize(QSize(12, 12));
-    m_copy->setAccessibleName(tr("Copiar código"));
+    const CodeFrame::Header header = CodeFrame::header(this, m_block.title());
+    m_header = header.bar;
+    m_title = header.title;
+    m_copy = header.copy;
     connect(m_copy, &QToolButton::clicked, this, &CodeBlock::copyCode);
-    headerRow->addWidget(m_copy);
     column->addWidget(m_header);
 
     auto* lines = new QWidget;
@@ -176,17 +151,5 @@ void CodeBlock::changeEvent(QEvent* event)
 
 void CodeBlock::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = palette().color(QPalette::WindowText);
-    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(outline, cornerRadius, cornerRadius);
-    painter.fillPath(path, withAlpha(primary, 0.04));
-    painter.save();
-    painter.setClipPath(path);
-    painter.fillRect(QRectF(0, 0, width(), m_header->geometry().bottom() + 1), withAlpha(primary, 0.06));
-    painter.restore();
-    painter.setPen(QPen(withAlpha(primary, Theme::isDark(palette()) ? 0.18 : 0.12), 1));
-    painter.drawPath(path);
+    CodeFrame::paint(this, m_header->geometry().bottom());
 }

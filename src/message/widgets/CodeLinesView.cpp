@@ -19,29 +19,20 @@
 
 #include <cmath>
 
+#include "message/widgets/CodeFrame.h"
 #include "message/ColourCache.h"
 #include "message/widgets/AttributedTextColours.h"
-#include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal cornerRadius = 8;
+using CodeFrame::captionFont;
+using CodeFrame::withAlpha;
+
 constexpr int padding = 10; // around the lines
 constexpr int gutterGap = 12;
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
-QFont captionFont(QFont::Weight weight = QFont::Normal)
-{
-    return Theme::systemFont(10, weight);
-}
 
 QFont codeFont()
 {
@@ -183,26 +174,11 @@ CodeLinesView::CodeLinesView(const QString& code, const QString& language, int m
     for (qsizetype i = m_shown.indexOf(u'\n'); i >= 0; i = m_shown.indexOf(u'\n', i + 1))
         m_lineStarts.push_back(i + 1);
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(u"codeHeader"_s);
-    auto* headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(10, 4, 10, 4);
-    m_title = new QLabel(m_header);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setText(m_block.title());
-    m_title->setFont(captionFont(QFont::Bold));
-    headerRow->addWidget(m_title);
-    headerRow->addStretch(1);
-    m_copy = new QToolButton(m_header);
-    m_copy->setText(tr("Copiar"));
-    m_copy->setIcon(Symbols::icon(u"doc.on.doc"_s));
-    m_copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_copy->setAutoRaise(true);
-    m_copy->setFont(captionFont());
-    m_copy->setIconSize(QSize(12, 12));
-    m_copy->setAccessibleName(tr("Copiar código"));
+    const CodeFrame::Header header = CodeFrame::header(this, m_block.title());
+    m_header = header.bar;
+    m_title = header.title;
+    m_copy = header.copy;
     connect(m_copy, &QToolButton::clicked, this, &CodeLinesView::copyCode);
-    headerRow->addWidget(m_copy);
 
     m_lines = new CodeLinesPaint(this);
     m_bar = new QScrollBar(Qt::Horizontal, this);
@@ -480,17 +456,5 @@ void CodeLinesView::paintLines(QPainter& painter, const QRect& exposed)
 
 void CodeLinesView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = palette().color(QPalette::WindowText);
-    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(outline, cornerRadius, cornerRadius);
-    painter.fillPath(path, withAlpha(primary, 0.04));
-    painter.save();
-    painter.setClipPath(path);
-    painter.fillRect(QRectF(0, 0, width(), m_header->geometry().bottom() + 1), withAlpha(primary, 0.06));
-    painter.restore();
-    painter.setPen(QPen(withAlpha(primary, Theme::isDark(palette()) ? 0.18 : 0.12), 1));
-    painter.drawPath(path);
+    CodeFrame::paint(this, m_header->geometry().bottom());
 }
