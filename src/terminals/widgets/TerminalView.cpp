@@ -23,6 +23,7 @@
 #include "terminals/ProcessInfo.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
+#include "ui/widgets/FileManager.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ using Screen = TerminalScreen;
 
 std::function<void(const QUrl&)>& fileOpener()
 {
-    static std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Until the program installs its preview window, a clicked file is only
+    // shown in the file manager: handing it to the desktop could run it.
+    static std::function<void(const QUrl&)> opener = [](const QUrl& url) { FileManager::reveal(url.toLocalFile()); };
     return opener;
 }
 
