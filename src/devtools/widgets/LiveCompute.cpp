@@ -13,6 +13,12 @@ QThreadPool& computePool()
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
+        // A computation still running hands its result to the application
+        // object: the pool is drained while that object still exists.
+        qAddPostRoutine([] {
+            computePool().clear();
+            computePool().waitForDone();
+        });
         return p;
     }();
     return *pool;

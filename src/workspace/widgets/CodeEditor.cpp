@@ -23,6 +23,12 @@ QThreadPool& passPool()
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
         p->setExpiryTimeout(5000);
+        // A pass still running hands its result to the application object:
+        // the pool is drained while that object still exists.
+        qAddPostRoutine([] {
+            passPool().clear();
+            passPool().waitForDone();
+        });
         return p;
     }();
     return *pool;
