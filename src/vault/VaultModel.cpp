@@ -100,32 +100,24 @@ void VaultModel::run(bool biometric, Operation operation)
     setWorking(true);
     setMessage(std::nullopt);
     // The operation owns copies of the store and the password; when the
-    // controller is gone before it ends, its outcome is dropped.
-    Futures::whenDone(QtConcurrent::task([operation = std::move(operation)]() -> Outcome {
-                          return std::make_shared<Result<OpenedVault, VaultFailure>>(operation());
-                      })
-                          .onThreadPool(*QThreadPool::globalInstance())
-                          .withPriority(kUserInitiatedPriority)
-                          .spawn(),
-                      this, [this, biometric, epoch = m_lockEpoch](Outcome outcome) {
-                          // The continuation runs at once, inside this call, when the
-                          // operation ended before it was attached; the outcome always
-                          // arrives later, from the event loop.
-                          QMetaObject::invokeMethod(
-                              this,
-                              [this, biometric, epoch, outcome] {
-                                  if (epoch != m_lockEpoch && *outcome) {
-                                      // Locked while it ran (window closed, screen locked,
-                                      // sleep, quit): the opened vault is dropped, a
-                                      // created file stays.
-                                      setWorking(false);
-                                      setBiometricsFlag(m_storage.biometricsEnabled());
-                                      return;
-                                  }
-                                  finish(biometric, std::move(*outcome));
-                              },
-                              Qt::QueuedConnection);
-                      });
+    // controller is gone before it ends, its outcome is dropped. The outcome
+    // always arrives from the event loop, never inside this call.
+    QFuture<Outcome> work = QtConcurrent::task([operation = std::move(operation)]() -> Outcome {
+                                return std::make_shared<Result<OpenedVault, VaultFailure>>(operation());
+                            })
+                                .onThreadPool(*QThreadPool::globalInstance())
+                                .withPriority(kUserInitiatedPriority)
+                                .spawn();
+    Futures::whenDone(work, this, [this, biometric, epoch = m_lockEpoch](Outcome outcome) {
+        if (epoch != m_lockEpoch && *outcome) {
+            // Locked while it ran (window closed, screen locked, sleep,
+            // quit): the opened vault is dropped, a created file stays.
+            setWorking(false);
+            setBiometricsFlag(m_storage.biometricsEnabled());
+            return;
+        }
+        finish(biometric, std::move(*outcome));
+    });
 }
 
 void VaultModel::finish(bool biometric, Result<OpenedVault, VaultFailure> outcome)
@@ -276,29 +268,24 @@ void VaultModel::setBiometrics(bool on)
     m_disableAfterEnabling = false;
     const QByteArray salt = m_session->header.salt;
     using Enabled = std::shared_ptr<Result<void, VaultFailure>>;
-    Futures::whenDone(QtConcurrent::task([storage = m_storage, session = *m_session,
-                                          enable = m_platform.enableBiometrics]() -> Enabled {
-                          return std::make_shared<Result<void, VaultFailure>>(enable(storage, session));
-                      })
-                          .onThreadPool(*QThreadPool::globalInstance())
-                          .withPriority(kUserInitiatedPriority)
-                          .spawn(),
-                      this, [this, salt](Enabled enabled) {
-                          QMetaObject::invokeMethod(
-                              this,
-                              [this, salt, enabled] {
-                                  setEnablingBiometrics(false);
-                                  // A password change while it ran made the wrapping stale.
-                                  const bool stale = m_session && m_session->header.salt != salt;
-                                  if (m_disableAfterEnabling || stale)
-                                      m_storage.disableBiometrics();
-                                  else if (!enabled->ok())
-                                      setMessage(tr_("No se pudo activar la huella."));
-                                  m_disableAfterEnabling = false;
-                                  setBiometricsFlag(m_storage.biometricsEnabled());
-                              },
-                              Qt::QueuedConnection);
-                      });
+    QFuture<Enabled> work = QtConcurrent::task([storage = m_storage, session = *m_session,
+                                                enable = m_platform.enableBiometrics]() -> Enabled {
+                                return std::make_shared<Result<void, VaultFailure>>(enable(storage, session));
+                            })
+                                .onThreadPool(*QThreadPool::globalInstance())
+                                .withPriority(kUserInitiatedPriority)
+                                .spawn();
+    Futures::whenDone(work, this, [this, salt](Enabled enabled) {
+        setEnablingBiometrics(false);
+        // A password change while it ran made the wrapping stale.
+        const bool stale = m_session && m_session->header.salt != salt;
+        if (m_disableAfterEnabling || stale)
+            m_storage.disableBiometrics();
+        else if (!enabled->ok())
+            setMessage(tr_("No se pudo activar la huella."));
+        m_disableAfterEnabling = false;
+        setBiometricsFlag(m_storage.biometricsEnabled());
+    });
 }
 
 void VaultModel::refreshQuickUnlock()
@@ -306,21 +293,17 @@ void VaultModel::refreshQuickUnlock()
     if (m_probingQuickUnlock)
         return;
     m_probingQuickUnlock = true;
-    Futures::whenDone(QtConcurrent::task([probe = m_platform.quickUnlockAvailability] { return probe(); })
-                          .onThreadPool(*QThreadPool::globalInstance())
-                          .spawn(),
-                      this, [this](VaultQuickUnlock::Availability answer) {
-                          QMetaObject::invokeMethod(
-                              this,
-                              [this, answer] {
-                                  m_probingQuickUnlock = false;
-                                  if (m_quickUnlock == answer)
-                                      return;
-                                  m_quickUnlock = answer;
-                                  Q_EMIT quickUnlockChanged();
-                              },
-                              Qt::QueuedConnection);
-                      });
+    QFuture<VaultQuickUnlock::Availability> probe =
+        QtConcurrent::task([probe = m_platform.quickUnlockAvailability] { return probe(); })
+            .onThreadPool(*QThreadPool::globalInstance())
+            .spawn();
+    Futures::whenDone(probe, this, [this](VaultQuickUnlock::Availability answer) {
+        m_probingQuickUnlock = false;
+        if (m_quickUnlock == answer)
+            return;
+        m_quickUnlock = answer;
+        Q_EMIT quickUnlockChanged();
+    });
 }
 
 void VaultModel::changePassword(const QString& current, const QString& replacement, PasswordChanged done)
@@ -340,34 +323,29 @@ void VaultModel::changePassword(const QString& current, const QString& replaceme
     }
     setChangingPassword(true);
     using Changed = std::shared_ptr<Result<VaultSession, VaultFailure>>;
-    Futures::whenDone(QtConcurrent::task([storage = m_storage, items = m_items, current, replacement]() -> Changed {
-                          // Only proves the current password; its session and elements go.
-                          if (auto proof = storage.unlock(current); !proof)
-                              return std::make_shared<Result<VaultSession, VaultFailure>>(proof.failure());
-                          return std::make_shared<Result<VaultSession, VaultFailure>>(
-                              storage.rekey(replacement, items));
-                      })
-                          .onThreadPool(*QThreadPool::globalInstance())
-                          .withPriority(kUserInitiatedPriority)
-                          .spawn(),
-                      this, [this, epoch = m_lockEpoch, answer](Changed changed) {
-                          QMetaObject::invokeMethod(
-                              this,
-                              [this, epoch, answer, changed] {
-                                  setChangingPassword(false);
-                                  if (!*changed) {
-                                      answer(describe(changed->failure()));
-                                      return;
-                                  }
-                                  // A lock while it ran drops the new session: the vault
-                                  // stays locked, under the new password.
-                                  if (epoch == m_lockEpoch && m_session)
-                                      m_session = std::move(*changed).value();
-                                  setBiometricsFlag(m_storage.biometricsEnabled());
-                                  answer(std::nullopt);
-                              },
-                              Qt::QueuedConnection);
-                      });
+    QFuture<Changed> work =
+        QtConcurrent::task([storage = m_storage, items = m_items, current, replacement]() -> Changed {
+            // Only proves the current password; its session and elements go.
+            if (auto proof = storage.unlock(current); !proof)
+                return std::make_shared<Result<VaultSession, VaultFailure>>(proof.failure());
+            return std::make_shared<Result<VaultSession, VaultFailure>>(storage.rekey(replacement, items));
+        })
+            .onThreadPool(*QThreadPool::globalInstance())
+            .withPriority(kUserInitiatedPriority)
+            .spawn();
+    Futures::whenDone(work, this, [this, epoch = m_lockEpoch, answer](Changed changed) {
+        setChangingPassword(false);
+        if (!*changed) {
+            answer(describe(changed->failure()));
+            return;
+        }
+        // A lock while it ran drops the new session: the vault stays locked,
+        // under the new password.
+        if (epoch == m_lockEpoch && m_session)
+            m_session = std::move(*changed).value();
+        setBiometricsFlag(m_storage.biometricsEnabled());
+        answer(std::nullopt);
+    });
 }
 
 void VaultModel::setChangingPassword(bool value)
