@@ -143,6 +143,8 @@ void benchMarkdown(const QTemporaryDir& dir)
     std::vector<double> anchors, times;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
+        // The anchor: Qt's own Markdown reader on the benchmark's fixed text,
+        // timed only, never shown.
         QTextDocument doc;
         doc.setMarkdown(decoded);
         anchors.push_back(msSince(start));
