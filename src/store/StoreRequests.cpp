@@ -48,13 +48,9 @@ void Store::presentNewSession()
     }
     active()->setShowNewSession(false);
     // The sheet opens in the window the user works in when the time comes,
-    // which may have changed meanwhile.
-    QTimer::singleShot(350, this, [this] {
-        WindowModel* w = active();
-        w->setShowNewSession(true);
-        if (m_platform.presentNewSession)
-            m_platform.presentNewSession(w, w->newSessionFolder());
-    });
+    // which may have changed meanwhile; that window's content presents it
+    // while the flag is up.
+    QTimer::singleShot(350, this, [this] { active()->setShowNewSession(true); });
 }
 
 QString Store::importPanelMessage()
