@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "AppShellSupport.h"
+#include "Palettes.h"
 #include "StoreSupport.h"
 #include "TerminalSupport.h"
 #include "app/widgets/PaneGrid.h"
@@ -279,6 +280,14 @@ TEST_F(Routes, TheNewLaunchShowsItsTerminalWithTheKeyboardUntilItBecomesItsSessi
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view; }));
     QTest::keyClicks(view, u"hola"_s);
     EXPECT_TRUE(waitFor([] { return readFile(Paths::home() + u"/entrada.bin"_s).contains("hola"); }, 20000));
+    // Its picture in both looks (nueva-sesion-terminal-*.png).
+    for (const auto& [palette, look] :
+         {std::pair{Palettes::light(), u"claro"_s}, std::pair{Palettes::dark(), u"oscuro"_s}}) {
+        QApplication::setPalette(palette);
+        w->resize(1280, 800);
+        QTest::qWait(50);
+        EXPECT_TRUE(w->grab().save(QStringLiteral(QV_BINARY_DIR) + u"/nueva-sesion-terminal-"_s + look + u".png"_s));
+    }
 
     // The tool's transcript turns up: the same terminal, now the session's.
     const QString id = *p->record().claudeSessionId;
