@@ -15,6 +15,7 @@ screenshots. See README.md beside this package.
 
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -317,7 +318,7 @@ class Journey:
             skip("node is not installed")
         r, w = os.pipe()
         self._popen(["node", os.path.join(SOURCE_DIR, "tests", "tools", "model-api", "server.js"),
-                     "--log", os.path.join(self.root, "model-api.jsonl")], stdout=w, log="model-api")
+                     "--log", os.path.join(self.root, "model-api.jsonl")], infra=True, stdout=w, log="model-api")
         os.close(w)
         try:
             line = _read_line(r, 60, "the model API stand-in")
@@ -418,17 +419,27 @@ class Journey:
     def application(self, timeout=DEFAULT_TIMEOUT):
         """The program's accessible application object."""
         check(self.app is not None, "the program was not started")
-        if self._app_acc is None:
-            acc = wait_for(lambda: a11y.application_of(self.app.pid), timeout,
-                           message="the program is not on the accessibility bus")
-            a11y.no_cache(acc)
-            self._app_acc = acc
+        wait_for(lambda: self.windows() or self._app_acc, timeout,
+                 message="the program is not on the accessibility bus")
         return self._app_acc
 
     def windows(self):
         """The program's top-level windows (frames, dialogs, ...) now."""
-        app = a11y.application_of(self.app.pid)
-        return a11y.children(app) if app is not None else []
+        if self._app_acc is None:
+            app = a11y.application_of(self.app.pid)
+            if app is None:
+                return []
+            a11y.no_cache(app)
+            self._app_acc = app
+        return a11y.children(self._app_acc)
+
+    def focus_window(self, title):
+        """Gives the keyboard focus to the program's X window titled `title`
+        (there is no window manager to do it on a click)."""
+        ids = self.xdotool("search", "--all", "--pid", str(self.app.pid), "--name",
+                           "^%s$" % re.escape(title)).split()
+        check(ids, "no X window titled %r" % title)
+        self.xdotool("windowfocus", "--sync", ids[-1])
 
     def window(self, name=None, name_has=None, role=None, timeout=DEFAULT_TIMEOUT):
         """A top-level window by its title, waited for."""
@@ -461,6 +472,12 @@ class Journey:
         """Waits until nothing matches any more (a sheet closed, a row left)."""
         wait_for(lambda: not self.find_all(role, name, name_has, within=within), timeout,
                  message="%s %r is still there" % (role or "object", name or name_has))
+
+    def wait_text(self, acc, contains, timeout=DEFAULT_TIMEOUT):
+        """Waits until the text of `acc` (a11y.text) contains `contains`;
+        returns the whole text."""
+        return wait_for(lambda: contains in a11y.text(acc) and a11y.text(acc), timeout,
+                        message="%r never showed in %s" % (contains, a11y.describe(acc)))
 
     def focused(self):
         """The object that has the keyboard focus (None when none has)."""
