@@ -649,6 +649,7 @@ def run(journey, timeout=240):
     signal.alarm(limit)
     j = None
     code = 1
+    failure = None
     try:
         j = Journey(name, program, artifacts)
         print("journey %s: world in %s, artifacts in %s" % (name, j.root, artifacts), flush=True)
@@ -658,8 +659,9 @@ def run(journey, timeout=240):
     except JourneySkipped as e:
         code = SKIP_CODE
         print("journey %s skipped: %s" % (name, e))
-    except BaseException:
+    except BaseException as e:
         traceback.print_exc()
+        failure = "%s: %s" % (type(e).__name__, e)
     finally:
         # The teardown has time of its own, not what was left of the limit.
         signal.alarm(120)
@@ -670,5 +672,7 @@ def run(journey, timeout=240):
                 traceback.print_exc()
                 code = 1
         signal.alarm(0)
+    if code == 1 and failure:
+        print("journey %s failed: %s" % (name, failure))
     sys.stdout.flush()
     sys.exit(code)

@@ -175,12 +175,16 @@ def no_cache(app):
         pass
 
 
+def _one_line(text):
+    return text.replace("\\", "\\\\").replace("\n", "\\n")
+
+
 def describe(acc):
-    """One line: role "name" (description) [states]."""
-    line = "%s \"%s\"" % (role(acc), name(acc))
+    """One line: role "name" (description) [states]; line breaks as \\n."""
+    line = "%s \"%s\"" % (role(acc), _one_line(name(acc)))
     d = description(acc)
     if d:
-        line += " (%s)" % d
+        line += " (%s)" % _one_line(d)
     st = sorted(states(acc) & {"focused", "checked", "selected", "showing", "visible", "enabled", "sensitive",
                                "pressed", "expanded", "active", "editable", "focusable", "modal"})
     if st:
