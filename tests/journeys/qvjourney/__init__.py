@@ -529,11 +529,11 @@ class Journey:
         path = os.path.join(self.artifacts, "%s.png" % label)
         return screenshot.save_screen(self._fbdir, path)
 
-    def dump_tree(self, label="tree"):
-        """The program's accessible tree as text in artifacts/<label>.txt;
-        returns (path, text)."""
+    def dump_tree(self, label="tree", seconds=60):
+        """The program's accessible tree as text in artifacts/<label>.txt
+        (cut after `seconds`); returns (path, text)."""
         os.makedirs(self.artifacts, exist_ok=True)
-        text = "\n".join(a11y.dump(w) for w in self.windows()) if self.app is not None else ""
+        text = "\n".join(a11y.dump(w, seconds=seconds) for w in self.windows()) if self.app is not None else ""
         path = os.path.join(self.artifacts, "%s.txt" % label)
         with open(path, "w", encoding="utf-8") as f:
             f.write(text + "\n")
@@ -549,8 +549,10 @@ class Journey:
             except Exception as e:
                 print("no screenshot: %r" % e)
         if self.app is not None and self.app.poll() is None:
+            # A program that hangs must not hold up the teardown.
+            a11y.set_timeout(2000)
             try:
-                path, text = self.dump_tree("failure-tree")
+                path, text = self.dump_tree("failure-tree", seconds=30)
                 print("accessible tree: %s (its end:)" % path)
                 print("\n".join(text.splitlines()[-80:]))
             except Exception as e:

@@ -7,6 +7,8 @@ underscores do not matter: "PUSH_BUTTON" works too). Nothing here waits:
 Journey.find() and friends wait with these.
 """
 
+import time
+
 import pyatspi
 from gi.repository import GLib
 
@@ -192,15 +194,27 @@ def describe(acc):
     return line
 
 
-def dump(root, max_depth=60):
-    """The tree under `root` as indented text, one object a line."""
+def dump(root, max_depth=60, seconds=None):
+    """The tree under `root` as indented text, one object a line; cut after
+    `seconds` (a program that stopped answering makes every call wait)."""
     lines = []
+    deadline = None if seconds is None else time.monotonic() + seconds
 
     def visit(acc, depth):
+        if deadline is not None and time.monotonic() > deadline:
+            return False
         lines.append("  " * depth + describe(acc))
         if depth < max_depth:
             for c in children(acc):
-                visit(c, depth + 1)
+                if not visit(c, depth + 1):
+                    return False
+        return True
 
-    visit(root, 0)
+    if not visit(root, 0):
+        lines.append("... (cut after %s s: the program answers too slowly)" % seconds)
     return "\n".join(lines)
+
+
+def set_timeout(ms):
+    """How long one call into the program may take."""
+    pyatspi.setTimeout(ms, max(ms, 60000))
