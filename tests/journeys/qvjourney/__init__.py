@@ -501,6 +501,16 @@ class Journey:
                 return self.act(acc, action)
         self.act(acc, "Press")
 
+    def menu(self, *path, within=None):
+        """Opens a menu of a menu bar and runs an item, as a click on each
+        does: j.menu("Archivo", "Nueva sesión…"); a longer path goes
+        through submenus."""
+        item = self.find("menu item", path[0], within=within)
+        self.press(item)
+        for name in path[1:]:
+            item = self.find("menu item", name, within=item)
+            self.press(item)
+
     # ----- keyboard, pointer, screen ----------------------------------------
 
     def xdotool(self, *args, timeout=30):
