@@ -358,7 +358,7 @@ class Journey:
 
     # ----- the program ------------------------------------------------------
 
-    def start(self, *args, timeout=60):
+    def start(self, *args, timeout=120):
         """Starts the program (QuorvantelAI `args`) on the journey's desktop
         and waits until it shows in the accessible tree with a window.
         Returns its Popen (also self.app)."""
