@@ -16,6 +16,7 @@
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AppDelegate.h"
+#include "app/widgets/QuitSignals.h"
 #include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
 #include "usage/widgets/UsageToolbarButton.h"
@@ -202,7 +203,7 @@ void QuorvantelApp::followUpdates(AppUpdater& updater)
 
 void QuorvantelApp::quit()
 {
-    QCoreApplication::quit();
+    QuitSignals::quitNow();
 }
 
 void QuorvantelApp::handle(const QStringList& addresses, const QString& token)
