@@ -225,7 +225,7 @@ TEST_F(Routes, EveryRouteOpensTheSheetAgainHoweverTheLastOneClosed)
     EXPECT_EQ(app->store().pending()[1]->record().cwd, QFileInfo(handed).canonicalFilePath());
 }
 
-TEST_F(Routes, AnAddressWhileTheSheetIsOpenAimsThatSheet)
+TEST_F(Routes, AnAddressWhileTheSheetIsOpenWaitsForItAndOpensTheNextOne)
 {
     const QString one = folderNamed(u"uno"_s);
     const QString two = folderNamed(u"dos"_s);
@@ -233,14 +233,21 @@ TEST_F(Routes, AnAddressWhileTheSheetIsOpenAimsThatSheet)
     NewSessionSheet* sheet = waitForSheet();
     ASSERT_TRUE(sheet);
     typeName(sheet, u"Escrito"_s);
+    // What the user typed stays; the folder waits for this sheet to close.
     app->handle({newAddress(one)});
-    ASSERT_TRUE(waitFor([&] { return sheet->form().customFolder == QFileInfo(one).canonicalFilePath(); }));
-    EXPECT_EQ(sheet->form().name, u"uno"_s);
-    QTest::qWait(500); // a second sheet would be on its way by now
+    QTest::qWait(1000);
     EXPECT_EQ(shownSheet(), sheet);
+    EXPECT_EQ(sheet->form().name, u"Escrito"_s);
+    EXPECT_FALSE(sheet->form().customFolder.has_value());
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownSheet() && shownSheet() != sheet; }, 20000));
+    sheet = shownSheet();
+    EXPECT_EQ(sheet->form().customFolder, QFileInfo(one).canonicalFilePath());
+    EXPECT_EQ(sheet->form().name, u"uno"_s);
+    QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(sheetGone());
 
+    // With no sheet in the way it opens at once.
     app->handle({newAddress(two)});
     sheet = waitForSheet();
     ASSERT_TRUE(sheet);
