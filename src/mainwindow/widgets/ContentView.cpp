@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/widgets/ContentView.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -127,6 +129,7 @@ ContentView::ContentView(Store& store, WindowModel* model, Hooks hooks, QWidget*
     connect(&store, &Store::progressChanged, this, &ContentView::syncToolbar);
     connect(&store, &Store::selectRequestChanged, this, &ContentView::applyRequest);
     connect(model, &WindowModel::editorOpenChanged, this, [this] { syncEditor(true); });
+    connect(model, &WindowModel::showNewSessionChanged, this, &ContentView::syncNewSession);
     syncDetail();
     syncToolbar();
     syncEditor(false);
@@ -324,6 +327,46 @@ void ContentView::applyRequest()
         return;
     setSelection(out.selection);
     m_store.setSelectRequest(std::nullopt);
+}
+
+void ContentView::syncNewSession()
+{
+    if (!m_model->showNewSession()) {
+        // The flag went down some other way: the sheet goes with it.
+        if (m_sheet)
+            m_sheet->close();
+        return;
+    }
+    if (m_sheet)
+        return;
+    QWidget* sheet = m_hooks.newSessionSheet ? m_hooks.newSessionSheet(m_model, window()) : nullptr;
+    if (!sheet) {
+        // Nothing can show it here; a raised flag would only block the
+        // next request.
+        m_model->setShowNewSession(false);
+        return;
+    }
+    m_sheet = sheet;
+    // However the sheet ends (its buttons, Escape, its window closed, or
+    // deleted with its window), the window may show another one later.
+    WindowModel* model = m_model;
+    connect(sheet, &QObject::destroyed, model, [model] { model->setShowNewSession(false); });
+    if (auto* dialog = qobject_cast<QDialog*>(sheet)) {
+        connect(dialog, &QDialog::finished, model, [model] { model->setShowNewSession(false); });
+        // The keyboard goes back to this window (to what has the focus in
+        // it, the new launch's terminal after "Crear y abrir"), also where
+        // no window manager hands it back.
+        connect(dialog, &QDialog::finished, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (QWidget* w = window(); w->isVisible() && !QApplication::activeModalWidget())
+                    w->activateWindow();
+            });
+        });
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    } else {
+        sheet->show();
+    }
 }
 
 void ContentView::showEvent(QShowEvent* event)
