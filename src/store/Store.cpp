@@ -367,6 +367,13 @@ void Store::setOrg(const QString& sessionId, const Org& org)
             m_org.remove(sessionId);
         return;
     }
+    announceOrg(sessionId);
+}
+
+// The session's rows may look different (name, next step, pin, tags): its
+// change set goes out before orgChanged, as after a rescan.
+void Store::announceOrg(const QString& sessionId)
+{
     for (const SessionInfo& s : std::as_const(m_sessions)) {
         if (s.id == sessionId) {
             Q_EMIT changedSessions(SessionChanges::changedOne(s));
@@ -402,7 +409,7 @@ void Store::setOrgTyped(const QString& sessionId, const Org& org)
     m_org.insert(sessionId, org);
     m_orgTypedDirty = true;
     handOverTyped();
-    announce(&Store::orgChanged);
+    announceOrg(sessionId);
 }
 
 // The writer takes a snapshot only while it holds none: the map is shared
@@ -710,6 +717,10 @@ void Store::adopt(TerminalSession* terminal)
         return;
     if (!terminal->parent())
         terminal->setParent(this);
+    // Every terminal the store opens is one the user asked for (a new
+    // session or terminal, a resume, a restart): it takes the keyboard once
+    // it shows.
+    terminal->askForKeyboard();
     // Whoever deletes a terminal, no holder of the store keeps it.
     connect(terminal, &QObject::destroyed, this, &Store::forgetTerminal, Qt::UniqueConnection);
 }

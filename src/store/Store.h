@@ -291,6 +291,7 @@ private:
     // Removes the temporaries of interrupted writes of the support folder's
     // own files (organisation, cache, launches, capture file, smart sessions).
     static void removeStaleTemporaries();
+    void announceOrg(const QString& sessionId);
     void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
                  const SessionChanges& changes, quint64 generation);
     void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
