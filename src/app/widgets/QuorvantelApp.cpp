@@ -14,9 +14,11 @@
 #include <QUrl>
 
 #include "store/Store.h"
+#include "base/Logging.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AppDelegate.h"
+#include "app/widgets/QuitSignals.h"
 #include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
 #include "usage/widgets/UsageToolbarButton.h"
@@ -50,6 +52,7 @@
 #include "preferences/widgets/AboutUsView.h"
 #include "preferences/widgets/FeedbackView.h"
 #include "preferences/widgets/UpdateResultDialog.h"
+#include "ui/widgets/Accessibility.h"
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 #include "mainwindow/widgets/DesktopPlatform.h"
@@ -65,6 +68,9 @@ QuorvantelApp* g_app = nullptr;
 QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     g_app = this;
+    m_leave = [] { QuitSignals::quitNow(); };
+    // Screen readers' view of menus and buttons, before any widget exists.
+    Accessibility::install();
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
     m_store = std::make_unique<Store>();
@@ -220,7 +226,7 @@ void QuorvantelApp::quit()
     if (g_app)
         g_app->askToQuit();
     else
-        QCoreApplication::quit();
+        QuitSignals::quitNow();
 }
 
 int QuorvantelApp::runningAiSessions() const
@@ -272,7 +278,12 @@ void QuorvantelApp::handle(const QStringList& addresses, const QString& token)
 {
     QWidget* main = m_scenes->open(u"main"_s);
     Scenes::bringForward(main, token);
-    for (const QString& a : addresses) {
+    // One hand-over opens at most a few sheets' worth of addresses; a start
+    // with hundreds of them, or a message of thousands, opens no more.
+    if (addresses.size() > maxHandedAddresses)
+        qCWarning(lcStore) << "a hand-over brought" << addresses.size() << "addresses; only the first"
+                           << maxHandedAddresses << "are taken";
+    for (const QString& a : addresses.mid(0, maxHandedAddresses)) {
         const QUrl url(a, QUrl::StrictMode);
         // Only the main window's handler receives addresses; the store
         // ignores any that is not a valid new-session address.

@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 
-#include <QCoreApplication>
 
 #include <QObject>
 #include <QString>
@@ -38,8 +37,11 @@ public:
     TrayIcon& tray() const { return *m_tray; }
 
     // Shows the main window, then hands each `quorvantel:` address to the
-    // store. `token` is the desktop's activation token, used to raise.
+    // store, at most `maxHandedAddresses` of one hand-over (the rest are
+    // dropped with a log line). `token` is the desktop's activation token,
+    // used to raise.
     void handle(const QStringList& addresses, const QString& token = {});
+    static constexpr qsizetype maxHandedAddresses = 16;
 
     // The results of `updater`'s checks (the shared one from the start): a
     // check the user asked for answers in a dialog; one the daily schedule
@@ -59,7 +61,7 @@ public:
     static QString quitMessage();
     static QString quitInformative(int count);
     static QStringList quitButtons();
-    // What quitting finally does (QCoreApplication::quit); tests replace it.
+    // What quitting finally does (QuitSignals::quitNow); tests replace it.
     void setQuitAction(std::function<void()> leave) { m_leave = std::move(leave); }
 
 private:
@@ -67,7 +69,7 @@ private:
     void askToQuit();
 
     bool m_askingToQuit = false;
-    std::function<void()> m_leave = [] { QCoreApplication::quit(); };
+    std::function<void()> m_leave;
 
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Scenes> m_scenes;
