@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 
-
 #include <QObject>
 #include <QString>
 #include <QStringList>
