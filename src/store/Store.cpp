@@ -411,7 +411,7 @@ void Store::setOrgTyped(const QString& sessionId, const Org& org)
     m_org.insert(sessionId, org);
     m_orgTypedDirty = true;
     handOverTyped();
-    announce(&Store::orgChanged);
+    announceOrgOf(sessionId);
 }
 
 OrgWriter& Store::orgWriter()
@@ -777,6 +777,10 @@ void Store::adopt(TerminalSession* terminal)
         return;
     if (!terminal->parent())
         terminal->setParent(this);
+    // Every terminal the store opens is one the user asked for (a new
+    // session or terminal, a resume, a restart): it takes the keyboard once
+    // it shows.
+    terminal->askForKeyboard();
     // Whoever deletes a terminal, no holder of the store keeps it.
     connect(terminal, &QObject::destroyed, this, &Store::forgetTerminal, Qt::UniqueConnection);
 }

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "message/MessageSplit.h"
@@ -168,6 +169,11 @@ void FittedTextView::resizeEvent(QResizeEvent* event)
     QTextBrowser::resizeEvent(event);
     if (!m_noWrap && heightForWidth(viewport()->width()) != height())
         updateGeometry();
+}
+
+void FittedTextView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }
 
 MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))

@@ -457,7 +457,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
         }
         y += lineH + 4;
-        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detail, cap,
                  s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
         y += cm.height() + 4;
         smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
@@ -757,6 +757,19 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
                           event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The selected session's resume button from the keyboard: its
+        // terminal comes forward with the keyboard ("Ir a la terminal"), or
+        // the session is resumed in a new one.
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+            if (row >= 0 && m_model->rows()[row].session) {
+                m_store.resume(*m_model->rows()[row].session);
+                return;
+            }
+        }
+        break;
     case Qt::Key_F10:
         if (event->modifiers() & Qt::ShiftModifier) {
             const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
