@@ -145,6 +145,9 @@ public:
     void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
     bool save();
+    // The new name is shown at once and written on the organisation
+    // writer's thread; when the disk refuses it, the name shown before
+    // comes back and the warning is posted.
     void rename(const SessionInfo& session, const QString& typed);
     static QString customName(const QString& typed, const QString& original);
     QStringList allTags() const;
@@ -360,7 +363,14 @@ private:
     // Typed changes not yet handed to the writer: the map goes over once the
     // writer holds nothing, so a keystroke does not copy it.
     bool m_orgTypedDirty = false;
+    // Names not yet confirmed on disk, with the name each had before: those
+    // in the snapshot being written and those made since.
+    QHash<QString, QString> m_namesWriting;
+    QHash<QString, QString> m_namesWaiting;
     void handOverTyped();
+    OrgWriter& orgWriter();
+    void takeBackRefusedNames();
+    void announceOrgOf(const QString& sessionId);
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----

@@ -51,6 +51,7 @@
 #include "preferences/widgets/AboutUsView.h"
 #include "preferences/widgets/FeedbackView.h"
 #include "preferences/widgets/UpdateResultDialog.h"
+#include "ui/widgets/Accessibility.h"
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 #include "mainwindow/widgets/DesktopPlatform.h"
@@ -59,6 +60,8 @@ using namespace Qt::StringLiterals;
 
 QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
+    // Screen readers' view of menus and buttons, before any widget exists.
+    Accessibility::install();
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
     m_store = std::make_unique<Store>();
