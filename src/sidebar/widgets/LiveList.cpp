@@ -24,6 +24,7 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TagChip.h"
+#include "base/Text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -336,8 +337,7 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     p->setFont(font);
     p->setPen(colour);
     const QFontMetrics fm(font);
-    QString line = text;
-    line.replace(u'\n', u' ');
+    const QString line = Text::displayLine(text);
     p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                 fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
