@@ -5,10 +5,11 @@ opened as a user opens it (its menu, its shortcut, its button) and its
 accessible tree read. Nothing interactive may be without a name, no
 segmented choice may read as check boxes, and every menu on screen must be
 in the tree with its items named. Each side window then closes with
-Ctrl+W or Escape."""
+Ctrl+W or Escape; a store notice is an alert headed by its title."""
 
 import json
 import os
+import shutil
 
 import qvjourney
 from qvjourney import a11y, check, wait_for
@@ -104,7 +105,7 @@ class Audit:
 
 
 def audit(j):
-    write_session(j)
+    folder = write_session(j)
     j.start()
     au = Audit(j)
     main = j.window(name="Quorvantel AI Pro")
@@ -196,6 +197,21 @@ def audit(j):
     vault = j.window(name_has="Bóveda")
     au.read("vault", vault)
     au.closes(a11y.name(vault), "ctrl+w")
+
+    # A store notice: its title is the alert's heading too, with its symbol.
+    shutil.rmtree(folder)
+    j.press(j.find(None, "Más", within=main))
+    menu = au.menu("Más", "Abrir carpeta del proyecto")
+    j.press(next(c for c in a11y.children(menu) if a11y.name(c) == "Abrir carpeta del proyecto"))
+    alert = j.window(name="Aviso", timeout=60)
+    labels = [a11y.name(a) for a in a11y.walk(alert) if a11y.role(a) == "label"]
+    check("Aviso" in labels, "the alert's body has no heading \"Aviso\": %r" % labels)
+    check(any("ya no existe" in t for t in labels), "the alert does not say what happened: %r" % labels)
+    check(any(a11y.role(a) in ("image", "icon") for a in a11y.walk(alert)), "the alert has no symbol")
+    au.read("alert", alert)
+    j.screenshot("alert")
+    j.press(j.find("push button", "OK", within=alert))
+    wait_for(lambda: not [w for w in j.windows() if a11y.name(w) == "Aviso"], message="the alert stays after OK")
 
     check(au.seen > 200, "the audit read only %d objects" % au.seen)
     check(not au.problems, "%d problems:\n  %s" % (len(au.problems), "\n  ".join(au.problems)))
