@@ -730,9 +730,17 @@ void LiveListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton) {
+        SidebarState before = m_state;
         Sidebar::clickRow(m_state, m_model->rows()[index.row()].id);
         setFocus(Qt::MouseFocusReason);
-        Q_EMIT stateEdited();
+        // A click that only moves the selection repaints two rows; anything
+        // else lays the sidebar out again.
+        before.selection = m_state.selection;
+        before.sessionsFocused = m_state.sessionsFocused;
+        if (before == m_state)
+            Q_EMIT selectionMoved();
+        else
+            Q_EMIT stateEdited();
     }
 }
 
@@ -749,17 +757,27 @@ void LiveListView::contextMenuEvent(QContextMenuEvent* event)
 
 void LiveListView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int row = indexAt(event->position().toPoint()).row();
-    m_delegate->setHovered(row);
-    viewport()->update();
+    setHoveredRow(indexAt(event->position().toPoint()).row());
     QListView::mouseMoveEvent(event);
 }
 
 void LiveListView::leaveEvent(QEvent* event)
 {
-    m_delegate->setHovered(-1);
-    viewport()->update();
+    setHoveredRow(-1);
     QListView::leaveEvent(event);
+}
+
+// Only the rows the pointer left and entered repaint.
+void LiveListView::setHoveredRow(int row)
+{
+    const int was = m_delegate->hovered();
+    if (was == row)
+        return;
+    m_delegate->setHovered(row);
+    for (int r : {was, row}) {
+        if (r >= 0 && r < m_model->rowCount())
+            viewport()->update(visualRect(m_model->index(r)));
+    }
 }
 
 void LiveListView::keyPressEvent(QKeyEvent* event)

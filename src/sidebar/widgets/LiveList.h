@@ -70,6 +70,7 @@ public:
 
     // The row the pointer is over, for the pencil.
     void setHovered(int row) { m_hovered = row; }
+    int hovered() const { return m_hovered; }
     // The session whose name the editor covers: its name is not painted.
     void setEditing(const std::optional<QString>& id) { m_editing = id; }
 
@@ -126,7 +127,8 @@ public:
 Q_SIGNALS:
     // The sidebar state changed through the list (selection, rename).
     void stateEdited();
-    // Only the selection moved (arrow keys): nothing else to lay out.
+    // Only the selection moved (a click, the arrow keys): nothing else to
+    // lay out.
     void selectionMoved();
 
 protected:
@@ -153,6 +155,7 @@ private:
     void mirrorSelection();
     void selectionPicked();
     void openMenu(int row, const QPoint& global);
+    void setHoveredRow(int row);
     void keepEditor();
     void placeEditor();
     void finishRename(bool commit);

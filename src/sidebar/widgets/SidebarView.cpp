@@ -279,7 +279,17 @@ void SidebarView::setSelection(const std::optional<QString>& selection)
     if (m_state.selection == selection)
         return;
     m_state.selection = selection;
-    stateEdited();
+    // The rows stay; only the highlight of two of them moves.
+    if (m_syncQueued || m_updateQueued) {
+        stateEdited();
+        return;
+    }
+    m_live->liveModel()->setSelected(m_state.selection);
+    m_liveBox->setSelected(m_state.selection);
+    if (m_state.selection != m_lastSelection) {
+        m_lastSelection = m_state.selection;
+        Q_EMIT selectionChanged();
+    }
 }
 
 void SidebarView::setFilter(const std::optional<Filter>& filter)
