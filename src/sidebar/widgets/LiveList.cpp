@@ -518,8 +518,16 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setMouseTracking(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // One row selectable, so that a screen reader reads it selected and its
+    // select action works; the delegate paints the sidebar's own selection.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LiveListView::selectionPicked);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &LiveListView::mirrorSelection);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr_("Sesiones nuevas"));
@@ -654,6 +662,33 @@ bool LiveListView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QListView::eventFilter(watched, event);
+}
+
+void LiveListView::mirrorSelection()
+{
+    const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+    const QSignalBlocker quiet(selectionModel());
+    if (row < 0)
+        selectionModel()->clearSelection();
+    else if (!selectionModel()->isRowSelected(row))
+        selectionModel()->select(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void LiveListView::selectionPicked()
+{
+    const QModelIndexList picked = selectionModel()->selectedIndexes();
+    if (picked.isEmpty()) {
+        // Nothing clears the sidebar's selection but the sidebar itself.
+        mirrorSelection();
+        return;
+    }
+    const QString id = m_model->rows().value(picked.first().row()).id;
+    if (m_state.selection == id)
+        return;
+    // What a click does, without moving the focus.
+    Sidebar::clickRow(m_state, id);
+    m_model->setSelected(m_state.selection);
+    Q_EMIT stateEdited();
 }
 
 QMenu* LiveListView::buildMenu(int row)
