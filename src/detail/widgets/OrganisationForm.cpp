@@ -229,8 +229,6 @@ void OrganisationForm::rebuildPrompts()
         delete item->widget();
         delete item;
     }
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6);
     const QLocale locale;
     for (int i = 0; i < m_session.prompts.size(); ++i) {
         auto* row = new QHBoxLayout;
@@ -238,9 +236,11 @@ void OrganisationForm::rebuildPrompts()
         number->setTextFormat(Qt::PlainText);
         // Digits of equal width keep the numbers in line.
         number->setFont(Theme::monospacedFont(11));
-        QPalette pal = number->palette();
-        pal.setColor(QPalette::WindowText, secondary);
-        number->setPalette(pal);
+        Theme::tintText(number, [](const QPalette& palette) {
+            QColor c = palette.color(QPalette::WindowText);
+            c.setAlphaF(0.6);
+            return c;
+        });
         row->addWidget(number, 0, Qt::AlignTop);
         // At most six lines of the prompt, as plain text.
         const QStringList lines = m_session.prompts[i].split(u'\n');
