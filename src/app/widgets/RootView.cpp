@@ -8,6 +8,7 @@
 
 #include "store/Store.h"
 #include "base/L10n.h"
+#include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 
 RootView::RootView(Store& store, WindowModel* model, QWidget* parent) : QWidget(parent), m_store(store), m_model(model)
@@ -89,7 +90,7 @@ void RootView::sync()
         auto* box = new QMessageBox(window());
         box->setWindowModality(Qt::WindowModal);
         box->setTextFormat(Qt::PlainText);
-        box->setIcon(QMessageBox::NoIcon);
+        Prompter::giveIcon(box);
         QPushButton* ok = box->addButton(tr_("OK"), QMessageBox::AcceptRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
