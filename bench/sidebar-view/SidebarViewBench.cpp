@@ -4,7 +4,8 @@
 // projects, a tenth tagged with one of 40 tags. Times, on the GUI thread,
 // a store change up to the repainted sidebar (median of 9 each): a rescan
 // that changed nothing, one that changed one session, a rename, a search
-// keystroke and an arrow-key move; and the first paint after the cache
+// keystroke, an arrow-key move and a click on a row (with how often the
+// sections were laid out again for it); and the first paint after the cache
 // loads. Each figure is printed with its allowance and the ratio to it.
 //
 //   QT_QPA_PLATFORM=offscreen bench_sidebar_view [--sessions N]
@@ -18,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -172,9 +174,13 @@ int main(int argc, char** argv)
         settle(view);
     });
     const char* typed = "peticion";
+    double firstKey = 0;
     const double keystroke = median(8, [&](int run) {
+        const auto t = Clock::now();
         view.setSearch(QString::fromLatin1(typed, run + 1));
         settle(view);
+        if (run == 0)
+            firstKey = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     });
     view.setSearch(QString());
     settle(view);
@@ -185,14 +191,30 @@ int main(int argc, char** argv)
         QCoreApplication::sendEvent(view.liveList(), &key);
         settle(view);
     });
+    const int layoutsBefore = view.layouts();
+    const double click = median(9, [&](int run) {
+        LiveListView* live = view.liveList();
+        const QPoint at = live->visualRect(live->model()->index(1 + run % 2, 0)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, live->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(live->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, live->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(live->viewport(), &release);
+        settle(view);
+    });
+    const int clickLayouts = view.layouts() - layoutsBefore;
 
     std::printf("sidebar view: %d sessions of 300 prompts, 200 projects, 40 tags (GUI time, median)\n", sessions);
     line("first paint after the cache loads", firstPaint, 500);
     line("rescan that changed nothing", unchanged, 1);
     line("rescan that changed one session", oneChanged, 2);
-    line("rename (with its flushed organisation write)", rename, 2);
+    line("rename (its write on the writer thread)", rename, 2);
     line("terminal start", terminal, 2);
+    line("first search keystroke to updated list", firstKey, 16);
     line("search keystroke to updated list", keystroke, 60);
     line("arrow-key move", arrow, 16);
+    line("click on a row", click, 16);
+    std::printf("  sections laid out again for 9 clicks: %d\n", clickLayouts);
     return 0;
 }

@@ -367,6 +367,14 @@ void Store::setOrg(const QString& sessionId, const Org& org)
             m_org.remove(sessionId);
         return;
     }
+    // Every name is now on disk.
+    m_namesWriting.clear();
+    m_namesWaiting.clear();
+    announceOrgOf(sessionId);
+}
+
+void Store::announceOrgOf(const QString& sessionId)
+{
     for (const SessionInfo& s : std::as_const(m_sessions)) {
         if (s.id == sessionId) {
             Q_EMIT changedSessions(SessionChanges::changedOne(s));
@@ -393,16 +401,29 @@ void Store::setOrgTyped(const QString& sessionId, const Org& org)
         setOrg(sessionId, org);
         return;
     }
-    if (!m_orgWriter) {
-        m_orgWriter = std::make_unique<OrgWriter>(Paths::orgFile());
-        connect(m_orgWriter.get(), &OrgWriter::failed, this,
-                [this](const QString& error) { postWarning(tr_("El cambio no se guardó. %1").arg(error)); });
-        connect(m_orgWriter.get(), &OrgWriter::idle, this, &Store::handOverTyped);
-    }
+    orgWriter();
     m_org.insert(sessionId, org);
     m_orgTypedDirty = true;
     handOverTyped();
     announce(&Store::orgChanged);
+}
+
+OrgWriter& Store::orgWriter()
+{
+    if (!m_orgWriter) {
+        m_orgWriter = std::make_unique<OrgWriter>(Paths::orgFile());
+        connect(m_orgWriter.get(), &OrgWriter::failed, this, [this](const QString& error) {
+            takeBackRefusedNames();
+            postWarning(tr_("El cambio no se guardó. %1").arg(error));
+        });
+        connect(m_orgWriter.get(), &OrgWriter::idle, this, [this] {
+            // The snapshot that held these names is on disk (a refusal took
+            // them back before).
+            m_namesWriting.clear();
+            handOverTyped();
+        });
+    }
+    return *m_orgWriter;
 }
 
 // The writer takes a snapshot only while it holds none: the map is shared
@@ -413,7 +434,33 @@ void Store::handOverTyped()
     if (!m_orgTypedDirty || !m_orgWriter || m_orgWriter->holding())
         return;
     m_orgTypedDirty = false;
+    for (auto it = m_namesWaiting.cbegin(); it != m_namesWaiting.cend(); ++it) {
+        if (!m_namesWriting.contains(it.key()))
+            m_namesWriting.insert(it.key(), it.value());
+    }
+    m_namesWaiting.clear();
     m_orgWriter->write(m_org);
+}
+
+// The names of the refused snapshot go back to what they were, unless a
+// newer name waits for its own write.
+void Store::takeBackRefusedNames()
+{
+    const QHash<QString, QString> refused = std::exchange(m_namesWriting, {});
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+        if (const auto waiting = m_namesWaiting.find(it.key()); waiting != m_namesWaiting.end()) {
+            // The newer name, if refused too, falls back past this one.
+            *waiting = it.value();
+            continue;
+        }
+        Org o = m_org.value(it.key());
+        o.name = it.value();
+        if (o == Org())
+            m_org.remove(it.key());
+        else
+            m_org.insert(it.key(), o);
+        announceOrgOf(it.key());
+    }
 }
 
 void Store::waitForOrgWrites()
@@ -444,8 +491,21 @@ bool Store::save()
 void Store::rename(const SessionInfo& session, const QString& typed)
 {
     Org o = orgFor(session.id);
+    const QString before = o.name;
     o.name = customName(typed, session.displayTitle());
-    setOrg(session.id, o);
+    // A damaged file must be set aside before anything replaces it: that is
+    // the plain save's work.
+    if (m_orgFileDamaged) {
+        setOrg(session.id, o);
+        return;
+    }
+    orgWriter();
+    if (!m_namesWaiting.contains(session.id))
+        m_namesWaiting.insert(session.id, before);
+    m_org.insert(session.id, o);
+    m_orgTypedDirty = true;
+    handOverTyped();
+    announceOrgOf(session.id);
 }
 
 QString Store::customName(const QString& typed, const QString& original)

@@ -145,6 +145,9 @@ public:
     void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
     bool save();
+    // The new name is shown at once and written on the organisation
+    // writer's thread; when the disk refuses it, the name shown before
+    // comes back and the warning is posted.
     void rename(const SessionInfo& session, const QString& typed);
     static QString customName(const QString& typed, const QString& original);
     QStringList allTags() const;
@@ -360,7 +363,14 @@ private:
     // Typed changes not yet handed to the writer: the map goes over once the
     // writer holds nothing, so a keystroke does not copy it.
     bool m_orgTypedDirty = false;
+    // Names not yet confirmed on disk, with the name each had before: those
+    // in the snapshot being written and those made since.
+    QHash<QString, QString> m_namesWriting;
+    QHash<QString, QString> m_namesWaiting;
     void handOverTyped();
+    OrgWriter& orgWriter();
+    void takeBackRefusedNames();
+    void announceOrgOf(const QString& sessionId);
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----
@@ -374,11 +384,16 @@ public:
     void deleteSession(const SessionInfo& session);
     // A "quorvantel://new?path=<folder>" address: the new-session sheet of
     // the active window, aimed at that folder; anything else is ignored.
+    // While a sheet is shown or about to open, the folder waits (at most
+    // `maxWaitingFolders` of them; later ones are dropped with a log line)
+    // and gets its sheet once nothing is shown any more.
     void openNewSession(const QUrl& address);
+    static constexpr int maxWaitingFolders = 16;
+    int waitingFolders() const { return int(m_waitingFolders.size()); }
     // Opens the new-session sheet of the active window, 0.35 s from now
     // (the platform's presenter gets that window and its folder); dropped
     // while a visible window shows any sheet (a question, a panel, the
-    // new-session sheet).
+    // new-session sheet) or one is about to open.
     void presentNewSession();
     // Asks for a ChatGPT export (a ZIP or conversations.json), imports it
     // into the archive in the background and rescans.
@@ -402,6 +417,11 @@ private:
     QSet<QString> m_deletedDuringRescan; // session ids
     QSet<QString> m_deleting;            // session ids whose files are being moved
     bool m_importing = false;
+    bool m_sheetScheduled = false; // presentNewSession's sheet is about to open
+    QStringList m_waitingFolders;  // handed-over folders waiting for a sheet
+    QTimer* m_waitingTimer = nullptr;
+    bool sheetInTheWay() const;
+    void openNextWaiting();
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;
     bool m_refreshAfterRescan = false;

@@ -130,24 +130,42 @@ TEST(StoreOrg, AnEditTheDiskRefusesIsTakenBackWithAWarning)
     session.source = Source::claude;
     store.rename(session, QStringLiteral("Primero"));
     ASSERT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    store.waitForOrgWrites();
+    ASSERT_EQ(OrgFile::load(Paths::orgFile()).map.value(session.id).name, QStringLiteral("Primero"));
     // A folder where the file goes: no write can replace it, not even root's.
     ASSERT_TRUE(QFile::remove(Paths::orgFile()));
     ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
 
+    // A plain edit is refused at once and never announced.
     QSignalSpy changed(&store, &Store::orgChanged);
-    store.rename(session, QStringLiteral("Segundo"));
-    EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    Org pinned = store.orgFor(session.id);
+    pinned.pinned = true;
+    store.setOrg(session.id, pinned);
+    EXPECT_FALSE(store.orgFor(session.id).pinned);
     EXPECT_EQ(changed.count(), 0);
     ASSERT_TRUE(store.notice().has_value());
     EXPECT_TRUE(store.noticeIsWarning());
     EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
 
-    // A session without organisation data before stays without it.
+    // A new name shows at once and is written in the background; refused,
+    // the name before comes back, with the warning.
+    store.dismissNotice();
+    store.rename(session, QStringLiteral("Segundo"));
+    EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Segundo"));
+    store.waitForOrgWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(store.orgFor(session.id).name == QStringLiteral("Primero"), 20000);
+    EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
+    ASSERT_TRUE(store.notice().has_value());
+    EXPECT_TRUE(store.noticeIsWarning());
+    EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
+
+    // A session without organisation data before ends without it.
     SessionInfo other;
     other.id = QStringLiteral("s2");
     other.source = Source::codex;
     store.rename(other, QStringLiteral("Otro"));
-    EXPECT_FALSE(store.org().contains(other.id));
+    store.waitForOrgWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.org().contains(other.id), 20000);
 }
 
 // Keystrokes go to the writer thread one snapshot after another; whatever
@@ -214,6 +232,7 @@ TEST(StoreOrg, ARefusedTypedWriteWarns)
     session.id = QStringLiteral("s1");
     session.source = Source::claude;
     store.rename(session, QStringLiteral("Primero"));
+    store.waitForOrgWrites();
     ASSERT_TRUE(QFile::remove(Paths::orgFile()));
     ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
+#include "detail/widgets/PromptList.h"
 #include "store/Store.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TagChip.h"
@@ -136,9 +137,10 @@ OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWi
     m_promptsHeading->setTextFormat(Qt::PlainText);
     m_promptsHeading->setFont(Theme::systemFont(13, QFont::Bold));
     column->addWidget(m_promptsHeading);
-    m_promptsLayout = new QVBoxLayout;
-    m_promptsLayout->setSpacing(6);
-    column->addLayout(m_promptsLayout);
+    m_prompts = new PromptListView(this);
+    if (m_store.platform().copyText)
+        m_prompts->copyText = m_store.platform().copyText;
+    column->addWidget(m_prompts);
     column->addStretch(1);
 
     connect(&m_store, &Store::orgChanged, this, &OrganisationForm::refresh);
@@ -217,46 +219,5 @@ void OrganisationForm::removeTag(const QString& tag)
 void OrganisationForm::rebuildPrompts()
 {
     m_promptsHeading->setText(tr_("Lo que pediste en esta sesión (%1)").arg(m_session.prompts.size()));
-    m_prompts.clear();
-    while (QLayoutItem* item = m_promptsLayout->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* cell = row->takeAt(0)) {
-                delete cell->widget();
-                delete cell;
-            }
-        }
-        // A nested layout is its own item.
-        delete item->widget();
-        delete item;
-    }
-    const QLocale locale;
-    for (int i = 0; i < m_session.prompts.size(); ++i) {
-        auto* row = new QHBoxLayout;
-        auto* number = new QLabel(locale.toString(i + 1) + u'.', this);
-        number->setTextFormat(Qt::PlainText);
-        // Digits of equal width keep the numbers in line.
-        number->setFont(Theme::monospacedFont(11));
-        Theme::tintText(number, [](const QPalette& palette) {
-            QColor c = palette.color(QPalette::WindowText);
-            c.setAlphaF(0.6);
-            return c;
-        });
-        row->addWidget(number, 0, Qt::AlignTop);
-        // At most six lines of the prompt, as plain text.
-        const QStringList lines = m_session.prompts[i].split(u'\n');
-        QString text = lines.mid(0, 6).join(u'\n');
-        if (lines.size() > 6)
-            text += u'…';
-        auto* prompt = new QLabel(this);
-        prompt->setTextFormat(Qt::PlainText);
-        prompt->setText(text);
-        prompt->setWordWrap(true);
-        prompt->setFont(Theme::systemFont(12));
-        prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        prompt->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        row->addWidget(prompt, 1, Qt::AlignTop);
-        m_promptsLayout->addLayout(row);
-        m_prompts.append(prompt);
-    }
+    m_prompts->setPrompts(m_session.prompts);
 }

@@ -11,7 +11,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QVBoxLayout;
+class PromptListView;
 class Store;
 
 // The "Organización" tab: status, next step, tags, notes and the prompts of
@@ -34,7 +34,8 @@ public:
     QLineEdit* tagField() const { return m_newTag; }
     QPlainTextEdit* notesEditor() const { return m_notes; }
     QWidget* tagRow() const { return m_tagRow; }
-    QList<QLabel*> promptLabels() const { return m_prompts; }
+    QLabel* promptsHeading() const { return m_promptsHeading; }
+    PromptListView* promptList() const { return m_prompts; }
 
     // The tag field's Enter: the text without blanks at either end, added
     // unless empty or already there; the field is emptied in every case.
@@ -59,6 +60,5 @@ private:
     QLineEdit* m_newTag = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QLabel* m_promptsHeading = nullptr;
-    QVBoxLayout* m_promptsLayout = nullptr;
-    QList<QLabel*> m_prompts;
+    PromptListView* m_prompts = nullptr;
 };

@@ -245,8 +245,33 @@ QVariant LiveListModel::data(const QModelIndex& index, int role) const
         return r.id;
     case KindRole:
         return int(r.kind);
-    case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    case Qt::AccessibleDescriptionRole: {
+        // What the row shows: its name, then the facts beside it.
+        QStringList facts;
+        QString name;
+        if (r.session && m_store) {
+            const SidebarRows::SessionRow s = SidebarRows::sessionRow(*m_store, *r.session, r.selected, false);
+            name = s.name;
+            facts << s.source.tooltip << s.project << s.when;
+        } else if (r.pending) {
+            const SidebarRows::PendingRow p = SidebarRows::pendingRow(*r.pending);
+            name = p.name;
+            facts << p.source.tooltip << p.status;
+        } else if (r.runner) {
+            const SidebarRows::SmartRow sm = SidebarRows::smartRow(*r.runner);
+            name = sm.name;
+            facts << sm.modeLabel << sm.prompt;
+        }
+        if (role == Qt::AccessibleDescriptionRole) {
+            facts.removeAll(QString());
+            return facts.join(u", "_s);
+        }
+        if (!name.isEmpty())
+            return name;
+        return data(index, Qt::DisplayRole);
+    }
+    case Qt::DisplayRole:
         if (r.session)
             return r.session->displayTitle();
         if (r.pending)
@@ -489,6 +514,7 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     : QListView(parent), m_store(store), m_state(state), m_model(new LiveListModel(this)),
       m_delegate(new LiveRowDelegate(store, *m_model, this))
 {
+    m_model->setStore(&store);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setMouseTracking(true);
@@ -669,9 +695,17 @@ void LiveListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton) {
+        SidebarState before = m_state;
         Sidebar::clickRow(m_state, m_model->rows()[index.row()].id);
         setFocus(Qt::MouseFocusReason);
-        Q_EMIT stateEdited();
+        // A click that only moves the selection repaints two rows; anything
+        // else lays the sidebar out again.
+        before.selection = m_state.selection;
+        before.sessionsFocused = m_state.sessionsFocused;
+        if (before == m_state)
+            Q_EMIT selectionMoved();
+        else
+            Q_EMIT stateEdited();
     }
 }
 
@@ -688,17 +722,27 @@ void LiveListView::contextMenuEvent(QContextMenuEvent* event)
 
 void LiveListView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int row = indexAt(event->position().toPoint()).row();
-    m_delegate->setHovered(row);
-    viewport()->update();
+    setHoveredRow(indexAt(event->position().toPoint()).row());
     QListView::mouseMoveEvent(event);
 }
 
 void LiveListView::leaveEvent(QEvent* event)
 {
-    m_delegate->setHovered(-1);
-    viewport()->update();
+    setHoveredRow(-1);
     QListView::leaveEvent(event);
+}
+
+// Only the rows the pointer left and entered repaint.
+void LiveListView::setHoveredRow(int row)
+{
+    const int was = m_delegate->hovered();
+    if (was == row)
+        return;
+    m_delegate->setHovered(row);
+    for (int r : {was, row}) {
+        if (r >= 0 && r < m_model->rowCount())
+            viewport()->update(visualRect(m_model->index(r)));
+    }
 }
 
 void LiveListView::keyPressEvent(QKeyEvent* event)

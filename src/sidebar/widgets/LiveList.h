@@ -44,6 +44,10 @@ public:
     // Marks the row of `id` selected and no other, repainting only those.
     void setSelected(const std::optional<QString>& id);
 
+    // The store the rows' names and facts are read from: screen readers
+    // get what a row shows, its name, then its tool, folder and date.
+    void setStore(const Store* store) { m_store = store; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -52,6 +56,7 @@ private:
     void contentChanged(const QList<int>& rows);
 
     QList<Sidebar::LiveRow> m_rows;
+    const Store* m_store = nullptr;
 };
 
 class LiveRowDelegate final : public QStyledItemDelegate
@@ -65,6 +70,7 @@ public:
 
     // The row the pointer is over, for the pencil.
     void setHovered(int row) { m_hovered = row; }
+    int hovered() const { return m_hovered; }
     // The session whose name the editor covers: its name is not painted.
     void setEditing(const std::optional<QString>& id) { m_editing = id; }
 
@@ -121,7 +127,8 @@ public:
 Q_SIGNALS:
     // The sidebar state changed through the list (selection, rename).
     void stateEdited();
-    // Only the selection moved (arrow keys): nothing else to lay out.
+    // Only the selection moved (a click, the arrow keys): nothing else to
+    // lay out.
     void selectionMoved();
 
 protected:
@@ -138,6 +145,7 @@ protected:
 
 private:
     void openMenu(int row, const QPoint& global);
+    void setHoveredRow(int row);
     void keepEditor();
     void placeEditor();
     void finishRename(bool commit);

@@ -74,6 +74,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes to what it holds, which it
+    // scrolls into sight.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -124,7 +127,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     m_clearSearch->setToolTip(tr_("Borrar la búsqueda"));
     m_clearSearch->setAccessibleName(tr_("Borrar la búsqueda"));
     sr->addWidget(m_clearSearch);
-    connect(m_localSearch, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(m_localSearch, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (t == m_state.localSearch)
+            return;
         m_state.localSearch = t;
         stateEdited();
     });
@@ -287,7 +292,17 @@ void SidebarView::setSelection(const std::optional<QString>& selection)
     if (m_state.selection == selection)
         return;
     m_state.selection = selection;
-    stateEdited();
+    // The rows stay; only the highlight of two of them moves.
+    if (m_syncQueued || m_updateQueued) {
+        stateEdited();
+        return;
+    }
+    m_live->liveModel()->setSelected(m_state.selection);
+    m_liveBox->setSelected(m_state.selection);
+    if (m_state.selection != m_lastSelection) {
+        m_lastSelection = m_state.selection;
+        Q_EMIT selectionChanged();
+    }
 }
 
 void SidebarView::setFilter(const std::optional<Filter>& filter)

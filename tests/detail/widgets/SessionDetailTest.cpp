@@ -29,6 +29,7 @@
 #include "catalogue/Paths.h"
 #include "detail/TranscriptLoad.h"
 #include "detail/widgets/OrganisationForm.h"
+#include "detail/widgets/PromptList.h"
 #include "detail/widgets/SessionDetail.h"
 #include "detail/widgets/TranscriptView.h"
 #include "message/widgets/CodeLinesView.h"
@@ -358,6 +359,8 @@ TEST_F(SessionDetailTest, RenameFromTheHeader)
     EXPECT_FALSE(detail.titleEditor()->isVisible());
     EXPECT_EQ(store->orgFor(s.id).name, u"Arreglar el login"_s);
     EXPECT_EQ(detail.titleLabel()->text(), u"Arreglar el login"_s);
+    // The name is written in the background.
+    store->waitForOrgWrites();
     EXPECT_EQ(storedOrg(s.id).value(u"name"_s).toString(), u"Arreglar el login"_s);
 
     QTest::mouseClick(detail.titleLabel(), Qt::LeftButton);
@@ -472,7 +475,8 @@ TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
     rescan();
     SessionDetail detail(*store, sessionOf(*store, u"s-notes"_s));
     detail.show();
-    EXPECT_EQ(detail.organisation()->promptLabels().size(), 2);
+    EXPECT_EQ(detail.organisation()->promptList()->model()->rowCount(), 2);
+    EXPECT_EQ(detail.organisation()->promptsHeading()->text(), u"Lo que pediste en esta sesión (2)"_s);
     EXPECT_EQ(detail.organisation()->findChild<QLabel*>() != nullptr, true);
     QPlainTextEdit* notes = detail.organisation()->notesEditor();
     notes->setFocus();
