@@ -27,6 +27,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -40,7 +41,8 @@ QWidget* placeholder(QWidget* parent)
     auto* l = new QVBoxLayout(w);
     l->addStretch(1);
     auto* symbol = new QLabel(w);
-    symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44));
+    Theme::follow(
+        symbol, [symbol] { symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44)); });
     symbol->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(ContentView::placeholderTitle(), w);
     title->setTextFormat(Qt::PlainText);
