@@ -31,11 +31,12 @@ run_pkgs=(fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-micro
 # sanitizer and fuzzer runtimes for the ZIP reader's fuzz target; an X server,
 # a session bus and a keyring for the window tests (xprop, xwininfo to read
 # windows back); clang-format for the format check; jq as the JSON anchor of
-# the developer-tools benchmark; certificates for npm.
+# the developer-tools benchmark; certificates for npm; the X client library
+# and xdotool of the window benchmark.
 test_pkgs=(libgtest-dev libgmock-dev
   ca-certificates desktop-file-utils jq systemd tmux vim-nox zip
   clang clang-format libclang-rt-14-dev
-  dbus dbus-daemon gnome-keyring libglib2.0-bin x11-utils xauth xvfb)
+  dbus dbus-daemon gnome-keyring libglib2.0-bin x11-utils xauth xvfb libxcb1-dev xdotool)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then
