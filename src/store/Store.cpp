@@ -361,6 +361,7 @@ void Store::setCache(const ScanCacheMap& cache, QList<SessionInfo> sessions, con
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
     replaceSessions(cache, std::move(sessions), changes);
+    prepareSearch();
 }
 
 void Store::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes)
