@@ -55,6 +55,16 @@ Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data,
     return {};
 }
 
+QString FileIO::noSpaceReason()
+{
+    return QStringLiteral("no queda espacio en el disco");
+}
+
+bool FileIO::isNoSpace(const Error& error)
+{
+    return error.message.endsWith(noSpaceReason());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString in = workFolder() + QStringLiteral("/conversations.json");

@@ -4,6 +4,8 @@
 #   bench/fuzz-unzip/fuzz.sh build <binary>     build only
 #   bench/fuzz-unzip/fuzz.sh run <binary> <s>   fuzz an already built binary for <s> seconds
 #   bench/fuzz-unzip/fuzz.sh import [seconds]   the same for the ChatGPT import's JSON side
+#   bench/fuzz-unzip/fuzz.sh build-import <binary>            build only
+#   bench/fuzz-unzip/fuzz.sh run-import <binary> <s>          fuzz it for <s> seconds
 # The seeds are the fixtures of the tests; new inputs and any crash go
 # into a folder beside the binary, never into the source tree.
 set -euo pipefail
@@ -13,7 +15,7 @@ seeds="$root/tests/data/catalogue/chatgpt"
 
 build() {
   local out=$1 harness=${2:-FuzzUnzip.cpp} extra=()
-  [[ $harness == FuzzImport.cpp ]] && extra=("$root/src/catalogue/ChatGPTImport.cpp")
+  [[ $harness == FuzzImport.cpp ]] && extra=("$root/src/catalogue/ChatGPTImport.cpp" "$root/src/base/Text.cpp")
   mkdir -p "$(dirname "$out")"
   # shellcheck disable=SC2046
   "${CXX_FUZZ:-clang++}" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
@@ -31,15 +33,22 @@ run() {
     -artifact_prefix="$work/crashes/" -print_final_stats=1 "$work/corpus" "$seeds"
 }
 
+run_import() {
+  local bin=$1 seconds=$2
+  mkdir -p "$bin.work/seeds"
+  cp "$root/tests/data/catalogue/chatgpt/conversations.json" "$bin.work/seeds/"
+  run "$bin" "$seconds" "$bin.work/seeds"
+}
+
 case "${1:-}" in
   build) build "$2" ;;
   run) run "$2" "$3" ;;
+  build-import) build "$2" FuzzImport.cpp ;;
+  run-import) run_import "$2" "$3" ;;
   import)
     bin="$root/build/fuzz-unzip/fuzz_import"
     build "$bin" FuzzImport.cpp
-    mkdir -p "$bin.work/seeds"
-    cp "$root/tests/data/catalogue/chatgpt/conversations.json" "$bin.work/seeds/"
-    run "$bin" "${2:-300}" "$bin.work/seeds"
+    run_import "$bin" "${2:-300}"
     ;;
   *)
     bin="$root/build/fuzz-unzip/fuzz_unzip"

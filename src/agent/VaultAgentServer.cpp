@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <deque>
+#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,9 +30,11 @@
 namespace {
 
 // Connections open at once across the process (read, waiting or being
-// answered); more are closed at once, so a flood of a local process can
-// neither exhaust descriptors nor queue work without end.
-constexpr int kMaxOpenConnections = 32;
+// answered), and of those the ones whose request line is still arriving;
+// more are refused at once, so a flood of a local process can neither
+// exhaust descriptors nor queue work without end.
+constexpr int kMaxOpenConnections = 128;
+constexpr int kMaxReading = 32;
 constexpr double kRunTimeout = 90.0;
 
 std::atomic<int> g_openConnections{0};
@@ -151,15 +157,14 @@ struct VaultAgentServer::Core : std::enable_shared_from_this<Core>
 
 namespace {
 
-void readRequest(const ConnectionPtr& connection, const std::weak_ptr<VaultAgentServer::Core>& weak)
+void dispatch(const ConnectionPtr& connection, const std::weak_ptr<VaultAgentServer::Core>& weak,
+              const QByteArray& line)
 {
-    const std::optional<QByteArray> line =
-        AgentSocket::readLine(connection->fd, AgentSocket::requestLimit, AgentSocket::serverRequestDeadline);
-    if (!line)
-        return;
-    const std::optional<AgentRequest> request = AgentRequests::decode(*line);
+    const std::optional<AgentRequest> request = AgentRequests::decode(line);
     if (!request)
         return;
+    // The reply is written whole, however long: the socket blocks again.
+    ::fcntl(connection->fd, F_SETFL, ::fcntl(connection->fd, F_GETFL) & ~O_NONBLOCK);
     onMain([connection, weak, request = *request] {
         const std::shared_ptr<VaultAgentServer::Core> core = weak.lock();
         if (!core) {
@@ -170,17 +175,144 @@ void readRequest(const ConnectionPtr& connection, const std::weak_ptr<VaultAgent
     });
 }
 
+QString tooManyText()
+{
+    return tr_("Hay demasiadas conexiones; vuelve a intentarlo");
+}
+
+// A connection whose request line is still arriving.
+struct Reading
+{
+    ConnectionPtr connection;
+    QByteArray line;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Refuses a connection with the reason, without waiting for its request.
+void refuseCrowded(const ConnectionPtr& connection)
+{
+    AgentSocket::write(connection->fd, AgentReplies::encode(AgentReply::refusal(tooManyText())));
+    ::shutdown(connection->fd, SHUT_RDWR);
+}
+
+enum class Step { waiting, done, dropped };
+
+// Takes what has arrived on one reading connection (its socket does not
+// block): a whole line is handed on, a line over the limit, or a peer gone
+// without a line, drops the connection.
+Step readSome(Reading& r, const std::weak_ptr<VaultAgentServer::Core>& weak)
+{
+    char buf[4096];
+    for (;;) {
+        if (r.line.size() > AgentSocket::requestLimit)
+            return Step::dropped;
+        const ssize_t n = ::recv(r.connection->fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Step::waiting;
+        if (n <= 0) {
+            if (r.line.isEmpty())
+                return Step::dropped;
+            dispatch(r.connection, weak, r.line);
+            return Step::done;
+        }
+        r.line.append(buf, qsizetype(n));
+        if (buf[n - 1] == '\n') {
+            dispatch(r.connection, weak, r.line);
+            return Step::done;
+        }
+    }
+}
+
+// One thread accepts and reads every request line side by side, so a
+// request that arrives whole is handed on at once, however many other
+// connections are still trickling theirs in. Each line has its deadline
+// from the moment of its connection; at most kMaxReading lines are read at
+// once, and a connection beyond that (or beyond kMaxOpenConnections in
+// all) is told why it is refused. When the readers are full, the one that
+// has been reading longest gives its place to the newcomer.
 void acceptLoop(int listenFd, std::weak_ptr<VaultAgentServer::Core> weak)
 {
-    // Ends once the listening socket is shut down.
-    while (const std::optional<int> fd = AgentSocket::accept(listenFd)) {
-        if (g_openConnections.load() >= kMaxOpenConnections) {
-            ::close(*fd);
-            continue;
+    using Clock = std::chrono::steady_clock;
+    ::fcntl(listenFd, F_SETFL, ::fcntl(listenFd, F_GETFL) | O_NONBLOCK);
+    std::deque<Reading> reading; // oldest first
+    std::vector<pollfd> polled;
+    bool listening = true;
+    while (listening) {
+        polled.clear();
+        polled.push_back({listenFd, POLLIN, 0});
+        for (const Reading& r : reading)
+            polled.push_back({r.connection->fd, POLLIN, 0});
+        int waitMs = -1;
+        if (!reading.empty()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(reading.front().deadline - Clock::now()).count();
+            waitMs = int(std::clamp<qint64>(left, 0, 60000));
+            for (const Reading& r : reading) {
+                const auto l = std::chrono::ceil<std::chrono::milliseconds>(r.deadline - Clock::now()).count();
+                waitMs = std::min(waitMs, int(std::clamp<qint64>(l, 0, 60000)));
+            }
         }
-        auto connection = std::make_shared<Connection>(*fd);
-        agentPool()->start([connection, weak] { readRequest(connection, weak); });
+        const int ready = ::poll(polled.data(), nfds_t(polled.size()), waitMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+
+        // Lines first: what has arrived whole is served before newcomers.
+        std::vector<bool> finished(reading.size(), false);
+        for (size_t i = 0; i < reading.size(); ++i) {
+            if (ready > 0 && (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                finished[i] = readSome(reading[i], weak) != Step::waiting;
+        }
+        // Lines whose time is up: what arrived so far is the line.
+        const Clock::time_point now = Clock::now();
+        for (size_t i = 0; i < reading.size(); ++i) {
+            if (finished[i] || reading[i].deadline > now)
+                continue;
+            if (readSome(reading[i], weak) == Step::waiting && !reading[i].line.isEmpty())
+                dispatch(reading[i].connection, weak, reading[i].line);
+            finished[i] = true;
+        }
+        std::deque<Reading> still;
+        for (size_t i = 0; i < reading.size(); ++i)
+            if (!finished[i])
+                still.push_back(std::move(reading[i]));
+        reading = std::move(still);
+
+        if ((polled[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        for (;;) {
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                // Nothing more queued; anything else means the socket was
+                // shut down and the loop ends.
+                listening = errno == EAGAIN || errno == EWOULDBLOCK;
+                break;
+            }
+            if (!AgentSocket::peerIsSameUser(fd)) {
+                ::close(fd);
+                continue;
+            }
+            auto connection = std::make_shared<Connection>(fd);
+            Reading r{connection, {}, Clock::now() + AgentSocket::serverRequestDeadline};
+            // A client that sent its line with its connect is served now.
+            const Step step = readSome(r, weak);
+            if (step != Step::waiting)
+                continue;
+            if (g_openConnections.load() > kMaxOpenConnections) {
+                refuseCrowded(connection);
+                continue;
+            }
+            if (int(reading.size()) >= kMaxReading) {
+                refuseCrowded(reading.front().connection);
+                reading.pop_front();
+            }
+            reading.push_back(std::move(r));
+        }
     }
+    reading.clear();
     ::close(listenFd);
 }
 

@@ -43,7 +43,7 @@ size_t allowance(size_t wanted)
 QString reason(int error)
 {
     if (error == ENOSPC || error == EDQUOT)
-        return tr_("no queda espacio en el disco");
+        return FileIO::noSpaceReason();
     return qt_error_string(error);
 }
 
@@ -144,6 +144,16 @@ void syncFolder(const QByteArray& folder)
 }
 
 } // namespace
+
+QString FileIO::noSpaceReason()
+{
+    return tr_("no queda espacio en el disco");
+}
+
+bool FileIO::isNoSpace(const Error& error)
+{
+    return error.message.endsWith(QLatin1String(": ") + noSpaceReason());
+}
 
 Result<void> FileIO::saveAtomically(const QString& path, const QByteArray& data, const SaveOptions& options)
 {

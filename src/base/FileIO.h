@@ -30,6 +30,10 @@ struct SaveOptions
 // among others). A link at `path` is written through: its target is
 // replaced.
 Result<void> saveAtomically(const QString& path, const QByteArray& data, const SaveOptions& options = {});
+// The reason a failed write gives when the disk (or the user's quota) is
+// full, the end of saveAtomically's error then: "no queda espacio en el disco".
+QString noSpaceReason();
+bool isNoSpace(const Error& error);
 Result<QByteArray> readAll(const QString& path, qint64 limit = -1);
 
 // The one bounded read of a file that must be a regular one. The open does

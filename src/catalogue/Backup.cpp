@@ -591,6 +591,12 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
     const Root to(archive, project);
     const bool listing = out && Scanner::isClaudeProjectName(project);
     const QString projectDir = listing ? QFile::decodeName(project) : QString();
+    // A sub-folder is copied only as a session's own folder: beside it
+    // stands the session's transcript "<name>.jsonl".
+    QSet<QByteArray> transcripts;
+    for (const DirWalk::Entry& e : *entries)
+        if (!e.link && e.kind == DirWalk::Kind::file && e.name.endsWith(".jsonl"))
+            transcripts.insert(e.name);
     QList<QByteArray> seen;
     for (const DirWalk::Entry& e : *entries) {
         if (e.link)
@@ -604,7 +610,7 @@ bool passProject(Pass& pass, const Root& projects, const QString& projectsRoot, 
                 out->append(listed(Source::claude, projectsRoot, projectDir + u'/' + QFile::decodeName(e.name),
                                    projectDir, true, c.source, c.archived));
             }
-        } else if (e.kind == DirWalk::Kind::folder && !isTempName(e.name)) {
+        } else if (e.kind == DirWalk::Kind::folder && !isTempName(e.name) && transcripts.contains(e.name + ".jsonl")) {
             // A temporary folder here is what an interrupted restore left;
             // it is no session's folder.
             DirWalk::walkFiles(
@@ -644,13 +650,13 @@ void passCodex(const Pass& pass, const QString& codexDir, const QString& archive
 {
     Pass own = pass;
     const QString sessionsRoot = codexDir + QLatin1String("/sessions");
-    const Root sessions(native(sessionsRoot));
+    const Root sessions(Paths::usableToolRoot(sessionsRoot) ? native(sessionsRoot) : QByteArray());
     const Root archivedSessions(archive.join("codex/sessions"));
     QList<QByteArray> seen;
     DirWalk::walkFiles(
         sessions.path(),
         [&](const QByteArray& rel, DirWalk::Kind kind) {
-            if (!rel.endsWith(".jsonl"))
+            if (!Scanner::isCodexLogPath(rel))
                 return;
             const Checked c = copyIfChanged(own, sessions, archivedSessions, rel, Copied::log);
             share.count.copied += c.copied ? 1 : 0;
@@ -698,7 +704,7 @@ Backup::Counts backupPass(QList<Backup::Listed>* out)
     const Root archive(native(archiveRoot));
     const QString codexDir = Paths::codexDir();
     const QString projectsRoot = Paths::claudeDir() + QLatin1String("/projects");
-    const Root projects(native(projectsRoot));
+    const Root projects(Paths::usableToolRoot(projectsRoot) ? native(projectsRoot) : QByteArray());
 
     // The archive keeps its Codex and ChatGPT folders beside the project
     // folders; a project of either name would write into them and replace
@@ -805,7 +811,7 @@ Result<void> Backup::restore(const SessionInfo& session)
     }
     // The record may come from the scan cache on disk: a path that could
     // climb out of the tool's folder is refused.
-    if (!PathComponent::isSafeRelative(session.relPath))
+    if (!PathComponent::isSafeRelative(session.relPath) || !Paths::usableToolRoot(root))
         return Error{tr_("No se pudo restaurar «%1»: la ruta no es válida.").arg(session.relPath)};
 
     const QByteArray destination = native(root + u'/' + session.relPath);

@@ -19,6 +19,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSemaphore>
 #include <QSet>
 #include <QStringDecoder>
@@ -288,17 +290,17 @@ Conversation inspect(ondemand::object& object)
     return c;
 }
 
-// Writes `bytes` unless the file already holds exactly them. True when the
+// Writes `bytes` unless the file already holds exactly them. Fine when the
 // conversation is in the archive afterwards.
-bool store(const QString& path, const QByteArray& bytes)
+Result<void> store(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     if (info.isFile() && info.size() == bytes.size()) {
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-            return true;
+            return {};
     }
-    return FileIO::saveAtomically(path, bytes).ok();
+    return FileIO::saveAtomically(path, bytes);
 }
 
 // Stores the conversations of one import on a few threads: every atomic
@@ -321,16 +323,33 @@ public:
         m_paths.insert(path);
         m_slots.acquire();
         m_pool.start([this, path, bytes = std::move(bytes)] {
-            if (store(path, bytes))
+            const Result<void> stored = store(path, bytes);
+            if (stored) {
                 ++m_stored;
+            } else {
+                ++m_failed;
+                QMutexLocker lock(&m_mutex);
+                m_noSpace = m_noSpace || FileIO::isNoSpace(stored.failure());
+                if (m_firstFailure.isEmpty())
+                    m_firstFailure = stored.error();
+            }
             m_slots.release();
         });
     }
 
+    // The conversations now in the archive, and those that could not be
+    // written.
     int finish()
     {
         m_pool.waitForDone();
         return m_stored;
+    }
+    int failed() const { return m_failed; }
+    // Why they could not: the disk is full, else the first write's error.
+    QString failure() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_noSpace ? FileIO::noSpaceReason() : m_firstFailure;
     }
 
 private:
@@ -340,6 +359,10 @@ private:
     QSemaphore m_slots;
     QSet<QString> m_paths;
     std::atomic<int> m_stored{0};
+    std::atomic<int> m_failed{0};
+    mutable QMutex m_mutex;
+    bool m_noSpace = false;
+    QString m_firstFailure;
 };
 
 // The bytes of one export file as the parser wants them: followed by
@@ -568,6 +591,8 @@ Result<int> ChatGPTImport::run(const QString& file)
     for (const QString& input : std::as_const(inputs))
         importFile(input, folder, zip, writer);
     const int count = writer.finish();
+    if (writer.failed() > 0)
+        return Error{tr_("No se pudieron guardar %1 conversaciones: %2").arg(writer.failed()).arg(writer.failure())};
     if (count == 0)
         return Error{noConversations()};
     return count;

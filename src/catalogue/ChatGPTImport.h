@@ -14,8 +14,10 @@
 namespace ChatGPTImport {
 
 // The number of conversations of this export that are now in the archive
-// (at least 1), or a failure whose message is one of the two texts shown to
-// the user: the ZIP could not be read, or no conversation was found.
+// (at least 1), or a failure whose message is the text shown to the user:
+// the ZIP could not be read; N conversations could not be written (with the
+// reason, "no queda espacio en el disco" on a full disk; those written are
+// kept); or no conversation was found.
 Result<int> run(const QString& file);
 
 } // namespace ChatGPTImport

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,30 @@ QString Paths::codexDir()
     if (const auto granted = Access::root(Folder::codex))
         return *granted;
     return home() + QLatin1String("/.codex");
+}
+
+bool Paths::usableToolRoot(const QString& root)
+{
+    const QByteArray path = QFile::encodeName(root);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    const auto resolved = [](const QByteArray& p) -> QByteArray {
+        char* r = ::realpath(p.constData(), nullptr);
+        if (!r)
+            return {};
+        QByteArray out(r);
+        ::free(r);
+        return out;
+    };
+    const QByteArray target = resolved(path);
+    const QByteArray homeDir = resolved(QFile::encodeName(home()));
+    if (target.isEmpty() || homeDir.isEmpty())
+        return false;
+    const auto within = [](const QByteArray& inner, const QByteArray& outer) {
+        return inner == outer || outer == "/" || inner.startsWith(QByteArray(outer + '/'));
+    };
+    return !within(target, homeDir) && !within(homeDir, target);
 }
 
 QString Paths::withTilde(const QString& path)

@@ -23,6 +23,13 @@ QString cacheFile(); // support + "/cache-v2.json"
 QString claudeDir(); // granted claude folder, else home + "/.claude"
 QString codexDir();  // granted codex folder, else home + "/.codex"
 
+// Whether the tools' root folder `root` (a projects or sessions folder) may
+// be read: always when it is a folder of its own; when it is itself a
+// symbolic link, only when the link leads outside the home (another disk
+// holding only the tool's data), never to the home, into it or to a folder
+// above it, where it would take the home's other files for the tool's.
+bool usableToolRoot(const QString& root);
+
 // `path` with the home folder written "~" when, and only when, the path
 // begins with it and the home's name ends there: with the home /home/al,
 // "/home/al/x" gives "~/x" and "/home/al" gives "~", while "/home/alice/x"

@@ -56,8 +56,8 @@ QList<FileRef> allFiles();
 // The names the listing takes, shared by allFiles() and the listing the
 // backup pass makes as it goes (Backup::runAndList()): a Claude project
 // folder starts with "-"; a Claude log directly in it is "<id>.jsonl" with
-// an id that can name a session (not "", "." or ".."); a Codex log is any
-// path ending in ".jsonl"; an imported ChatGPT conversation is "*.json".
+// an id that can name a session (not "", "." or ".."); a Codex log is
+// "YYYY/MM/DD/rollout-*.jsonl", where the tool writes its logs; an imported ChatGPT conversation is "*.json".
 // Each applies to a file (or, for the project, a folder) as DirWalk reports
 // it; native bytes.
 bool isClaudeProjectName(QByteArrayView folderName);

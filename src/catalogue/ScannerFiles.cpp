@@ -54,6 +54,8 @@ QByteArray native(const QString& path)
 // "chatgpt" beside them).
 void addClaude(Refs& refs, const QString& root, bool inOrigin)
 {
+    if (inOrigin && !Paths::usableToolRoot(root))
+        return;
     const auto projects = DirWalk::list(native(root));
     if (!projects)
         return;
@@ -80,9 +82,11 @@ void addClaude(Refs& refs, const QString& root, bool inOrigin)
     }
 }
 
-// Codex: every file at any depth whose relative path ends with ".jsonl".
+// Codex: each log at the tool's own place, "YYYY/MM/DD/rollout-*.jsonl".
 void addCodex(Refs& refs, const QString& root, bool inOrigin)
 {
+    if (inOrigin && !Paths::usableToolRoot(root))
+        return;
     DirWalk::walkFiles(native(root), [&](const QByteArray& rel, DirWalk::Kind kind) {
         if (kind != DirWalk::Kind::file || !Scanner::isCodexLogPath(rel))
             return;
@@ -135,7 +139,17 @@ bool Scanner::isClaudeLogName(QByteArrayView fileName)
 
 bool Scanner::isCodexLogPath(QByteArrayView relPath)
 {
-    return relPath.endsWith(".jsonl");
+    // "YYYY/MM/DD/" is 11 bytes; then "rollout-", a name, ".jsonl".
+    constexpr char shape[] = "dddd/dd/dd/";
+    if (relPath.size() < 11 + 8 + 6 || !relPath.endsWith(".jsonl"))
+        return false;
+    for (qsizetype i = 0; i < 11; ++i) {
+        const char c = relPath[i];
+        if (shape[i] == 'd' ? (c < '0' || c > '9') : c != '/')
+            return false;
+    }
+    const QByteArrayView name = relPath.sliced(11);
+    return name.startsWith("rollout-") && !name.contains('/');
 }
 
 bool Scanner::isChatGPTName(QByteArrayView fileName)

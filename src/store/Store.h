@@ -398,11 +398,16 @@ public:
     void deleteSession(const SessionInfo& session);
     // A "quorvantel://new?path=<folder>" address: the new-session sheet of
     // the active window, aimed at that folder; anything else is ignored.
+    // While a sheet is shown or about to open, the folder waits (at most
+    // `maxWaitingFolders` of them; later ones are dropped with a log line)
+    // and gets its sheet once nothing is shown any more.
     void openNewSession(const QUrl& address);
+    static constexpr int maxWaitingFolders = 16;
+    int waitingFolders() const { return int(m_waitingFolders.size()); }
     // Opens the new-session sheet of the active window, 0.35 s from now
     // (the platform's presenter gets that window and its folder); dropped
     // while a visible window shows any sheet (a question, a panel, the
-    // new-session sheet).
+    // new-session sheet) or one is about to open.
     void presentNewSession();
     // Asks for a ChatGPT export (a ZIP or conversations.json), imports it
     // into the archive in the background and rescans.
@@ -426,6 +431,11 @@ private:
     QSet<QString> m_deletedDuringRescan; // session ids
     QSet<QString> m_deleting;            // session ids whose files are being moved
     bool m_importing = false;
+    bool m_sheetScheduled = false; // presentNewSession's sheet is about to open
+    QStringList m_waitingFolders;  // handed-over folders waiting for a sheet
+    QTimer* m_waitingTimer = nullptr;
+    bool sheetInTheWay() const;
+    void openNextWaiting();
     bool m_rescanDuringImport = false; // a rescan began before the import
     bool m_refreshAfterImport = false;
     bool m_refreshAfterRescan = false;

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "base/Futures.h"
+#include "base/Logging.h"
 #include "store/NewSessionLink.h"
 #include "base/L10n.h"
 #include "catalogue/ChatGPTImport.h"
@@ -32,24 +33,63 @@ void Store::openNewSession(const QUrl& address)
     const std::optional<QString> folder = NewSessionLink::folder(address);
     if (!folder)
         return;
+    if (sheetInTheWay() || !m_waitingFolders.isEmpty()) {
+        if (m_waitingFolders.size() >= maxWaitingFolders) {
+            qCWarning(lcStore) << "a handed-over folder was dropped:" << maxWaitingFolders
+                               << "already wait for a sheet";
+            return;
+        }
+        m_waitingFolders.append(*folder);
+        if (!m_waitingTimer) {
+            m_waitingTimer = new QTimer(this);
+            m_waitingTimer->setInterval(500);
+            connect(m_waitingTimer, &QTimer::timeout, this, &Store::openNextWaiting);
+        }
+        m_waitingTimer->start();
+        return;
+    }
     active()->setNewSessionFolder(*folder);
     presentNewSession();
+}
+
+bool Store::sheetInTheWay() const
+{
+    if (m_sheetScheduled || (m_platform.windowShowsSheet && m_platform.windowShowsSheet()))
+        return true;
+    for (const WindowModel* w : std::as_const(m_windows)) {
+        if (w->showNewSession())
+            return true;
+    }
+    return false;
+}
+
+void Store::openNextWaiting()
+{
+    if (m_waitingFolders.isEmpty()) {
+        m_waitingTimer->stop();
+        return;
+    }
+    if (sheetInTheWay())
+        return;
+    active()->setNewSessionFolder(m_waitingFolders.takeFirst());
+    presentNewSession();
+    if (m_waitingFolders.isEmpty())
+        m_waitingTimer->stop();
 }
 
 void Store::presentNewSession()
 {
     // A second sheet is never stacked on one already shown: not on the
-    // new-session sheet, nor on a question or a panel of any window.
-    if (m_platform.windowShowsSheet && m_platform.windowShowsSheet())
+    // new-session sheet, nor on a question or a panel of any window, nor
+    // on one about to open.
+    if (sheetInTheWay())
         return;
-    for (const WindowModel* w : std::as_const(m_windows)) {
-        if (w->showNewSession())
-            return;
-    }
     active()->setShowNewSession(false);
+    m_sheetScheduled = true;
     // The sheet opens in the window the user works in when the time comes,
     // which may have changed meanwhile.
     QTimer::singleShot(350, this, [this] {
+        m_sheetScheduled = false;
         WindowModel* w = active();
         w->setShowNewSession(true);
         if (m_platform.presentNewSession)

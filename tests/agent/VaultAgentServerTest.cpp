@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include "AgentServerSupport.h"
 #include "agent/AgentSocket.h"
@@ -505,4 +507,68 @@ TEST(VaultAgentServer, SlowClientsCannotHoldEveryReader)
     ASSERT_TRUE(got);
     EXPECT_EQ(got->status, 0);
     EXPECT_EQ(f.user.asked, 1);
+}
+
+TEST(VaultAgentServer, ManySlowClientsAndAFloodStillLetAWholeRequestThrough)
+{
+    // 40 clients of our own user send a request a byte a second (and start
+    // again when cut off), and 300 more connect and send nothing: a request
+    // sent whole is answered, and the connections turned away are told why.
+    Fixture f;
+    std::atomic<bool> stop{false};
+    std::atomic<int> toldWhy{0};
+    const QByteArray crowded = AgentReplies::encode(refused("Hay demasiadas conexiones; vuelve a intentarlo"));
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.emplace_back([&] {
+            while (!stop) {
+                const std::optional<int> fd = AgentSocket::connect(f.server.path(), 1);
+                if (!fd)
+                    return;
+                for (int n = 0; n < 20 && !stop; ++n) {
+                    if (::send(*fd, n == 0 ? "{" : " ", 1, MSG_NOSIGNAL) != 1)
+                        break;
+                    char reply[256];
+                    const ssize_t got = ::recv(*fd, reply, sizeof reply, MSG_DONTWAIT);
+                    if (got > 0) {
+                        toldWhy += QByteArray(reply, got).trimmed() == crowded ? 1 : 0;
+                        break;
+                    }
+                    if (got == 0)
+                        break;
+                    for (int t = 0; t < 10 && !stop; ++t)
+                        ::usleep(100000);
+                }
+                ::close(*fd);
+            }
+        });
+    }
+    std::vector<int> flood;
+    for (int i = 0; i < 300; ++i)
+        if (const std::optional<int> fd = AgentSocket::connect(f.server.path(), 1))
+            flood.push_back(*fd);
+    QTest::qWait(500);
+
+    std::future<std::optional<AgentReply>> reply =
+        std::async(std::launch::async, [path = f.server.path()] { return VaultCLI::send(listRequest(), path); });
+    const bool answered =
+        waitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+    stop = true;
+    for (std::thread& t : slow)
+        t.join();
+    int floodToldWhy = 0;
+    for (const int fd : flood) {
+        char buf[256];
+        const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        floodToldWhy += got > 0 && QByteArray(buf, got).trimmed() == crowded ? 1 : 0;
+        ::close(fd);
+    }
+    ASSERT_TRUE(answered);
+    const std::optional<AgentReply> got = reply.get();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 0);
+    EXPECT_EQ(f.user.asked, 1);
+    EXPECT_GT(toldWhy + floodToldWhy, 0);
+    std::printf("slow clients told why: %d, flood connections told why: %d of %zu\n", toldWhy.load(), floodToldWhy,
+                flood.size());
 }

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +106,45 @@ TEST(Program, ImportChatGPTFailuresGoToStandardErrorWithStatusOne)
         EXPECT_EQ(i.run.err.toStdString(), c.line);
         EXPECT_TRUE(i.leftovers.isEmpty()) << qPrintable(i.leftovers.join(u' '));
     }
+}
+
+TEST(Program, ImportOnAFullDiskCountsWhatCouldNotBeWritten)
+{
+    // 3,000 conversations of about 3 KB into a support folder on an 8 MB
+    // disk: part of them fit, the rest are counted and named as not saved.
+    const QString root = Sandbox::current().root();
+    const QString support = root + QLatin1String("/disco8");
+    QDir().mkpath(support);
+    if (::mount("tmpfs", QFile::encodeName(support).constData(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(support)};
+
+    QByteArray json = "[";
+    const QByteArray text(3000, 'x');
+    for (int i = 0; i < 3000; ++i) {
+        if (i > 0)
+            json += ',';
+        json += "{\"id\":\"c" + QByteArray::number(i) + "\",\"title\":\"t\",\"mapping\":{\"n\":{\"text\":\"" + text
+                + "\"}}}";
+    }
+    json += ']';
+    const QString file = root + QLatin1String("/conversations.json");
+    ASSERT_TRUE(writeFile(file, json));
+
+    const ProcessRun run = runProcess(QStringLiteral(QV_PROGRAM), {QStringLiteral("--import-chatgpt"), file},
+                                      {QLatin1String("QUORVANTEL_SUPPORT=") + support}, 300000);
+    const int written = int(
+        QDir(support + QLatin1String("/archivo/chatgpt")).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+    EXPECT_EQ(run.exitCode, 1) << run.out.constData();
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 3000);
+    EXPECT_EQ(QString::fromUtf8(run.err),
+              QStringLiteral("Error: No se pudieron guardar %1 conversaciones: no queda espacio en el disco\n")
+                  .arg(3000 - written));
+    std::printf("written %d, not written %d\n", written, 3000 - written);
 }

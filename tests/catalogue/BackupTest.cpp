@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "ArchiveFixture.h"
 #include "Sandbox.h"
@@ -236,17 +238,17 @@ QByteArray readNative(const QByteArray& path)
 
 TEST_F(BackupTest, FoldersWhoseNamesAreNotUtf8AreCopiedByteForByte)
 {
-    // Folder names are bytes: one in Latin-1 ("café") must reach the archive
-    // under the same bytes, not under a decoded and re-encoded name.
+    // Names are bytes: one in Latin-1 ("café") must reach the archive under
+    // the same bytes, not under a decoded and re-encoded name.
     const QByteArray home = QFile::encodeName(Sandbox::current().home());
     const QByteArray archive = QFile::encodeName(Paths::archive());
     const QByteArray sessionFolder = "/-home-ana-web/" + claudeId.toUtf8();
     ASSERT_TRUE(writeNative(home + "/.claude/projects" + sessionFolder + "/caf\xe9", "nota.txt", "nota\n"));
-    ASSERT_TRUE(writeNative(home + "/.codex/sessions/caf\xe9", "rollout-x.jsonl", "{}\n"));
+    ASSERT_TRUE(writeNative(home + "/.codex/sessions/2026/01/02", "rollout-caf\xe9.jsonl", "{}\n"));
 
     EXPECT_EQ(Backup::run(), 4);
     EXPECT_EQ(readNative(archive + sessionFolder + "/caf\xe9/nota.txt"), "nota\n");
-    EXPECT_EQ(readNative(archive + "/codex/sessions/caf\xe9/rollout-x.jsonl"), "{}\n");
+    EXPECT_EQ(readNative(archive + "/codex/sessions/2026/01/02/rollout-caf\xe9.jsonl"), "{}\n");
     EXPECT_EQ(Backup::run(), 0);
 
     // The session's folder comes back from the archive with the same bytes.
@@ -269,9 +271,10 @@ TEST_F(BackupTest, FilesWithNamesNearTheFileSystemLimitAreCopiedAndRestored)
     const QString result = QString(255, u'r');
     const QString project = QStringLiteral(".claude/projects/-home-ana-long/");
     writeFile(tool(project + transcript), "{\"type\":\"user\"}\n");
+    writeFile(tool(project + claudeId + QStringLiteral(".jsonl")), "{\"type\":\"user\"}\n");
     writeFile(tool(project + claudeId + QStringLiteral("/") + result), "resultado\n");
 
-    EXPECT_EQ(Backup::run(), 4);
+    EXPECT_EQ(Backup::run(), 5);
     EXPECT_EQ(readFile(archived(QStringLiteral("-home-ana-long/") + transcript)), "{\"type\":\"user\"}\n");
     EXPECT_EQ(readFile(archived(QStringLiteral("-home-ana-long/") + claudeId + u'/' + result)), "resultado\n");
 
@@ -611,4 +614,66 @@ TEST_F(BackupTest, AToolFileThatCannotBeReadIsListedFromItsCopy)
     if (WEXITSTATUS(status) == 2)
         GTEST_SKIP() << "no unprivileged account to test with";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(BackupTest, ToolRootsLinkedToTheHomeCopyNothingOfTheHome)
+{
+    // The home's own files, two and four folders deep, one of them shaped
+    // like a transcript and one like a Codex log.
+    const QString home = Sandbox::current().home();
+    writeFile(home + QStringLiteral("/.config/app/token"), "secreto\n");
+    writeFile(home + QStringLiteral("/Videos/viaje/clip.mp4"), QByteArray(4096, 'v'));
+    writeFile(home + QStringLiteral("/notas/diario.jsonl"), "{}\n");
+    writeFile(home + QStringLiteral("/2026/01/02/rollout-casero.jsonl"), "{}\n");
+    const auto relink = [](const QString& target, const QString& at) {
+        // A link goes itself, never what it leads to.
+        if (QFileInfo(at).isSymLink())
+            ASSERT_EQ(::unlink(QFile::encodeName(at).constData()), 0);
+        else
+            ASSERT_TRUE(QDir(at).removeRecursively());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    };
+    const struct
+    {
+        const char* name;
+        QString target;
+    } cases[] = {{"the home", home},
+                 {"a folder above it", QDir::cleanPath(home + QStringLiteral("/.."))},
+                 {"a folder inside it", home + QStringLiteral("/notas")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relink(c.target, tool(QStringLiteral(".claude/projects")));
+        relink(c.target, tool(QStringLiteral(".codex/sessions")));
+        const Backup::Listing listing = Backup::runAndList();
+        EXPECT_EQ(listing.copied, 0);
+        EXPECT_EQ(listing.failed, 0);
+        EXPECT_EQ(filesBelow(Paths::archive()), QStringList{QStringLiteral("codex/session_index.jsonl")});
+        EXPECT_TRUE(listing.files.isEmpty());
+        EXPECT_TRUE(Scanner::allFiles().isEmpty());
+    }
+
+    // Linked to a folder outside the home, the roots are the tools' data:
+    // only transcripts, their sessions' folders and logs at the tool's own
+    // place are copied.
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    const QString claude = disk.path() + QStringLiteral("/claude");
+    const QString codex = disk.path() + QStringLiteral("/codex");
+    writeFile(claude + QStringLiteral("/-p/s1.jsonl"), "{}\n");
+    writeFile(claude + QStringLiteral("/-p/s1/tool-results/r.txt"), "r\n");
+    writeFile(claude + QStringLiteral("/-p/otra/app/token"), "secreto\n");
+    writeFile(codex + QStringLiteral("/2026/01/02/rollout-a.jsonl"), "{}\n");
+    writeFile(codex + QStringLiteral("/2026/01/otro.jsonl"), "{}\n");
+    writeFile(codex + QStringLiteral("/notas/2026/01/02/rollout-b.jsonl"), "{}\n");
+    relink(claude, tool(QStringLiteral(".claude/projects")));
+    relink(codex, tool(QStringLiteral(".codex/sessions")));
+    EXPECT_EQ(Backup::run(), 2);
+    const QStringList expected = {
+        QStringLiteral("-p/s1.jsonl"),
+        QStringLiteral("-p/s1/tool-results/r.txt"),
+        QStringLiteral("codex/session_index.jsonl"),
+        QStringLiteral("codex/sessions/2026/01/02/rollout-a.jsonl"),
+    };
+    EXPECT_EQ(filesBelow(Paths::archive()), expected);
+    EXPECT_EQ(Scanner::allFiles().size(), 2);
 }

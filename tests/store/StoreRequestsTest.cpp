@@ -207,6 +207,36 @@ TEST_F(StoreRequests, NoSecondSheetWhileOneIsShown)
     EXPECT_TRUE(waitFor([&] { return main->showNewSession(); }));
 }
 
+TEST_F(StoreRequests, ManyAddressesOpenOneSheetAtATimeAndTheRestWait)
+{
+    // 100 addresses at once: one sheet opens, 16 folders wait, the rest are
+    // dropped; each waiting folder gets its sheet once the one before closes.
+    WindowModel* main = store.mainWindow();
+    int presented = 0;
+    QStringList shownFolders;
+    store.platform().presentNewSession = [&](WindowModel* w, const std::optional<QString>& folder) {
+        ++presented;
+        shownFolders << folder.value_or(QString());
+        EXPECT_EQ(w, main);
+    };
+    QStringList folders;
+    for (int i = 0; i < 100; ++i) {
+        folders << root() + QStringLiteral("/p%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(folders.last()));
+        store.openNewSession(QUrl(link(QLatin1String("path=") + QUrl::toPercentEncoding(folders.last(), "/"))));
+    }
+    EXPECT_EQ(store.waitingFolders(), Store::maxWaitingFolders);
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    QTest::qWait(1200);
+    EXPECT_EQ(presented, 1);
+    for (int closed = 1; closed <= 3; ++closed) {
+        main->setShowNewSession(false); // the user closes the sheet
+        ASSERT_TRUE(waitFor([&] { return presented == closed + 1; }));
+    }
+    EXPECT_EQ(shownFolders, folders.mid(0, 4));
+    EXPECT_EQ(store.waitingFolders(), Store::maxWaitingFolders - 3);
+}
+
 TEST_F(StoreRequests, ImportShowsTheCountAndListsTheConversations)
 {
     const QString file = root() + QLatin1String("/conversations.json");

@@ -16,6 +16,7 @@
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
+#include "ui/widgets/CloseKeys.h"
 #include "vault/VaultQuickUnlock.h"
 #include "vault/widgets/VaultContent.h"
 #include "vault/widgets/VaultFingerprintPrompt.h"
@@ -101,6 +102,7 @@ void ask(const AgentRequest& request, const std::optional<QString>& executable, 
     layout->addWidget(new AgentApprovalView(request, executable, &AgentApproval::answer, w));
     w->setFixedSize(560, 460);
     w->closing = willClose;
+    CloseKeys::install(w);
     s.window = w;
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -32,7 +32,7 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
         char buffer[16];
         while (::read(g_pipe[0], buffer, sizeof buffer) > 0)
             ;
-        QCoreApplication::quit();
+        quitNow();
     });
     struct sigaction sa
     {
@@ -42,6 +42,11 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     sa.sa_flags = SA_RESTART;
     for (const int s : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(s, &sa, nullptr);
+}
+
+void QuitSignals::quitNow()
+{
+    QCoreApplication::exit(0);
 }
 
 QuitSignals::~QuitSignals()

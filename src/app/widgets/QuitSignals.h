@@ -18,6 +18,15 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
+    // Ends the event loop now, whatever the windows say: the quit handlers
+    // (aboutToQuit: the vault locks and takes its copy off the clipboard,
+    // the store stops its terminals) run as the loop returns. Not
+    // QCoreApplication::quit(), which first asks every window to close and
+    // gives up when one refuses, as the main window does (it only hides, so
+    // the tray can bring it back): with another window still shown, such as
+    // the vault's, the program would stay.
+    static void quitNow();
+
 private:
     QSocketNotifier* m_notifier = nullptr;
 };

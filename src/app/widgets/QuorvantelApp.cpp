@@ -13,9 +13,11 @@
 #include <QUrl>
 
 #include "store/Store.h"
+#include "base/Logging.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AppDelegate.h"
+#include "app/widgets/QuitSignals.h"
 #include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
 #include "usage/widgets/UsageToolbarButton.h"
@@ -49,6 +51,7 @@
 #include "preferences/widgets/AboutUsView.h"
 #include "preferences/widgets/FeedbackView.h"
 #include "preferences/widgets/UpdateResultDialog.h"
+#include "ui/widgets/Accessibility.h"
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 #include "mainwindow/widgets/DesktopPlatform.h"
@@ -57,6 +60,8 @@ using namespace Qt::StringLiterals;
 
 QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
+    // Screen readers' view of menus and buttons, before any widget exists.
+    Accessibility::install();
     // The appearance comes before any window exists.
     AppearanceMode::apply(Settings::shared().appearance());
     m_store = std::make_unique<Store>();
@@ -202,14 +207,19 @@ void QuorvantelApp::followUpdates(AppUpdater& updater)
 
 void QuorvantelApp::quit()
 {
-    QCoreApplication::quit();
+    QuitSignals::quitNow();
 }
 
 void QuorvantelApp::handle(const QStringList& addresses, const QString& token)
 {
     QWidget* main = m_scenes->open(u"main"_s);
     Scenes::bringForward(main, token);
-    for (const QString& a : addresses) {
+    // One hand-over opens at most a few sheets' worth of addresses; a start
+    // with hundreds of them, or a message of thousands, opens no more.
+    if (addresses.size() > maxHandedAddresses)
+        qCWarning(lcStore) << "a hand-over brought" << addresses.size() << "addresses; only the first"
+                           << maxHandedAddresses << "are taken";
+    for (const QString& a : addresses.mid(0, maxHandedAddresses)) {
         const QUrl url(a, QUrl::StrictMode);
         // Only the main window's handler receives addresses; the store
         // ignores any that is not a valid new-session address.

@@ -35,8 +35,11 @@ public:
     TrayIcon& tray() const { return *m_tray; }
 
     // Shows the main window, then hands each `quorvantel:` address to the
-    // store. `token` is the desktop's activation token, used to raise.
+    // store, at most `maxHandedAddresses` of one hand-over (the rest are
+    // dropped with a log line). `token` is the desktop's activation token,
+    // used to raise.
     void handle(const QStringList& addresses, const QString& token = {});
+    static constexpr qsizetype maxHandedAddresses = 16;
 
     // The results of `updater`'s checks (the shared one from the start): a
     // check the user asked for answers in a dialog; one the daily schedule

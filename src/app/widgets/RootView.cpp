@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/widgets/RootView.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -9,6 +10,8 @@
 #include "store/Store.h"
 #include "base/L10n.h"
 #include "window/WindowModel.h"
+
+using namespace Qt::StringLiterals;
 
 RootView::RootView(Store& store, WindowModel* model, QWidget* parent) : QWidget(parent), m_store(store), m_model(model)
 {
@@ -89,7 +92,6 @@ void RootView::sync()
         auto* box = new QMessageBox(window());
         box->setWindowModality(Qt::WindowModal);
         box->setTextFormat(Qt::PlainText);
-        box->setIcon(QMessageBox::NoIcon);
         QPushButton* ok = box->addButton(tr_("OK"), QMessageBox::AcceptRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
@@ -103,9 +105,17 @@ void RootView::sync()
         });
         m_alert = box;
     }
+    // The title is the body's heading too: a window manager may show no
+    // title bar. The notice follows under it, with the alert's symbol.
     m_alert->setWindowTitle(title);
-    m_alert->setText(*m_store.notice());
+    m_alert->setIcon(m_store.noticeIsWarning() ? QMessageBox::Warning : QMessageBox::Information);
+    m_alert->setText(title);
+    m_alert->setInformativeText(*m_store.notice());
+    // The notice is outside text: never read as markup.
+    if (auto* body = m_alert->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
+        body->setTextFormat(Qt::PlainText);
     m_alert->setAccessibleName(title);
+    m_alert->setAccessibleDescription(*m_store.notice());
     if (!m_alert->isVisible())
         m_alert->open();
 }

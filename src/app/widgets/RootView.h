@@ -12,8 +12,10 @@ class WindowModel;
 // The root of the main window and of every extra window: the window's
 // content, and the one place where the store's notice reaches the user.
 // While the store holds a notice (an empty text too) and this window's model
-// is the store's active one, a window-modal alert shows it verbatim, titled
-// "Aviso" for a warning and "Listo" otherwise, with one button "OK"; any way
+// is the store's active one, a window-modal alert shows it verbatim under
+// the heading "Aviso" with the warning symbol for a warning, and "Listo"
+// with the information symbol otherwise (the window title too), with one
+// button "OK"; any way
 // of dismissing it clears the notice and the warning flag. A newer notice
 // replaces the one shown; when another window becomes the active one, the
 // alert moves there.

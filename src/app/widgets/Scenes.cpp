@@ -15,6 +15,7 @@
 #include "app/widgets/RootView.h"
 #include "app/widgets/SessionWindow.h"
 #include "base/L10n.h"
+#include "ui/widgets/CloseKeys.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -120,6 +121,7 @@ QWidget* Scenes::makeSingle(const QString& id)
     else
         w->resize(inner->sizeHint());
     addCommonShortcuts(w);
+    CloseKeys::install(w);
     Q_EMIT windowCreated(w, id);
     return w;
 }

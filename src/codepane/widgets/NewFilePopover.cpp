@@ -37,7 +37,10 @@ NewFilePopover::NewFilePopover(CodeView& model, QWidget* parent) : QFrame(parent
     row->addWidget(m_create);
     layout->addLayout(row);
 
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setNewFileName(text); });
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != m_model.newFileName())
+            m_model.setNewFileName(text);
+    });
     connect(m_name, &QLineEdit::returnPressed, this, &NewFilePopover::create);
     connect(m_create, &QPushButton::clicked, this, &NewFilePopover::create);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.setShowNewFile(false); });

@@ -169,7 +169,10 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     m_save->setObjectName(QStringLiteral("saveVersion"));
     top->addWidget(m_save);
     listLayout->addLayout(top);
-    connect(m_note, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setVersionNote(text); });
+    connect(m_note, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != m_model.versionNote())
+            m_model.setVersionNote(text);
+    });
     connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveVersion(); });
 
     m_filterRow = new QWidget(listFace);

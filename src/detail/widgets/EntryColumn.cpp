@@ -323,6 +323,11 @@ void EntryColumn::relayout()
                     row->layout()->activate();
                 }
                 row->setEntry(m_entries[i], m_source);
+                // The column is one Tab stop, its arrows scroll; the texts
+                // and code blocks inside still take a click's focus.
+                for (QWidget* w : row->findChildren<QWidget*>())
+                    if (w->focusPolicy() & Qt::TabFocus)
+                        w->setFocusPolicy(w->focusPolicy() & Qt::ClickFocus ? Qt::ClickFocus : Qt::NoFocus);
             }
             if (!m_measured[size_t(i)]) {
                 const int height = row->heightAt(width);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detail/widgets/SessionDetail.h"
 
+#include <functional>
+
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +77,9 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
 
     m_pages = new QStackedWidget(this);
     auto* formScroll = new QScrollArea(m_pages);
+    // Not a Tab stop of its own: Tab goes to what it holds, which it
+    // scrolls into sight.
+    formScroll->setFocusPolicy(Qt::NoFocus);
     formScroll->setWidgetResizable(true);
     formScroll->setFrameShape(QFrame::NoFrame);
     m_form = new OrganisationForm(m_store, m_session);
@@ -108,6 +114,8 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
         refreshHeader();
         aimTerminalArea();
         applyTab();
+        // The model chip changes with the terminal, after this.
+        QTimer::singleShot(0, this, &SessionDetail::orderFocus);
     });
     connect(&m_store, &Store::orgChanged, this, &SessionDetail::refreshHeader);
     applyTab();
@@ -371,6 +379,39 @@ void SessionDetail::setWindowParts(const WindowParts& parts)
         m_editorButton->show();
     }
     aimTerminalArea();
+    orderFocus();
+}
+
+void SessionDetail::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    orderFocus();
+}
+
+void SessionDetail::orderFocus()
+{
+    QList<QWidget*> chain;
+    const std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* w = item->widget()) {
+                if (w->focusPolicy() & Qt::TabFocus) {
+                    chain << w;
+                    continue;
+                }
+                // A slot or a compound control: what inside takes Tab.
+                for (QWidget* inner : w->findChildren<QWidget*>())
+                    if (inner->focusPolicy() & Qt::TabFocus && !inner->isWindow())
+                        chain << inner;
+            } else {
+                walk(item->layout());
+            }
+        }
+    };
+    walk(m_title->parentWidget()->layout());
+    chain << m_segments;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void SessionDetail::aimTerminalArea()

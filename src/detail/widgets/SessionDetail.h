@@ -86,6 +86,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildHeader(QWidget* header);
@@ -94,6 +95,9 @@ private:
     void rebuildMenu();
     void applyTab();
     void aimTerminalArea();
+    // Tab goes through the header in the order it shows (the window's model
+    // chip, split and editor buttons come into it later), then the tabs.
+    void orderFocus();
     void loadTranscriptIfShown();
     void copy(const QString& text, const QString& nothing);
     void startRenaming();

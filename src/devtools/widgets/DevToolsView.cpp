@@ -163,6 +163,9 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent) : QWid
     sideColumn->addWidget(m_list, 1);
 
     m_scroll = new QScrollArea(m_splitter);
+    // Not a Tab stop of its own: Tab goes to what it holds, which it
+    // scrolls into sight.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_detail = new QWidget;

@@ -86,7 +86,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_folder->setForegroundRole(QPalette::PlaceholderText);
     m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_folder->setAccessibleName(tr_("Carpeta"));
+    m_folder->setAccessibleDescription(tr_("Carpeta"));
     folderLine->addWidget(m_folder, 1);
     m_choose = new QToolButton(folderRow);
     m_choose->setText(tr_("Cambiar…"));
@@ -243,7 +243,11 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     buttons->addWidget(m_create);
     outer->addLayout(buttons);
 
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Typed or set through the accessibility interface; the sheet's own
+    // setText of the form's name changes nothing.
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == m_form.name)
+            return;
         m_form.name = text;
         refresh();
     });
@@ -396,6 +400,8 @@ void NewSessionSheet::refresh()
         m_name->setText(m_form.name);
     m_folderPath = m_form.folderText();
     m_folder->setToolTip(m_folderPath);
+    // Read as the whole path, never the elided text.
+    m_folder->setAccessibleName(m_folderPath.isEmpty() ? tr_("Carpeta") : m_folderPath);
     m_folder->setText(m_folder->fontMetrics().elidedText(m_folderPath, Qt::ElideMiddle, 330));
     m_resetFolder->setVisible(m_form.customFolder.has_value());
 

@@ -91,6 +91,11 @@ FeedbackView::FeedbackView(QWidget* parent) : QWidget(parent)
     m_spinner->setAccessibleName(tr_("Enviando…"));
     m_spinner->setVisible(false);
     row->addWidget(m_spinner);
+    // Closes the form's window; whatever was typed goes with it.
+    auto* cancel = new QPushButton(tr_("Cancelar"), this);
+    cancel->setAccessibleName(tr_("Cancelar"));
+    connect(cancel, &QPushButton::clicked, this, [this] { window()->close(); });
+    row->addWidget(cancel);
     m_send = new QPushButton(tr_("Enviar"), this);
     m_send->setDefault(true);
     m_send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/widgets/FilePreviewWindow.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include "preview/PreviewMessage.h"
 #include "preview/PreviewType.h"
 #include "preview/widgets/FilePreviewScreen.h"
+#include "ui/widgets/CloseKeys.h"
 #include "ui/widgets/Prompter.h"
 
 namespace {
@@ -30,10 +30,7 @@ FilePreviewWindow::FilePreviewWindow() : QWidget(nullptr, Qt::Window)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    auto* close = new QAction(tr_("Cerrar"), this);
-    close->setShortcuts(QKeySequence::Close);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    CloseKeys::install(this);
     resize(initialWidth, initialHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());

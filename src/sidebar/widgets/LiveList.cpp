@@ -253,8 +253,33 @@ QVariant LiveListModel::data(const QModelIndex& index, int role) const
         return r.id;
     case KindRole:
         return int(r.kind);
-    case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    case Qt::AccessibleDescriptionRole: {
+        // What the row shows: its name, then the facts beside it.
+        QStringList facts;
+        QString name;
+        if (r.session && m_store) {
+            const SidebarRows::SessionRow s = SidebarRows::sessionRow(*m_store, *r.session, r.selected, false);
+            name = s.name;
+            facts << s.source.tooltip << s.project << s.when;
+        } else if (r.pending) {
+            const SidebarRows::PendingRow p = SidebarRows::pendingRow(*r.pending);
+            name = p.name;
+            facts << p.source.tooltip << p.status;
+        } else if (r.runner) {
+            const SidebarRows::SmartRow sm = SidebarRows::smartRow(*r.runner);
+            name = sm.name;
+            facts << sm.modeLabel << sm.prompt;
+        }
+        if (role == Qt::AccessibleDescriptionRole) {
+            facts.removeAll(QString());
+            return facts.join(u", "_s);
+        }
+        if (!name.isEmpty())
+            return name;
+        return data(index, Qt::DisplayRole);
+    }
+    case Qt::DisplayRole:
         if (r.session)
             return r.session->displayTitle();
         if (r.pending)
@@ -497,6 +522,7 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     : QListView(parent), m_store(store), m_state(state), m_model(new LiveListModel(this)),
       m_delegate(new LiveRowDelegate(store, *m_model, this))
 {
+    m_model->setStore(&store);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setMouseTracking(true);

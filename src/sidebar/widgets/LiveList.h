@@ -44,6 +44,10 @@ public:
     // Marks the row of `id` selected and no other, repainting only those.
     void setSelected(const std::optional<QString>& id);
 
+    // The store the rows' names and facts are read from: screen readers
+    // get what a row shows, its name, then its tool, folder and date.
+    void setStore(const Store* store) { m_store = store; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -53,6 +57,7 @@ private:
     void contentChanged(const QList<int>& rows);
 
     QList<Sidebar::LiveRow> m_rows;
+    const Store* m_store = nullptr;
 };
 
 class LiveRowDelegate final : public QStyledItemDelegate

@@ -73,6 +73,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes to what it holds, which it
+    // scrolls into sight.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,7 +126,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     m_clearSearch->setToolTip(tr_("Borrar la búsqueda"));
     m_clearSearch->setAccessibleName(tr_("Borrar la búsqueda"));
     sr->addWidget(m_clearSearch);
-    connect(m_localSearch, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(m_localSearch, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (t == m_state.localSearch)
+            return;
         m_state.localSearch = t;
         stateEdited();
     });

@@ -23,6 +23,7 @@
 #include "terminals/ProcessInfo.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
+#include "terminals/widgets/TerminalAccessible.h"
 #include "ui/widgets/FileManager.h"
 
 namespace {
@@ -98,6 +99,7 @@ TerminalView* TerminalView::of(TerminalSession* session)
 
 TerminalView::TerminalView(TerminalSession* session) : m_session(session)
 {
+    TerminalAccessible::install();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
@@ -130,6 +132,7 @@ TerminalView::TerminalView(TerminalSession* session) : m_session(session)
     });
     // The cursor goes when the process has ended.
     connect(session, &TerminalSession::runningChanged, this, [this] { update(); });
+    connect(session, &TerminalSession::titleChanged, this, [this] { TerminalAccessible::nameChanged(this); });
 
     QPointer<TerminalSession> weak(session);
     onFiles = [weak](const QList<QUrl>& urls) {
@@ -197,6 +200,7 @@ void TerminalView::flushRepaint()
     m_lastScrolledOut = out;
     syncScrollBar();
     update();
+    TerminalAccessible::screenChanged(this);
     emit repainted();
 }
 

@@ -56,6 +56,9 @@ VaultDetail::VaultDetail(const VaultItem& item, std::function<void()> edit, std:
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes to what it holds, which it
+    // scrolls into sight.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

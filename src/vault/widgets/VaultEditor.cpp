@@ -57,6 +57,9 @@ VaultEditor::VaultEditor(const VaultItem& item, std::function<void(const VaultIt
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     auto* scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes to what it holds, which it
+    // scrolls into sight.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -166,7 +169,9 @@ void VaultEditor::addRow(const VaultField& f)
     row->addWidget(input, 1);
     m_inputs.insert(f.id, input);
     const QUuid id = f.id;
-    connect(input, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+    // Every change counts, typed or set through the accessibility interface;
+    // the editor itself only ever sets the field's own value.
+    connect(input, &QLineEdit::textChanged, this, [this, id](const QString& text) {
         if (VaultField* target = field(id))
             target->value = text;
     });

@@ -5,11 +5,11 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
 #include "settings/Settings.h"
+#include "ui/widgets/CloseKeys.h"
 #include "vault/VaultActivityMonitor.h"
 #include "vault/VaultConsent.h"
 #include "vault/VaultModel.h"
@@ -100,13 +100,7 @@ QWidget* VaultWindow::build(VaultModel& model)
         const QRect area = screen->availableGeometry();
         frame->move(area.center() - QPoint(390, 270));
     }
-    // Ctrl+W, and whatever the desktop binds to closing.
-    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
-    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
-        keys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
-    auto* closing = new QShortcut(frame);
-    closing->setKeys(keys);
-    QObject::connect(closing, &QShortcut::activated, frame, &QWidget::close);
+    CloseKeys::install(frame);
     return frame;
 }
 

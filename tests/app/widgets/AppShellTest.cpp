@@ -3,11 +3,13 @@
 // menus, the tray icon and the appearance.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,18 +85,26 @@ TEST_F(AppShell, TheNoticeShowsInTheActiveWindowAndOkClearsIt)
     EXPECT_GE(main()->minimumWidth(), 1000);
     EXPECT_GE(main()->minimumHeight(), 600);
 
-    // A warning: "Aviso", the text verbatim and as plain text.
+    // A warning: "Aviso" as title and as the heading of the body, the
+    // warning symbol, the text verbatim and as plain text under it.
     store().postWarning(u"<b>No</b> se pudo & guardar"_s);
     ASSERT_TRUE(waitFor([&] { return shownAlert(main()) != nullptr; }));
     QMessageBox* box = shownAlert(main());
     EXPECT_EQ(box->windowTitle(), u"Aviso"_s);
-    EXPECT_EQ(box->text(), u"<b>No</b> se pudo & guardar"_s);
+    EXPECT_EQ(box->text(), u"Aviso"_s);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->informativeText(), u"<b>No</b> se pudo & guardar"_s);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    auto* body = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->textFormat(), Qt::PlainText);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), u"Aviso"_s);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
 
     // A newer notice replaces the shown one, in the same alert.
     store().postNotice(u"Segundo aviso"_s);
-    ASSERT_TRUE(waitFor([&] { return shownAlert(main()) && shownAlert(main())->text() == u"Segundo aviso"_s; }));
+    ASSERT_TRUE(
+        waitFor([&] { return shownAlert(main()) && shownAlert(main())->informativeText() == u"Segundo aviso"_s; }));
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().first()->text(), u"OK"_s);
     box->buttons().first()->click();
@@ -107,7 +117,9 @@ TEST_F(AppShell, TheNoticeShowsInTheActiveWindowAndOkClearsIt)
     store().postNotice(QString());
     ASSERT_TRUE(waitFor([&] { return shownAlert(main()) != nullptr; }));
     EXPECT_EQ(shownAlert(main())->windowTitle(), u"Listo"_s);
-    EXPECT_TRUE(shownAlert(main())->text().isEmpty());
+    EXPECT_EQ(shownAlert(main())->text(), u"Listo"_s);
+    EXPECT_EQ(shownAlert(main())->icon(), QMessageBox::Information);
+    EXPECT_TRUE(shownAlert(main())->informativeText().isEmpty());
     QTest::keyClick(shownAlert(main()), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !store().notice().has_value(); }));
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed program as a real process: on a real X server (Xvfb), with
 // no display at all, and its desktop entry as `cmake --install` puts it.
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,8 +31,8 @@ public:
     XServer()
     {
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(u"Xvfb"_s,
-                       {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s});
+        m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-screen"_s,
+                                   u"0"_s, u"1280x800x24"_s});
         if (m_server.waitForStarted(10000) && m_server.waitForReadyRead(10000))
             m_display = u':' + QString::fromLatin1(m_server.readLine().trimmed());
     }
@@ -114,6 +119,92 @@ TEST(WindowedProgram, OnARealDisplayItRunsOnceAndQuitsOnSigterm)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(socket));
+}
+
+// The ids of the shown windows whose name holds `name`, widest first.
+QStringList shownWindows(const QString& display, const QString& name)
+{
+    const ProcessRun found =
+        runProcess(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, name}, {u"DISPLAY="_s + display});
+    QList<std::pair<int, QString>> sized;
+    for (const QByteArray& id : found.out.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const ProcessRun geometry =
+            runProcess(u"xdotool"_s, {u"getwindowgeometry"_s, QString::fromLatin1(id)}, {u"DISPLAY="_s + display});
+        const auto m = QRegularExpression(uR"(Geometry: (\d+)x)"_s).match(QString::fromUtf8(geometry.out));
+        sized.append({m.hasMatch() ? m.captured(1).toInt() : 0, QString::fromLatin1(id.trimmed())});
+    }
+    std::sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList ids;
+    for (const auto& s : sized)
+        if (s.first > 1)
+            ids << s.second;
+    return ids;
+}
+
+// Keys typed into the window `id` through the X server's test extension.
+void typeInto(const QString& display, const QString& id, const QString& keys)
+{
+    runProcess(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, id}, {u"DISPLAY="_s + display});
+    runProcess(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, keys}, {u"DISPLAY="_s + display});
+}
+
+TEST(WindowedProgram, WithTheVaultWindowOpenEveryQuitEndsTheProcess)
+{
+    // The main window only hides when asked to close, so a quit that asked
+    // every window first stayed whenever it reached the main window before
+    // the vault's. Twenty rounds of each way to quit, the vault shown.
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty());
+    const QString socket = Paths::support() + u"/instancia.sock"_s;
+    struct Way
+    {
+        const char* name;
+        std::function<void(QProcess&, const QString& main)> quit;
+    };
+    const Way ways[] = {
+        {"SIGTERM", [](QProcess& p, const QString&) { ::kill(pid_t(p.processId()), SIGTERM); }},
+        {"SIGHUP", [](QProcess& p, const QString&) { ::kill(pid_t(p.processId()), SIGHUP); }},
+        {"Salir", [&x](QProcess&, const QString& main) { typeInto(x.display(), main, u"ctrl+q"_s); }},
+    };
+    for (const Way& way : ways) {
+        qint64 longest = 0;
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(way.name) + " round " + std::to_string(round));
+            QProcess program;
+            program.setEnvironment(programEnv(x.display()));
+            program.start(QStringLiteral(QV_PROGRAM), {});
+            ASSERT_TRUE(program.waitForStarted());
+            QStringList main;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    main = shownWindows(x.display(), u"Quorvantel AI Pro"_s);
+                    return QFile::exists(socket) && !main.isEmpty();
+                },
+                60000))
+                << program.readAllStandardError().constData();
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    if (!shownWindows(x.display(), u"segura"_s).isEmpty())
+                        return true;
+                    typeInto(x.display(), main.first(), u"ctrl+shift+b"_s);
+                    return !shownWindows(x.display(), u"segura"_s).isEmpty();
+                },
+                30000));
+            QElapsedTimer clock;
+            clock.start();
+            way.quit(program, main.first());
+            // A generous bound for a loaded machine; the time it took is
+            // printed below.
+            ASSERT_TRUE(program.waitForFinished(20000));
+            longest = std::max(longest, clock.elapsed());
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+            EXPECT_FALSE(QFile::exists(socket));
+        }
+        std::printf("%s: 20 of 20 quits ended the program, the longest after %lld ms\n", way.name, longest);
+    }
 }
 
 TEST(WindowedProgram, TwoSimultaneousFirstStartsLeaveOneInstance)

@@ -3,6 +3,7 @@
 // later start hands over, and what the listener refuses. The program itself
 // is started as a real second process.
 #include <csignal>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -304,3 +305,56 @@ TEST(SingleInstance, AKilledFirstInstanceDoesNotSwallowTheAddress)
 }
 
 } // namespace
+
+namespace {
+
+int shownSheets()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<NewSessionSheet*>(w); s && s->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(SingleInstance, HundredsOfAddressesOpenOneSheetAndABoundedFewWait)
+{
+    FirstInstance first;
+    ASSERT_TRUE(first.take());
+    ASSERT_TRUE(waitFor([&] { return !first.app->store().loading(); }, 120000));
+    first.app->handle({});
+
+    // A start with 100 addresses: one sheet, 15 more folders waiting, the
+    // rest dropped.
+    QStringList hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred << u"quorvantel://new?path="_s
+                       + QString::fromUtf8(QUrl::toPercentEncoding(folder(u"muchas/%1"_s.arg(i)), "/"));
+    std::unique_ptr<QProcess> second(startProgram(hundred, nullptr));
+    ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return shownSheets() == 1; }));
+    QTest::qWait(1500);
+    EXPECT_EQ(shownSheets(), 1);
+    EXPECT_EQ(first.app->store().waitingFolders(), 15);
+
+    // One message of 1,200 addresses changes neither.
+    const QString one = u"quorvantel://new?path="_s + QString::fromUtf8(QUrl::toPercentEncoding(folder(u"una"_s), "/"));
+    second.reset(startProgram(QStringList(1200, one), nullptr));
+    ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+    QTest::qWait(1500);
+    EXPECT_EQ(shownSheets(), 1);
+    EXPECT_EQ(first.app->store().waitingFolders(), Store::maxWaitingFolders);
+
+    // Closing the sheet brings the next folder's.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<NewSessionSheet*>(w); s && s->isVisible())
+            s->reject();
+    ASSERT_TRUE(waitFor([&] { return shownSheets() == 1; }));
+    EXPECT_EQ(first.app->store().waitingFolders(), Store::maxWaitingFolders - 1);
+    std::printf("100 addresses: 1 sheet shown; 1,200 more: still 1 sheet, %d folders waiting\n",
+                Store::maxWaitingFolders);
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "smart/widgets/SmartLook.h"
 #include "smart/widgets/SmartSessionView.h"
 #include "smart/widgets/TurnView.h"
+#include "ui/widgets/Accessibility.h"
 #include "ui/widgets/Prompter.h"
 
 // The smart session view over a real runner whose tools are stand-in
@@ -395,3 +397,23 @@ TEST_F(View, EmptyStatesOfBothModes)
 }
 
 } // namespace
+
+TEST_F(View, TheAutonomousSwitchsAccessibleToggleIsAClick)
+{
+    Accessibility::install();
+    make(session());
+    QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(view->autonomousSwitch());
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_EQ(toggle->text(QAccessible::Name), u"Autónomo"_s);
+    EXPECT_FALSE(toggle->state().checked);
+
+    // The same question as a click; on only once it is answered.
+    answer = 0; // "Activar"
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(waitFor([&] { return runner->session().autonomous; }, patience));
+    EXPECT_EQ(asked, QStringList{u"¿Activar el modo autónomo?"_s});
+    EXPECT_TRUE(toggle->state().checked);
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(runner->session().autonomous);
+    EXPECT_FALSE(toggle->state().checked);
+}
