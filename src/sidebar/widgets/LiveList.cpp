@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSet>
+#include <QThreadPool>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -50,10 +51,17 @@ constexpr int kMaxRowSignals = 64;
 
 } // namespace
 
+// The rows let go may hold the last copies of thousands of records: they
+// are freed on the pool, not on the GUI thread.
+void LiveListModel::replaceRows(const QList<Sidebar::LiveRow>& rows)
+{
+    QThreadPool::globalInstance()->start([gone = std::exchange(m_rows, rows)] {});
+}
+
 void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)
 {
     beginResetModel();
-    m_rows = rows;
+    replaceRows(rows);
     endResetModel();
 }
 
@@ -153,7 +161,7 @@ void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
         if (!sameRow(m_rows[i], rows[i]))
             differ << i;
     }
-    m_rows = rows;
+    replaceRows(rows);
     contentChanged(differ);
 }
 
