@@ -455,6 +455,17 @@ bool TerminalSession::busy() const
     return group > 0 && group != m_pty->pid();
 }
 
+void TerminalSession::askForKeyboard()
+{
+    m_keyboardUntil = QDeadlineTimer(keyboardRequestMs);
+    Q_EMIT keyboardAsked();
+}
+
+bool TerminalSession::wantsKeyboard() const
+{
+    return m_keyboardUntil && !m_keyboardUntil->hasExpired();
+}
+
 QString TerminalSession::label() const
 {
     const QString place = m_folder == Paths::home() ? QStringLiteral("~") : QFileInfo(m_folder).fileName();

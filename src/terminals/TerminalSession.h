@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,19 @@ public:
     QDateTime startedAt() const { return m_startedAt; }
     // Runs after dropped files were typed into the terminal.
     std::function<void()> onDropped = [] {};
+
+    // The user asked for this terminal (opened, resumed, its tab or pane
+    // chosen): the view takes the keyboard once it shows, and only then.
+    // Showing a terminal in a pane, or its pane becoming the focused one,
+    // never moves the keyboard on its own. A request lapses when the view
+    // does not show within keyboardRequestMs (a terminal opened behind
+    // another session's detail does not take the keyboard when the user
+    // arrows onto that session later).
+    static constexpr int keyboardRequestMs = 2000;
+    void askForKeyboard();
+    bool wantsKeyboard() const;
+    // The view has the keyboard: the request is done.
+    void keyboardTaken() { m_keyboardUntil.reset(); }
 
     // Starts the shell once; a stopped or ended terminal is replaced by a
     // new object, never started again. `command` is what the terminal is
@@ -125,6 +139,8 @@ signals:
     void finished(int exitCode);
     // The program rang the bell (the AI tools do when they finish or wait).
     void bellRang();
+    // askForKeyboard() was called.
+    void keyboardAsked();
 
 private:
     void readOutput();
@@ -135,6 +151,7 @@ private:
     const QString m_sessionId;
     QUuid m_uid = QUuid::createUuid();
     bool m_running = false;
+    std::optional<QDeadlineTimer> m_keyboardUntil;
     bool m_started = false;
     QString m_title;
     QString m_folder;

@@ -27,6 +27,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -40,7 +41,8 @@ QWidget* placeholder(QWidget* parent)
     auto* l = new QVBoxLayout(w);
     l->addStretch(1);
     auto* symbol = new QLabel(w);
-    symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44));
+    Theme::follow(
+        symbol, [symbol] { symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44)); });
     symbol->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(ContentView::placeholderTitle(), w);
     title->setTextFormat(Qt::PlainText);
@@ -128,6 +130,8 @@ ContentView::ContentView(Store& store, WindowModel* model, Hooks hooks, QWidget*
     connect(&store, &Store::loadingChanged, this, &ContentView::syncToolbar);
     connect(&store, &Store::progressChanged, this, &ContentView::syncToolbar);
     connect(&store, &Store::selectRequestChanged, this, &ContentView::applyRequest);
+    connect(&store, &Store::tabsChanged, this, &ContentView::syncEditorInputs);
+    connect(&store, &Store::terminalsChanged, this, &ContentView::syncEditorInputs);
     connect(model, &WindowModel::editorOpenChanged, this, [this] { syncEditor(true); });
     connect(model, &WindowModel::showNewSessionChanged, this, &ContentView::syncNewSession);
     syncDetail();
@@ -231,8 +235,7 @@ void ContentView::syncDetail()
 {
     const ContentRules::Detail d = ContentRules::detail(m_store, selection());
     if (m_detailBuilt && d == m_shown) {
-        if (m_editor && m_hooks.editorFolder)
-            m_hooks.editorFolder(m_editor, editorCwd());
+        syncEditorInputs();
         return;
     }
     m_shown = d;
@@ -255,8 +258,19 @@ void ContentView::syncDetail()
     }
     m_detail = view;
     m_detailHost->layout()->addWidget(view);
-    if (m_editor && m_hooks.editorFolder)
+    syncEditorInputs();
+}
+
+// What the code pane follows: the selection's folder, and whether the
+// detail shows the terminal area (then the focused terminal's folder wins).
+void ContentView::syncEditorInputs()
+{
+    if (!m_editor)
+        return;
+    if (m_hooks.editorFolder)
         m_hooks.editorFolder(m_editor, editorCwd());
+    if (m_hooks.editorTerminalActive)
+        m_hooks.editorTerminalActive(m_editor, m_store.terminalTabActive(selection()));
 }
 
 void ContentView::syncToolbar()
@@ -277,8 +291,7 @@ void ContentView::syncEditor(bool animate)
             m_editor->setObjectName(u"editorPaneSlot"_s);
         }
         m_editorSlot->layout()->addWidget(m_editor);
-        if (m_hooks.editorFolder)
-            m_hooks.editorFolder(m_editor, editorCwd());
+        syncEditorInputs();
     }
     m_editorSlot->setVisible(open);
     if (!animate || !Settings::shared().autoHideSidebarWithEditor())

@@ -44,6 +44,8 @@ public:
         std::function<QWidget*(WindowModel* model)> editor;
         // Tells the code pane of a new selection folder.
         std::function<void(QWidget* editor, const std::optional<QString>& cwd)> editorFolder;
+        // Tells the code pane whether the detail shows the terminal area.
+        std::function<void(QWidget* editor, bool terminalActive)> editorTerminalActive;
         // "Nueva ventana": given the number of connected screens.
         std::function<void()> newWindow;
         // "Bóveda segura".
@@ -89,6 +91,7 @@ private:
     void syncDetail();
     void syncToolbar();
     void syncEditor(bool animate);
+    void syncEditorInputs();
     void applyRequest();
     void syncNewSession();
     void startScreenshot();

@@ -330,13 +330,15 @@ int NewSessionSheet::terminalsInWindow() const
 void NewSessionSheet::chooseFolder()
 {
     QPointer<NewSessionSheet> self(this);
-    Prompter::folder(this, tr_("Elige la carpeta de la sesión (puedes crear una nueva)"),
-                     [self](const std::optional<QString>& path) {
-                         if (!self || !path || path->isEmpty())
-                             return;
-                         self->m_form.chooseFolder(*path);
-                         self->refresh();
-                     });
+    Prompter::folder(
+        this, tr_("Elige la carpeta de la sesión (puedes crear una nueva)"), tr_("Elegir"),
+        [self](const std::optional<QString>& path) {
+            if (!self || !path || path->isEmpty())
+                return;
+            self->m_form.chooseFolder(*path);
+            self->refresh();
+        },
+        m_form.chooserStart());
 }
 
 void NewSessionSheet::create()

@@ -262,6 +262,35 @@ TEST_F(ContentViewTest, ThePaneOpeningCollapsesTheSidebar)
     EXPECT_FALSE(c->editorSlot()->isVisible());
 }
 
+// The code pane is told whether the detail shows the terminal area, as the
+// selection and its tab change: only then does the focused terminal's
+// folder win over the selected session's.
+TEST_F(ContentViewTest, TheCodePaneKnowsWhetherTheTerminalTabIsShown)
+{
+    store->setTools(ready());
+    const QString root = Sandbox::current().root();
+    list({session(u"s1"_s, Source::claude, root, u"uno"_s), session(u"s2"_s, Source::claude, root, u"dos"_s)});
+    QList<bool> told;
+    ContentView::Hooks hooks;
+    hooks.editor = [](WindowModel*) { return new QWidget; };
+    hooks.editorTerminalActive = [&](QWidget*, bool active) { told << active; };
+    ContentView* c = content(windowFor(store->mainWindow(), hooks));
+    store->setTab(u"s1"_s, DetailTab::terminal);
+    store->setTab(u"s2"_s, DetailTab::organisation);
+    store->mainWindow()->setEditorOpen(true);
+    c->setSelection(u"s1"_s);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last());
+    c->setSelection(u"s2"_s);
+    EXPECT_FALSE(told.last());
+    store->setTab(u"s2"_s, DetailTab::terminal);
+    EXPECT_TRUE(told.last());
+    store->setTab(u"s2"_s, DetailTab::conversation);
+    EXPECT_FALSE(told.last());
+    c->setSelection(std::nullopt);
+    EXPECT_FALSE(told.last());
+}
+
 // The main window with sessions, pending launches, a smart run, tags and
 // the banner (content-*.png), and the blue button pressed (blue-button-*.png).
 TEST_F(ContentViewTest, RenderLightAndDark)
