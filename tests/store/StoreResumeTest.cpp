@@ -15,6 +15,7 @@
 #include "RealTools.h"
 #include "StoreSupport.h"
 #include "TerminalSupport.h"
+#include "catalogue/ToolCheck.h"
 #include "launch/PendingSession.h"
 #include "smart/SmartRunner.h"
 #include "smart/SmartSession.h"
@@ -744,8 +745,15 @@ TEST_F(StoreResume, TheRealToolsResumeTheirConversationsInTheTerminal)
     state.insert(QStringLiteral("projects"), projects);
     writeFile(stateFile, QJsonDocument(state).toJson());
 
+    // The stand-ins were found at the start; a rescan serves the login
+    // shell's answer from its cache, so the tools are looked for again, as
+    // "Buscar de nuevo" does, and the real ones are what terminals start.
+    store->setTools(ToolCheck::check(true));
+    EXPECT_EQ(store->tools().claudePath, claude);
+    EXPECT_EQ(store->tools().codexPath, codex);
     store->refresh();
     ASSERT_TRUE(waitForRescan(*store));
+    EXPECT_EQ(store->tools().claudePath, claude);
     const SessionInfo* claudeSession = findSession(*store, claudeId);
     ASSERT_TRUE(claudeSession);
     const SessionInfo* codexSession = nullptr;

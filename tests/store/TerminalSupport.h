@@ -9,13 +9,18 @@
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"
 
-// What a real terminal of the store shows, for tests that watch it.
+// What a real terminal of the store shows, for tests that watch it: a line
+// the terminal wrapped at its right edge reads as the one line the program
+// wrote, so what a check looks for does not depend on the terminal's width.
 inline QString screenText(const TerminalSession& s)
 {
-    QStringList rows;
-    for (int r = 0; r < s.screen().rows(); ++r)
-        rows << s.screen().rowText(r);
-    return rows.join(QLatin1Char('\n'));
+    QString text;
+    for (int r = 0; r < s.screen().rows(); ++r) {
+        text += s.screen().rowText(r);
+        if (r + 1 < s.screen().rows() && !s.screen().line(r).wrapped)
+            text += QLatin1Char('\n');
+    }
+    return text;
 }
 
 inline bool shows(const TerminalSession& s, const QString& text, int ms = 15000)
