@@ -134,8 +134,8 @@ TEST_F(AppearanceSwitch, EveryScreenSwitchedLooksAsOneMadeInThatAppearance)
             for (const bool toDark : {false, true}) {
                 const QString name = QString::fromLatin1(screen.name);
                 const QString to = toDark ? u"oscuro"_s : u"claro"_s;
-                const QString tag = name + u'-' + to + u'-' + QString::number(size.width()) + u'x'
-                                    + QString::number(size.height());
+                const QString tag =
+                    name + u'-' + to + u'-' + QString::number(size.width()) + u'x' + QString::number(size.height());
                 SCOPED_TRACE(tag.toStdString());
                 AppearanceMode::apply(toDark ? u"light"_s : u"dark"_s);
                 std::unique_ptr<QWidget> switched(make(name));
