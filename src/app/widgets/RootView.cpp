@@ -116,6 +116,11 @@ void RootView::sync()
     // The notice is outside text: never read as markup.
     if (auto* body = m_alert->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
         body->setTextFormat(Qt::PlainText);
+    if (auto* heading = m_alert->findChild<QLabel*>(u"qt_msgbox_label"_s)) {
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+    }
     m_alert->setAccessibleName(title);
     m_alert->setAccessibleDescription(*m_store.notice());
     if (!m_alert->isVisible())

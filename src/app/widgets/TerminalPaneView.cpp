@@ -297,7 +297,7 @@ TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, T
     auto* backRow = new QHBoxLayout(back);
     backRow->setContentsMargins(4, 0, 0, 0);
     m_host = new TerminalHost(
-        term, false,
+        term,
         [this] {
             // A copy: the call may bind this view anew.
             if (const auto f = m_binding.focus)
@@ -352,7 +352,7 @@ void TerminalPaneView::bind(const PaneBinding& binding)
     m_binding = binding;
     m_header->setVisible(binding.split);
     m_header->bind(binding);
-    m_host->update(binding.focused, [this] {
+    m_host->update([this] {
         // A copy: the call may bind this view anew.
         if (const auto f = m_binding.focus)
             f();

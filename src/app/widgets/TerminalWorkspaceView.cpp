@@ -358,8 +358,10 @@ void TerminalWorkspaceView::rebuildTabs()
             item = new TerminalTabItem(
                 m_store, t,
                 [this, term] {
-                    if (term)
+                    if (term) {
                         m_workspace.show(term);
+                        term->askForKeyboard();
+                    }
                 },
                 m_strip);
             m_tabs.insert(t->uid(), item);

@@ -392,8 +392,11 @@ QWidget* CodeWorkspaceView::unsupportedView()
     // a script or a program is shown in the file manager instead.
     if (PreviewType::canOpenOutside(path)) {
         view->setAction(tr_("Abrir con la app predeterminada"));
-        connect(view, &EmptyStateView::actionTriggered, this,
-                [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        connect(view, &EmptyStateView::actionTriggered, this, [path] {
+            // Still a regular file when clicked.
+            if (PreviewType::canOpenOutside(path))
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        });
     } else {
         view->setAction(tr_("Mostrar en el gestor de archivos"));
         connect(view, &EmptyStateView::actionTriggered, this, [path] { FileManager::reveal(path); });

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "message/MessageSplit.h"
@@ -167,6 +168,11 @@ void FittedTextView::resizeEvent(QResizeEvent* event)
     QTextBrowser::resizeEvent(event);
     if (!m_noWrap && heightForWidth(viewport()->width()) != height())
         updateGeometry();
+}
+
+void FittedTextView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }
 
 MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))

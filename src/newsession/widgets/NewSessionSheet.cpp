@@ -441,6 +441,8 @@ void NewSessionSheet::refresh()
     m_create->setEnabled(m_form.canCreate(tools, terminals));
     // The height follows the rows shown; the width stays fixed.
     if (QLayout* l = layout()) {
+        // Rows just shown or hidden: the hints are worked out afresh.
+        l->invalidate();
         l->activate();
         setFixedHeight(l->heightForWidth(sheetWidth) > 0 ? l->heightForWidth(sheetWidth) : l->sizeHint().height());
     }

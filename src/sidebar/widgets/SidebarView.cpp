@@ -17,6 +17,7 @@
 #include "sidebar/widgets/FilterRows.h"
 #include "sidebar/widgets/LiveList.h"
 #include "sidebar/widgets/ScrollBox.h"
+#include "smart/SmartRunner.h"
 #include "store/Store.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
@@ -220,7 +221,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     connect(&store, &Store::smartChanged, this, [this] {
         m_index.invalidate();
         scheduleSync();
+        followSmartRuns();
     });
+    followSmartRuns();
     connect(&store, &Store::pendingChanged, this, &SidebarView::scheduleSync);
     // Tags may come or go with any organisation edit.
     connect(&store, &Store::orgChanged, this, &SidebarView::scheduleUpdate);
@@ -341,6 +344,17 @@ void SidebarView::sessionsChanged(const SessionChanges& changes)
         return;
     }
     scheduleUpdate();
+}
+
+// A smart row is painted from its runner as it is: a turn that starts or
+// ends, or a prompt sent, repaints it at once.
+void SidebarView::followSmartRuns()
+{
+    QWidget* rows = m_live->viewport();
+    for (SmartRunner* runner : m_store.smart()) {
+        connect(runner, &SmartRunner::sessionChanged, rows, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(runner, &SmartRunner::runningChanged, rows, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    }
 }
 
 void SidebarView::scheduleSync()

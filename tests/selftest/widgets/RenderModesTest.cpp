@@ -252,6 +252,11 @@ TEST(RenderIDE, AlwaysDarkWithTheStartFileAndTheVersionsButtonClicked)
     EXPECT_EQ(versionClicks, 1);
     EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(QImage(output).size(), QSize(860, 640) * qApp->devicePixelRatio());
+
+    // An absolute path is the file itself, not a name below the folder.
+    const QString elsewhere = Sandbox::current().root() + u"/fuera/notas.txt"_s;
+    RenderIDE::run(root, output, false, {u"archivo="_s + elsewhere}, out, err);
+    EXPECT_EQ(seen.startFile, elsewhere);
     RenderHooks::setCodeWorkspace({});
 }
 
