@@ -713,7 +713,7 @@ TEST_F(SessionDetailTest, ARescanOfTheGrownLogUpdatesTheDetailInPlace)
     rescan();
     SessionDetail detail(*store, sessionOf(*store, id));
     detail.show();
-    EXPECT_TRUE(factTexts(detail).contains(u"1 mensajes tuyos"_s)) << factTexts(detail).join(u" | "_s).toStdString();
+    EXPECT_TRUE(factTexts(detail).contains(u"1 mensaje tuyo"_s)) << factTexts(detail).join(u" | "_s).toStdString();
     EXPECT_EQ(promptsHeading(detail), u"Lo que pediste en esta sesión (1)"_s);
 
     writeClaudeLog(id, {userLine(id, u"primera"_s), answerLine(id, u"vale"_s), userLine(id, u"segunda"_s),
