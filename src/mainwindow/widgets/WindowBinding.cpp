@@ -47,14 +47,16 @@ WindowBinding::WindowBinding(QWidget* window, WindowModel* model, Store& store)
     if (model->number() >= 2)
         window->setWindowTitle(model->title());
     // Bound before it shows, the window goes where it was last; else an
-    // extra window to a free screen. A window bound once shown keeps the
-    // size it was given.
+    // extra window to a free screen and the main window over most of its
+    // screen. A window bound once shown keeps the size it was given.
     const bool beforeShow = !window->isVisible();
     if (beforeShow && restoreFrame()) {
         m_placed = true;
     } else if (model->number() >= 2) {
         m_placed = true;
         placeOnFreeScreen();
+    } else if (beforeShow) {
+        placeOn(window->screen() ? window->screen() : QGuiApplication::primaryScreen());
     }
     if (window->isActiveWindow())
         store.setActive(model);

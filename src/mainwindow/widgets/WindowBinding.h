@@ -14,8 +14,9 @@ class QWidget;
 // window changes nothing. The window takes the frame it had last under its
 // number (kept in the settings as it moves and resizes), while that frame
 // still shows on a connected screen; else an extra window goes once to the
-// first screen no other open window uses (inset 4 % on every side; on
-// Wayland, where no client places windows, only the size is taken). For an extra window it sets the title
+// first screen no other open window uses and the main window over its own
+// screen (both inset 4 % on every side; on Wayland, where no client places
+// windows, only the size is taken). For an extra window it sets the title
 // and guards its close button: with running AI terminals — or a
 // free terminal whose shell runs a program — it asks "¿Cerrar esta
 // ventana?" through the store's platform first. Activation makes the model

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A window takes, after its first run, the frame it had last under its
-// number.
+// A window takes most of its screen the first time and, afterwards, the
+// frame it had last under its number.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -14,7 +14,7 @@
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 
-TEST(WindowFrame, AWindowOpensWhereItWasLast)
+TEST(WindowFrame, FirstMostOfTheScreenThenWhereItWasLast)
 {
     Prompter::install(std::make_shared<Prompter::Answers>());
     Store store;
@@ -23,6 +23,12 @@ TEST(WindowFrame, AWindowOpensWhereItWasLast)
     QRect moved;
     {
         SessionWindow first(store, store.mainWindow());
+        // The first time: its screen less 4 % on every side.
+        const QRect visible = first.screen()->availableGeometry();
+        const int dx = qRound(visible.width() * 0.04), dy = qRound(visible.height() * 0.04);
+        const QRect most = visible.adjusted(dx, dy, -dx, -dy);
+        EXPECT_EQ(first.geometry().topLeft(), most.topLeft());
+        EXPECT_EQ(first.size(), most.size().expandedTo(first.minimumSize()));
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
         first.setGeometry(QRect(QPoint(20, 30), QSize(1040, 640)));
