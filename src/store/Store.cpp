@@ -164,6 +164,12 @@ void Store::setTab(const QString& sessionId, DetailTab tab)
 void Store::setTools(const ToolCheck::Status& tools)
 {
     m_tools = tools;
+    // What detection says is installed is what the terminals start.
+    QStringList found;
+    for (const std::optional<QString>& path : {tools.claudePath, tools.codexPath})
+        if (path)
+            found << *path;
+    TerminalSession::setToolPaths(found);
     announce(&Store::toolsChanged);
 }
 
@@ -439,7 +445,7 @@ void Store::setOrgTyped(const QString& sessionId, const Org& org)
     m_org.insert(sessionId, org);
     m_orgTypedDirty = true;
     handOverTyped();
-    announce(&Store::orgChanged);
+    announceOrgOf(sessionId);
 }
 
 OrgWriter& Store::orgWriter()
@@ -673,9 +679,10 @@ void Store::recoverOrphanFolders()
     for (const SessionInfo& s : std::as_const(m_sessions))
         used.insert(s.cwd);
     // Folders whose launch the user dropped stay out until a listed session
-    // works there; then they are forgotten.
+    // works there, or until they are gone (one made again under that name
+    // is a new folder); then they are forgotten.
     QStringList forgotten = ForgottenFolders::load();
-    if (forgotten.removeIf([&](const QString& f) { return used.contains(f); }) > 0)
+    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0)
         (void)ForgottenFolders::save(forgotten);
     for (const QString& f : std::as_const(forgotten))
         used.insert(f);
@@ -804,6 +811,10 @@ void Store::adopt(TerminalSession* terminal)
         return;
     if (!terminal->parent())
         terminal->setParent(this);
+    // Every terminal the store opens is one the user asked for (a new
+    // session or terminal, a resume, a restart): it takes the keyboard once
+    // it shows.
+    terminal->askForKeyboard();
     // Whoever deletes a terminal, no holder of the store keeps it.
     connect(terminal, &QObject::destroyed, this, &Store::forgetTerminal, Qt::UniqueConnection);
 }

@@ -25,6 +25,7 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TagChip.h"
+#include "base/Text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -344,8 +345,7 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     p->setFont(font);
     p->setPen(colour);
     const QFontMetrics fm(font);
-    QString line = text;
-    line.replace(u'\n', u' ');
+    const QString line = Text::displayLine(text);
     p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                 fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
@@ -465,7 +465,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
         }
         y += lineH + 4;
-        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detail, cap,
                  s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
         y += cm.height() + 4;
         smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
@@ -526,8 +526,16 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setMouseTracking(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // One row selectable, so that a screen reader reads it selected and its
+    // select action works; the delegate paints the sidebar's own selection.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LiveListView::selectionPicked);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &LiveListView::mirrorSelection);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr_("Sesiones nuevas"));
@@ -664,6 +672,33 @@ bool LiveListView::eventFilter(QObject* watched, QEvent* event)
     return QListView::eventFilter(watched, event);
 }
 
+void LiveListView::mirrorSelection()
+{
+    const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+    const QSignalBlocker quiet(selectionModel());
+    if (row < 0)
+        selectionModel()->clearSelection();
+    else if (!selectionModel()->isRowSelected(row))
+        selectionModel()->select(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void LiveListView::selectionPicked()
+{
+    const QModelIndexList picked = selectionModel()->selectedIndexes();
+    if (picked.isEmpty()) {
+        // Nothing clears the sidebar's selection but the sidebar itself.
+        mirrorSelection();
+        return;
+    }
+    const QString id = m_model->rows().value(picked.first().row()).id;
+    if (m_state.selection == id)
+        return;
+    // What a click does, without moving the focus.
+    Sidebar::clickRow(m_state, id);
+    m_model->setSelected(m_state.selection);
+    Q_EMIT stateEdited();
+}
+
 QMenu* LiveListView::buildMenu(int row)
 {
     if (row < 0 || row >= m_model->rows().size() || !m_model->rows()[row].hasMenu())
@@ -765,6 +800,19 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
                           event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The selected session's resume button from the keyboard: its
+        // terminal comes forward with the keyboard ("Ir a la terminal"), or
+        // the session is resumed in a new one.
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+            if (row >= 0 && m_model->rows()[row].session) {
+                m_store.resume(*m_model->rows()[row].session);
+                return;
+            }
+        }
+        break;
     case Qt::Key_F10:
         if (event->modifiers() & Qt::ShiftModifier) {
             const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
