@@ -111,8 +111,20 @@ public:
     std::optional<int> exitCode() const { return m_exitCode; }
 
     // The launch of `command` in the environment `base` (normally the clean
-    // environment of the tools).
-    static Launch launchFor(const std::optional<QString>& command, const QMap<QString, QString>& base);
+    // environment of the tools), with the AI tools at `tools` (absolute
+    // paths of executables) first on the shell's PATH.
+    static Launch launchFor(const std::optional<QString>& command, const QMap<QString, QString>& base,
+                            const QStringList& tools = toolPaths());
+    // The AI tools the program found (absolute paths of `claude` and
+    // `codex`). A login profile may set PATH without their folders; every
+    // terminal started afterwards with a command puts the folder of each
+    // tool the shell does not find as it is at the front of PATH once the
+    // profile has run, just before the command. The shell that takes over
+    // after the command, and a plain shell, are login shells with the
+    // profile's own PATH. Only for shells of the sh family and fish; others
+    // run the command as it is. GUI thread.
+    static void setToolPaths(const QStringList& tools);
+    static QStringList toolPaths();
     // The environment of the tools' processes that start() begins with.
     static QMap<QString, QString> toolEnvironment();
     // Control characters other than LF and tab removed.

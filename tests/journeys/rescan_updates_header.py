@@ -33,7 +33,7 @@ def rescan_updates_header(j):
     sessions = j.find("list", "Sesiones nuevas", within=window)
     j.click(j.find("list item", PROMPT, within=sessions))
     detail = j.find(name="Detalle de la sesión", within=window)
-    j.find("label", "1 mensajes tuyos", within=detail)
+    j.find("label", "1 mensaje tuyo", within=detail)
 
     turns += [line("user", cwd, 2, "Añade los índices"), line("assistant", cwd, 3, "Añadidos."),
               line("user", cwd, 4, "Y la vuelta atrás"), line("assistant", cwd, 5, "Hecha.")]

@@ -98,9 +98,23 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
         Store* store = m_store.get();
         hooks.detail = [store](const ContentRules::Detail& detail, WindowModel* window) -> QWidget* {
             if (detail.kind == ContentRules::Detail::Kind::pending) {
-                for (PendingSession* p : store->pending())
-                    if (p->id() == detail.id)
-                        return new PendingDetail(*store, window, p);
+                for (PendingSession* p : store->pending()) {
+                    if (p->id() != detail.id)
+                        continue;
+                    auto* view = new PendingDetail(*store, window, p);
+                    if (window) {
+                        const SessionDetail::WindowParts area = DetailParts::make(*store, *window);
+                        PendingDetail::WindowParts parts;
+                        parts.terminalArea = area.terminalArea;
+                        parts.aimTerminalArea = area.aimTerminalArea;
+                        parts.splitViewButton = area.splitViewButton;
+                        parts.editorButton = [window, cwd = p->record().cwd](QWidget* parent) -> QWidget* {
+                            return new OpenEditorButton(cwd, window, parent);
+                        };
+                        view->setWindowParts(parts);
+                    }
+                    return view;
+                }
             }
             if (detail.kind == ContentRules::Detail::Kind::smart) {
                 if (SmartRunner* runner = store->smartRunner(u"smart:"_s + detail.id)) {
@@ -147,6 +161,9 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
             };
             code.previewWindow = [](const QString& path) { FilePreviewWindow::show(path); };
             return new EditorPane(window, store, code);
+        };
+        hooks.newSessionSheet = [store](WindowModel* window, QWidget* parent) -> QWidget* {
+            return new NewSessionSheet(*store, window, parent);
         };
         hooks.editorFolder = [](QWidget* editor, const std::optional<QString>& cwd) {
             if (auto* pane = qobject_cast<EditorPane*>(editor))
@@ -298,14 +315,4 @@ void QuorvantelApp::installPlatform()
     DesktopPlatform::install(*m_store, [scenes](const WindowModel* model) -> QWidget* {
         return scenes ? scenes->windowOf(model) : nullptr;
     });
-    Store* store = m_store.get();
-    DesktopPlatform::setSheetPresenter(
-        [store](QWidget* window, WindowModel* model, const std::optional<QString>& folder) {
-            if (!model)
-                return;
-            if (folder && !model->newSessionFolder())
-                model->setNewSessionFolder(folder);
-            auto* sheet = new NewSessionSheet(*store, model, window);
-            sheet->open();
-        });
 }

@@ -9,6 +9,7 @@
 
 #include "store/Store.h"
 #include "base/L10n.h"
+#include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -92,6 +93,7 @@ void RootView::sync()
         auto* box = new QMessageBox(window());
         box->setWindowModality(Qt::WindowModal);
         box->setTextFormat(Qt::PlainText);
+        Prompter::giveIcon(box);
         QPushButton* ok = box->addButton(tr_("OK"), QMessageBox::AcceptRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
@@ -114,6 +116,11 @@ void RootView::sync()
     // The notice is outside text: never read as markup.
     if (auto* body = m_alert->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
         body->setTextFormat(Qt::PlainText);
+    if (auto* heading = m_alert->findChild<QLabel*>(u"qt_msgbox_label"_s)) {
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+    }
     m_alert->setAccessibleName(title);
     m_alert->setAccessibleDescription(*m_store.notice());
     if (!m_alert->isVisible())

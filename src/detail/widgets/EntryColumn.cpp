@@ -79,7 +79,8 @@ public:
         auto* line = new QHBoxLayout(m_tool);
         line->setContentsMargins(0, 0, 0, 0);
         m_icon = new QLabel(m_tool);
-        m_icon->setPixmap(Symbols::icon(u"wrench.and.screwdriver"_s).pixmap(12, 12));
+        QLabel* icon = m_icon;
+        Theme::follow(icon, [icon] { icon->setPixmap(Symbols::icon(u"wrench.and.screwdriver"_s).pixmap(12, 12)); });
         line->addWidget(m_icon, 0, Qt::AlignTop);
         m_toolText = caption(m_tool, false);
         m_toolText->setFont(Theme::monospacedFont(10.5));

@@ -36,17 +36,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QColor secondaryOf(const QWidget* widget)
-{
-    QColor c = widget->palette().color(QPalette::WindowText);
-    c.setAlphaF(0.6);
-    return c;
-}
-
-} // namespace
-
 SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
     : QWidget(parent), m_store(store), m_session(session), m_load(new TranscriptLoad(this))
 {
@@ -177,6 +166,8 @@ void SessionDetail::buildHeader(QWidget* header)
     actions->setSpacing(8);
     m_resume = new QPushButton(header);
     m_resume->setIcon(Symbols::icon(u"play.fill"_s));
+    // Return on the focused button resumes, as Space does.
+    m_resume->setDefault(true);
     BlueButtonStyle::apply(m_resume);
     connect(m_resume, &QPushButton::clicked, this, [this] { m_store.resume(m_session); });
     actions->addWidget(m_resume);
@@ -272,7 +263,6 @@ void SessionDetail::refreshFacts()
     }
     m_facts.clear();
     const QLocale locale;
-    const QColor secondary = secondaryOf(this);
     // The source's badge as the sidebar draws it: family symbol and name.
     const Badges::SourceBadge badge = Badges::sourceBadge(m_session.source, false);
     m_sourceBadge = new BadgeView(badge, m_factsRow);
@@ -282,14 +272,16 @@ void SessionDetail::refreshFacts()
 
     const auto fact = [&](const QString& symbol, const QString& text) {
         auto* icon = new QLabel(m_factsRow);
-        icon->setPixmap(Symbols::icon(symbol).pixmap(12, 12));
+        Theme::follow(icon, [icon, symbol] { icon->setPixmap(Symbols::icon(symbol).pixmap(12, 12)); });
         auto* label = new QLabel(m_factsRow);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setFont(Theme::systemFont(11));
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, secondary);
-        label->setPalette(pal);
+        Theme::tintText(label, [](const QPalette& palette) {
+            QColor c = palette.color(QPalette::WindowText);
+            c.setAlphaF(0.6);
+            return c;
+        });
         auto* pair = new QHBoxLayout;
         pair->setSpacing(4);
         pair->addWidget(icon);
@@ -302,7 +294,8 @@ void SessionDetail::refreshFacts()
         fact(u"arrow.triangle.branch"_s, m_session.gitBranch);
     if (m_session.start)
         fact(u"calendar"_s, locale.toString(m_session.start->toLocalTime(), QLocale::ShortFormat));
-    fact(u"text.bubble"_s, tr_("%1 mensajes tuyos").arg(m_session.userCount));
+    fact(u"text.bubble"_s,
+         m_session.userCount == 1 ? tr_("1 mensaje tuyo") : tr_("%1 mensajes tuyos").arg(m_session.userCount));
     fact(u"doc"_s, locale.formattedDataSize(m_session.size));
     row->addStretch(1);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/widgets/ContentView.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -38,7 +41,8 @@ QWidget* placeholder(QWidget* parent)
     auto* l = new QVBoxLayout(w);
     l->addStretch(1);
     auto* symbol = new QLabel(w);
-    symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44));
+    Theme::follow(
+        symbol, [symbol] { symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44)); });
     symbol->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(ContentView::placeholderTitle(), w);
     title->setTextFormat(Qt::PlainText);
@@ -129,6 +133,7 @@ ContentView::ContentView(Store& store, WindowModel* model, Hooks hooks, QWidget*
     connect(&store, &Store::tabsChanged, this, &ContentView::syncEditorInputs);
     connect(&store, &Store::terminalsChanged, this, &ContentView::syncEditorInputs);
     connect(model, &WindowModel::editorOpenChanged, this, [this] { syncEditor(true); });
+    connect(model, &WindowModel::showNewSessionChanged, this, &ContentView::syncNewSession);
     syncDetail();
     syncToolbar();
     syncEditor(false);
@@ -335,6 +340,46 @@ void ContentView::applyRequest()
         return;
     setSelection(out.selection);
     m_store.setSelectRequest(std::nullopt);
+}
+
+void ContentView::syncNewSession()
+{
+    if (!m_model->showNewSession()) {
+        // The flag went down some other way: the sheet goes with it.
+        if (m_sheet)
+            m_sheet->close();
+        return;
+    }
+    if (m_sheet)
+        return;
+    QWidget* sheet = m_hooks.newSessionSheet ? m_hooks.newSessionSheet(m_model, window()) : nullptr;
+    if (!sheet) {
+        // Nothing can show it here; a raised flag would only block the
+        // next request.
+        m_model->setShowNewSession(false);
+        return;
+    }
+    m_sheet = sheet;
+    // However the sheet ends (its buttons, Escape, its window closed, or
+    // deleted with its window), the window may show another one later.
+    WindowModel* model = m_model;
+    connect(sheet, &QObject::destroyed, model, [model] { model->setShowNewSession(false); });
+    if (auto* dialog = qobject_cast<QDialog*>(sheet)) {
+        connect(dialog, &QDialog::finished, model, [model] { model->setShowNewSession(false); });
+        // The keyboard goes back to this window (to what has the focus in
+        // it, the new launch's terminal after "Crear y abrir"), also where
+        // no window manager hands it back.
+        connect(dialog, &QDialog::finished, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (QWidget* w = window(); w->isVisible() && !QApplication::activeModalWidget())
+                    w->activateWindow();
+            });
+        });
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    } else {
+        sheet->show();
+    }
 }
 
 void ContentView::showEvent(QShowEvent* event)

@@ -4,7 +4,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextBlock>
@@ -101,7 +100,7 @@ void FittedTextView::insert(QTextCursor& cursor, const AttributedText& text, con
         if (run.strikethrough)
             format.setFontStrikeOut(true);
         if (run.code) {
-            format.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+            format.setFontFamilies(Theme::withEmoji(Theme::monospacedFamily()));
             format.setFontFixedPitch(true);
         }
         if (run.colour)

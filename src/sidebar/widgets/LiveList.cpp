@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSet>
+#include <QThreadPool>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TagChip.h"
+#include "base/Text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,10 +51,17 @@ constexpr int kMaxRowSignals = 64;
 
 } // namespace
 
+// The rows let go may hold the last copies of thousands of records: they
+// are freed on the pool, not on the GUI thread.
+void LiveListModel::replaceRows(const QList<Sidebar::LiveRow>& rows)
+{
+    QThreadPool::globalInstance()->start([gone = std::exchange(m_rows, rows)] {});
+}
+
 void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)
 {
     beginResetModel();
-    m_rows = rows;
+    replaceRows(rows);
     endResetModel();
 }
 
@@ -152,7 +161,7 @@ void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
         if (!sameRow(m_rows[i], rows[i]))
             differ << i;
     }
-    m_rows = rows;
+    replaceRows(rows);
     contentChanged(differ);
 }
 
@@ -336,8 +345,7 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     p->setFont(font);
     p->setPen(colour);
     const QFontMetrics fm(font);
-    QString line = text;
-    line.replace(u'\n', u' ');
+    const QString line = Text::displayLine(text);
     p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                 fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
@@ -518,8 +526,16 @@ LiveListView::LiveListView(Store& store, SidebarState& state, QWidget* parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setMouseTracking(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // One row selectable, so that a screen reader reads it selected and its
+    // select action works; the delegate paints the sidebar's own selection.
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LiveListView::selectionPicked);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LiveListView::mirrorSelection);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &LiveListView::mirrorSelection);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr_("Sesiones nuevas"));
@@ -654,6 +670,33 @@ bool LiveListView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QListView::eventFilter(watched, event);
+}
+
+void LiveListView::mirrorSelection()
+{
+    const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+    const QSignalBlocker quiet(selectionModel());
+    if (row < 0)
+        selectionModel()->clearSelection();
+    else if (!selectionModel()->isRowSelected(row))
+        selectionModel()->select(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void LiveListView::selectionPicked()
+{
+    const QModelIndexList picked = selectionModel()->selectedIndexes();
+    if (picked.isEmpty()) {
+        // Nothing clears the sidebar's selection but the sidebar itself.
+        mirrorSelection();
+        return;
+    }
+    const QString id = m_model->rows().value(picked.first().row()).id;
+    if (m_state.selection == id)
+        return;
+    // What a click does, without moving the focus.
+    Sidebar::clickRow(m_state, id);
+    m_model->setSelected(m_state.selection);
+    Q_EMIT stateEdited();
 }
 
 QMenu* LiveListView::buildMenu(int row)

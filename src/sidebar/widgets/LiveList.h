@@ -53,6 +53,7 @@ public:
 
 private:
     void reset(const QList<Sidebar::LiveRow>& rows);
+    void replaceRows(const QList<Sidebar::LiveRow>& rows);
     void contentChanged(const QList<int>& rows);
 
     QList<Sidebar::LiveRow> m_rows;
@@ -132,6 +133,12 @@ Q_SIGNALS:
     void selectionMoved();
 
 protected:
+    // Keys and the pointer never select through the view: the sidebar's
+    // own moves and clicks do (a reader's select action still reaches it).
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex&, const QEvent*) const override
+    {
+        return QItemSelectionModel::NoUpdate;
+    }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -144,6 +151,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The item selection screen readers see and set: the row of the
+    // sidebar's selection; a reader's select action is a click on the row.
+    void mirrorSelection();
+    void selectionPicked();
     void openMenu(int row, const QPoint& global);
     void setHoveredRow(int row);
     void keepEditor();

@@ -11,9 +11,13 @@ void RowMenu::fill(QMenu* menu, const QList<SidebarMenuItem>& items, const std::
         case SidebarMenuItem::Kind::separator:
             menu->addSeparator();
             break;
-        case SidebarMenuItem::Kind::submenu:
-            fill(menu->addMenu(item.title), item.children, afterRun);
+        case SidebarMenuItem::Kind::submenu: {
+            QMenu* sub = menu->addMenu(item.title);
+            // Read by its title when it opens.
+            sub->setAccessibleName(QString(item.title).remove(u'&'));
+            fill(sub, item.children, afterRun);
             break;
+        }
         case SidebarMenuItem::Kind::action: {
             QAction* a = menu->addAction(item.title);
             a->setEnabled(item.enabled);

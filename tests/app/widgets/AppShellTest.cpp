@@ -370,7 +370,7 @@ TEST_F(AppShell, AGrownLogShowsInTheRowAndTheHeaderAfterOneRescan)
         return out;
     };
     ASSERT_TRUE(waitFor([&] { return rowMessages() == u"1 msj"_s; }, 20000)) << rowMessages().toStdString();
-    EXPECT_TRUE(headerFacts().contains(u"1 mensajes tuyos"_s));
+    EXPECT_TRUE(headerFacts().contains(u"1 mensaje tuyo"_s));
 
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::Append));

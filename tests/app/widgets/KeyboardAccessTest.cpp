@@ -142,7 +142,8 @@ TEST_F(KeyboardAccess, EverySideWindowClosesWithCtrlWAndEscape)
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
             QTest::keyClick(target, key.key(), key.keyboardModifiers());
             // Closed and gone: the next open makes it anew.
-            EXPECT_TRUE(waitFor([&] { return !window; }, 10000)) << id.toStdString() << " " << QKeySequence(key).toString().toStdString();
+            EXPECT_TRUE(waitFor([&] { return !window; }, 10000))
+                << id.toStdString() << " " << QKeySequence(key).toString().toStdString();
         }
     }
 }

@@ -126,6 +126,23 @@ TEST_F(CodeWorkspaceViewTest, TheTreeShowsMarksAndTheTabsFollowEditingAndSaving)
     EXPECT_FALSE(view->tabStrip()->saveButton()->isEnabled());
 }
 
+TEST_F(CodeWorkspaceViewTest, DirectionMarksInFileNamesAreShownWrittenOut)
+{
+    const QString root = project();
+    const QString spoofed = root + QString::fromUtf16(u"/factura\u202Efdp.exe.txt");
+    ASSERT_TRUE(writeFile(spoofed, "hola\n"));
+    open(root);
+    ASSERT_TRUE(waitFor([&] { return row(spoofed).isValid(); }, 30000));
+    EXPECT_EQ(row(spoofed).data(Qt::DisplayRole).toString(), u"factura\\u202Efdp.exe.txt"_s);
+    view->fileTree()->selectionModel()->setCurrentIndex(row(spoofed), QItemSelectionModel::ClearAndSelect);
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tab = view->tabStrip()->tabFor(spoofed)) != nullptr; }, 10000));
+    bool shown = false;
+    for (const QLabel* label : tab->findChildren<QLabel*>())
+        shown = shown || label->text() == u"factura\\u202Efdp.exe.txt"_s;
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(CodeWorkspaceViewTest, ClosingTabsAndTheStatusBarsControls)
 {
     const QString root = project();

@@ -81,7 +81,8 @@ TEST_F(DetailKeyboard, TabGoesThroughTheHeaderAsItShowsThenTheTabs)
     for (int i = 0; i < 8; ++i) {
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr);
-        order << (w == detail.segments() ? u"[pestañas]"_s : QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name));
+        order << (w == detail.segments() ? u"[pestañas]"_s
+                                         : QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name));
         if (w == detail.segments())
             break;
         QTest::keyClick(w, Qt::Key_Tab);
@@ -103,8 +104,10 @@ TEST_F(DetailKeyboard, TheTranscriptIsOneTabStopAndItsArrowsScroll)
     view.show();
     QList<Entry> entries;
     for (int i = 0; i < 30; ++i)
-        entries.append({i, i % 2 ? Entry::Kind::assistant : Entry::Kind::user,
-                        u"Mensaje %1\n\n```sh\nls -la\n```\n"_s.arg(i), {}});
+        entries.append({i,
+                        i % 2 ? Entry::Kind::assistant : Entry::Kind::user,
+                        u"Mensaje %1\n\n```sh\nls -la\n```\n"_s.arg(i),
+                        {}});
     view.setEntries(entries);
     QApplication::processEvents();
     ASSERT_FALSE(view.rows().isEmpty());

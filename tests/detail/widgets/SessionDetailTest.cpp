@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -339,8 +341,12 @@ TEST_F(SessionDetailTest, HeaderFactsAndMenu)
 
     SessionInfo slim = bare(u"s-slim"_s);
     slim.cwd.clear();
+    slim.userCount = 1;
     SessionDetail few(*store, slim);
     EXPECT_EQ(few.facts().size(), 3);
+    const auto fewFacts = few.facts();
+    EXPECT_TRUE(std::any_of(fewFacts.begin(), fewFacts.end(),
+                            [](const QLabel* l) { return l->text() == u"1 mensaje tuyo"_s; }));
     EXPECT_FALSE(menuTexts(few).contains(u"Abrir carpeta del proyecto"_s));
 
     menuAction(full, u"Copiar ID de sesión"_s)->trigger();
@@ -708,7 +714,7 @@ TEST_F(SessionDetailTest, ARescanOfTheGrownLogUpdatesTheDetailInPlace)
     rescan();
     SessionDetail detail(*store, sessionOf(*store, id));
     detail.show();
-    EXPECT_TRUE(factTexts(detail).contains(u"1 mensajes tuyos"_s)) << factTexts(detail).join(u" | "_s).toStdString();
+    EXPECT_TRUE(factTexts(detail).contains(u"1 mensaje tuyo"_s)) << factTexts(detail).join(u" | "_s).toStdString();
     EXPECT_EQ(promptsHeading(detail), u"Lo que pediste en esta sesión (1)"_s);
 
     writeClaudeLog(id, {userLine(id, u"primera"_s), answerLine(id, u"vale"_s), userLine(id, u"segunda"_s),

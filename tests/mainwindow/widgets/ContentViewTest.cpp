@@ -14,6 +14,7 @@
 
 #include "Palettes.h"
 #include "Sandbox.h"
+#include "catalogue/DemoData.h"
 #include "SidebarSupport.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "mainwindow/widgets/MissingToolsBanner.h"
@@ -155,6 +156,37 @@ TEST_F(ContentViewTest, TheBannerSaysWhatIsMissingAndChecksAgainOffTheGuiThread)
     store->setTools(ready());
     QApplication::processEvents();
     EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(ContentViewTest, TheBannerInstallsTheExampleSessionsAndOffersThemAgainOnceRemoved)
+{
+    ContentView* c = content(windowFor(store->mainWindow()));
+    store->setTools(ToolCheck::Status{});
+    QApplication::processEvents();
+    MissingToolsBanner* banner = c->banner();
+    ASSERT_TRUE(banner->isVisible());
+    QPushButton* examples = banner->examplesButton();
+    EXPECT_TRUE(examples->isVisible());
+    EXPECT_EQ(examples->text(), u"Probar con sesiones de ejemplo"_s);
+    EXPECT_EQ(examples->accessibleName(), u"Probar con sesiones de ejemplo"_s);
+    const auto listed = [&] {
+        int n = 0;
+        for (const SessionInfo& s : store->sessions())
+            n += s.id == QLatin1String(DemoData::claudeId) || s.id == QLatin1String(DemoData::codexId)
+                 || s.id == QLatin1String(DemoData::chatgptId);
+        return n;
+    };
+    examples->click();
+    ASSERT_TRUE(waitFor([&] { return listed() == 3; }, 120000));
+    EXPECT_TRUE(DemoData::isInstalled());
+    EXPECT_TRUE(waitFor([&] { return !examples->isVisible(); }));
+    EXPECT_TRUE(banner->isVisible());
+
+    // Removed (as the settings do): listed no more, and offered again.
+    DemoData::remove();
+    store->refreshWhenIdle();
+    ASSERT_TRUE(waitFor([&] { return listed() == 0; }, 120000));
+    EXPECT_TRUE(waitFor([&] { return examples->isVisible(); }));
 }
 
 TEST_F(ContentViewTest, ClosingAnExtraWindowAsksWhileAnyTerminalRunsAProgram)

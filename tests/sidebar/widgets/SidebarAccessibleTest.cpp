@@ -108,3 +108,39 @@ TEST_F(SidebarAccessible, TheOpenRowMenuIsInTheTreeWithItsItemsNamed)
     }
     menu->hide();
 }
+
+TEST_F(SidebarAccessible, AReadersSelectOnARowIsAClickAndTheRowReadsSelected)
+{
+    const QString root = Sandbox::current().root();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    list({session(u"a"_s, Source::claude, root, u"primera"_s, now),
+          session(u"b"_s, Source::claude, root, u"segunda"_s, now.addSecs(-60))});
+    SidebarView view(*store);
+    view.resize(330, 800);
+    view.show();
+    QApplication::processEvents();
+    view.sync();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.liveList());
+    const auto row = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < list->childCount(); ++i)
+            if (list->child(i)->text(QAccessible::Name) == name)
+                return list->child(i);
+        return nullptr;
+    };
+    ASSERT_NE(row(u"segunda"_s), nullptr);
+    EXPECT_FALSE(row(u"segunda"_s)->state().selected);
+    row(u"segunda"_s)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QApplication::processEvents();
+    view.sync();
+    EXPECT_EQ(view.state().selection, u"b"_s);
+    EXPECT_TRUE(row(u"segunda"_s)->state().selected);
+    // A click elsewhere moves what the reader reads as selected too.
+    LiveListView* live = view.liveList();
+    QTest::mouseClick(live->viewport(), Qt::LeftButton, {},
+                      live->visualRect(live->liveModel()->index(live->liveModel()->rowOf(u"a"_s))).center());
+    QApplication::processEvents();
+    view.sync();
+    EXPECT_EQ(view.state().selection, u"a"_s);
+    EXPECT_TRUE(row(u"primera"_s)->state().selected);
+    EXPECT_FALSE(row(u"segunda"_s)->state().selected);
+}

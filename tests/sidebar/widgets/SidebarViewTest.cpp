@@ -292,6 +292,28 @@ TEST_F(SidebarViewTest, TextThatLooksLikeMarkupIsShownLiterally)
         EXPECT_NE(label->textFormat(), Qt::RichText);
 }
 
+TEST_F(SidebarViewTest, DirectionMarksInNamesAreShownWrittenOut)
+{
+    // A right-to-left override in a title and in the project folder's name
+    // paints as the same row as the override written out by hand.
+    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QString root = Sandbox::current().root();
+    list({session(u"a"_s, Source::claude, root + QString::fromUtf16(u"/proj\u202Etxt.exe"),
+                  QString::fromUtf16(u"factura\u202Efdp.exe\u200B"), when),
+          session(u"b"_s, Source::claude, root + u"/proj\\u202Etxt.exe"_s, u"factura\\u202Efdp.exe\\u200B"_s, when)});
+    show();
+    settle();
+    LiveListView* rows = view->liveList();
+    const auto rowImage = [&](const QString& id) {
+        const QRect r = rows->visualRect(rows->liveModel()->index(rows->liveModel()->rowOf(id)));
+        return rows->viewport()->grab(r).toImage();
+    };
+    const QImage spoofed = rowImage(u"a"_s);
+    ASSERT_FALSE(spoofed.isNull());
+    EXPECT_EQ(spoofed, rowImage(u"b"_s));
+    spoofed.save(QStringLiteral(QV_BINARY_DIR "/sidebar-direction-marks.png"));
+}
+
 TEST_F(SidebarViewTest, TheListBoxScrollsOnlyBeyondItsLimitAndItsBarDragsToBothEnds)
 {
     const QString root = Sandbox::current().root();

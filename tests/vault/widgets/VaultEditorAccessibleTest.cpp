@@ -16,7 +16,8 @@ TEST(VaultEditorAccessible, FieldsSetThroughTheAccessibleInterfaceAreKept)
 {
     VaultItem item(VaultItem::Kind::login);
     VaultItem saved;
-    VaultEditor editor(item, [&](const VaultItem& it) { saved = it; }, [] {});
+    VaultEditor editor(
+        item, [&](const VaultItem& it) { saved = it; }, [] {});
     editor.show();
     const auto set = [](QWidget* field, const QString& text) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);

@@ -1,0 +1,221 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A screen reader's audit of the whole program: every window and sheet is
+opened as a user opens it (its menu, its shortcut, its button) and its
+accessible tree read. Nothing interactive may be without a name, no
+segmented choice may read as check boxes, and every menu on screen must be
+in the tree with its items named. Each side window then closes with
+Ctrl+W or Escape; a store notice is an alert headed by its title."""
+
+import json
+import os
+import shutil
+
+import qvjourney
+from qvjourney import a11y, check, wait_for
+
+# What a screen reader's user moves to and acts on.
+INTERACTIVE = {"push button", "push button menu", "toggle button", "check box", "radio button", "text",
+               "password text", "entry", "list item", "tree item", "menu item", "check menu item",
+               "radio menu item", "terminal", "combo box", "page tab", "spin button", "slider", "link"}
+
+# The segmented choices of the program, by the names of their segments.
+SEGMENTS = [
+    ("Tema", ["Sistema", "Claro", "Oscuro"]),
+    ("Modo", ["Normal", "Modo ahorro (beta)", "Modo mixto (beta)"]),
+    ("periodo de uso", ["Periodo: Hoy", "Periodo: 7 días", "Periodo: 30 días"]),
+    ("tipo de comentario", ["Un fallo", "Una idea de mejora", "Otra cosa"]),
+]
+
+SESSION = "c-auditoria"
+
+
+def write_session(j):
+    folder = os.path.join(j.home, "proyecto")
+    os.makedirs(folder, exist_ok=True)
+    lines = [
+        {"type": "user", "sessionId": SESSION, "cwd": folder, "timestamp": "2026-01-02T10:00:00.000Z",
+         "message": {"role": "user", "content": "Añade un endpoint /health"}},
+        {"type": "assistant", "sessionId": SESSION, "timestamp": "2026-01-02T10:00:05.000Z",
+         "message": {"role": "assistant", "model": "claude-sonnet-4-5",
+                     "content": [{"type": "text", "text": "Hecho:\n\n```sh\ncurl localhost/health\n```\n"}]}},
+    ]
+    j.write(".claude/projects/-proyecto/%s.jsonl" % SESSION, "\n".join(json.dumps(l) for l in lines) + "\n")
+    j.write("proyecto/notas.md", "# Notas\n\nUna línea.\n")
+    # As a Debian ~/.profile does: the login shell of a terminal finds the
+    # tools in ~/.local/bin.
+    j.write(".profile", 'PATH="$HOME/.local/bin:$PATH"\n')
+    return folder
+
+
+class Audit:
+    def __init__(self, j):
+        self.j = j
+        self.problems = []
+        self.seen = 0
+
+    def read(self, label, root=None):
+        """Walks what shows of `root` (default: everything of the program)."""
+        a11y.pump()
+        roots = [root] if root is not None else self.j.windows()
+        for r in roots:
+            for acc in a11y.walk(r):
+                st = a11y.states(acc)
+                if "showing" not in st:
+                    continue
+                role = a11y.role(acc)
+                self.seen += 1
+                if role in INTERACTIVE and not a11y.name(acc).strip():
+                    self.problems.append("%s: unnamed %s under %s" % (label, a11y.describe(acc),
+                                                                      a11y.describe(acc.parent)))
+        for what, names in SEGMENTS:
+            found = [a for r in roots for a in a11y.walk(r) if a11y.name(a) in names
+                     and "showing" in a11y.states(a)]
+            if not found:
+                continue
+            wrong = [a11y.describe(a) for a in found if a11y.role(a) not in ("radio button", "page tab")]
+            if wrong:
+                self.problems.append("%s: the segments of %s are not radio buttons: %s" % (label, what, wrong))
+            checked = [a for a in found if "checked" in a11y.states(a) or "selected" in a11y.states(a)]
+            if len(checked) != 1:
+                self.problems.append("%s: %d segments of %s are checked" % (label, len(checked), what))
+        self.j.dump_tree(label)
+
+    def menu(self, label, item):
+        """An open menu: in the tree under the program, items named."""
+        def shown():
+            for w in self.j.windows():
+                for acc in a11y.walk(w, max_depth=2):
+                    if a11y.role(acc) in ("popup menu", "menu") and "showing" in a11y.states(acc) and \
+                            any(a11y.name(c) == item for c in a11y.children(acc)):
+                        return acc
+            return None
+        menu = wait_for(shown, message="%s: no open menu with %r in the accessible tree" % (label, item))
+        for c in a11y.children(menu):
+            if a11y.role(c) != "separator" and not a11y.name(c).strip():
+                self.problems.append("%s: unnamed %s" % (label, a11y.describe(c)))
+        return menu
+
+    def closes(self, title, key):
+        """The side window titled `title` closes with `key`."""
+        self.j.focus_window(title)
+        self.j.key(key)
+        wait_for(lambda: not [w for w in self.j.windows() if a11y.name(w) == title],
+                 message="%s stays open after %s" % (title, key))
+
+
+def audit(j):
+    folder = write_session(j)
+    j.start()
+    au = Audit(j)
+    main = j.window(name="Quorvantel AI Pro")
+    j.focus_window("Quorvantel AI Pro")
+    row = j.find("list item", "Añade un endpoint /health", within=main)
+    au.read("main")
+
+    # The row selected; its menu opened from the keyboard (Shift+F10).
+    j.press(row)
+    j.find("push button", "Reanudar aquí", within=main)
+    au.read("detail")
+    j.focus_window("Quorvantel AI Pro")
+    j.click(row)
+    sessions = j.find("list", "Sesiones nuevas", within=main)
+    wait_for(lambda: "focused" in a11y.states(sessions), message="the session list takes no focus")
+    j.key("shift+F10")
+    au.menu("row menu", "Cambiar nombre…")
+    j.key("Escape")
+
+    # The detail's "Más" through its action, as a reader presses it.
+    j.press(j.find(None, "Más", within=main))
+    au.menu("Más", "Copiar ID de sesión")
+    j.key("Escape")
+
+    # The conversation tab.
+    j.press(j.find("page tab", "Conversación", within=main))
+    j.find(None, "Conversación", within=main)
+    au.read("conversation")
+
+    # Resumed: the tool runs in a terminal named after its tab, its screen
+    # readable.
+    j.press(j.find("push button", "Reanudar aquí", within=main))
+    terminal = j.find("terminal", within=main, timeout=60)
+    j.wait_text(terminal, "de prueba", timeout=60)
+    au.read("terminal")
+
+    # The code workspace.
+    j.press(j.find(None, "Editor", within=main))
+    j.find(None, "notas.md", within=main, timeout=60)
+    au.read("code")
+
+    # The new-session sheet from its menu (the terminal has the focus and
+    # takes Ctrl+N itself); Escape closes it.
+    j.menu("Archivo", "Nueva sesión…")
+    sheet = j.window(name_has="Nueva sesión")
+    au.read("sheet", sheet)
+    j.key("Escape")
+    wait_for(lambda: not [w for w in j.windows() if "Nueva sesión" in a11y.name(w)],
+             message="the sheet stays after Escape")
+
+    # The usage dashboard from its toolbar button; Escape closes it.
+    usage = next(a for a in j.find_all("push button", within=main) if "ChatGPT" in a11y.name(a))
+    j.press(usage)
+    j.find(None, "Uso de IA")
+    au.read("usage")
+    j.key("Escape")
+    j.wait_gone(None, "Uso de IA")
+
+    # The side windows, each from its menu or its shortcut, each closed by
+    # a key.
+    # (out of the terminal first: it takes the keys it is given)
+    j.focus_window("Quorvantel AI Pro")
+    j.click(j.find("text", "Buscar", within=main))
+    wait_for(lambda: a11y.role(j.focused()) == "text", message="the search field takes no focus")
+    j.key("ctrl+comma")
+    settings = j.window(name_has="Ajustes")
+    au.read("settings", settings)
+    au.closes(a11y.name(settings), "ctrl+w")
+
+    j.menu("Ayuda", "Sobre nosotros")
+    about = j.window(name="Sobre nosotros")
+    au.read("about", about)
+    au.closes("Sobre nosotros", "Escape")
+
+    j.menu("Ayuda", "Reportar un fallo o sugerir una mejora…")
+    feedback = j.window(name="Enviar comentarios")
+    j.find("push button", "Cancelar", within=feedback)
+    au.read("feedback", feedback)
+    au.closes("Enviar comentarios", "Escape")
+
+    j.focus_window("Quorvantel AI Pro")
+    j.key("ctrl+shift+d")
+    devtools = j.window(name="Herramientas para desarrolladores")
+    au.read("devtools", devtools)
+    au.closes("Herramientas para desarrolladores", "ctrl+w")
+
+    j.focus_window("Quorvantel AI Pro")
+    j.key("ctrl+shift+b")
+    vault = j.window(name_has="Bóveda")
+    au.read("vault", vault)
+    au.closes(a11y.name(vault), "ctrl+w")
+
+    # A store notice: its title is the alert's heading too, with its symbol.
+    shutil.rmtree(folder)
+    j.press(j.find(None, "Más", within=main))
+    menu = au.menu("Más", "Abrir carpeta del proyecto")
+    j.press(next(c for c in a11y.children(menu) if a11y.name(c) == "Abrir carpeta del proyecto"))
+    alert = j.window(name="Aviso", timeout=60)
+    labels = [a11y.name(a) for a in a11y.walk(alert) if a11y.role(a) == "label"]
+    check("Aviso" in labels, "the alert's body has no heading \"Aviso\": %r" % labels)
+    check(any("ya no existe" in t for t in labels), "the alert does not say what happened: %r" % labels)
+    check(any(a11y.role(a) in ("image", "icon") for a in a11y.walk(alert)), "the alert has no symbol")
+    au.read("alert", alert)
+    j.screenshot("alert")
+    j.press(j.find("push button", "OK", within=alert))
+    wait_for(lambda: not [w for w in j.windows() if a11y.name(w) == "Aviso"], message="the alert stays after OK")
+
+    check(au.seen > 200, "the audit read only %d objects" % au.seen)
+    check(not au.problems, "%d problems:\n  %s" % (len(au.problems), "\n  ".join(au.problems)))
+
+
+if __name__ == "__main__":
+    qvjourney.run(audit, timeout=280)
