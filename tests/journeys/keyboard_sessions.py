@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The two everyday tasks with the keyboard alone: a new session (Ctrl+N,
-its name, Return) whose tool starts in its folder, and an existing
-session found in the sidebar with Tab and the arrows, resumed with Return
-on "Reanudar aquí" and typed into. No pointer and no
+"""The two everyday tasks with the keyboard alone: an existing session
+found in the sidebar with Tab and the arrows, resumed with Return on
+"Reanudar aquí" and typed into, and then a new session (Ctrl+N, its name,
+Return) whose tool starts in its folder with the keyboard in its terminal. No pointer and no
 accessible action: keys through XTest only; the tree is only read."""
 
 import json
@@ -76,21 +76,8 @@ def keyboard(j):
     j.focus_window(TITLE)
     j.find("list item", "Revisa los tests del parser", within=main)
 
-    # A new session: Ctrl+N, the name, Return.
-    j.key("ctrl+n")
-    sheet = j.window(name_has="Nueva sesión")
-    wait_for(lambda: a11y.role(focus(j)) == "text", message="the sheet's name field has no focus")
-    j.type_text("Sesión de teclado")
-    j.key("Return")
-    run = j.wait_tool_run(lambda e: "--session-id" in e["argv"], tool="claude", timeout=90)
-    check(os.path.basename(run["cwd"]) == "Sesión de teclado", "the new session's tool runs in %s" % run["cwd"])
-    j.wait_gone(None, "Crear y abrir")
-    # Its row, read as it shows: the name first.
-    j.find("list item", "Sesión de teclado", within=main)
-
     # The old session: Tab to the sidebar's list, the arrows to its row,
     # Tab to "Reanudar aquí", Return.
-    j.focus_window(TITLE)
     tab_to(j, "list", "Sesiones nuevas")
     for _ in range(10):
         if j.find_all("push button", "Reanudar aquí", within=main) and \
@@ -107,6 +94,23 @@ def keyboard(j):
     j.wait_tool_run(lambda e: e.get("line") == "sigue con el parser" and e["pid"] == resumed["pid"],
                     tool="claude", event="input", timeout=60)
     j.screenshot("resumed")
+
+    # A new session: Ctrl+N (also from the terminal that has the keyboard),
+    # the name, Return; the keyboard then is in the new session's terminal.
+    j.key("ctrl+n")
+    sheet = j.window(name_has="Nueva sesión")
+    wait_for(lambda: a11y.role(focus(j)) == "text", message="the sheet's name field has no focus")
+    j.type_text("Sesión de teclado")
+    j.key("Return")
+    run = j.wait_tool_run(lambda e: "--session-id" in e["argv"], tool="claude", timeout=90)
+    check(os.path.basename(run["cwd"]) == "Sesión de teclado", "the new session's tool runs in %s" % run["cwd"])
+    j.wait_gone(None, "Crear y abrir")
+    # Its row, read as it shows: the name first.
+    j.find("list item", "Sesión de teclado", within=main)
+    type_into_terminal(j, "empieza")
+    j.wait_tool_run(lambda e: e.get("line") == "empieza" and e["pid"] == run["pid"], tool="claude",
+                    event="input", timeout=60)
+    j.screenshot("new-session")
 
 
 if __name__ == "__main__":

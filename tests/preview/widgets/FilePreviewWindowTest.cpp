@@ -186,6 +186,12 @@ TEST(FilePreviewScreen, DirectionMarksInThePathAreShownWrittenOut)
     ASSERT_TRUE(screen.openButton());
     screen.openButton()->click();
     EXPECT_EQ(desktop.opened.last(), path);
+
+    // The preview window's title too.
+    FreshWindow fresh;
+    FilePreviewWindow::show(path);
+    ASSERT_NE(FilePreviewWindow::window(), nullptr);
+    EXPECT_EQ(FilePreviewWindow::window()->windowTitle(), u"factura\\u202Efdp.exe.txt"_s);
 }
 
 TEST(FilePreviewScreen, OnlyARegularFileIsOfferedToTheDefaultApplication)
