@@ -55,7 +55,8 @@ def tab_to(j, role, name, limit=60):
         if now == (role, name):
             return
         seen.append("%s %r" % now)
-        j.key("Tab")
+        # Tab belongs to the program in a terminal; Ctrl+Tab leaves it.
+        j.key("ctrl+Tab" if now[0] == "terminal" else "Tab")
         wait_for(lambda: focus(j) is not None and focused_name(j) != now, timeout=10,
                  message="Tab left the focus on %r: %s" % (now, " → ".join(seen)))
     check(False, "Tab never reached %s %r: %s" % (role, name, " → ".join(seen)))
