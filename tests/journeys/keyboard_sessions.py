@@ -79,13 +79,13 @@ def keyboard(j):
     j.key("ctrl+n")
     sheet = j.window(name_has="Nueva sesión")
     wait_for(lambda: a11y.role(focus(j)) == "text", message="the sheet's name field has no focus")
-    j.type_text("Sesión de teclado")
+    j.type_text("Prueba de teclado")
     j.key("Return")
     run = j.wait_tool_run(lambda e: "--session-id" in e["argv"], tool="claude", timeout=90)
-    check(os.path.basename(run["cwd"]) == "Sesión de teclado", "the new session's tool runs in %s" % run["cwd"])
+    check(os.path.basename(run["cwd"]) == "Prueba de teclado", "the new session's tool runs in %s" % run["cwd"])
     j.wait_gone(None, "Crear y abrir")
     # Its row, read as it shows: the name first.
-    j.find("list item", "Sesión de teclado", within=main)
+    j.find("list item", "Prueba de teclado", within=main)
 
     # The old session: Tab to the sidebar's list, the arrows to its row,
     # Tab to "Reanudar aquí", Return.
