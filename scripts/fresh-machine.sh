@@ -8,6 +8,9 @@
 #
 #   scripts/fresh-machine.sh            the root goes away at the end
 #   QV_FRESH_KEEP=1 scripts/fresh-machine.sh   the root is kept (its folder is printed)
+#   scripts/fresh-machine.sh --with fonts-noto-mono fonts-droid-fallback
+#                                       those Debian packages are installed
+#                                       first, as on a desktop that has them
 #
 # The Debian mirror is the one this machine's apt sources name; this
 # machine's extra CA certificates and npm client settings are copied in so
@@ -15,6 +18,42 @@
 # changes are not part of the clone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+  echo "Uso: scripts/fresh-machine.sh [--with PAQUETE...]" >&2
+}
+
+# Extra Debian packages installed in the root before the test command.
+extra=()
+while (($#)); do
+  case "$1" in
+    --with)
+      shift
+      if ! (($#)) || [[ "$1" == -* ]]; then
+        echo "fresh-machine.sh: --with necesita al menos un paquete." >&2
+        usage
+        exit 2
+      fi
+      while (($#)) && [[ "$1" != -* ]]; do
+        if [[ ! "$1" =~ ^[a-z0-9][a-z0-9+.-]+$ ]]; then
+          echo "fresh-machine.sh: «$1» no es un nombre de paquete de Debian." >&2
+          exit 2
+        fi
+        extra+=("$1")
+        shift
+      done
+      ;;
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    *)
+      echo "fresh-machine.sh: argumento desconocido «$1»." >&2
+      usage
+      exit 2
+      ;;
+  esac
+done
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "fresh-machine.sh: hay que ejecutarlo como root (debootstrap, chroot y mount)." >&2
@@ -158,6 +197,17 @@ git clone -q --no-checkout "$(git -C "$here" rev-parse --path-format=absolute --
 git -C "$root/root/quorvantel" checkout -q --detach "$commit"
 echo "Clon de $commit en /root/quorvantel"
 
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 TERM=dumb \
+    DEBIAN_FRONTEND=noninteractive PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+
+if ((${#extra[@]})); then
+  echo "Instalando en la raíz: ${extra[*]}"
+  in_root apt-get -o DPkg::Lock::Timeout=300 update -qq
+  in_root apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${extra[@]}"
+fi
+
 # The README's test command, as CI runs it.
 log="$root/root/test.log"
 set +e
@@ -169,7 +219,7 @@ status=${PIPESTATUS[0]}
 set -e
 
 echo
-echo "=== Resumen en la raíz mínima de Debian 12 (commit $commit) ==="
+echo "=== Resumen en la raíz mínima de Debian 12 (commit $commit${extra[*]:+, con ${extra[*]}}) ==="
 if grep -q 'tests passed' "$log"; then
   sed -n '/tests passed/,$p' "$log"
 else

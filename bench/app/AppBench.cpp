@@ -3,16 +3,18 @@
 // Windowed start benchmark, two figures (median of 5 runs each):
 //
 //  cold     a new process makes the application (the store over a scan
-//           cache of N sessions, default 10,000, whose rescan it does not
-//           wait for) and shows the main window; timed from spawning to the
-//           child's report that the window is exposed. Anchor: a new
-//           process showing a bare QMainWindow the same way. Target under
-//           1.5 s.
+//           cache of N sessions, default 10,000, of P prompts each, default
+//           12, whose rescan it does not wait for) and shows the main
+//           window; timed from spawning to the child's report that the
+//           window is exposed, and to its report that the cached list is
+//           in the window (with the child's resident memory then). Anchor:
+//           a new process showing a bare QMainWindow the same way. Targets:
+//           the window under 1.5 s, the list under 300 ms, 150 MB.
 //  handover with that instance running, the real program started with a
 //           quorvantel://new address, timed to its exit. Anchor: spawning
 //           /bin/true. Target under 300 ms.
 //
-//   bench_app [--sessions N]        (uses DISPLAY when set, else offscreen)
+//   bench_app [--sessions N] [--prompts P]   (uses DISPLAY when set, else offscreen)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,7 +53,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void writeLogs(const QString& home, int n)
+void writeLogs(const QString& home, int n, int prompts)
 {
     for (int i = 0; i < n; ++i) {
         const QString dir = home + QStringLiteral("/.claude/projects/-p%1").arg(i % 200);
@@ -60,14 +62,19 @@ void writeLogs(const QString& home, int n)
         QFile f(dir + QLatin1Char('/') + id + QStringLiteral(".jsonl"));
         if (!f.open(QIODevice::WriteOnly))
             continue;
-        f.write(
-            QStringLiteral(
-                R"({"type":"user","sessionId":"%1","cwd":"/tmp/p%2","timestamp":"2026-01-02T10:00:00.000Z","message":{"role":"user","content":"Pregunta número %3"}})"
-                "\n")
-                .arg(id)
-                .arg(i % 200)
-                .arg(i)
-                .toUtf8());
+        for (int k = 0; k < prompts; ++k) {
+            f.write(QStringLiteral(R"({"type":"user","sessionId":"%1","cwd":"/tmp/p%2","timestamp":)"
+                                   R"("2026-01-02T10:00:00.000Z","message":{"role":"user","content":"Pregunta )"
+                                   R"(número %3.%4: revisa el módulo de facturas y corrige las pruebas que fallan al )"
+                                   R"(arrancar el servidor con la base vacía, luego actualiza la documentación, el )"
+                                   R"(registro de cambios y las notas de la versión para el equipo de soporte."}})"
+                                   "\n")
+                        .arg(id)
+                        .arg(i % 200)
+                        .arg(i)
+                        .arg(k)
+                        .toUtf8());
+        }
     }
 }
 
@@ -103,6 +110,15 @@ int child(int argc, char** argv, bool anchor)
         std::printf("shown\n");
         std::fflush(stdout);
     };
+    if (shell) {
+        // The cached list, once the store has read it, shown at the next
+        // paint.
+        QObject::connect(&shell->store(), &Store::cacheRead, qApp, [shown] {
+            shown->repaint();
+            std::printf("listed\n");
+            std::fflush(stdout);
+        });
+    }
     if (window && window->isExposed())
         report();
     else
@@ -123,8 +139,19 @@ int child(int argc, char** argv, bool anchor)
 struct Run
 {
     double shownMs = 0;
+    double listedMs = 0;
+    double listedMB = 0;
     double handoverMs = 0;
 };
+
+double residentMB(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * 4096 / 1e6 : 0;
+}
 
 Run spawn(const QString& self, bool anchor, bool handover)
 {
@@ -136,6 +163,13 @@ Run spawn(const QString& self, bool anchor, bool handover)
     if (!p.waitForStarted() || !p.waitForReadyRead(60000))
         return r;
     r.shownMs = ms(t0);
+    if (!anchor) {
+        QByteArray out = p.readAll();
+        while (!out.contains("listed") && p.waitForReadyRead(60000))
+            out += p.readAll();
+        r.listedMs = ms(t0);
+        r.listedMB = residentMB(p.processId());
+    }
     if (handover) {
         QProcess second;
         const auto t1 = Clock::now();
@@ -161,9 +195,12 @@ int main(int argc, char** argv)
         return child(argc, argv, true);
 
     int sessions = 10000;
+    int prompts = 12;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--sessions")
             sessions = std::atoi(argv[i + 1]);
+        else if (std::string(argv[i]) == "--prompts")
+            prompts = std::max(1, std::atoi(argv[i + 1]));
 
     QTemporaryDir root;
     const QString home = root.path() + QStringLiteral("/home");
@@ -174,7 +211,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (root.path() + QStringLiteral("/run")).toUtf8());
     QDir().mkpath(root.path() + QStringLiteral("/run"));
-    writeLogs(home, sessions);
+    writeLogs(home, sessions, prompts);
 
     const QString self = QString::fromLocal8Bit(argv[0]);
     {
@@ -190,11 +227,13 @@ int main(int argc, char** argv)
         std::printf("scan cache: %lld bytes for %d sessions\n",
                     static_cast<long long>(QFileInfo(Paths::cacheFile()).size()), sessions);
 
-        std::vector<double> cold, bare, handover, floor;
+        std::vector<double> cold, listed, listedMB, bare, handover, floor;
         for (int i = 0; i < 5; ++i) {
             bare.push_back(spawn(self, true, false).shownMs);
             const Run r = spawn(self, false, true);
             cold.push_back(r.shownMs);
+            listed.push_back(r.listedMs);
+            listedMB.push_back(r.listedMB);
             handover.push_back(r.handoverMs);
             QProcess t;
             const auto t0 = Clock::now();
@@ -206,6 +245,10 @@ int main(int argc, char** argv)
         std::printf("cold start to the shown main window: %.0f ms (target < 1500), bare QMainWindow %.0f ms, "
                     "ratio %.2f\n",
                     c, b, c / b);
+        const double l = median(listed);
+        std::printf("cached list in the window: %.0f ms, %.0f ms after the window (target < 300); resident memory "
+                    "then %.0f MB (target < 150)\n",
+                    l, l - c, median(listedMB));
         std::printf("second start handing over an address: %.0f ms (target < 300), /bin/true %.1f ms, ratio %.1f\n", h,
                     f, h / f);
     }

@@ -52,6 +52,8 @@ int main(int argc, char** argv)
     const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
     const double gigabytes = argc > 2 ? std::max(0.01, atof(argv[2])) : 2.0;
 
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("QUORVANTEL_HOME", QFile::encodeName(home.path()));

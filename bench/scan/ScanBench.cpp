@@ -10,6 +10,8 @@
 //   - the scan of every file (Scanner::readAll) on all cores and on one;
 //   - the program's "--list" over the same home with its archive already
 //     filled, so the backup pass copies nothing and the time is the listing;
+//   - as the listing's floor on all cores, one `cat` per 80 files on as
+//     many parallel readers as the machine has cores (`xargs -0 -n 80 -P`);
 //   - the scan of 16 transcripts whose longest line is one message of 50 MB,
 //     for the memory it takes (the goal: under 200 MB);
 //   - `ccusage session --json` (the usage reporter people already run over
@@ -537,7 +539,7 @@ int main(int argc, char** argv)
         const qint64 peak = sampler.stop();
         const qsizetype listed =
             std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); });
-        const std::string label = threads == 0 ? "scan (all cores, at most 8)" : "scan (1 thread)";
+        const std::string label = threads == 0 ? "scan (all cores)" : "scan (1 thread)";
         report(label.c_str(), secs, corpus, floor);
         // Growth over the start: this process also holds what the
         // generator left behind; the --list run below gives the program's
@@ -567,6 +569,30 @@ int main(int argc, char** argv)
                     static_cast<long long>(listed), double(peak - before) / 1024.0);
     }
 
+    // The listing's floor on every core: the same files read by parallel
+    // `cat`s (faster of two runs).
+    double parallelSecs = 0;
+    {
+        QByteArray names;
+        for (const FileRef& ref : corpus.refs)
+            names += QFile::encodeName(ref.path) + '\0';
+        const QString readers = QString::number(std::max(1u, std::thread::hardware_concurrency()));
+        for (int run = 0; run < 2; ++run) {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            const auto start = Clock::now();
+            p.start(QStringLiteral("xargs"), {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("80"),
+                                              QStringLiteral("-P"), readers, QStringLiteral("cat")});
+            p.waitForStarted();
+            p.write(names);
+            p.closeWriteChannel();
+            p.waitForFinished(-1);
+            const double secs = seconds(start);
+            parallelSecs = run == 0 ? secs : std::min(parallelSecs, secs);
+        }
+        report(("parallel readers (xargs -P" + readers.toStdString() + " cat)").c_str(), parallelSecs, corpus, floor);
+    }
+
     double listSecs = 0;
     if (!program.isEmpty() && QFileInfo(program).isExecutable()) {
         const Run first = runProgram(program, {QStringLiteral("--list")}, home, support);
@@ -576,6 +602,7 @@ int main(int argc, char** argv)
         report("--list (archive filled)", list.secs, corpus, floor);
         std::printf("%-34s %lld lines; peak anonymous memory %.1f MB (exit %d)\n", "",
                     static_cast<long long>(list.out.count('\n')), double(list.peakKiB) / 1024.0, list.exitCode);
+        std::printf("ratio --list / parallel readers: %.2f (goal: at most 2)\n", listSecs / parallelSecs);
     } else {
         std::printf("--list: skipped (no program; pass --program build/QuorvantelAI)\n");
     }
@@ -590,7 +617,7 @@ int main(int argc, char** argv)
         std::printf("%-34s %lld sessions; peak anonymous memory %.1f MB (exit %d)\n", "",
                     static_cast<long long>(rows.size()), double(cc.peakKiB) / 1024.0, cc.exitCode);
         if (listSecs > 0)
-            std::printf("ratio --list / ccusage: %.2f (goal: at most 1)\n", listSecs / cc.secs);
+            std::printf("ratio --list / ccusage: %.2f (goal: at most 0.35)\n", listSecs / cc.secs);
     } else {
         std::printf("ccusage: skipped (not installed; bench/scan/run.sh installs it into tests/tools)\n");
     }

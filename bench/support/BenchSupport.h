@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -64,8 +65,9 @@ inline qint64 residentBytes()
 
 // A temporary folder standing in for the user's home: HOME,
 // QUORVANTEL_HOME, QUORVANTEL_SUPPORT, XDG_CONFIG_HOME, XDG_DATA_HOME and
-// XDG_RUNTIME_DIR point into it for as long as it lives. A benchmark that
-// uses Paths calls Paths::resetForTesting() after making it.
+// XDG_RUNTIME_DIR point into it for as long as it lives; the home and the
+// runtime folder exist. A benchmark that uses Paths calls
+// Paths::resetForTesting() after making it.
 class FixtureHome
 {
 public:
@@ -77,6 +79,11 @@ public:
         put("XDG_CONFIG_HOME", home() + QStringLiteral("/.config"));
         put("XDG_DATA_HOME", home() + QStringLiteral("/.local/share"));
         put("XDG_RUNTIME_DIR", root() + QStringLiteral("/run"));
+        // Programs started in the home (shells, tools) need it to exist.
+        QDir().mkpath(home());
+        QDir().mkpath(root() + QStringLiteral("/run"));
+        QFile::setPermissions(root() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     QString root() const { return m_dir.path(); }

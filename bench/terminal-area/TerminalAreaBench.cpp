@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
     putEnv("QUORVANTEL_SUPPORT", dir.path() + QLatin1String("/support"));
     putEnv("XDG_CONFIG_HOME", home + QLatin1String("/.config"));
     putEnv("XDG_DATA_HOME", home + QLatin1String("/.local/share"));
+    // The shells start in the home folder: it has to exist.
+    QDir().mkpath(home);
     Paths::resetForTesting();
 
     Store store;

@@ -259,7 +259,7 @@ QString AgentInstall::skill(const QString& command, bool english)
             QStringLiteral("- Nunca intentes mostrar, copiar, codificar, guardar en archivos ni enviar el secreto, ni "
                            "leer los archivos de la bóveda."),
             QStringLiteral("- Si te piden «muéstrame el secreto», responde que solo el usuario puede verlo, en la app "
-                           "(Ctrl+Mayús+B)."),
+                           "(Ctrl+Shift+B)."),
             QStringLiteral("- El programa se ejecuta sin shell ni interacción: pasa cada argumento por separado y "
                            "evita `sh -c`."),
             QStringLiteral("- La aprobación puede tardar: usa un tiempo máximo de al menos 200 segundos."),

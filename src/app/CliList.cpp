@@ -21,25 +21,15 @@ QString sourceLabel(Source source)
     return {};
 }
 
-// One printed field as one line of plain text: every line break becomes one
-// space (a CR LF pair counts as one break; a lone CR, a vertical tab, form
-// feed, NEL, line or paragraph separator would otherwise move the terminal's
-// cursor off the line), a tab becomes a space too, and every other control
-// character (C0, DEL, C1) is dropped, so that a log cannot forge a line or
-// send the terminal an escape sequence, a bell or a NUL.
-QString printable(QString text)
+// One printed field as one line of plain text (Text::displayLine: no line
+// break, no control character, direction and zero-width marks written out),
+// with " | " inside it written " \| ", so that a log cannot forge a line or
+// a column, nor send the terminal an escape sequence, a bell or a NUL.
+QString printable(const QString& text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if ((u >= u'\t' && u <= u'\r') || u == 0x85 || u == 0x2028 || u == 0x2029)
-            text[kept++] = u' ';
-        else if (u >= 0x20 && !(u >= 0x7F && u <= 0x9F))
-            text[kept++] = text[i];
-    }
-    text.truncate(kept);
-    return text;
+    QString line = Text::displayLine(text);
+    line.replace(QLatin1String(" | "), QLatin1String(" \\| "));
+    return line;
 }
 
 } // namespace

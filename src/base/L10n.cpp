@@ -90,3 +90,18 @@ QString L10n::language()
     QReadLocker r(&t.lock);
     return t.language;
 }
+
+QLocale L10n::locale()
+{
+    ensureLoaded();
+    Table& t = table();
+    QReadLocker r(&t.lock);
+    if (!t.texts.isEmpty())
+        return QLocale(t.language);
+    return QLocale(QLocale::Spanish, QLocale::Spain);
+}
+
+void L10n::applyLocale()
+{
+    QLocale::setDefault(locale());
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // The localisation table. Every user-visible text is written in Spanish and
@@ -17,6 +18,14 @@ QString text(const QString& key);
 // process locale at first use. Exposed for tests and for the command line.
 void setLanguage(const QString& language);
 QString language();
+
+// The locale of the interface's language, for dates, numbers and sizes:
+// Spanish (Spain) unless a translation of the language is loaded, whatever
+// the process locale (LANG unset, C.UTF-8, en_US.UTF-8, ...).
+QLocale locale();
+// Makes `locale()` the default QLocale of the process, so every QLocale()
+// formats in the interface's language. Called once at start.
+void applyLocale();
 
 } // namespace L10n
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int defaultMaxThreads = 8;
-
 QThreadPool& loopPool()
 {
     static QThreadPool* pool = [] {
@@ -55,7 +53,7 @@ void Parallel::forEach(qsizetype n, const std::function<void(qsizetype i)>& body
     if (n <= 0)
         return;
     if (threads <= 0)
-        threads = std::clamp(QThread::idealThreadCount(), 1, defaultMaxThreads);
+        threads = std::max(QThread::idealThreadCount(), 1);
     const qsizetype helpers = std::min<qsizetype>(threads - 1, n - 1);
     if (helpers <= 0) {
         for (qsizetype i = 0; i < n; ++i)

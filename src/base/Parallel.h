@@ -17,7 +17,7 @@ namespace Parallel {
 
 // Calls body(i) for every i in [0, n), each exactly once, on at most
 // `threads` threads counting the caller (0: as many as the machine has
-// cores, at most 8).
+// cores).
 void forEach(qsizetype n, const std::function<void(qsizetype i)>& body, int threads = 0);
 
 } // namespace Parallel

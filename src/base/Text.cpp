@@ -102,3 +102,68 @@ int Text::hexDigit(char32_t c)
         return int(c - U'A') + 10;
     return -1;
 }
+
+namespace {
+
+bool isHiddenFormat(char16_t u)
+{
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C
+           || (u >= 0x200B && u <= 0x200D) || u == 0x2060 || u == 0xFEFF;
+}
+
+bool isBreakOrTab(char16_t u)
+{
+    return (u >= u'\t' && u <= u'\r') || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool isControl(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// A zero-width joiner inside an emoji sequence: after a pictograph (outside
+// the basic plane, or a symbol of U+2600-27BF) or its presentation selector,
+// before another.
+bool joinsEmoji(const QString& text, qsizetype at)
+{
+    if (at == 0 || at + 1 >= text.size())
+        return false;
+    const char16_t before = text[at - 1].unicode();
+    const char16_t after = text[at + 1].unicode();
+    const bool pictureBefore =
+        QChar::isLowSurrogate(before) || before == 0xFE0F || (before >= 0x2600 && before <= 0x27BF);
+    const bool pictureAfter = QChar::isHighSurrogate(after) || (after >= 0x2600 && after <= 0x27BF);
+    return pictureBefore && pictureAfter;
+}
+
+} // namespace
+
+QString Text::displayLine(QString text)
+{
+    bool plain = true;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (isControl(u) || isBreakOrTab(u) || isHiddenFormat(u)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // one space for the pair, given by its LF
+        if (isBreakOrTab(u))
+            out += u' ';
+        else if (isControl(u))
+            continue;
+        else if (isHiddenFormat(u) && !(u == 0x200D && joinsEmoji(text, i)))
+            out += QLatin1String("\\u") + QString::number(uint(u), 16).toUpper().rightJustified(4, u'0');
+        else
+            out += text[i];
+    }
+    return out;
+}

@@ -24,6 +24,18 @@ bool longerThan(const QString& s, qsizetype n);
 // break typed into a field, or a no-break space, is part of the text.
 QStringView trimBlanks(QStringView s);
 
+// Text from outside (a title, a prompt, a folder or file name) as shown on
+// one line, in the window and on the command line: every line break (CR LF
+// counting as one) and tab becomes one space; the other control characters
+// (C0, DEL, C1), which would move a terminal's cursor or send it an escape
+// sequence, are dropped; and the characters that change the order or the
+// look of the text around them without showing themselves (the bidirectional
+// controls U+202A-202E, U+2066-2069, U+200E, U+200F, U+061C, and the
+// zero-width U+200B-200D, U+2060, U+FEFF) are written out as "\u202E", so
+// "proj\u202Etxt.exe" cannot pass for "projexe.txt". A joiner between two
+// emoji, which builds one picture of them, stays.
+QString displayLine(QString text);
+
 // The value of one hexadecimal digit (0-9, a-f, A-F), or -1.
 int hexDigit(char32_t c);
 

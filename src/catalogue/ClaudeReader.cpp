@@ -188,7 +188,7 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     info.inOrigin = true;
     info.archived = false;
 
-    forEachMappedLine(path, [&](const char* data, size_t size) {
+    forEachFileLine(path, [&](const char* data, size_t size) {
         if (size > kShortLine) {
             if (contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
                 return;
@@ -207,7 +207,7 @@ QList<Entry> Scanner::transcriptClaude(const QString& path)
     auto append = [&](Entry::Kind kind, QString text, const std::optional<QDateTime>& time) {
         entries.append(Entry{int(entries.size()), kind, std::move(text), time});
     };
-    forEachMappedLine(path, [&](const char* data, size_t size) {
+    forEachFileLine(path, [&](const char* data, size_t size) {
         const auto record = parseRecord(data, size);
         if (!record)
             return;

@@ -135,7 +135,7 @@ void Scanner::loadCodexTitles()
     const QString files[] = {Paths::archive() + QLatin1String("/codex/session_index.jsonl"),
                              Paths::codexDir() + QLatin1String("/session_index.jsonl")};
     for (const QString& file : files) {
-        forEachMappedLine(file, [&](const char* data, size_t size) {
+        forEachFileLine(file, [&](const char* data, size_t size) {
             const auto obj = parseRecord(data, size);
             if (!obj)
                 return;
@@ -168,7 +168,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
     info.archived = false;
     bool headerSeen = false;
 
-    forEachMappedLine(path, [&](const char* data, size_t size) {
+    forEachFileLine(path, [&](const char* data, size_t size) {
         if (!mayMatterToScan(data, size))
             return;
         const auto record = parseRecord(data, size);
@@ -217,7 +217,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
 QList<Entry> Scanner::transcriptCodex(const QString& path)
 {
     QList<Entry> entries;
-    forEachMappedLine(path, [&](const char* data, size_t size) {
+    forEachFileLine(path, [&](const char* data, size_t size) {
         const auto record = parseRecord(data, size);
         if (!record || text(*record, "type"sv) != "response_item"sv)
             return;

@@ -2,15 +2,17 @@
 #include "catalogue/Scanner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/mman.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,53 +23,6 @@
 #include "catalogue/ScannerSteps.h"
 
 namespace {
-
-// A read-only private mapping of a whole file; empty when the file cannot
-// be opened or is empty.
-class Mapping
-{
-public:
-    explicit Mapping(const QString& path)
-    {
-        const QByteArray native = QFile::encodeName(path);
-        // Non-blocking, so that a FIFO named like a log cannot hang the
-        // reader in open(); only regular files are mapped.
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                m_data = static_cast<const char*>(p);
-                m_size = size_t(st.st_size);
-                ::madvise(p, m_size, MADV_SEQUENTIAL);
-            }
-        }
-        ::close(fd);
-    }
-    ~Mapping()
-    {
-        if (m_data)
-            ::munmap(const_cast<char*>(m_data), m_size);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    const char* data() const { return m_data; }
-    size_t size() const { return m_size; }
-    // Bytes that may be read from the start: the file rounded up to whole
-    // pages (the tail of the last page reads as zeros).
-    size_t readable() const
-    {
-        static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        return (m_size + page - 1) / page * page;
-    }
-
-private:
-    const char* m_data = nullptr;
-    size_t m_size = 0;
-};
 
 int digits(std::string_view s, size_t at, size_t n)
 {
@@ -85,28 +40,105 @@ int digits(std::string_view s, size_t at, size_t n)
 
 } // namespace
 
-void forEachMappedLine(const QString& path, const std::function<void(const char* data, size_t size)>& body)
+namespace {
+
+// The lines of the file from `from` on, through a read-only mapping: a
+// line of hundreds of MB is never copied whole. A file cut short meanwhile
+// reads as zeros past its new end, which every reader takes for broken data.
+void mappedLines(int fd, size_t size, size_t from, const std::function<void(const char* data, size_t size)>& body)
 {
-    const Mapping map(path);
-    const char* const begin = map.data();
-    if (!begin)
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED)
         return;
-    const size_t size = map.size();
-    const size_t readable = map.readable();
-    const MappedReadGuard guard(begin, readable);
-    size_t off = 0;
-    while (off < size) {
-        const void* nl = std::memchr(begin + off, '\n', size - off);
-        const size_t end = nl ? size_t(static_cast<const char*>(nl) - begin) : size;
-        if (end > off)
-            body(begin + off, end - off);
-        off = end + 1;
+    ::madvise(p, size, MADV_SEQUENTIAL);
+    const char* const begin = static_cast<const char*>(p);
+    static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    {
+        const MappedReadGuard guard(begin, (size + page - 1) / page * page);
+        size_t off = from;
+        while (off < size) {
+            const void* nl = std::memchr(begin + off, '\n', size - off);
+            const size_t end = nl ? size_t(static_cast<const char*>(nl) - begin) : size;
+            if (end > off)
+                body(begin + off, end - off);
+            off = end + 1;
+        }
+    }
+    ::munmap(p, size);
+}
+
+} // namespace
+
+void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Non-blocking, so that a FIFO named like a log cannot hang the reader
+    // in open(); only regular files are read.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Each thread reads into its own buffer, kept from file to file: no
+    // mapping set up and torn down per file. A line longer than the buffer
+    // can grow to is read through a mapping instead.
+    constexpr size_t kChunk = size_t(1) << 20;
+    constexpr size_t kLongest = size_t(8) << 20;
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < kChunk)
+        buffer.resize(kChunk);
+    size_t have = 0;
+    size_t base = 0; // the file offset of buffer[0]
+    for (;;) {
+        if (have == buffer.size()) {
+            if (buffer.size() >= kLongest) {
+                mappedLines(fd, size_t(st.st_size), base, body);
+                break;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+        const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        const bool end = n <= 0;
+        if (!end)
+            have += size_t(n);
+        const char* const data = buffer.data();
+        size_t off = 0;
+        while (off < have) {
+            const void* nl = std::memchr(data + off, '\n', have - off);
+            if (!nl)
+                break;
+            const size_t stop = size_t(static_cast<const char*>(nl) - data);
+            if (stop > off)
+                body(data + off, stop - off);
+            off = stop + 1;
+        }
+        if (end) {
+            if (off < have)
+                body(data + off, have - off);
+            break;
+        }
+        if (off > 0) {
+            std::memmove(buffer.data(), data + off, have - off);
+            have -= off;
+            base += off;
+        }
+    }
+    ::close(fd);
+    if (buffer.size() > kChunk) {
+        buffer.resize(kChunk);
+        buffer.shrink_to_fit();
     }
 }
 
 void forEachLine(const QString& path, const std::function<void(QByteArrayView line)>& body)
 {
-    forEachMappedLine(path, [&](const char* data, size_t size) { body(QByteArrayView(data, qsizetype(size))); });
+    forEachFileLine(path, [&](const char* data, size_t size) { body(QByteArrayView(data, qsizetype(size))); });
 }
 
 // YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM). Fractions beyond

@@ -13,10 +13,10 @@
 
 #include "catalogue/SessionInfo.h"
 
-// Every non-empty line of a mapped file, as a view into the mapping. The
-// file may be cut short or rewritten meanwhile (the cut pages then read as
-// zeros): what is parsed of a line is a copy (JsonLine::parseRecord()).
-void forEachMappedLine(const QString& path, const std::function<void(const char* data, size_t size)>& body);
+// Every non-empty line of a regular file, read in order into the calling
+// thread's own buffer (kept from file to file); a line is valid only during
+// its call. A file cut short meanwhile just ends early.
+void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body);
 
 // The ISO-8601 reader behind parseDate(), on raw UTF-8 bytes.
 std::optional<QDateTime> parseDateBytes(std::string_view text);

@@ -281,11 +281,84 @@ std::optional<bool> ToolCheck::parseCodexLogin(const QString& output, int exitCo
     const QString text = output.toLower();
     if (text.contains(QLatin1String("not logged in")) || text.contains(QLatin1String("not signed in")))
         return false;
-    if (text.contains(QLatin1String("logged in")))
+    // A stored API key is what codex runs with; it checks the key only when
+    // a request goes out, as Claude Code does with its key.
+    if (text.contains(QLatin1String("logged in")) || text.contains(QLatin1String("api key configured")))
         return true;
     if (exitCode == 0)
         return std::nullopt;
     return false;
+}
+
+namespace {
+
+// The text of a TOML line without its comment: a "#" outside quotes.
+QStringView withoutComment(QStringView line)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!quote.isNull()) {
+            if (c == u'\\' && quote == u'"')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'#') {
+            return line.left(i);
+        }
+    }
+    return line;
+}
+
+// A bare or quoted TOML key or string value, without its quotes.
+QString tomlText(QStringView s)
+{
+    s = s.trimmed();
+    if (s.size() >= 2 && (s.front() == u'"' || s.front() == u'\'') && s.back() == s.front())
+        s = s.mid(1, s.size() - 2);
+    return s.toString();
+}
+
+} // namespace
+
+QString ToolCheck::parseCodexProvider(const QString& config)
+{
+    QString table; // the table the lines belong to; empty at the top level
+    QString topProvider;
+    QString profile;
+    QHash<QString, QString> profileProviders;
+    for (QStringView raw : QStringView(config).split(u'\n')) {
+        const QStringView line = withoutComment(raw).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'[')) {
+            const bool array = line.startsWith(QLatin1String("[["));
+            const qsizetype open = array ? 2 : 1;
+            const qsizetype close = line.lastIndexOf(array ? QLatin1String("]]") : QLatin1String("]"));
+            table = close > open ? line.mid(open, close - open).trimmed().toString() : QString();
+            if (array)
+                table.prepend(u'[');
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = tomlText(line.left(eq));
+        const QString value = tomlText(line.mid(eq + 1));
+        if (table.isEmpty()) {
+            if (key == QLatin1String("model_provider"))
+                topProvider = value;
+            else if (key == QLatin1String("profile"))
+                profile = value;
+        } else if (table.startsWith(QLatin1String("profiles.")) && key == QLatin1String("model_provider")) {
+            profileProviders.insert(tomlText(QStringView(table).mid(9)), value);
+        }
+    }
+    if (!profile.isEmpty() && profileProviders.contains(profile))
+        return profileProviders.value(profile);
+    return topProvider.isEmpty() ? QStringLiteral("openai") : topProvider;
 }
 
 ToolCheck::Status ToolCheck::check(bool force)
@@ -305,8 +378,16 @@ ToolCheck::Status ToolCheck::check(bool force)
     s.codexFolder = QFileInfo::exists(Paths::codexDir() + QLatin1String("/sessions"));
     if (s.claudePath)
         s.claudeSignedIn = signedIn(Source::claude, *s.claudePath, force);
-    if (s.codexPath)
+    if (s.codexPath) {
         s.codexSignedIn = signedIn(Source::codex, *s.codexPath, force);
+        // Signed out of OpenAI says nothing about a provider of its own.
+        if (s.codexSignedIn == false) {
+            QFile config(Paths::codexDir() + QLatin1String("/config.toml"));
+            if (config.open(QIODevice::ReadOnly)
+                && parseCodexProvider(QString::fromUtf8(config.read(1 << 20))) != QLatin1String("openai"))
+                s.codexSignedIn = std::nullopt;
+        }
+    }
     return s;
 }
 

@@ -10,7 +10,8 @@
 #include "catalogue/SessionInfo.h"
 
 // Where the AI tools `claude` and `codex` are installed, whether their data
-// folders hold conversations and whether the user is signed in to each.
+// folders hold conversations and whether the user is signed in to each
+// (for Codex configured with a provider of its own, unknown: usable).
 //
 // Two process-wide caches keep the cost of the periodic check low: the
 // login-shell lookup of an executable (600 s, found and not found alike) and
@@ -52,10 +53,17 @@ QStringList candidateFolders();
 // `claude auth status` prints a JSON object with "loggedIn", possibly after
 // warning lines: true/false from that key, none when unreadable.
 std::optional<bool> parseClaudeAuth(const QString& output);
-// `codex login status` prints text ("Logged in using ChatGPT",
-// "Not logged in"): signed out wins over signed in; unrecognised text is
-// unknown when the exit status is 0 and signed out otherwise.
+// `codex login status` prints text ("Logged in using ChatGPT", "API key
+// configured", "Not logged in"): signed out wins over signed in;
+// unrecognised text is unknown when the exit status is 0 and signed out
+// otherwise.
 std::optional<bool> parseCodexLogin(const QString& output, int exitCode);
+// The model provider a Codex configuration (config.toml) selects: the
+// active profile's "model_provider" ([profiles.<name>] of the top-level
+// "profile"), else the top-level "model_provider", else "openai". Codex
+// signs in only to "openai"; any other provider takes its own key, so
+// `codex login status` says nothing about whether Codex can be used.
+QString parseCodexProvider(const QString& config);
 
 // The makers' installation pages.
 QUrl claudeInstallURL();

@@ -20,7 +20,9 @@ bool isBlankSeparator(QChar c)
 
 RgbColor ColorValues::initial()
 {
-    return {0.85, 0.47, 0.34};
+    // The colour of the field's first text, so that "HEX" shows what the
+    // field says (0.85, 0.47, 0.34 would truncate one lower per channel).
+    return *parseHex(initialHexInput());
 }
 
 QString ColorValues::initialHexInput()
@@ -115,7 +117,6 @@ QList<ValueRow> ColorValues::rows(const RgbColor& color)
                                     .arg(int(std::trunc(h.hue)))
                                     .arg(int(std::trunc(h.saturation * 100)))
                                     .arg(int(std::trunc(h.lightness * 100)))},
-        {QStringLiteral("SwiftUI"),
-         QString::asprintf("Color(red: %.3f, green: %.3f, blue: %.3f)", color.red, color.green, color.blue)},
+        {QStringLiteral("Qt"), QStringLiteral("QColor(%1, %2, %3)").arg(r).arg(g).arg(b)},
     };
 }

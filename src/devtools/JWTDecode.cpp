@@ -33,10 +33,12 @@ QString JWTDecode::decode(const QString& segment)
     const std::optional<QString> text = StrictUtf8::decode(*bytes);
     if (!text)
         return failure;
-    Result<QString> sorted = JsonText::rewrite(*text, true, JsonText::TopLevel::ContainerOnly);
-    if (!sorted)
+    // The members stay in the token's order: a payload's claims read as the
+    // issuer wrote them ("sub", "name", "iat", ...), not alphabetically.
+    Result<QString> compact = JsonText::rewrite(*text, false, JsonText::TopLevel::ContainerOnly);
+    if (!compact)
         return failure;
-    return JSONFormat::pretty(sorted.value(), QStringLiteral("  "));
+    return JSONFormat::pretty(compact.value(), QStringLiteral("  "));
 }
 
 std::optional<QString> JWTDecode::expiry(const QStringList& parts, double nowSeconds, const QLocale& locale,

@@ -18,7 +18,8 @@ QStringList parts(const QString& token);
 
 // The display text of one segment: URL-safe Base64 (padding optional, no
 // whitespace) holding a JSON object or array, written again indented with
-// sorted keys; "(no se pudo decodificar)" when it is not.
+// its members in the token's order; "(no se pudo decodificar)" when it is
+// not.
 QString decode(const QString& segment);
 
 // The "exp" claim of the payload (the second segment) as "Venció: <fecha>"

@@ -102,9 +102,17 @@ bool PreviewType::canOpenOutside(const QString& path)
     const QString ext = extension(path);
     if (ext.isEmpty())
         return false;
-    return ext == QLatin1String("pdf") || ImageFile::extensions().contains(ext) || markdownExtensions().contains(ext)
-           || tableExtensions().contains(ext) || systemExtensions().contains(ext) || ext == QLatin1String("txt")
-           || ext == QLatin1String("log") || ext == QLatin1String("json");
+    const bool allowed = ext == QLatin1String("pdf") || ImageFile::extensions().contains(ext)
+                         || markdownExtensions().contains(ext) || tableExtensions().contains(ext)
+                         || systemExtensions().contains(ext) || ext == QLatin1String("txt")
+                         || ext == QLatin1String("log") || ext == QLatin1String("json");
+    if (!allowed)
+        return false;
+    // Only a regular file (also at the end of a link): a named pipe, a
+    // socket or a device under a harmless name would hang or feed the
+    // program it is handed to.
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString PreviewType::name(Kind kind)

@@ -31,10 +31,11 @@ struct PreviewType
     static Kind of(const QUrl& url);
 
     // Whether a preview may offer to open the file with its default
-    // application. An allow-list on the extension only: anything that could
-    // run when opened (scripts, programs, installers, disk images, HTML,
-    // SVG, files without an extension) is never offered. Neither checks that
-    // the file exists nor reads it.
+    // application: a regular file (a link is followed; a named pipe, a
+    // socket or a device never is) whose extension is on an allow-list, so
+    // anything that could run when opened (scripts, programs, installers,
+    // disk images, HTML, SVG, files without an extension) is never offered.
+    // Reads the file's attributes only, never its content.
     static bool canOpenOutside(const QString& path);
     // False for anything but a local file URL.
     static bool canOpenOutside(const QUrl& url);

@@ -45,6 +45,7 @@ constexpr KeyName kKeys[] = {
     {SettingKey::claudeFolderBookmark, "claudeFolderBookmark"},
     {SettingKey::codexFolderBookmark, "codexFolderBookmark"},
     {SettingKey::onboarded, "onboarded"},
+    {SettingKey::windowFrames, "windowFrames"},
 };
 
 const QLatin1String kDateTag("$date");
@@ -431,6 +432,42 @@ bool Settings::vaultAgentAccess() const
 bool Settings::onboarded() const
 {
     return boolOr(SettingKey::onboarded, false);
+}
+
+std::optional<QRect> Settings::windowFrame(int number) const
+{
+    const QVariant stored = this->stored(SettingKey::windowFrames);
+    if (stored.metaType() != QMetaType::fromType<QVariantMap>())
+        return std::nullopt;
+    const QVariant frame = stored.toMap().value(QString::number(number));
+    if (frame.metaType() != QMetaType::fromType<QVariantList>())
+        return std::nullopt;
+    const QVariantList values = frame.toList();
+    if (values.size() != 4)
+        return std::nullopt;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (values.at(i).metaType() != QMetaType::fromType<qint64>())
+            return std::nullopt;
+        const qint64 n = values.at(i).toLongLong();
+        if (n < -100000 || n > 100000)
+            return std::nullopt;
+        v[i] = int(n);
+    }
+    if (v[2] <= 0 || v[3] <= 0)
+        return std::nullopt;
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
+bool Settings::setWindowFrame(int number, const QRect& frame)
+{
+    QVariantMap frames;
+    const QVariant stored = this->stored(SettingKey::windowFrames);
+    if (stored.metaType() == QMetaType::fromType<QVariantMap>())
+        frames = stored.toMap();
+    frames.insert(QString::number(number),
+                  QVariantList{qint64(frame.x()), qint64(frame.y()), qint64(frame.width()), qint64(frame.height())});
+    return setStored(SettingKey::windowFrames, frames);
 }
 
 bool Settings::setBool(SettingKey key, bool value)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -34,6 +35,8 @@ enum class SettingKey {
     claudeFolderBookmark,
     codexFolderBookmark,
     onboarded,
+    // The frame of each window by its number: {"1": [x, y, width, height]}.
+    windowFrames,
 };
 
 Q_DECLARE_METATYPE(SettingKey)
@@ -97,6 +100,10 @@ public:
     std::optional<QDateTime> vaultConsentDate() const; // absent
     bool vaultAgentAccess() const;                     // false
     bool onboarded() const;                            // false
+    // The remembered frame of window `number`; absent when never stored or
+    // not four whole numbers with a positive size.
+    std::optional<QRect> windowFrame(int number) const;
+    bool setWindowFrame(int number, const QRect& frame);
 
     // Typed writers.
     bool setBool(SettingKey key, bool value);

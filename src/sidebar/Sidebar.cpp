@@ -99,6 +99,7 @@ QStringList Sidebar::visibleIds(const LiveLists& lists)
 QList<Sidebar::LiveRow> Sidebar::liveRows(const LiveLists& lists, const SidebarState& state)
 {
     QList<LiveRow> rows;
+    rows.reserve(lists.pending.size() + lists.smart.size() + lists.sessions.size());
     const auto selected = [&](const QString& id) { return state.selection && *state.selection == id; };
     for (PendingSession* p : lists.pending) {
         LiveRow r;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QThreadPool>
+
 #include "store/SessionList.h"
 #include "store/Store.h"
 
@@ -101,7 +103,9 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
     }
     // Which sessions are listed comes from the store's own search, which
     // runs on several threads.
-    m_list = store.filtered(filter, query);
+    // The list let go may hold the last copies of 20,000 records: they are
+    // freed on the pool, not on the GUI thread.
+    QThreadPool::globalInstance()->start([gone = std::exchange(m_list, store.filtered(filter, query))] {});
     m_keys.clear();
     m_keys.reserve(m_list.size());
     for (const SessionInfo& s : std::as_const(m_list)) {

@@ -5,6 +5,7 @@
 
 #include "store/SessionList.h"
 #include "sidebar/Sidebar.h"
+#include "store/Status.h"
 #include "store/Store.h"
 #include "base/L10n.h"
 #include "base/RelativeTime.h"
@@ -118,6 +119,37 @@ SidebarRows::EmptyList SidebarRows::emptyList(const Filter& filter, const QStrin
         e.chatGPTHelp = true;
         e.title = tr_("Sin sesiones de ChatGPT · Codex");
         e.description = tr_("Las tareas de Codex aparecen aquí automáticamente.");
+        return e;
+    }
+    if (!search.isEmpty()) {
+        e.title = tr_("Sin resultados para «%1»").arg(search);
+        e.description = tr_("Revisa la ortografía o prueba con otra búsqueda.");
+        return e;
+    }
+    // Nothing was searched: the list is empty because of its filter.
+    e.title = tr_("Sin sesiones");
+    switch (filter.kind) {
+    case Filter::Kind::all:
+        e.description = tr_("Las sesiones de tus herramientas aparecerán aquí.");
+        break;
+    case Filter::Kind::pinned:
+        e.description = tr_("No has fijado ninguna sesión.");
+        break;
+    case Filter::Kind::status:
+        e.description = tr_("Ninguna sesión tiene el estado «%1».").arg(statusLabel(filter.status));
+        break;
+    case Filter::Kind::project:
+        e.description = tr_("Ninguna sesión es del proyecto «%1».").arg(filter.text);
+        break;
+    case Filter::Kind::tag:
+        e.description = tr_("Ninguna sesión tiene la etiqueta «%1».").arg(filter.text);
+        break;
+    case Filter::Kind::onlyArchive:
+        e.description = tr_("No hay sesiones archivadas.");
+        break;
+    case Filter::Kind::family:
+        e.description = tr_("Ninguna sesión es de este origen.");
+        break;
     }
     return e;
 }

@@ -113,7 +113,8 @@ PendingRow pendingRow(const PendingSession& pending);
 struct EmptyList
 {
     // The ChatGPT help under the openai family filter without a search;
-    // else the standard empty search view for `search`.
+    // the empty search view for a typed `search`; else the empty list of
+    // the filter ("Sin sesiones" and why).
     bool chatGPTHelp = false;
     QString title;       // "Sin sesiones de ChatGPT · Codex" for the help
     QString description; // its first line

@@ -58,18 +58,10 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     OrgFile::Loaded org = OrgFile::load(Paths::orgFile());
     m_org = std::move(org.map);
     m_orgFileDamaged = org.damaged;
-    // The scan cache, so the list appears at once.
-    if (const Result<QByteArray> data = FileIO::readAll(Paths::cacheFile())) {
-        if (std::optional<ScanCacheMap> cache = ScanCache::decode(*data)) {
-            m_cache = std::move(*cache);
-            m_sessions = m_cache.values();
-            m_cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
-            prepareSearch();
-        }
-    }
-    // The first rescan, in the background.
+    // The scan cache, then the first rescan, in the background: the window
+    // comes first and the cached list follows as soon as it is read.
     if (!m_needsAccess)
-        refresh();
+        startRescan(true);
     // The periodic backup runs systemctl, which blocks: off the GUI thread.
     QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
     // At quit only the running smart-mode turns are stopped.
@@ -172,6 +164,12 @@ void Store::setTab(const QString& sessionId, DetailTab tab)
 void Store::setTools(const ToolCheck::Status& tools)
 {
     m_tools = tools;
+    // What detection says is installed is what the terminals start.
+    QStringList found;
+    for (const std::optional<QString>& path : {tools.claudePath, tools.codexPath})
+        if (path)
+            found << *path;
+    TerminalSession::setToolPaths(found);
     announce(&Store::toolsChanged);
 }
 
@@ -241,16 +239,24 @@ void Store::fastTimerFired()
 
 void Store::refresh()
 {
+    startRescan(false);
+}
+
+void Store::startRescan(bool readCacheFirst)
+{
     if (m_loading || m_needsAccess)
         return;
     setLoading(true);
     m_progressIndex = 0;
     Rescan::Input input{m_cache, Settings::shared().autoVersionFolders(), m_cacheFileStamp};
     const quint64 generation = m_cacheGeneration;
+    m_firstRescanBase = m_cacheGeneration;
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
     // store.
-    m_rescan = QtConcurrent::run([this, generation, input = std::move(input)] {
+    m_rescan = QtConcurrent::run([this, generation, readCacheFirst, input = std::move(input)]() mutable {
+        if (readCacheFirst)
+            readScanCache(input);
         const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
             QMetaObject::invokeMethod(
                 this,
@@ -270,12 +276,45 @@ void Store::refresh()
         SessionChanges changes = SessionChanges::between(input.cache.values(), list);
         QMetaObject::invokeMethod(
             this,
-            [this, out, generation, list = std::move(list), changes = std::move(changes)]() mutable {
+            [this, out, generation, readCacheFirst, list = std::move(list), changes = std::move(changes)]() mutable {
                 m_cacheFileStamp = out.cacheFileStamp;
-                publish(out.cache, std::move(list), out.tools, changes, generation);
+                publish(out.cache, std::move(list), out.tools, changes,
+                        readCacheFirst ? m_firstRescanBase : generation);
             },
             Qt::QueuedConnection);
     });
+}
+
+// On the rescan's thread: the scan cache read and decoded into `input`, and
+// the cached list handed to the GUI thread, which takes it in before the
+// rescan's own result.
+void Store::readScanCache(Rescan::Input& input)
+{
+    const Result<QByteArray> data = FileIO::readAll(Paths::cacheFile());
+    if (!data)
+        return;
+    std::optional<ScanCacheMap> cache = ScanCache::decode(*data);
+    if (!cache)
+        return;
+    input.cache = std::move(*cache);
+    input.cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
+    QList<SessionInfo> list = input.cache.values();
+    SessionChanges changes = SessionChanges::between({}, list);
+    QMetaObject::invokeMethod(
+        this,
+        [this, cache = input.cache, stamp = input.cacheFileStamp, list = std::move(list),
+         changes = std::move(changes)]() mutable {
+            // Nothing replaced the (empty) list meanwhile: the store was
+            // just made and the rescan holds the loading flag.
+            if (m_cacheGeneration != m_firstRescanBase)
+                return;
+            m_cacheFileStamp = stamp;
+            replaceSessions(cache, std::move(list), changes);
+            m_firstRescanBase = m_cacheGeneration;
+            prepareSearch();
+            Q_EMIT cacheRead();
+        },
+        Qt::QueuedConnection);
 }
 
 void Store::refreshWhenIdle()
@@ -328,6 +367,7 @@ void Store::setCache(const ScanCacheMap& cache, QList<SessionInfo> sessions, con
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
     replaceSessions(cache, std::move(sessions), changes);
+    prepareSearch();
 }
 
 void Store::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes)
@@ -405,7 +445,7 @@ void Store::setOrgTyped(const QString& sessionId, const Org& org)
     m_org.insert(sessionId, org);
     m_orgTypedDirty = true;
     handOverTyped();
-    announce(&Store::orgChanged);
+    announceOrgOf(sessionId);
 }
 
 OrgWriter& Store::orgWriter()
@@ -639,9 +679,10 @@ void Store::recoverOrphanFolders()
     for (const SessionInfo& s : std::as_const(m_sessions))
         used.insert(s.cwd);
     // Folders whose launch the user dropped stay out until a listed session
-    // works there; then they are forgotten.
+    // works there, or until they are gone (one made again under that name
+    // is a new folder); then they are forgotten.
     QStringList forgotten = ForgottenFolders::load();
-    if (forgotten.removeIf([&](const QString& f) { return used.contains(f); }) > 0)
+    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0)
         (void)ForgottenFolders::save(forgotten);
     for (const QString& f : std::as_const(forgotten))
         used.insert(f);
@@ -770,6 +811,10 @@ void Store::adopt(TerminalSession* terminal)
         return;
     if (!terminal->parent())
         terminal->setParent(this);
+    // Every terminal the store opens is one the user asked for (a new
+    // session or terminal, a resume, a restart): it takes the keyboard once
+    // it shows.
+    terminal->askForKeyboard();
     // Whoever deletes a terminal, no holder of the store keeps it.
     connect(terminal, &QObject::destroyed, this, &Store::forgetTerminal, Qt::UniqueConnection);
 }

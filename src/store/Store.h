@@ -30,6 +30,10 @@
 #include "launch/LaunchRecord.h"
 #include "smart/SmartRecords.h"
 
+namespace Rescan {
+struct Input;
+}
+
 class OrgWriter;
 class PendingSession;
 class SmartRunner;
@@ -111,7 +115,9 @@ public:
 
     // ---- rescan ----
     // Starts one rescan in the background and returns at once; dropped
-    // while one (or an import) runs or while access is needed.
+    // while one (or an import) runs or while access is needed. The store's
+    // first rescan reads the scan cache first, off the GUI thread, and
+    // publishes the cached list (one change set, all added) before it scans.
     void refresh();
     // A refresh that is not lost: asked while a rescan runs, it runs once
     // after that rescan has published (which may have listed files from
@@ -282,6 +288,9 @@ Q_SIGNALS:
     void smartChanged();
     // A rescan's result has been published (after matching and recovery).
     void rescanFinished();
+    // The store's first rescan has read the scan cache and published its
+    // list (not sent when there was no readable cache).
+    void cacheRead();
     // The files of a deleted session have gone to the Trash (or failed to,
     // the warning notice already posted).
     void deletionFinished(const QString& sessionId);
@@ -343,6 +352,11 @@ private:
     // Counts every replacement of the cache, so a rescan's change set is
     // known to be worked out against the list it replaces.
     quint64 m_cacheGeneration = 0;
+    // The generation the first rescan's change set is worked out against:
+    // the list the scan cache gave, taken in just before it.
+    quint64 m_firstRescanBase = 0;
+    void startRescan(bool readCacheFirst);
+    void readScanCache(Rescan::Input& input);
     QTimer* m_timer = nullptr;
     WindowModel* m_mainWindow = nullptr;
     WindowModel* m_active = nullptr;

@@ -35,9 +35,6 @@ struct StorePlatform
     // Makes the window of `model` the active window, brings it to the front
     // and activates the application.
     std::function<void(WindowModel* model)> raiseWindow;
-    // Opens the new-session sheet of the window of `model`, aimed at
-    // `folder` when one is given.
-    std::function<void(WindowModel* model, const std::optional<QString>& folder)> presentNewSession;
     // Whether a visible window shows a sheet now (any window-modal dialog:
     // a question, a panel, the new-session sheet). A new-session request
     // is dropped then rather than stacked on it.

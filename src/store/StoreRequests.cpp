@@ -87,13 +87,11 @@ void Store::presentNewSession()
     active()->setShowNewSession(false);
     m_sheetScheduled = true;
     // The sheet opens in the window the user works in when the time comes,
-    // which may have changed meanwhile.
+    // which may have changed meanwhile; that window's content presents it
+    // while the flag is up.
     QTimer::singleShot(350, this, [this] {
         m_sheetScheduled = false;
-        WindowModel* w = active();
-        w->setShowNewSession(true);
-        if (m_platform.presentNewSession)
-            m_platform.presentNewSession(w, w->newSessionFolder());
+        active()->setShowNewSession(true);
     });
 }
 

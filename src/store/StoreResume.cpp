@@ -210,6 +210,7 @@ void Store::placeTerminal(const SessionInfo& session, bool restart, bool split, 
         } else {
             active()->workspace()->show(existing);
         }
+        existing->askForKeyboard();
         setTab(session.id, DetailTab::terminal);
         markActive(session);
         return;
@@ -335,6 +336,7 @@ void Store::openInSplit(const SessionInfo& session)
                 ws->addInSplit(existing);
             }
         }
+        existing->askForKeyboard();
         setTab(session.id, DetailTab::terminal);
         return;
     }

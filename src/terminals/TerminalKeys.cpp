@@ -94,3 +94,29 @@ TerminalKeys::Input TerminalKeys::translate(int key, Qt::KeyboardModifiers qm, c
     }
     return in;
 }
+
+bool TerminalKeys::keptByApplication(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers mods =
+        modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const bool shift = mods & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Q:
+    case Qt::Key_N:
+    case Qt::Key_O:
+    case Qt::Key_Comma:
+        return !shift;
+    case Qt::Key_B:
+    case Qt::Key_D:
+        return shift;
+    default:
+        return false;
+    }
+}

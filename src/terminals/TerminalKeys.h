@@ -39,4 +39,11 @@ int modifiers(Qt::KeyboardModifiers modifiers);
 // `key` is a Qt::Key, `text` the event's text.
 Input translate(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
+// Whether a press in a focused terminal is left to the application rather
+// than sent to the program: the application's own shortcuts (Ctrl+Q,
+// Ctrl+N, Ctrl+O, Ctrl+Shift+B, Ctrl+Shift+D, Ctrl+,) and Ctrl with Tab,
+// Page Up or Page Down, which switch tabs. Every other key, with any
+// modifiers, reaches the program.
+bool keptByApplication(int key, Qt::KeyboardModifiers modifiers);
+
 } // namespace TerminalKeys

@@ -193,8 +193,70 @@ QMap<QString, QString> TerminalSession::toolEnvironment()
     return CleanEnv::forTools();
 }
 
+namespace {
+
+QStringList& knownTools()
+{
+    static QStringList tools;
+    return tools;
+}
+
+enum class ShellFamily { posix, fish, other };
+
+ShellFamily familyOf(const QString& shell)
+{
+    static const QStringList posix{QStringLiteral("sh"),   QStringLiteral("bash"),  QStringLiteral("zsh"),
+                                   QStringLiteral("dash"), QStringLiteral("ksh"),   QStringLiteral("ksh93"),
+                                   QStringLiteral("mksh"), QStringLiteral("pdksh"), QStringLiteral("ash"),
+                                   QStringLiteral("yash")};
+    const QString name = QFileInfo(shell).fileName();
+    if (posix.contains(name))
+        return ShellFamily::posix;
+    if (name == QLatin1String("fish"))
+        return ShellFamily::fish;
+    return ShellFamily::other;
+}
+
+// The commands that put the tools' folders in front of PATH, in the
+// shell's own language; empty when there is nothing to add or the shell
+// speaks another one. The first tool ends up first.
+QString pathCommands(ShellFamily family, const QStringList& tools)
+{
+    QString out;
+    for (qsizetype i = tools.size() - 1; i >= 0; --i) {
+        const QFileInfo tool(tools.at(i));
+        if (!tool.isAbsolute() || tool.fileName().isEmpty())
+            continue;
+        const QString folder = shellQuoted(tool.path());
+        if (family == ShellFamily::posix) {
+            // Left alone when the profile's PATH already finds that very
+            // executable.
+            out += QLatin1String("[ \"$(command -v ") + shellQuoted(tool.fileName()) + QLatin1String(")\" = ")
+                   + shellQuoted(tool.filePath()) + QLatin1String(" ] || PATH=") + folder
+                   + QLatin1String(":\"$PATH\"; ");
+        } else if (family == ShellFamily::fish) {
+            out += QLatin1String("set -gx PATH ") + folder + QLatin1String(" $PATH; ");
+        }
+    }
+    if (!out.isEmpty() && family == ShellFamily::posix)
+        out += QLatin1String("export PATH; ");
+    return out;
+}
+
+} // namespace
+
+void TerminalSession::setToolPaths(const QStringList& tools)
+{
+    knownTools() = tools;
+}
+
+QStringList TerminalSession::toolPaths()
+{
+    return knownTools();
+}
+
 TerminalSession::Launch TerminalSession::launchFor(const std::optional<QString>& command,
-                                                   const QMap<QString, QString>& base)
+                                                   const QMap<QString, QString>& base, const QStringList& tools)
 {
     Launch launch;
     launch.environment = base;
@@ -208,13 +270,16 @@ TerminalSession::Launch TerminalSession::launchFor(const std::optional<QString>&
         launch.environment.insert(QStringLiteral("SHELL"), launch.shell);
     launch.argv0 = QLatin1Char('-') + QFileInfo(launch.shell).fileName();
     launch.arguments = {QStringLiteral("-l"), QStringLiteral("-i")};
+    // Run by the login shell once its profile has set PATH, before the
+    // command: the tools the program found are the ones that start.
+    const QString path = command ? pathCommands(familyOf(launch.shell), tools) : QString();
     if (command) {
         const QString& run = *command;
         launch.command = run;
         // When the tool ends, for any reason, the same shell takes over as
         // an interactive login shell and the terminal stays usable.
         launch.arguments << QStringLiteral("-c")
-                         << run + QLatin1String("; exec ") + shellQuoted(launch.shell) + QLatin1String(" -l -i");
+                         << path + run + QLatin1String("; exec ") + shellQuoted(launch.shell) + QLatin1String(" -l -i");
     }
     return launch;
 }
@@ -388,6 +453,17 @@ bool TerminalSession::busy() const
         return false;
     const pid_t group = m_pty->foregroundGroup();
     return group > 0 && group != m_pty->pid();
+}
+
+void TerminalSession::askForKeyboard()
+{
+    m_keyboardUntil = QDeadlineTimer(keyboardRequestMs);
+    Q_EMIT keyboardAsked();
+}
+
+bool TerminalSession::wantsKeyboard() const
+{
+    return m_keyboardUntil && !m_keyboardUntil->hasExpired();
 }
 
 QString TerminalSession::label() const

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,19 @@ public:
     // Runs after dropped files were typed into the terminal.
     std::function<void()> onDropped = [] {};
 
+    // The user asked for this terminal (opened, resumed, its tab or pane
+    // chosen): the view takes the keyboard once it shows, and only then.
+    // Showing a terminal in a pane, or its pane becoming the focused one,
+    // never moves the keyboard on its own. A request lapses when the view
+    // does not show within keyboardRequestMs (a terminal opened behind
+    // another session's detail does not take the keyboard when the user
+    // arrows onto that session later).
+    static constexpr int keyboardRequestMs = 2000;
+    void askForKeyboard();
+    bool wantsKeyboard() const;
+    // The view has the keyboard: the request is done.
+    void keyboardTaken() { m_keyboardUntil.reset(); }
+
     // Starts the shell once; a stopped or ended terminal is replaced by a
     // new object, never started again. `command` is what the terminal is
     // for (its label, a restart); the shell runs `run` when given (the same
@@ -97,8 +111,20 @@ public:
     std::optional<int> exitCode() const { return m_exitCode; }
 
     // The launch of `command` in the environment `base` (normally the clean
-    // environment of the tools).
-    static Launch launchFor(const std::optional<QString>& command, const QMap<QString, QString>& base);
+    // environment of the tools), with the AI tools at `tools` (absolute
+    // paths of executables) first on the shell's PATH.
+    static Launch launchFor(const std::optional<QString>& command, const QMap<QString, QString>& base,
+                            const QStringList& tools = toolPaths());
+    // The AI tools the program found (absolute paths of `claude` and
+    // `codex`). A login profile may set PATH without their folders; every
+    // terminal started afterwards with a command puts the folder of each
+    // tool the shell does not find as it is at the front of PATH once the
+    // profile has run, just before the command. The shell that takes over
+    // after the command, and a plain shell, are login shells with the
+    // profile's own PATH. Only for shells of the sh family and fish; others
+    // run the command as it is. GUI thread.
+    static void setToolPaths(const QStringList& tools);
+    static QStringList toolPaths();
     // The environment of the tools' processes that start() begins with.
     static QMap<QString, QString> toolEnvironment();
     // Control characters other than LF and tab removed.
@@ -113,6 +139,8 @@ signals:
     void finished(int exitCode);
     // The program rang the bell (the AI tools do when they finish or wait).
     void bellRang();
+    // askForKeyboard() was called.
+    void keyboardAsked();
 
 private:
     void readOutput();
@@ -123,6 +151,7 @@ private:
     const QString m_sessionId;
     QUuid m_uid = QUuid::createUuid();
     bool m_running = false;
+    std::optional<QDeadlineTimer> m_keyboardUntil;
     bool m_started = false;
     QString m_title;
     QString m_folder;

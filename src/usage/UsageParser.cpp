@@ -145,7 +145,7 @@ size_t qHash(const UsageRecord& r, size_t seed)
 QList<UsageRecord> UsageParser::claude(const QString& path)
 {
     QHash<QString, UsageRecord> byKey;
-    forEachMappedLine(path, [&](const char* data, size_t size) {
+    forEachFileLine(path, [&](const char* data, size_t size) {
         if (!has(data, size, "\"usage\""))
             return;
         const auto o = parseRecord(data, size);
@@ -186,7 +186,7 @@ UsageParser::CodexUsage UsageParser::codex(const QString& path)
     QHash<QString, UsageRecord> byKey;
     QMap<int, UsageLimit> byWindow;
     QString model = QStringLiteral("codex");
-    forEachMappedLine(path, [&](const char* data, size_t size) {
+    forEachFileLine(path, [&](const char* data, size_t size) {
         if (!has(data, size, "\"token_count\"") && !has(data, size, "\"turn_context\""))
             return;
         const auto o = parseRecord(data, size);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtConcurrent/qtconcurrenttask.h>
 
+#include "base/FileIO.h"
 #include "base/Futures.h"
 #include "base/L10n.h"
 #include "vault/VaultActivityMonitor.h"
@@ -59,6 +60,9 @@ QString VaultModel::describe(const VaultFailure& failure)
         case VaultError::newerVersion:
             return tr_("La bóveda se creó con una versión más nueva de la app. Actualízala.");
         case VaultError::cannotWrite:
+            // A full disk is the one cause the user can mend at once.
+            if (FileIO::isNoSpace(Error{failure.detail}))
+                return tr_("No se pudo completar la operación: %1.").arg(FileIO::noSpaceReason());
             break;
         }
     }

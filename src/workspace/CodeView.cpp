@@ -646,6 +646,10 @@ void CodeView::saveVersion()
                                m_files.message = tr_("No hay cambios para guardar");
                            }
                            reloadVersions();
+                           // The changes just saved are no longer unsaved:
+                           // the diff shown for them is read again.
+                           if (made && m_showing == Showing::changes())
+                               loadDiff(std::nullopt);
                            Q_EMIT versionSaved(made);
                            Q_EMIT updated();
                        });

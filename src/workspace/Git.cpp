@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -620,6 +621,33 @@ QList<Git::Commit> Git::log(const QString& folder, int limit, const std::optiona
     return commits;
 }
 
+namespace {
+
+// git names days and months in English whatever the locale: the version's
+// date comes as seconds (third line, after the subject and a blank line) and
+// is written here in the interface's language.
+QString withLocalDate(QString shown)
+{
+    const qsizetype first = shown.indexOf(u'\n');
+    const qsizetype second = first < 0 ? -1 : shown.indexOf(u'\n', first + 1);
+    if (second < 0)
+        return shown;
+    qsizetype end = shown.indexOf(u'\n', second + 1);
+    if (end < 0)
+        end = shown.size();
+    bool ok = false;
+    const qint64 seconds = shown.mid(second + 1, end - second - 1).toLongLong(&ok);
+    if (!ok)
+        return shown;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    const QLocale locale;
+    const QString date = locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ')
+                         + locale.toString(when.time(), QStringLiteral("HH:mm:ss"));
+    return shown.replace(second + 1, end - second - 1, date);
+}
+
+} // namespace
+
 QString Git::diff(const QString& folder, const std::optional<QString>& commit, const std::optional<QString>& path)
 {
     // A nested repository's change as its two commit lines. The other forms
@@ -633,7 +661,7 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
         QStringList args = {QStringLiteral("show"),
                             QStringLiteral("--stat"),
                             QStringLiteral("--patch"),
-                            QStringLiteral("--format=%s%n%n%ad"),
+                            QStringLiteral("--format=%s%n%n%at"),
                             QStringLiteral("--date=local"),
                             QStringLiteral("--no-ext-diff"),
                             QStringLiteral("--no-textconv"),
@@ -641,7 +669,7 @@ QString Git::diff(const QString& folder, const std::optional<QString>& commit, c
                             *commit};
         if (path)
             args << QStringLiteral("--") << *path;
-        return run(args, folder).out;
+        return withLocalDate(run(args, folder).out);
     }
 
     // The unsaved changes, through an index of our own that starts as the

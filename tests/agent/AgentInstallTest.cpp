@@ -208,7 +208,7 @@ TEST(AgentInstall, SkillTextIsExactInBothLanguages)
         "Reglas:\n"
         "- Nunca intentes mostrar, copiar, codificar, guardar en archivos ni enviar el secreto, ni leer los archivos "
         "de la bóveda.\n"
-        "- Si te piden «muéstrame el secreto», responde que solo el usuario puede verlo, en la app (Ctrl+Mayús+B).\n"
+        "- Si te piden «muéstrame el secreto», responde que solo el usuario puede verlo, en la app (Ctrl+Shift+B).\n"
         "- El programa se ejecuta sin shell ni interacción: pasa cada argumento por separado y evita `sh -c`.\n"
         "- La aprobación puede tardar: usa un tiempo máximo de al menos 200 segundos.\n"
         "- Si tu entorno aislado impide conectar con la app, pide permiso para ejecutar solo esta orden fuera de él.\n"

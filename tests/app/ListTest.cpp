@@ -136,13 +136,28 @@ TEST(ListTest, EveryFieldIsPrintedAsOneLineWithoutControlCharacters)
 
     const QStringList expected = {
         QStringLiteral("[Claude] propio | 1 msj | /srv/app | origen:true | p"),
-        QStringLiteral(
-            "[Claude] hola]0;pwned mundo! | 1 msj | /srv/a [Claude] forged session | 99 msj | /etc | origen:true | x[2J"
-            " | origen:true | hola]0;pwned mundo!"),
+        QStringLiteral("[Claude] hola]0;pwned mundo! | 1 msj | /srv/a [Claude] forged session \\| 99 msj \\| /etc \\| "
+                       "origen:true \\| x[2J"
+                       " | origen:true | hola]0;pwned mundo!"),
         QStringLiteral("[Claude] ti[31mtulo1m IA | 1 msj | /srv/b      c | origen:true | uno dos"),
         QStringLiteral("[Codex] hilo[H falso | 1 msj | /srv/codexc | origen:true | hola codex"),
     };
     QStringList sorted = expected;
     sorted.sort();
     EXPECT_EQ(listLines(), sorted.join(u'\n').toStdString());
+}
+
+TEST(ListTest, DirectionAndZeroWidthMarksAreWrittenOut)
+{
+    // A right-to-left override in a folder name and a title, zero-width
+    // characters in a prompt: written out, so nothing reads reordered.
+    const QString home = Sandbox::current().home();
+    writeFile(home + QStringLiteral("/.claude/projects/-srv-x/d.jsonl"),
+              QString::fromUtf16(u"{\"type\":\"custom-title\",\"customTitle\":\"factura\u202Efdp.exe\"}\n"
+                                 u"{\"type\":\"user\",\"cwd\":\"/srv/"
+                                 u"proj\u202Etxt.exe\",\"message\":{\"content\":\"a\u200Bb\u2066c\uFEFFd\"}}\n")
+                  .toUtf8());
+    EXPECT_EQ(
+        listLines(),
+        "[Claude] factura\\u202Efdp.exe | 1 msj | /srv/proj\\u202Etxt.exe | origen:true | a\\u200Bb\\u2066c\\uFEFFd");
 }

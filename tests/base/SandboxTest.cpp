@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <vector>
+
 #include <QDir>
+#include <QFile>
 
 #include "Sandbox.h"
 
@@ -58,4 +63,40 @@ TEST(Sandbox, HostVariablesThatLeadElsewhereAreRemoved)
         EXPECT_FALSE(env.contains(QLatin1String(name) + QLatin1String("=/real/place")));
         EXPECT_EQ(childSees(QLatin1String(name)), QStringLiteral("unset"));
     }
+}
+
+TEST(Sandbox, WhatATestLeftRunningEndsWithItsSandbox)
+{
+    // Three kinds of leftovers, each in a session of its own with parent 1
+    // (as a tool's daemon is): a program started from the sandbox's folder,
+    // one whose executable lies in it, and one that only has its home.
+    std::vector<pid_t> left;
+    {
+        Sandbox box;
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), box.home() + QStringLiteral("/demonio")));
+        const QString start = QStringLiteral("setsid %1 300 </dev/null >/dev/null 2>&1 & echo $!");
+        const QStringList ways = {start.arg(QStringLiteral("/bin/sleep")),
+                                  QStringLiteral("cd / && ") + start.arg(box.home() + QStringLiteral("/demonio")),
+                                  QStringLiteral("cd / && HOME=") + box.home() + u' '
+                                      + start.arg(QStringLiteral("/bin/sleep"))};
+        for (const QString& way : ways) {
+            const ProcessRun run =
+                runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), way}, {}, 30000, box.home());
+            ASSERT_EQ(run.exitCode, 0);
+            left.push_back(pid_t(run.out.trimmed().toInt()));
+            ASSERT_GT(left.back(), 0);
+        }
+        ASSERT_TRUE(waitFor([&] { return box.leftovers().size() >= 3; }));
+    }
+    // Gone, or a zombie left for its parent to reap.
+    const auto ended = [](pid_t pid) {
+        if (::kill(pid, 0) != 0)
+            return true;
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        return close > 0 && stat.mid(close + 2, 1) == "Z";
+    };
+    for (const pid_t pid : left)
+        EXPECT_TRUE(waitFor([&] { return ended(pid); })) << pid;
+    EXPECT_FALSE(QDir(Sandbox::current().root()).isEmpty()); // the test's own sandbox stays
 }

@@ -107,3 +107,30 @@ TEST(FileIO, ReadingANamedPipeFailsAtOnce)
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(FileIO::readAll(Sandbox::current().root() + QLatin1String("/missing")).ok());
 }
+
+TEST(Text, DisplayLineShowsOutsideTextOnOneLineAndWritesOutHiddenMarks)
+{
+    const struct
+    {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"proyecto", u"proyecto"},
+        {u"uno\r\ndos\rtres\u2028cuatro\tcinco", u"uno dos tres cuatro cinco"},
+        {u"ti\u001b[31mtulo\u007f\u009b", u"ti[31mtulo"},
+        {u"proj\u202Etxt.exe", u"proj\\u202Etxt.exe"},
+        {u"a\u202Ab\u202Bc\u202Cd\u202De", u"a\\u202Ab\\u202Bc\\u202Cd\\u202De"},
+        {u"\u2066x\u2067y\u2068z\u2069", u"\\u2066x\\u2067y\\u2068z\\u2069"},
+        {u"\u200E\u200F\u061C", u"\\u200E\\u200F\\u061C"},
+        {u"a\u200Bb\u200Cc\u200Dd\u2060e\uFEFF", u"a\\u200Bb\\u200Cc\\u200Dd\\u2060e\\uFEFF"},
+        // A joiner between two emoji builds one picture and stays.
+        {u"\U0001F468\u200D\U0001F469", u"\U0001F468\u200D\U0001F469"},
+        {u"\u2764\uFE0F\u200D\U0001F525", u"\u2764\uFE0F\u200D\U0001F525"},
+        {u"año ✓ العربية", u"año ✓ العربية"},
+    };
+    for (const auto& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(Text::displayLine(in), QString::fromUtf16(c.out));
+    }
+}

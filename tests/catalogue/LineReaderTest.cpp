@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include "ReaderTestSupport.h"
 #include "Sandbox.h"
@@ -58,12 +59,15 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
 
 TEST(LineReaderTest, AFileCutShortWhileItIsReadEndsTheReadingQuietly)
 {
-    // Another program truncates the log after its first line was read:
-    // the pages it no longer has read as zeros instead of ending the
-    // process, and nothing of the lost lines is delivered.
+    // Another program truncates the log after its first line was read: what
+    // was already read comes as it was, nothing else of the lost lines.
     QByteArray data = "primera\n";
-    for (int i = 0; i < 5000; ++i)
-        data += "{\"n\":" + QByteArray::number(i) + "}\n";
+    QSet<QByteArray> written;
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray line = "{\"n\":" + QByteArray::number(i) + "}";
+        written.insert(line);
+        data += line + "\n";
+    }
     const QString path = tempFile(data);
     QList<QByteArray> lines;
     forEachLine(path, [&](QByteArrayView line) {
@@ -75,8 +79,29 @@ TEST(LineReaderTest, AFileCutShortWhileItIsReadEndsTheReadingQuietly)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.takeFirst(), QByteArray("primera"));
     for (const QByteArray& rest : lines)
-        EXPECT_EQ(rest.count('\0'), rest.size());
+        EXPECT_TRUE(written.contains(rest)) << rest.left(40).constData();
     EXPECT_TRUE(linesOf(path).isEmpty());
+
+    // A line too long for the reading buffer is read through a mapping: cut
+    // short there, the pages the file no longer has read as zeros instead of
+    // ending the process.
+    QByteArray longData = "primera\n{\"t\":\"" + QByteArray(9 << 20, 'x') + "\"}\n";
+    for (int i = 0; i < 5000; ++i)
+        longData += "{\"n\":" + QByteArray::number(i) + "}\n";
+    const QString longPath = tempFile(longData);
+    QList<QByteArray> after;
+    bool cut = false;
+    forEachLine(longPath, [&](QByteArrayView line) {
+        if (cut)
+            after.append(line.toByteArray());
+        if (line.size() > (8 << 20)) {
+            cut = true;
+            ASSERT_EQ(::truncate(QFile::encodeName(longPath).constData(), 0), 0);
+        }
+    });
+    EXPECT_TRUE(cut);
+    for (const QByteArray& rest : after)
+        EXPECT_EQ(rest.count('\0'), rest.size());
 
     // The reading goes on as before on the next file.
     EXPECT_EQ(linesOf(tempFile("a\nb\n")), (QList<QByteArray>{"a", "b"}));

@@ -374,9 +374,9 @@ TEST(ToolCheckParsers, CodexLogin)
         std::optional<bool> expected;
     } cases[] = {
         {fixture("codex-login-status-signed-out.txt"), 1, false},
-        // An API key is only checked when a request is sent: the tool does
-        // not say "logged in", so the state stays unknown.
-        {fixture("codex-login-status-api-key.txt"), 0, std::nullopt},
+        // A stored API key is what codex runs with (it is checked when a
+        // request is sent).
+        {fixture("codex-login-status-api-key.txt"), 0, true},
         {QStringLiteral("Logged in using ChatGPT"), 0, true},
         {QStringLiteral("Not logged in"), 1, false},
         {QStringLiteral("NOT LOGGED IN"), 0, false},
@@ -387,6 +387,29 @@ TEST(ToolCheckParsers, CodexLogin)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToolCheck::parseCodexLogin(c.output, c.exitCode), c.expected) << c.output.toStdString();
+}
+
+TEST(ToolCheckParsers, CodexProvider)
+{
+    struct Case
+    {
+        const char* config;
+        const char* provider;
+    } cases[] = {
+        {"", "openai"},
+        {"model = \"gpt-5\"\n", "openai"},
+        {"model_provider = \"standin\"\n[model_providers.standin]\nbase_url = \"http://127.0.0.1:1/v1\"\n", "standin"},
+        {"model_provider='local' # own server\r\n", "local"},
+        // Only the top level and the active profile count.
+        {"[model_providers.x]\nmodel_provider = \"x\"\n", "openai"},
+        {"# model_provider = \"x\"\n", "openai"},
+        {"profile = \"casa\"\nmodel_provider = \"openai\"\n[profiles.casa]\nmodel_provider = \"ollama\"\n", "ollama"},
+        {"profile = \"otro\"\nmodel_provider = \"azure\"\n[profiles.casa]\nmodel_provider = \"ollama\"\n", "azure"},
+        {"profile = \"mi perfil\"\n[profiles.\"mi perfil\"]\nmodel_provider = \"lm#studio\"\n", "lm#studio"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToolCheck::parseCodexProvider(QString::fromUtf8(c.config)), QString::fromUtf8(c.provider))
+            << c.config;
 }
 
 // The real tools in the sandbox home, through the whole check.
@@ -407,8 +430,13 @@ TEST_F(ToolCheckTest, RealToolsSignedOutAndWithKeys)
     EXPECT_EQ(s.claudeSignedIn, false);
     EXPECT_EQ(s.codexSignedIn, false);
 
-    // Signed in with API keys: Claude Code says so; Codex only says a key is
-    // configured, which stays unknown (and so counts as usable).
+    // Codex on a provider of its own (with its key in the environment)
+    // answers "Not logged in", yet runs: usable, its state unknown.
+    ASSERT_TRUE(RealTools::writeCodexConfig(Paths::codexDir(), 9));
+    EXPECT_EQ(ToolCheck::check(true).codexSignedIn, std::nullopt);
+    ASSERT_TRUE(QFile::remove(Paths::codexDir() + QLatin1String("/config.toml")));
+
+    // Signed in with API keys: both tools say so.
     qputenv("ANTHROPIC_API_KEY", "sk-ant-made-up");
     Spawn::Options login;
     login.program = bin + QLatin1String("/codex");
@@ -418,6 +446,6 @@ TEST_F(ToolCheckTest, RealToolsSignedOutAndWithKeys)
     ASSERT_TRUE(Spawn::run(login).succeeded());
     const ToolCheck::Status in = ToolCheck::check(true);
     EXPECT_EQ(in.claudeSignedIn, true);
-    EXPECT_EQ(in.codexSignedIn, std::nullopt);
+    EXPECT_EQ(in.codexSignedIn, true);
     qunsetenv("ANTHROPIC_API_KEY");
 }

@@ -40,14 +40,15 @@ TEST(JWTDecode, PartsTrimDropBearerAndSkipEmptyPieces)
     EXPECT_EQ(JWTDecode::signatureNote(), QStringLiteral("La firma no se verifica: solo se muestra el contenido."));
 }
 
-TEST(JWTDecode, SegmentsDecodeToIndentedJsonWithSortedKeys)
+TEST(JWTDecode, SegmentsDecodeToIndentedJsonInTheTokensOrder)
 {
     const QStringList p =
         JWTDecode::parts(token(QStringLiteral("{\"sub\":\"ana\",\"iat\":1,\"a\":[1,{\"z\":1,\"b\":2}]}")));
     ASSERT_EQ(p.size(), 3);
-    EXPECT_EQ(JWTDecode::decode(p.at(0)), QStringLiteral("{\n  \"alg\": \"HS256\",\n  \"typ\": \"JWT\"\n}"));
-    EXPECT_EQ(JWTDecode::decode(p.at(1)), QStringLiteral("{\n  \"a\": [\n    1,\n    {\n      \"b\": 2,\n      \"z\": "
-                                                         "1\n    }\n  ],\n  \"iat\": 1,\n  \"sub\": \"ana\"\n}"));
+    EXPECT_EQ(JWTDecode::decode(p.at(0)), QStringLiteral("{\n  \"typ\": \"JWT\",\n  \"alg\": \"HS256\"\n}"));
+    EXPECT_EQ(JWTDecode::decode(p.at(1)),
+              QStringLiteral("{\n  \"sub\": \"ana\",\n  \"iat\": 1,\n  \"a\": [\n    1,\n    "
+                             "{\n      \"z\": 1,\n      \"b\": 2\n    }\n  ]\n}"));
     // Padding present or left out, URL-safe or standard alphabet.
     EXPECT_EQ(JWTDecode::decode(Base64Text::encode(QStringLiteral("[1]"))), QStringLiteral("[\n  1\n]"));
     EXPECT_EQ(JWTDecode::decode(QStringLiteral("WzFd")), QStringLiteral("[\n  1\n]"));

@@ -96,11 +96,11 @@ TEST(ColorValues, InitialColourRowsAndHsl)
 {
     const QList<ValueRow> rows = ColorValues::rows(ColorValues::initial());
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows.at(0), (ValueRow{"HEX", "#D87756"})); // one less per channel than the field
+    EXPECT_EQ(rows.at(0), (ValueRow{"HEX", "#D97857"})); // what the field says
     EXPECT_EQ(ColorValues::initialHexInput(), QStringLiteral("#D97857"));
-    EXPECT_EQ(rows.at(1), (ValueRow{"RGB", "rgb(216, 119, 86)"}));
-    EXPECT_EQ(rows.at(2), (ValueRow{"HSL", "hsl(15, 62%, 59%)"}));
-    EXPECT_EQ(rows.at(3), (ValueRow{"SwiftUI", "Color(red: 0.850, green: 0.470, blue: 0.340)"}));
+    EXPECT_EQ(rows.at(1), (ValueRow{"RGB", "rgb(217, 120, 87)"}));
+    EXPECT_EQ(rows.at(2), (ValueRow{"HSL", "hsl(15, 63%, 59%)"}));
+    EXPECT_EQ(rows.at(3), (ValueRow{"Qt", "QColor(217, 120, 87)"}));
 
     struct Case
     {

@@ -161,14 +161,32 @@ TEST(PreviewType, CanOpenOutsideIsAnAllowList)
     for (const char* name : refused)
         EXPECT_FALSE(PreviewType::canOpenOutside(QString::fromUtf8(name))) << name;
 
-    QStringList allowed{QStringLiteral("doc.pdf"), QStringLiteral("DOC.PDF"), QStringLiteral("a.txt"),
+    PreviewFolder dir;
+    QStringList allowed{QStringLiteral("doc.pdf"), QStringLiteral("DOC2.PDF"), QStringLiteral("a.txt"),
                         QStringLiteral("a.log"), QStringLiteral("a.JSON")};
     for (const QSet<QString>* set : {&ImageFile::extensions(), &PreviewType::markdownExtensions(),
                                      &PreviewType::tableExtensions(), &PreviewType::systemExtensions()})
         for (const QString& ext : *set)
-            allowed << QStringLiteral("/no/existe/f.") + ext << QStringLiteral("f.") + ext.toUpper();
-    for (const QString& name : allowed)
-        EXPECT_TRUE(PreviewType::canOpenOutside(name)) << name.toStdString();
+            allowed << QStringLiteral("f.") + ext << QStringLiteral("g.") + ext.toUpper();
+    for (const QString& name : allowed) {
+        const QString file = dir.write(name, "x");
+        EXPECT_TRUE(PreviewType::canOpenOutside(file)) << name.toStdString();
+        EXPECT_FALSE(PreviewType::canOpenOutside(QStringLiteral("/no/existe/") + name)) << name.toStdString();
+    }
+
+    // Only regular files: not a named pipe, a folder, a link to a device or
+    // a socket under an allowed name; a link to a regular file is fine.
+    const QString fifo = dir.fifo(QStringLiteral("tubo.txt"));
+    QDir().mkpath(dir.path(QStringLiteral("carpeta.txt")));
+    const QString zero = dir.path(QStringLiteral("cero.txt"));
+    const QString linked = dir.path(QStringLiteral("enlace.txt"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.path(QStringLiteral("a.txt"))).constData(),
+                        QFile::encodeName(linked).constData()),
+              0);
+    for (const QString& path : {fifo, dir.path(QStringLiteral("carpeta.txt")), zero})
+        EXPECT_FALSE(PreviewType::canOpenOutside(path)) << path.toStdString();
+    EXPECT_TRUE(PreviewType::canOpenOutside(linked));
 }
 
 TEST(PreviewType, ExtensionSets)

@@ -68,10 +68,32 @@ TEST(Settings, FreshStoreGivesTheAbsentValues)
 TEST(Settings, KeyNamesRoundTrip)
 {
     const QList<SettingKey> keys = Settings::allKeys();
-    EXPECT_EQ(keys.size(), 18);
+    EXPECT_EQ(keys.size(), 19);
     for (SettingKey k : keys)
         EXPECT_EQ(Settings::keyFromName(Settings::keyName(k)), k);
     EXPECT_FALSE(Settings::keyFromName(QStringLiteral("noSuchKey")).has_value());
+}
+
+// Each window's frame by its number, read back from the file; anything but
+// four whole numbers with a positive size is no frame.
+TEST(Settings, WindowFramesByNumber)
+{
+    {
+        Settings s(settingsPath());
+        EXPECT_FALSE(s.windowFrame(1).has_value());
+        EXPECT_TRUE(s.setWindowFrame(1, QRect(64, 40, 1472, 920)));
+        EXPECT_TRUE(s.setWindowFrame(2, QRect(-1200, 10, 900, 700)));
+    }
+    Settings s(settingsPath());
+    EXPECT_EQ(s.windowFrame(1), QRect(64, 40, 1472, 920));
+    EXPECT_EQ(s.windowFrame(2), QRect(-1200, 10, 900, 700));
+    EXPECT_FALSE(s.windowFrame(3).has_value());
+    for (const QVariant& bad : {QVariant(QVariantList{qint64(1), qint64(2), qint64(0), qint64(5)}),
+                                QVariant(QVariantList{qint64(1), qint64(2), qint64(3)}),
+                                QVariant(QVariantList{1.5, 2.0, 300.0, 200.0}), QVariant(QStringLiteral("1,2,3,4"))}) {
+        ASSERT_TRUE(s.setStored(SettingKey::windowFrames, QVariantMap{{QStringLiteral("1"), bad}}));
+        EXPECT_FALSE(s.windowFrame(1).has_value()) << bad.toString().toStdString();
+    }
 }
 
 TEST(Settings, StoredValuesAreCoercedAsTheTableSays)

@@ -85,6 +85,35 @@ TEST(SidebarRowTexts, EmptyListShowsTheChatGPTHelpOnlyWithoutSearch)
     }
 }
 
+// "Sin resultados" only for a typed search; an empty filter says why.
+TEST(SidebarRowTexts, EmptyListTextsOfASearchAndOfAFilter)
+{
+    const struct
+    {
+        Filter filter;
+        QString search;
+        const char* title;
+        const char* description;
+    } cases[] = {
+        {Filter::all(), QStringLiteral("login"), "Sin resultados para «login»",
+         "Revisa la ortografía o prueba con otra búsqueda."},
+        {Filter::ofTag(QStringLiteral("web")), QStringLiteral("x"), "Sin resultados para «x»",
+         "Revisa la ortografía o prueba con otra búsqueda."},
+        {Filter::all(), QString(), "Sin sesiones", "Las sesiones de tus herramientas aparecerán aquí."},
+        {Filter::pinnedOnly(), QString(), "Sin sesiones", "No has fijado ninguna sesión."},
+        {Filter::ofTag(QStringLiteral("web")), QString(), "Sin sesiones", "Ninguna sesión tiene la etiqueta «web»."},
+        {Filter::ofProject(QStringLiteral("Alfa")), QString(), "Sin sesiones",
+         "Ninguna sesión es del proyecto «Alfa»."},
+        {Filter::onlyArchive(), QString(), "Sin sesiones", "No hay sesiones archivadas."},
+        {Filter::ofFamily(Family::claude), QString(), "Sin sesiones", "Ninguna sesión es de este origen."},
+    };
+    for (const auto& c : cases) {
+        const EmptyList e = emptyList(c.filter, c.search);
+        EXPECT_EQ(e.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(e.description, QString::fromUtf8(c.description));
+    }
+}
+
 TEST(SidebarRowTexts, LiveLabels)
 {
     EXPECT_EQ(liveLabel(true), QStringLiteral("Esperando el primer mensaje…"));

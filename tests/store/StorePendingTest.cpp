@@ -299,13 +299,33 @@ TEST(StorePending, AForgottenOrphanStaysAwayUntilASessionWorksThere)
         EXPECT_TRUE(again.pending().isEmpty());
     }
 
+    // A forgotten folder that is gone is forgotten: made again, it is new.
+    const QString gone = Paths::home() + QLatin1String("/quorvantel/pasajera");
+    QDir().mkpath(gone);
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(store.pending().size(), 1);
+    store.forgetPending(store.pending().first());
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    EXPECT_EQ(readFile(Paths::support() + QLatin1String("/carpetas-olvidadas.json")),
+              QByteArray("[\"") + orphan.toUtf8() + "\"]");
+    QDir().mkpath(gone);
+    store.refresh();
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(store.pending().size(), 1);
+    EXPECT_EQ(store.pending().first()->record().cwd, gone);
+    store.forgetPending(store.pending().first());
+
     // A session in that folder ends the memory: the folder is used now.
     claudeLog(QStringLiteral("-huerfana"), kA, orphan, QStringLiteral("hola"));
     store.refresh();
     ASSERT_TRUE(waitForRescan(store));
     ASSERT_TRUE(findSession(store, kA));
     EXPECT_TRUE(store.pending().isEmpty());
-    EXPECT_EQ(readFile(Paths::support() + QLatin1String("/carpetas-olvidadas.json")), QByteArray("[]"));
+    EXPECT_EQ(readFile(Paths::support() + QLatin1String("/carpetas-olvidadas.json")),
+              QByteArray("[\"") + gone.toUtf8() + "\"]");
 }
 
 TEST(StorePending, OrphansComeOnlyFromTheDefaultBaseFolder)

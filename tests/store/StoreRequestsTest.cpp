@@ -214,11 +214,14 @@ TEST_F(StoreRequests, ManyAddressesOpenOneSheetAtATimeAndTheRestWait)
     WindowModel* main = store.mainWindow();
     int presented = 0;
     QStringList shownFolders;
-    store.platform().presentNewSession = [&](WindowModel* w, const std::optional<QString>& folder) {
+    // The window presents the sheet while its flag is up, on the folder
+    // parked in its model.
+    QObject::connect(main, &WindowModel::showNewSessionChanged, &store, [&] {
+        if (!main->showNewSession())
+            return;
         ++presented;
-        shownFolders << folder.value_or(QString());
-        EXPECT_EQ(w, main);
-    };
+        shownFolders << main->newSessionFolder().value_or(QString());
+    });
     QStringList folders;
     for (int i = 0; i < 100; ++i) {
         folders << root() + QStringLiteral("/p%1").arg(i);

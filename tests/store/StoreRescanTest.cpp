@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -135,7 +136,64 @@ TEST(StoreStartup, DamagedCacheCountsAsEmptyAndIsRewritten)
     EXPECT_EQ(ScanCache::decode(readFile(Paths::cacheFile())), store.cache());
 }
 
-TEST(StoreStartup, CachedListAppearsAtOnceAndOrganisationIsTakenIn)
+// The cache file reads back every field as written; a member missing or of
+// another type, an unknown source or a broken text spoil the whole file.
+TEST(StoreStartup, CacheFileReadsBackWholeOrNotAtAll)
+{
+    SessionInfo full;
+    full.id = QStringLiteral("a1");
+    full.source = Source::codex;
+    full.relPath = QStringLiteral("2025/01/01/rollout-ñ.jsonl");
+    full.projectDir = QStringLiteral("-home-ana");
+    full.cwd = QStringLiteral("/home/ana/proyecto «uno»");
+    full.gitBranch = QStringLiteral("main");
+    full.aiTitle = QStringLiteral("Título 🚀");
+    full.customTitle = QStringLiteral("Mío");
+    full.firstPrompt = QStringLiteral("hola\nmundo \"citado\"");
+    full.prompts = {QStringLiteral("uno"), QString(), QStringLiteral("tres\tcon tab")};
+    full.start = ReferenceDate::fromSeconds(10.5);
+    full.end = ReferenceDate::fromSeconds(99.25);
+    full.userCount = 3;
+    full.assistantCount = 4;
+    full.size = 5'000'000'000;
+    full.mtime = ReferenceDate::fromSeconds(100.125);
+    full.inOrigin = false;
+    full.archived = true;
+    SessionInfo bare;
+    bare.id = QStringLiteral("b2");
+    bare.mtime = ReferenceDate::fromSeconds(1);
+    const ScanCacheMap map{{QStringLiteral("/x/a.jsonl"), full}, {QStringLiteral("/x/b.jsonl"), bare}};
+    EXPECT_EQ(ScanCache::decode(ScanCache::encode(map)), map);
+    EXPECT_EQ(ScanCache::decode("{}"), ScanCacheMap());
+
+    const QJsonObject good = QJsonDocument::fromJson(ScanCache::encode(map)).object();
+    const auto spoiled = [&](const QString& member, const QJsonValue& value) {
+        QJsonObject record = good.value(QStringLiteral("/x/a.jsonl")).toObject();
+        if (value.isUndefined())
+            record.remove(member);
+        else
+            record.insert(member, value);
+        QJsonObject all = good;
+        all.insert(QStringLiteral("/x/a.jsonl"), record);
+        return QJsonDocument(all).toJson(QJsonDocument::Compact);
+    };
+    struct Case
+    {
+        const char* member;
+        QJsonValue value;
+    };
+    for (const Case& c :
+         {Case{"userCount", QJsonValue::Undefined}, Case{"userCount", 1.5}, Case{"cwd", 3},
+          Case{"source", QStringLiteral("gemini")}, Case{"prompts", QJsonArray{1}},
+          Case{"start", QStringLiteral("ayer")}, Case{"archived", 0}, Case{"mtime", QJsonValue::Null}}) {
+        EXPECT_FALSE(ScanCache::decode(spoiled(QString::fromLatin1(c.member), c.value))) << c.member;
+    }
+    for (const QByteArray& broken : {QByteArray("{\"/x\": "), QByteArray("[]"), QByteArray("{\"/x\": 1}"),
+                                     QByteArray("{\"/x\": {}}"), QByteArray()})
+        EXPECT_FALSE(ScanCache::decode(broken)) << broken.constData();
+}
+
+TEST(StoreStartup, CachedListComesFirstAndOrganisationIsTakenIn)
 {
     Paths::ensure();
     SessionInfo s;
@@ -147,12 +205,16 @@ TEST(StoreStartup, CachedListAppearsAtOnceAndOrganisationIsTakenIn)
     o.name = QStringLiteral("Nombre");
     ASSERT_TRUE(writeFile(Paths::orgFile(), OrgFile::encode({{s.id, o}})));
 
+    // The cache is read off the GUI thread: its list is published before
+    // the rescan's.
     Store store;
-    ASSERT_EQ(store.sessions().size(), 1);
-    EXPECT_EQ(store.sessions().first(), s);
     EXPECT_EQ(store.orgFor(s.id), o);
     EXPECT_EQ(store.orgFor(QStringLiteral("other")), Org());
+    QList<SessionInfo> cached;
+    QObject::connect(&store, &Store::cacheRead, &store, [&] { cached = store.sessions(); });
     ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(cached.size(), 1);
+    EXPECT_EQ(cached.first(), s);
     EXPECT_TRUE(store.sessions().isEmpty()); // its file is gone
     EXPECT_EQ(readFile(Paths::cacheFile()), QByteArray("{}"));
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Sandbox.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +51,68 @@ Sandbox::Sandbox() : m_dir(QDir::tempPath() + QLatin1String("/qv-test-XXXXXX"))
               "[user]\n\tname = Quorvantel Test\n\temail = test@quorvantel.invalid\n[init]\n\tdefaultBranch = main\n");
     if (!g_current)
         g_current = this;
+}
+
+Sandbox::~Sandbox()
+{
+    endLeftovers();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+namespace {
+
+QByteArray linkOf(const QByteArray& path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(path.constData(), buf, sizeof buf);
+    return n > 0 ? QByteArray(buf, n) : QByteArray();
+}
+
+} // namespace
+
+QList<int> Sandbox::leftovers() const
+{
+    QList<int> found;
+    const QByteArray inside = QFile::encodeName(root()) + '/';
+    const QByteArray homeEntry = "HOME=" + QFile::encodeName(home());
+    const pid_t self = ::getpid();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = name.toInt(&number);
+        if (!number || pid == self)
+            continue;
+        const QByteArray proc = "/proc/" + name.toLatin1();
+        const bool lies = linkOf(proc + "/exe").startsWith(inside) || linkOf(proc + "/cwd").startsWith(inside);
+        bool homed = false;
+        if (!lies) {
+            QFile environ(QString::fromLatin1(proc + "/environ"));
+            if (environ.open(QIODevice::ReadOnly))
+                homed = environ.readAll().split('\0').contains(homeEntry);
+        }
+        if (lies || homed)
+            found.append(pid);
+    }
+    return found;
+}
+
+void Sandbox::endLeftovers() const
+{
+    const pid_t ownGroup = ::getpgrp();
+    for (int round = 0; round < 50; ++round) {
+        const QList<int> left = leftovers();
+        if (left.isEmpty())
+            return;
+        for (const int pid : left) {
+            const pid_t group = ::getpgid(pid);
+            if (group > 1 && group != ownGroup)
+                ::kill(-group, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+        // A killed process no longer counts once it is a zombie (its
+        // parent reaps it).
+        QThread::msleep(20);
+    }
 }
 
 void Sandbox::apply() const

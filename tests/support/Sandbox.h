@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,6 +24,19 @@ class Sandbox
 {
 public:
     Sandbox();
+    // Ends whatever is left running of what the test started before the
+    // folder goes: every process whose executable or working folder lies in
+    // the sandbox, or whose environment has its home as HOME (daemons the AI
+    // tools leave behind, with parent 1), and their process groups.
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // The processes endLeftovers() would end now, without ending them.
+    QList<int> leftovers() const;
+    // Ends them (SIGKILL to each and to its process group, never this
+    // process's own) and waits until they are gone.
+    void endLeftovers() const;
 
     // Exports the variables into this process's environment.
     void apply() const;

@@ -13,6 +13,7 @@
 #endif
 
 #include "Sandbox.h"
+#include "base/L10n.h"
 
 int main(int argc, char** argv)
 {
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
+    // As the program: dates and numbers in the interface's language.
+    L10n::applyLocale();
     const int rc = RUN_ALL_TESTS();
     return rc;
 }

@@ -94,3 +94,43 @@ TEST(TerminalKeys, EachPressMeansOneCommandOrTheStepsSentToTheProgram)
         EXPECT_EQ(in.steps, c.steps) << c.name;
     }
 }
+
+// The application's own shortcuts and the tab keys stay with the window
+// while a terminal has the focus; every other press goes to the program.
+TEST(TerminalKeys, OnlyTheApplicationsShortcutsAndTheTabKeysStayWithTheWindow)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool kept;
+    } cases[] = {
+        {"Ctrl+Q", Qt::Key_Q, ctrl, true},
+        {"Ctrl+N", Qt::Key_N, ctrl, true},
+        {"Ctrl+O", Qt::Key_O, ctrl, true},
+        {"Ctrl+,", Qt::Key_Comma, ctrl, true},
+        {"Ctrl+Shift+B", Qt::Key_B, ctrlShift, true},
+        {"Ctrl+Shift+D", Qt::Key_D, ctrlShift, true},
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, true},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrlShift, true},
+        {"Ctrl+Page Down", Qt::Key_PageDown, ctrl, true},
+        {"Ctrl+R", Qt::Key_R, ctrl, false},
+        {"Ctrl+C", Qt::Key_C, ctrl, false},
+        {"Ctrl+D", Qt::Key_D, ctrl, false},
+        {"Ctrl+B", Qt::Key_B, ctrl, false},
+        {"Ctrl+Shift+N", Qt::Key_N, ctrlShift, false},
+        {"Ctrl+Shift+Q", Qt::Key_Q, ctrlShift, false},
+        {"Ctrl+Shift+C", Qt::Key_C, ctrlShift, false},
+        {"Ctrl+Alt+Q", Qt::Key_Q, ctrl | Qt::AltModifier, false},
+        {"Alt+Q", Qt::Key_Q, Qt::AltModifier, false},
+        {"Q", Qt::Key_Q, Qt::NoModifier, false},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, false},
+        {"Down", Qt::Key_Down, Qt::NoModifier, false},
+        {"Ctrl+Q on the keypad", Qt::Key_Q, ctrl | Qt::KeypadModifier, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalKeys::keptByApplication(c.key, c.modifiers), c.kept) << c.name;
+}

@@ -78,6 +78,68 @@ TEST(TerminalLaunch, ShellArgumentsAndEnvironment)
     EXPECT_EQ(quoted.argv0, QStringLiteral("-sh"));
 }
 
+TEST(TerminalLaunch, TheToolsFoldersComeAfterTheProfileInTheShellsOwnLanguage)
+{
+    const QStringList tools{QStringLiteral("/home/ana/.local/bin/claude"), QStringLiteral("/opt/it's/codex")};
+    const auto posix =
+        TerminalSession::launchFor(QStringLiteral("claude --session-id x"), baseEnv({{"SHELL", "/bin/zsh"}}), tools);
+    EXPECT_EQ(posix.arguments.value(3),
+              QStringLiteral("[ \"$(command -v 'codex')\" = '/opt/it'\\''s/codex' ] || PATH='/opt/it'\\''s':\"$PATH\"; "
+                             "[ \"$(command -v 'claude')\" = '/home/ana/.local/bin/claude' ] || "
+                             "PATH='/home/ana/.local/bin':\"$PATH\"; export PATH; "
+                             "claude --session-id x; exec '/bin/zsh' -l -i"));
+    EXPECT_EQ(posix.command, QStringLiteral("claude --session-id x"));
+    const auto fish = TerminalSession::launchFor(QStringLiteral("codex"), baseEnv({{"SHELL", "/usr/bin/fish"}}), tools);
+    EXPECT_EQ(fish.arguments.value(3),
+              QStringLiteral("set -gx PATH '/opt/it'\\''s' $PATH; set -gx PATH "
+                             "'/home/ana/.local/bin' $PATH; codex; exec '/usr/bin/fish' -l -i"));
+    // A shell of another language, and a plain shell, start as they are.
+    const auto csh = TerminalSession::launchFor(QStringLiteral("codex"), baseEnv({{"SHELL", "/bin/tcsh"}}), tools);
+    EXPECT_EQ(csh.arguments.value(3), QStringLiteral("codex; exec '/bin/tcsh' -l -i"));
+    const auto plain = TerminalSession::launchFor(std::nullopt, baseEnv({{"SHELL", "/bin/bash"}}), tools);
+    EXPECT_EQ(plain.arguments, (QStringList{QStringLiteral("-l"), QStringLiteral("-i")}));
+}
+
+// A real login shell whose profile sets PATH without the tool's folder.
+TEST(TerminalSession, TheToolDetectionFoundIsTheOneThatStarts)
+{
+    useShell();
+    const QString home = Sandbox::current().home();
+    const auto tool = [&](const QString& folder, const char* says) {
+        const QString path = folder + QStringLiteral("/claude");
+        EXPECT_TRUE(writeFile(path, QByteArray("#!/bin/sh\necho ") + says + " \"$@\"\n"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString found = tool(home + QStringLiteral("/.local/bin"), "DETECTADA");
+    const QString other = tool(home + QStringLiteral("/otra"), "OTRA");
+    ASSERT_TRUE(writeFile(home + QStringLiteral("/.bash_profile"),
+                          ("PATH='" + QFile::encodeName(home) + "/otra:/usr/bin:/bin'\nexport PS1='$ '\n")));
+    struct Case
+    {
+        QStringList tools;
+        QString shown;
+    } cases[] = {
+        {{found}, QStringLiteral("DETECTADA --session-id abc")},
+        // The profile's PATH finds the very tool: it is left as it is.
+        {{other}, QStringLiteral("OTRA --session-id abc")},
+        {{}, QStringLiteral("OTRA --session-id abc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tools.join(u' ').toStdString());
+        TerminalSession::setToolPaths(c.tools);
+        TerminalSession s(QStringLiteral("tab"));
+        s.start(home, QStringLiteral("claude --session-id abc; echo \"[$PATH]\""));
+        EXPECT_TRUE(shows(s, c.shown)) << qPrintable(screenText(s));
+        EXPECT_TRUE(shows(s, QStringLiteral("]"))) << qPrintable(screenText(s));
+        // Once, and only where it was missing.
+        EXPECT_EQ(screenText(s).count(QStringLiteral("/.local/bin")), c.tools == QStringList{found} ? 1 : 0)
+            << qPrintable(screenText(s));
+        s.stop();
+    }
+    TerminalSession::setToolPaths({});
+}
+
 TEST(TerminalSession, LabelNamesPlaceAndTool)
 {
     struct Case

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include "FullDisk.h"
 #include "Sandbox.h"
 #include "settings/Settings.h"
 #include "vault/VaultActivityMonitor.h"
@@ -567,6 +568,20 @@ TEST(VaultModel, AFailedWriteKeepsTheElementsAndTheVaultOpen)
     ASSERT_TRUE(QDir(testStorage().backupPath()).removeRecursively());
     EXPECT_TRUE(f.model->put(login("b")));
     EXPECT_FALSE(f.model->message().has_value());
+}
+
+TEST(VaultModel, ASaveOnAFullDiskNamesTheCause)
+{
+    FullDisk disk(Sandbox::current().support() + QLatin1String("/vault"));
+    ASSERT_TRUE(testStorage().create(kPassword, {login("a")}));
+    Fixture f;
+    f.unlock(kPassword);
+    const QList<VaultItem> before = f.model->items();
+    disk.fill();
+    EXPECT_FALSE(f.model->put(login("b")));
+    EXPECT_EQ(f.message(), QStringLiteral("No se pudo completar la operación: no queda espacio en el disco."));
+    EXPECT_EQ(f.model->items(), before);
+    EXPECT_TRUE(f.model->unlocked());
 }
 
 TEST(VaultModel, ChangePassword)

@@ -543,3 +543,21 @@ TEST(GitVersions, WarningsOnTheErrorStreamDoNotSpoilWhatIsRead)
     // What is shown to the user as it is still carries the warning.
     EXPECT_TRUE(Git::run({QStringLiteral("status")}, repo).out.contains(QLatin1String("warning: could not open")));
 }
+
+// git writes dates in English; a version's text carries its author date in
+// the interface's language instead, with the rest as git gave it.
+TEST(GitVersions, AVersionsDateIsInTheInterfacesLanguage)
+{
+    const QString repo = repoWith(QStringLiteral("fechas"), {{QStringLiteral("a.txt"), "a\n"}});
+    ASSERT_TRUE(writeFile(repo + QLatin1String("/a.txt"), "b\n"));
+    git(repo, {QStringLiteral("-c"), QStringLiteral("user.name=Ana"), QStringLiteral("-c"),
+               QStringLiteral("user.email=ana@example.com"), QStringLiteral("commit"), QStringLiteral("-qam"),
+               QStringLiteral("cambio"), QStringLiteral("--date=2026-12-19T16:00:02")});
+    const QString shown = Git::diff(repo, Git::log(repo, 1).value(0).id);
+    const QStringList lines = shown.split(u'\n');
+    ASSERT_GE(lines.size(), 4) << shown.toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("cambio"));
+    EXPECT_EQ(lines.at(1), QString());
+    EXPECT_EQ(lines.at(2), QStringLiteral("sábado, 19 de diciembre de 2026 16:00:02"));
+    EXPECT_TRUE(shown.contains(QLatin1String("a.txt | 2 +-"))) << shown.toStdString();
+}

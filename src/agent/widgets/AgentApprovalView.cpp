@@ -2,7 +2,6 @@
 #include "agent/widgets/AgentApprovalView.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -18,6 +17,7 @@
 #include "base/L10n.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -163,7 +163,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         m_command->setReadOnly(true);
         m_command->setPlainText(commandText(request.argv));
         m_command->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont mono(Theme::monospacedFamily());
         mono.setPointSize(12);
         m_command->setFont(mono);
         m_command->setAccessibleName(tr_("Comando completo"));

@@ -191,6 +191,9 @@ int Main::main(int argc, char** argv)
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Dates and numbers in the interface's language, never in the process
+    // locale's (LANG unset gives English month names).
+    L10n::applyLocale();
     const CommandLine::Choice choice = CommandLine::choose(args);
 
     switch (choice.kind) {
@@ -248,12 +251,13 @@ int Main::main(int argc, char** argv)
         installRenderScreens();
         const qsizetype i = choice.index;
         if (choice.kind == CommandLine::Mode::RenderUI)
-            RenderUI::run(args.at(i + 1), args.at(i + 2), args.at(i + 3) == QLatin1String("claro"), out, err);
-        else if (choice.kind == CommandLine::Mode::RenderIDE)
+            return RenderUI::run(args.at(i + 1), args.at(i + 2), args.at(i + 3) == QLatin1String("claro"), out, err);
+        if (choice.kind == CommandLine::Mode::RenderIDE)
             RenderIDE::run(args.at(i + 1), args.at(i + 2), args.contains(QStringLiteral("versiones")), args, out, err);
         else
             RenderPreview::run(args.at(i + 1), out, err);
-        // The capture's own line says how it went; the status stays 0.
+        // The capture's own line says how it went; the status stays 0 (an
+        // unknown screen name of --render-ui alone gives 2).
         return 0;
 #endif
     }

@@ -16,6 +16,7 @@
 #include "app/widgets/SessionPickerList.h"
 #include "app/widgets/TerminalAreaLook.h"
 #include "app/widgets/TerminalPaneView.h"
+#include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/ProminentButton.h"
 #include "ui/widgets/Symbols.h"
@@ -319,14 +320,20 @@ EmptyPaneView* PaneGrid::makeEmptyPane(int index)
     return empty;
 }
 
+// A pane the user chose: it becomes the focused one and its terminal takes
+// the keyboard.
 void PaneGrid::focusPane(int index)
 {
-    if (m_workspace.layout().focus == index)
-        return;
-    m_workspace.changeLayout([index](PaneLayout& l) {
-        if (index >= 0 && index < l.count)
-            l.focus = index;
-    });
+    if (m_workspace.layout().focus != index) {
+        m_workspace.changeLayout([index](PaneLayout& l) {
+            if (index >= 0 && index < l.count)
+                l.focus = index;
+        });
+    }
+    const PaneLayout& layout = m_workspace.layout();
+    if (layout.focus == index && index < layout.paneSlots.size())
+        if (TerminalSession* term = m_workspace.tab(layout.paneSlots[index]))
+            term->askForKeyboard();
 }
 
 void PaneGrid::openPicker(int index)

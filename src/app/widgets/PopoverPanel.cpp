@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/widgets/PopoverPanel.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -23,8 +25,7 @@ void PopoverPanel::open(QWidget* content)
         const QPoint top = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, 0));
         const QPoint bottom = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height()));
         QPoint at(top.x() - width() / 2, top.y() - height() - 4);
-        const QScreen* screen = m_anchor->screen();
-        const QRect room = screen ? screen->availableGeometry() : QRect();
+        const QRect room = PopoverPanel::room(m_anchor, size());
         if (room.isValid() && at.y() < room.top())
             at.setY(bottom.y() + 4);
         if (room.isValid()) {
@@ -34,6 +35,55 @@ void PopoverPanel::open(QWidget* content)
     }
     show();
     content->setFocus(Qt::PopupFocusReason);
+}
+
+QRect PopoverPanel::room(const QWidget* anchor, const QSize& size)
+{
+    const QScreen* screen = anchor->screen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect();
+    const QWidget* window = anchor->window();
+    QRect room = window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : desk;
+    if (desk.isValid())
+        room = room.intersected(desk);
+    if (room.width() < size.width() || room.height() < size.height())
+        room = desk;
+    return room;
+}
+
+namespace {
+
+// Moves its popup back inside its anchor's room once the popup is placed.
+class KeepInside final : public QObject
+{
+public:
+    KeepInside(QWidget* popup, QWidget* anchor) : QObject(popup), m_anchor(anchor) { popup->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* popup = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && m_anchor && watched == parent()) {
+            const QRect room = PopoverPanel::room(m_anchor, popup->size());
+            if (room.isValid()) {
+                QPoint at = popup->pos();
+                at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - popup->width())));
+                at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - popup->height())));
+                if (at != popup->pos())
+                    popup->move(at);
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_anchor;
+};
+
+} // namespace
+
+void PopoverPanel::keepInside(QWidget* popup, QWidget* anchor)
+{
+    if (popup && anchor)
+        new KeepInside(popup, anchor);
 }
 
 void PopoverPanel::keyPressEvent(QKeyEvent* event)

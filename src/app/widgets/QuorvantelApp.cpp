@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -55,11 +56,19 @@
 #include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 #include "mainwindow/widgets/DesktopPlatform.h"
+#include "mainwindow/widgets/WindowBinding.h"
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The running application, for the static quit() the menus hold.
+QuorvantelApp* g_app = nullptr;
+} // namespace
+
 QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
+    g_app = this;
+    m_leave = [] { QuitSignals::quitNow(); };
     // Screen readers' view of menus and buttons, before any widget exists.
     Accessibility::install();
     // The appearance comes before any window exists.
@@ -89,9 +98,23 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
         Store* store = m_store.get();
         hooks.detail = [store](const ContentRules::Detail& detail, WindowModel* window) -> QWidget* {
             if (detail.kind == ContentRules::Detail::Kind::pending) {
-                for (PendingSession* p : store->pending())
-                    if (p->id() == detail.id)
-                        return new PendingDetail(*store, window, p);
+                for (PendingSession* p : store->pending()) {
+                    if (p->id() != detail.id)
+                        continue;
+                    auto* view = new PendingDetail(*store, window, p);
+                    if (window) {
+                        const SessionDetail::WindowParts area = DetailParts::make(*store, *window);
+                        PendingDetail::WindowParts parts;
+                        parts.terminalArea = area.terminalArea;
+                        parts.aimTerminalArea = area.aimTerminalArea;
+                        parts.splitViewButton = area.splitViewButton;
+                        parts.editorButton = [window, cwd = p->record().cwd](QWidget* parent) -> QWidget* {
+                            return new OpenEditorButton(cwd, window, parent);
+                        };
+                        view->setWindowParts(parts);
+                    }
+                    return view;
+                }
             }
             if (detail.kind == ContentRules::Detail::Kind::smart) {
                 if (SmartRunner* runner = store->smartRunner(u"smart:"_s + detail.id)) {
@@ -120,6 +143,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                         *store, UsageStore::shared(), window ? window->workspace() : nullptr, s,
                         [view] { return view->tab() == DetailTab::terminal; }, view->modelSlot());
                     view->modelSlot()->layout()->addWidget(chip);
+                    QObject::connect(view, &SessionDetail::sessionReplaced, chip, &HeaderModel::setSelected);
                     return view;
                 }
             }
@@ -138,9 +162,16 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
             code.previewWindow = [](const QString& path) { FilePreviewWindow::show(path); };
             return new EditorPane(window, store, code);
         };
+        hooks.newSessionSheet = [store](WindowModel* window, QWidget* parent) -> QWidget* {
+            return new NewSessionSheet(*store, window, parent);
+        };
         hooks.editorFolder = [](QWidget* editor, const std::optional<QString>& cwd) {
             if (auto* pane = qobject_cast<EditorPane*>(editor))
                 pane->setSelectionCwd(cwd);
+        };
+        hooks.editorTerminalActive = [](QWidget* editor, bool active) {
+            if (auto* pane = qobject_cast<EditorPane*>(editor))
+                pane->setTerminalActive(active);
         };
         return new ContentView(*m_store, model, hooks);
     };
@@ -187,6 +218,8 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 
 QuorvantelApp::~QuorvantelApp()
 {
+    if (g_app == this)
+        g_app = nullptr;
     m_store->platform() = StorePlatform{};
     m_tray.reset();
     m_scenes.reset();
@@ -207,7 +240,55 @@ void QuorvantelApp::followUpdates(AppUpdater& updater)
 
 void QuorvantelApp::quit()
 {
-    QuitSignals::quitNow();
+    if (g_app)
+        g_app->askToQuit();
+    else
+        QuitSignals::quitNow();
+}
+
+int QuorvantelApp::runningAiSessions() const
+{
+    int count = 0;
+    for (const WindowModel* model : m_store->windows())
+        count += WindowBinding::busyTerminals(*model);
+    return count;
+}
+
+QString QuorvantelApp::quitMessage()
+{
+    return tr_("¿Salir de %1?").arg(tr_("Quorvantel AI Pro"));
+}
+
+QString QuorvantelApp::quitInformative(int count)
+{
+    return tr_("Hay %1 sesión(es) de IA abiertas. Se detendrán; las conversaciones guardadas se pueden reanudar "
+               "después.")
+        .arg(count);
+}
+
+QStringList QuorvantelApp::quitButtons()
+{
+    return {tr_("Salir"), tr_("Cancelar")};
+}
+
+void QuorvantelApp::askToQuit()
+{
+    if (m_askingToQuit)
+        return;
+    const int count = runningAiSessions();
+    if (count == 0 || !m_store->platform().ask) {
+        m_leave();
+        return;
+    }
+    m_askingToQuit = true;
+    QPointer<QuorvantelApp> self(this);
+    m_store->platform().ask(quitMessage(), quitInformative(count), quitButtons(), [self](int answer) {
+        if (!self)
+            return;
+        self->m_askingToQuit = false;
+        if (answer == 0)
+            self->m_leave();
+    });
 }
 
 void QuorvantelApp::handle(const QStringList& addresses, const QString& token)
@@ -234,14 +315,4 @@ void QuorvantelApp::installPlatform()
     DesktopPlatform::install(*m_store, [scenes](const WindowModel* model) -> QWidget* {
         return scenes ? scenes->windowOf(model) : nullptr;
     });
-    Store* store = m_store.get();
-    DesktopPlatform::setSheetPresenter(
-        [store](QWidget* window, WindowModel* model, const std::optional<QString>& folder) {
-            if (!model)
-                return;
-            if (folder && !model->newSessionFolder())
-                model->setNewSessionFolder(folder);
-            auto* sheet = new NewSessionSheet(*store, model, window);
-            sheet->open();
-        });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -46,12 +47,28 @@ public:
     // ran speaks up, as the store's notice, only when it found a release.
     void followUpdates(AppUpdater& updater);
 
-    // "Salir": the same path as the desktop's quit request, so every quit
-    // handler (store, vault, delegate) runs.
+    // "Salir" (menus, tray, Ctrl+Q): while AI tools run in the embedded
+    // terminals it asks first ("¿Salir de Quorvantel AI Pro?"); then the
+    // same path as the desktop's quit request, so every quit handler
+    // (store, vault, delegate) runs. SIGTERM, SIGHUP and logout quit
+    // without asking.
     static void quit();
+
+    // The running AI sessions of every window (as the close guard counts
+    // them) and the question's texts.
+    int runningAiSessions() const;
+    static QString quitMessage();
+    static QString quitInformative(int count);
+    static QStringList quitButtons();
+    // What quitting finally does (QuitSignals::quitNow); tests replace it.
+    void setQuitAction(std::function<void()> leave) { m_leave = std::move(leave); }
 
 private:
     void installPlatform();
+    void askToQuit();
+
+    bool m_askingToQuit = false;
+    std::function<void()> m_leave;
 
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Scenes> m_scenes;

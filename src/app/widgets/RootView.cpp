@@ -9,6 +9,7 @@
 
 #include "store/Store.h"
 #include "base/L10n.h"
+#include "ui/widgets/Prompter.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -92,6 +93,7 @@ void RootView::sync()
         auto* box = new QMessageBox(window());
         box->setWindowModality(Qt::WindowModal);
         box->setTextFormat(Qt::PlainText);
+        Prompter::giveIcon(box);
         QPushButton* ok = box->addButton(tr_("OK"), QMessageBox::AcceptRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);

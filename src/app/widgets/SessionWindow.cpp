@@ -5,6 +5,7 @@
 
 #include "store/Store.h"
 #include "app/widgets/RootView.h"
+#include "mainwindow/widgets/WindowBinding.h"
 #include "window/WindowModel.h"
 
 SessionWindow::SessionWindow(Store& store, WindowModel* model, QWidget* parent)
@@ -14,6 +15,8 @@ SessionWindow::SessionWindow(Store& store, WindowModel* model, QWidget* parent)
     setMinimumSize(1000, 600);
     resize(1200, 760);
     setWindowTitle(model->title());
+    // Bound now, before it shows: it takes its remembered frame or its place.
+    WindowBinding::attach(this, model, store);
     setAccessibleName(model->title());
     if (!isMain())
         setAttribute(Qt::WA_DeleteOnClose);

@@ -256,11 +256,13 @@ QWidget* SettingsView::newSessions()
     row->addWidget(m_base, 1);
     m_changeBase = new QPushButton(tr_("Cambiar…"), value);
     connect(m_changeBase, &QPushButton::clicked, this, [this] {
-        Prompter::folder(window(), tr_("Elige la carpeta donde se crearán las sesiones nuevas"),
-                         [](const std::optional<QString>& path) {
-                             if (path && !path->isEmpty())
-                                 (void)Settings::shared().setText(SettingKey::newSessionBase, *path);
-                         });
+        Prompter::folder(
+            window(), tr_("Elige la carpeta donde se crearán las sesiones nuevas"), tr_("Elegir"),
+            [](const std::optional<QString>& path) {
+                if (path && !path->isEmpty())
+                    (void)Settings::shared().setText(SettingKey::newSessionBase, *path);
+            },
+            NewSessionPaths::base());
     });
     row->addWidget(m_changeBase);
     m_resetBase = new QPushButton(tr_("Restablecer"), value);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/widgets/TerminalPaneView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "store/Store.h"
+#include "app/widgets/PopoverPanel.h"
 #include "app/widgets/TerminalAreaLook.h"
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/TerminalHost.h"
@@ -78,6 +81,7 @@ PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, Termina
     m_menu->setIconSize(QSize(13, 13));
     m_menu->setCursor(Qt::ArrowCursor);
     m_menu->setMenu(new QMenu(m_menu));
+    PopoverPanel::keepInside(m_menu->menu(), m_menu);
     row->addWidget(m_menu);
 
     m_drag.focus = [this] {
@@ -196,7 +200,13 @@ void PaneHeaderBar::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(h.dotColour == u"green" ? green() : gray());
     p.drawEllipse(QRectF(8, height() / 2.0 - 3.5, 7, 7));
-    const int right = (m_chip->isVisible() ? m_chip->geometry().left() : m_menu->geometry().left()) - 6;
+    // The title ends before whatever stands at the right: the model chip or
+    // menu, else the pane's menu button.
+    int right = m_menu->geometry().left();
+    for (const QWidget* w : {static_cast<const QWidget*>(m_chip), static_cast<const QWidget*>(m_modelMenu)})
+        if (w && w->isVisible())
+            right = std::min(right, w->geometry().left());
+    right -= 6;
     const QFont f = caption(h.bold ? QFont::DemiBold : QFont::Normal);
     const QFontMetrics fm(f);
     const QRectF label(8 + 7 + 6, 0, std::max(0, right - (8 + 7 + 6)), height());
@@ -287,7 +297,7 @@ TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, T
     auto* backRow = new QHBoxLayout(back);
     backRow->setContentsMargins(4, 0, 0, 0);
     m_host = new TerminalHost(
-        term, false,
+        term,
         [this] {
             // A copy: the call may bind this view anew.
             if (const auto f = m_binding.focus)
@@ -342,7 +352,7 @@ void TerminalPaneView::bind(const PaneBinding& binding)
     m_binding = binding;
     m_header->setVisible(binding.split);
     m_header->bind(binding);
-    m_host->update(binding.focused, [this] {
+    m_host->update([this] {
         // A copy: the call may bind this view anew.
         if (const auto f = m_binding.focus)
             f();

@@ -8,6 +8,7 @@
 #include "store/Store.h"
 #include "app/widgets/TerminalAreaLook.h"
 #include "ui/widgets/Prompter.h"
+#include "base/Text.h"
 
 using namespace TerminalAreaLook;
 
@@ -82,8 +83,11 @@ void TerminalTabItem::refresh()
     // The label and the dot change with the title and the running state;
     // nothing else of the terminal is watched, so a flood of output never
     // repaints the tab.
-    if (t.label != m_label || m_term->running() != m_running) {
-        m_label = t.label;
+    // Shown with its hidden marks written out: a folder or a title from a
+    // program may carry a direction override.
+    const QString shown = Text::displayLine(t.label);
+    if (shown != m_label || m_term->running() != m_running) {
+        m_label = shown;
         m_running = m_term->running();
         updateGeometry();
     }
@@ -144,7 +148,7 @@ void TerminalTabItem::paintEvent(QPaintEvent*)
         // A little room over the measured advance: the elision below
         // measures the shaped text, which can come out a pixel wider (an em
         // dash from a fallback font), and would then cut a label that fits.
-        const double textWidth = std::min<double>(fm.horizontalAdvance(t.label) + 3, available - 11);
+        const double textWidth = std::min<double>(fm.horizontalAdvance(m_label) + 3, available - 11);
         x = label.left() + std::max(0.0, (available - 11 - textWidth) / 2);
         p.setPen(Qt::NoPen);
         p.setBrush(gray());
@@ -154,7 +158,7 @@ void TerminalTabItem::paintEvent(QPaintEvent*)
     }
     p.setFont(f);
     p.setPen(t.textColour == u"primary" ? primary(this) : secondary(this));
-    const QString text = fm.elidedText(t.label, Qt::ElideMiddle, int(std::max(0.0, available)));
+    const QString text = fm.elidedText(m_label, Qt::ElideMiddle, int(std::max(0.0, available)));
     p.drawText(QRectF(x, 0, t.endedDot ? available + 1 : available, height()),
                (t.endedDot ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, text);
 }

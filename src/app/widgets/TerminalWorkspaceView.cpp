@@ -24,6 +24,7 @@
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/ProminentButton.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 #include "window/WindowModel.h"
 
 using namespace TerminalAreaLook;
@@ -206,7 +207,9 @@ TerminalWorkspaceView::TerminalWorkspaceView(Store& store, TerminalWorkspace& wo
     emptyColumn->setSpacing(10);
     emptyColumn->addStretch(1);
     auto* icon = new QLabel(m_empty);
-    icon->setPixmap(Symbols::icon(QStringLiteral("terminal")).pixmap(QSize(40, 40), devicePixelRatioF()));
+    Theme::follow(icon, [icon] {
+        icon->setPixmap(Symbols::icon(QStringLiteral("terminal")).pixmap(QSize(40, 40), icon->devicePixelRatioF()));
+    });
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Terminal"), m_empty);
@@ -355,8 +358,10 @@ void TerminalWorkspaceView::rebuildTabs()
             item = new TerminalTabItem(
                 m_store, t,
                 [this, term] {
-                    if (term)
+                    if (term) {
                         m_workspace.show(term);
+                        term->askForKeyboard();
+                    }
                 },
                 m_strip);
             m_tabs.insert(t->uid(), item);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "codepane/widgets/CodeStatusBar.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -8,6 +10,7 @@
 #include <QToolButton>
 
 #include "base/L10n.h"
+#include "ui/widgets/ElidingLabel.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "workspace/CodeView.h"
@@ -54,20 +57,23 @@ CodeStatusBar::CodeStatusBar(CodeView& model, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(12, 0, 12, 0);
     layout->setSpacing(14);
 
-    m_position = new QLabel(this);
+    // Given too little room, the two texts end in "…" (whole in the tool
+    // tip) so that the buttons beside them stay whole.
+    m_position = new ElidingLabel(this);
     m_position->setObjectName(QStringLiteral("cursorPosition"));
     m_position->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(m_position);
-    layout->addStretch(1);
+    layout->addWidget(m_position, 1);
 
     m_branchBox = new QWidget(this);
     auto* branchRow = new QHBoxLayout(m_branchBox);
     branchRow->setContentsMargins(0, 0, 0, 0);
     branchRow->setSpacing(4);
     auto* branchIcon = new QLabel(m_branchBox);
-    branchIcon->setPixmap(Symbols::icon(QStringLiteral("arrow.triangle.branch")).pixmap(QSize(11, 11)));
+    Theme::follow(branchIcon, [branchIcon] {
+        branchIcon->setPixmap(Symbols::icon(QStringLiteral("arrow.triangle.branch")).pixmap(QSize(11, 11)));
+    });
     branchRow->addWidget(branchIcon);
-    m_branch = new QLabel(m_branchBox);
+    m_branch = new ElidingLabel(m_branchBox);
     m_branch->setObjectName(QStringLiteral("branch"));
     // A branch name comes from the repository: never markup.
     m_branch->setTextFormat(Qt::PlainText);
@@ -121,9 +127,11 @@ void CodeStatusBar::sync()
 {
     const std::optional<QString> position = m_model.positionText();
     m_position->setVisible(position.has_value());
-    m_position->setText(position.value_or(QString()));
+    m_position->setFullText(position.value_or(QString()));
     m_branchBox->setVisible(!m_model.branch().isEmpty());
-    m_branch->setText(m_model.branch());
+    m_branch->setFullText(m_model.branch());
+    // The position gives way first; a long branch name still ends in "…".
+    m_branch->setMinimumWidth(std::min(m_branch->sizeHint().width(), 140));
     m_branchBox->setAccessibleName(tr_("Rama") + QLatin1Char(' ') + m_model.branch());
 
     const bool controls = m_model.showsFileControls();

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "ui/widgets/ElidingLabel.h"
+
 class CodeView;
 class QLabel;
 class QMenu;
@@ -36,9 +38,9 @@ protected:
 
 private:
     CodeView& m_model;
-    QLabel* m_position = nullptr;
+    ElidingLabel* m_position = nullptr;
     QWidget* m_branchBox = nullptr;
-    QLabel* m_branch = nullptr;
+    ElidingLabel* m_branch = nullptr;
     QToolButton* m_indent = nullptr;
     QToolButton* m_minimap = nullptr;
     QToolButton* m_language = nullptr;

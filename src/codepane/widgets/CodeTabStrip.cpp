@@ -19,6 +19,7 @@
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
 #include "workspace/CodeView.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 7, 10, 7);
         layout->setSpacing(6);
-        m_name = new QLabel(QFileInfo(path).fileName(), this);
+        m_name = new QLabel(Text::displayLine(QFileInfo(path).fileName()), this);
         m_name->setTextFormat(Qt::PlainText);
         m_name->setFont(Theme::systemFont(12));
         layout->addWidget(m_name);

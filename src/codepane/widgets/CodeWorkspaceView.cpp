@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "codepane/widgets/CodeWorkspaceView.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
@@ -347,10 +349,27 @@ void CodeWorkspaceView::sync()
         askDelete();
 }
 
+void CodeWorkspaceView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitSide();
+}
+
+void CodeWorkspaceView::fitSide()
+{
+    if (!m_divider || !m_side)
+        return;
+    constexpr int editorLeast = 200;
+    const int room = width() - m_divider->width() - editorLeast;
+    const int side = std::max(int(CodeView::minSideWidth), std::min(int(m_model->sideWidth()), room));
+    if (m_side->width() != side || m_side->minimumWidth() != side)
+        m_side->setFixedWidth(side);
+}
+
 void CodeWorkspaceView::syncSide()
 {
     const bool versions = m_model->side() == CodeView::Side::versions;
-    m_side->setFixedWidth(int(m_model->sideWidth()));
+    fitSide();
     m_sideTitle->setText(m_model->sideTitle());
     m_sideSwitch->setChecked(versions);
     m_sideSwitch->setToolTip(m_model->sideSwitchHelp());
@@ -373,8 +392,11 @@ QWidget* CodeWorkspaceView::unsupportedView()
     // a script or a program is shown in the file manager instead.
     if (PreviewType::canOpenOutside(path)) {
         view->setAction(tr_("Abrir con la app predeterminada"));
-        connect(view, &EmptyStateView::actionTriggered, this,
-                [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        connect(view, &EmptyStateView::actionTriggered, this, [path] {
+            // Still a regular file when clicked.
+            if (PreviewType::canOpenOutside(path))
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        });
     } else {
         view->setAction(tr_("Mostrar en el gestor de archivos"));
         connect(view, &EmptyStateView::actionTriggered, this, [path] { FileManager::reveal(path); });

@@ -91,6 +91,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
@@ -99,6 +100,9 @@ private:
     void sync();
     void syncMain();
     void syncSide();
+    // The file side's width as shown: its setting, narrowed so that the
+    // editor column keeps its least width (200).
+    void fitSide();
     void showMenu(const std::optional<QString>& path, bool isDir, const QPoint& at);
     void fillOpenWith(QMenu* menu, const QString& path);
     void openPrompt();

@@ -18,7 +18,9 @@ EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, cons
     layout->addStretch(1);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::icon(symbol).pixmap(QSize(40, 40), devicePixelRatioF()));
+    Theme::follow(icon, [icon, symbol] {
+        icon->setPixmap(Symbols::icon(symbol).pixmap(QSize(40, 40), icon->devicePixelRatioF()));
+    });
     icon->setAlignment(Qt::AlignHCenter);
     layout->addWidget(icon);
 

@@ -4,6 +4,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "workspace/TreeMarks.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ QVariant FileTreeModel::data(const QModelIndex& index, int role) const
     const std::optional<QString> mark = TreeMarks::mark(node, m_root, m_changed);
     switch (role) {
     case Qt::DisplayRole:
-        return node.name;
+        return Text::displayLine(node.name);
     case Qt::AccessibleTextRole:
         return mark ? QString(node.name + QStringLiteral(", ") + TreeMarks::help(*mark)) : node.name;
     case Qt::DecorationRole:

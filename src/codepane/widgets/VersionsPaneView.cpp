@@ -180,7 +180,9 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     filter->setContentsMargins(10, 0, 10, 4);
     filter->setSpacing(6);
     auto* filterIcon = new QLabel(m_filterRow);
-    filterIcon->setPixmap(Symbols::icon(QStringLiteral("clock.arrow.circlepath")).pixmap(QSize(11, 11)));
+    Theme::follow(filterIcon, [filterIcon] {
+        filterIcon->setPixmap(Symbols::icon(QStringLiteral("clock.arrow.circlepath")).pixmap(QSize(11, 11)));
+    });
     filter->addWidget(filterIcon);
     m_filterLabel = new QLabel(m_filterRow);
     m_filterLabel->setTextFormat(Qt::PlainText);

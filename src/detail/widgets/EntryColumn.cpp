@@ -79,7 +79,8 @@ public:
         auto* line = new QHBoxLayout(m_tool);
         line->setContentsMargins(0, 0, 0, 0);
         m_icon = new QLabel(m_tool);
-        m_icon->setPixmap(Symbols::icon(u"wrench.and.screwdriver"_s).pixmap(12, 12));
+        QLabel* icon = m_icon;
+        Theme::follow(icon, [icon] { icon->setPixmap(Symbols::icon(u"wrench.and.screwdriver"_s).pixmap(12, 12)); });
         line->addWidget(m_icon, 0, Qt::AlignTop);
         m_toolText = caption(m_tool, false);
         m_toolText->setFont(Theme::monospacedFont(10.5));
@@ -271,6 +272,9 @@ EntryRow* EntryColumn::takeRow()
     ++m_made;
     auto* row = new EntryRow(viewport());
     row->hide();
+    // A row whose content asks for another height (its text laid out anew,
+    // a code block's scroll bar, fonts settled once shown) is measured again.
+    row->installEventFilter(this);
     return row;
 }
 
@@ -375,9 +379,27 @@ void EntryColumn::scrollContentsBy(int, int)
     if (m_layingOut || m_entries.isEmpty())
         return;
     const qint64 value = verticalScrollBar()->value();
+    const bool toEnd = value >= verticalScrollBar()->maximum();
     m_anchor = entryAt(value);
     m_anchorOffset = value - m_tops[size_t(m_anchor)];
     relayout();
+    // The end of the bar is the end of the column, also when the last rows
+    // just measured taller than their estimates.
+    if (toEnd)
+        goToEnd();
+}
+
+void EntryColumn::goToEnd()
+{
+    QScrollBar* bar = verticalScrollBar();
+    for (int pass = 0; pass < 8 && !m_entries.isEmpty(); ++pass) {
+        const qint64 maxTop = std::max<qint64>(0, contentHeight() - viewport()->height());
+        m_anchor = entryAt(maxTop);
+        m_anchorOffset = maxTop - m_tops[size_t(m_anchor)];
+        relayout();
+        if (bar->value() >= bar->maximum())
+            break;
+    }
 }
 
 void EntryColumn::scrollToEntry(qsizetype index)
@@ -398,9 +420,7 @@ void EntryColumn::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-        // The last rows may have been measured taller: once more to the end.
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        goToEnd();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -420,6 +440,57 @@ void EntryColumn::changeEvent(QEvent* event)
         m_measuredWidth = -1;
         relayout();
     }
+}
+
+bool EntryColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && !m_layingOut && !m_remeasureQueued) {
+        for (EntryRow* row : std::as_const(m_inSight)) {
+            if (row == watched) {
+                m_remeasureQueued = true;
+                QMetaObject::invokeMethod(this, &EntryColumn::remeasure, Qt::QueuedConnection);
+                break;
+            }
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// The rows in sight measured again at the column's width; a changed height
+// moves the entries below it, and a column shown to its end stays there.
+void EntryColumn::remeasure()
+{
+    m_remeasureQueued = false;
+    if (m_layingOut || m_entries.isEmpty())
+        return;
+    const int width = rowWidth();
+    if (width != m_measuredWidth) {
+        relayout();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+    qsizetype dirty = -1;
+    for (auto it = m_inSight.cbegin(); it != m_inSight.cend(); ++it) {
+        const qsizetype i = it.key();
+        if (i < 0 || i >= m_entries.size())
+            continue;
+        const int height = it.value()->heightAt(width);
+        if (height == m_heights[size_t(i)])
+            continue;
+        m_heights[size_t(i)] = height;
+        m_measured[size_t(i)] = 1;
+        dirty = dirty < 0 ? i : std::min(dirty, i);
+    }
+    if (dirty < 0)
+        return;
+    updateTops(dirty);
+    if (atEnd) {
+        const qint64 maxTop = std::max<qint64>(0, contentHeight() - viewport()->height());
+        m_anchor = entryAt(maxTop);
+        m_anchorOffset = maxTop - m_tops[size_t(m_anchor)];
+    }
+    relayout();
 }
 
 bool EntryColumn::viewportEvent(QEvent* event)

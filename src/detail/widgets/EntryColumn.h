@@ -53,8 +53,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void remeasure();
+    void goToEnd();
     int estimate(const Entry& entry, int width, const QFontMetrics& metrics) const;
     void reestimate();
     void updateTops(qsizetype from);
@@ -76,6 +79,7 @@ private:
     int m_made = 0;
     int m_measuredWidth = -1;
     bool m_layingOut = false;
+    bool m_remeasureQueued = false;
     // Where the first entry in sight is, kept across corrections.
     qsizetype m_anchor = 0;
     qint64 m_anchorOffset = 0;

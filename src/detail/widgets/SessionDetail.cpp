@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QAction>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,23 +25,16 @@
 #include "detail/widgets/OrganisationForm.h"
 #include "detail/widgets/TranscriptView.h"
 #include "message/TranscriptRules.h"
+#include "store/SessionChanges.h"
 #include "terminals/ExternalTerminal.h"
 #include "ui/Badges.h"
+#include "ui/widgets/BadgeView.h"
+#include "ui/widgets/BlueButtonStyle.h"
+#include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QColor secondaryOf(const QWidget* widget)
-{
-    QColor c = widget->palette().color(QPalette::WindowText);
-    c.setAlphaF(0.6);
-    return c;
-}
-
-} // namespace
 
 SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
     : QWidget(parent), m_store(store), m_session(session), m_load(new TranscriptLoad(this))
@@ -118,6 +112,12 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
         QTimer::singleShot(0, this, &SessionDetail::orderFocus);
     });
     connect(&m_store, &Store::orgChanged, this, &SessionDetail::refreshHeader);
+    // A rescan that re-read the session's file brings its fresh record:
+    // the header, the form and the prompts follow it in place.
+    connect(&m_store, &Store::changedSessions, this, [this](const SessionChanges& changes) {
+        if (const auto it = changes.records.constFind(m_session.id); it != changes.records.cend())
+            setSession(*it);
+    });
     applyTab();
 }
 
@@ -166,7 +166,7 @@ void SessionDetail::buildHeader(QWidget* header)
     actions->setSpacing(8);
     m_resume = new QPushButton(header);
     m_resume->setIcon(Symbols::icon(u"play.fill"_s));
-    m_resume->setDefault(true);
+    BlueButtonStyle::apply(m_resume);
     connect(m_resume, &QPushButton::clicked, this, [this] { m_store.resume(m_session); });
     actions->addWidget(m_resume);
     // The model chip of the window's terminal area goes here.
@@ -189,6 +189,7 @@ void SessionDetail::buildHeader(QWidget* header)
     more->setAccessibleName(tr_("Más"));
     m_more = new QMenu(more);
     more->setMenu(m_more);
+    m_more->setToolTipsVisible(true);
     connect(m_more, &QMenu::aboutToShow, this, &SessionDetail::rebuildMenu);
     actions->addWidget(more);
     actions->addStretch(1);
@@ -199,8 +200,9 @@ void SessionDetail::buildHeader(QWidget* header)
     m_splitSlot->layout()->setContentsMargins(0, 0, 0, 0);
     m_splitSlot->setVisible(m_session.source != Source::chatgpt);
     actions->addWidget(m_splitSlot);
-    m_pin = new QToolButton(header);
-    m_pin->setAutoRaise(true);
+    m_pin = new StyledButton(ButtonStyle::BlueIconButtonStyle, header);
+    m_pin->setObjectName(u"pinButton"_s);
+    m_pin->setIconSize(QSize(14, 14));
     m_pin->setCheckable(true);
     connect(m_pin, &QToolButton::clicked, this, [this] {
         Org o = m_store.orgFor(m_session.id);
@@ -211,6 +213,11 @@ void SessionDetail::buildHeader(QWidget* header)
     column->addLayout(actions);
     rebuildMenu();
     refreshHeader();
+}
+
+QString SessionDetail::externalTerminalMissing()
+{
+    return tr_("No hay ninguna aplicación de terminal instalada");
 }
 
 QString SessionDetail::resumeLabel() const
@@ -230,6 +237,7 @@ void SessionDetail::refreshHeader()
     m_resume->setText(resumeLabel());
     m_resume->setAccessibleName(resumeLabel());
     m_pin->setChecked(org.pinned);
+    m_pin->setActive(org.pinned);
     m_pin->setIcon(Symbols::icon(org.pinned ? u"pin.fill"_s : u"pin"_s));
     const QString pinHelp = org.pinned ? tr_("Quitar de fijadas") : tr_("Fijar arriba");
     m_pin->setToolTip(pinHelp);
@@ -253,33 +261,25 @@ void SessionDetail::refreshFacts()
     }
     m_facts.clear();
     const QLocale locale;
-    const QColor secondary = secondaryOf(this);
+    // The source's badge as the sidebar draws it: family symbol and name.
     const Badges::SourceBadge badge = Badges::sourceBadge(m_session.source, false);
-    auto* badgeLabel = new QLabel(m_factsRow);
-    badgeLabel->setTextFormat(Qt::PlainText);
-    badgeLabel->setText(badge.badge.text);
-    badgeLabel->setToolTip(badge.tooltip);
-    badgeLabel->setFont(Theme::systemFont(badge.badge.textSize, QFont::DemiBold));
-    const QColor colour = QColor::fromRgbF(float(badge.badge.colour.red), float(badge.badge.colour.green),
-                                           float(badge.badge.colour.blue));
-    badgeLabel->setStyleSheet(
-        u"QLabel { color: %1; background: %2; border-radius: 6px; padding: %3px %4px; }"_s
-            .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb))
-            .arg(int(badge.badge.verticalPadding))
-            .arg(int(badge.badge.horizontalPadding)));
-    row->addWidget(badgeLabel);
-    m_facts.append(badgeLabel);
+    m_sourceBadge = new BadgeView(badge, m_factsRow);
+    m_sourceBadge->setToolTip(badge.tooltip.toHtmlEscaped());
+    m_sourceBadge->setAccessibleName(badge.tooltip);
+    row->addWidget(m_sourceBadge);
 
     const auto fact = [&](const QString& symbol, const QString& text) {
         auto* icon = new QLabel(m_factsRow);
-        icon->setPixmap(Symbols::icon(symbol).pixmap(12, 12));
+        Theme::follow(icon, [icon, symbol] { icon->setPixmap(Symbols::icon(symbol).pixmap(12, 12)); });
         auto* label = new QLabel(m_factsRow);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         label->setFont(Theme::systemFont(11));
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, secondary);
-        label->setPalette(pal);
+        Theme::tintText(label, [](const QPalette& palette) {
+            QColor c = palette.color(QPalette::WindowText);
+            c.setAlphaF(0.6);
+            return c;
+        });
         auto* pair = new QHBoxLayout;
         pair->setSpacing(4);
         pair->addWidget(icon);
@@ -292,7 +292,8 @@ void SessionDetail::refreshFacts()
         fact(u"arrow.triangle.branch"_s, m_session.gitBranch);
     if (m_session.start)
         fact(u"calendar"_s, locale.toString(m_session.start->toLocalTime(), QLocale::ShortFormat));
-    fact(u"text.bubble"_s, tr_("%1 mensajes tuyos").arg(m_session.userCount));
+    fact(u"text.bubble"_s,
+         m_session.userCount == 1 ? tr_("1 mensaje tuyo") : tr_("%1 mensajes tuyos").arg(m_session.userCount));
     fact(u"doc"_s, locale.formattedDataSize(m_session.size));
     row->addStretch(1);
 }
@@ -302,8 +303,17 @@ void SessionDetail::rebuildMenu()
     m_more->clear();
     const bool chatgpt = m_session.source == Source::chatgpt;
     if (!chatgpt) {
-        m_more->addAction(tr_("Reanudar en ventana de %1").arg(ExternalTerminal::displayName(ExternalTerminal::app())),
-                          this, [this] { m_store.resumeExternal(m_session); });
+        const QString terminal = ExternalTerminal::app();
+        if (terminal.isEmpty()) {
+            // Nothing to open the session in: the item says why instead.
+            QAction* none =
+                m_more->addAction(tr_("Reanudar en ventana de terminal (%1)").arg(externalTerminalMissing()));
+            none->setEnabled(false);
+            none->setToolTip(externalTerminalMissing());
+        } else {
+            m_more->addAction(tr_("Reanudar en ventana de %1").arg(ExternalTerminal::displayName(terminal)), this,
+                              [this] { m_store.resumeExternal(m_session); });
+        }
     }
     m_more->addAction(
         chatgpt ? tr_("Copiar enlace de ChatGPT") : tr_("Copiar comando de reanudar"), this, [this, chatgpt] {
@@ -346,12 +356,13 @@ void SessionDetail::copy(const QString& text, const QString& nothing)
 
 void SessionDetail::setSession(const SessionInfo& session)
 {
-    if (session.id != m_session.id)
+    if (session.id != m_session.id || session == m_session)
         return;
     m_session = session;
     m_form->setSession(session);
     refreshHeader();
     aimTerminalArea();
+    Q_EMIT sessionReplaced(m_session);
 }
 
 void SessionDetail::setWindowParts(const WindowParts& parts)

@@ -9,7 +9,9 @@
 #include "catalogue/SessionInfo.h"
 #include "store/Store.h"
 
+class BadgeView;
 class OrganisationForm;
+class StyledButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -73,7 +75,8 @@ public:
 
     QTabBar* segments() const { return m_segments; }
     QPushButton* resumeButton() const { return m_resume; }
-    QToolButton* pinButton() const { return m_pin; }
+    StyledButton* pinButton() const { return m_pin; }
+    BadgeView* sourceBadge() const { return m_sourceBadge; }
     QMenu* moreMenu() const { return m_more; }
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* titleEditor() const { return m_titleEdit; }
@@ -83,6 +86,13 @@ public:
 
     // The label of the resume button for the session as things are.
     QString resumeLabel() const;
+    // Why "Reanudar en ventana de…" is disabled when no terminal
+    // application is installed.
+    static QString externalTerminalMissing();
+
+Q_SIGNALS:
+    // The fresh record of the same session was taken in (a rescan).
+    void sessionReplaced(const SessionInfo& session);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,7 +126,8 @@ private:
     QPushButton* m_resume = nullptr;
     QMenu* m_more = nullptr;
     QWidget* m_splitSlot = nullptr;
-    QToolButton* m_pin = nullptr;
+    StyledButton* m_pin = nullptr;
+    BadgeView* m_sourceBadge = nullptr;
     QTabBar* m_segments = nullptr;
     QStackedWidget* m_pages = nullptr;
     OrganisationForm* m_form = nullptr;

@@ -89,6 +89,14 @@ ColorTool::ColorTool(QWidget* parent) : QWidget(parent), m_colour(ColorValues::i
     column->addWidget(form);
     column->addStretch(1);
 
+    // A valid colour applies while it is typed, the field left as typed;
+    // Return writes it in the "HEX" form.
+    connect(m_hex, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const std::optional<RgbColor> parsed = ColorValues::parseHex(text)) {
+            m_colour = *parsed;
+            showRows();
+        }
+    });
     connect(m_hex, &QLineEdit::returnPressed, this, [this] {
         if (const std::optional<RgbColor> parsed = ColorValues::parseHex(m_hex->text()))
             setColour(*parsed);

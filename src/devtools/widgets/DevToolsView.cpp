@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devtools/widgets/DevToolsView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -193,7 +195,14 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent) : QWid
     m_splitter->addWidget(m_scroll);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({sidebarIdeal, minimumWidth - sidebarIdeal});
+    // Wide enough for the longest title ("Probar expresiones regulares"):
+    // the ideal width grows to it; narrowed by hand, titles end in "…".
+    const QFontMetrics titles(ToolLook::body());
+    int widest = 0;
+    for (const DevTool tool : DevToolCatalogue::allCases())
+        widest = std::max(widest, titles.horizontalAdvance(DevToolCatalogue::title(tool)));
+    const int ideal = std::max(sidebarIdeal, widest + 12 + 16 + 7 + 6 + 8 + 16);
+    m_splitter->setSizes({ideal, minimumWidth - ideal});
 
     connect(m_search, &QLineEdit::textChanged, this, &DevToolsView::setQuery);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {

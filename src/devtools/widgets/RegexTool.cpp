@@ -2,6 +2,7 @@
 #include "devtools/widgets/RegexTool.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -97,11 +98,18 @@ RegexTool::RegexTool(QWidget* parent) : QWidget(parent)
     m_count = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, this);
     controls->addWidget(m_ignoreCase);
     controls->addWidget(m_multiline);
-    controls->addWidget(m_invalid);
-    controls->addWidget(m_timedOut);
     controls->addStretch(1);
     controls->addWidget(m_count);
     column->addLayout(controls);
+    // The warnings under the switches, wrapped: in the row they pushed the
+    // count out of a narrow window and were cut themselves.
+    auto* warnings = new QHBoxLayout;
+    warnings->setSpacing(12);
+    for (ErrorLine* line : {m_invalid, m_timedOut}) {
+        line->label()->setWordWrap(true);
+        warnings->addWidget(line, 1);
+    }
+    column->addLayout(warnings);
 
     m_text = new CodeBox(tr_("Texto de prueba"), true, QStringLiteral("txt"), true, this);
     m_text->setText(RegexTester::initialText());

@@ -11,6 +11,13 @@
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToneLabel.h"
 
+namespace {
+
+const char* const kPlural[] = {"Caracteres", "Palabras", "Líneas", "Bytes (UTF-8)", "Minutos de lectura"};
+const char* const kSingular[] = {"Carácter", "Palabra", "Línea", "Byte (UTF-8)", "Minuto de lectura"};
+
+} // namespace
+
 StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -21,9 +28,8 @@ StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
 
     auto* figures = new QHBoxLayout;
     figures->setSpacing(24);
-    const char* labels[] = {"Caracteres", "Palabras", "Líneas", "Bytes (UTF-8)", "Minutos de lectura"};
     QFont numberFont = ToolLook::titleTwo();
-    for (const char* label : labels) {
+    for (const char* label : kPlural) {
         auto* figure = new QVBoxLayout;
         figure->setSpacing(2);
         auto* number = new QLabel(QStringLiteral("0"), this);
@@ -38,6 +44,7 @@ StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
         figure->addWidget(caption, 0, Qt::AlignHCenter);
         figures->addLayout(figure);
         m_numbers.append(number);
+        m_labels.append(caption);
     }
     figures->addStretch(1);
     column->addLayout(figures);
@@ -52,6 +59,9 @@ StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
                 return [this, s] {
                     const qint64 values[] = {s.characters, s.words, s.lines, s.bytes, s.minutes};
                     for (int i = 0; i < 5; ++i) {
+                        const QString label = tr_(values[i] == 1 ? kSingular[i] : kPlural[i]);
+                        m_labels.at(i)->setText(label);
+                        m_numbers.at(i)->setAccessibleDescription(label);
                         m_numbers.at(i)->setText(QString::number(values[i]));
                         m_numbers.at(i)->setAccessibleName(m_numbers.at(i)->accessibleDescription()
                                                            + QStringLiteral(": ") + QString::number(values[i]));
@@ -70,5 +80,13 @@ QStringList StatsTool::figures() const
     QStringList out;
     for (const QLabel* number : m_numbers)
         out.append(number->text());
+    return out;
+}
+
+QStringList StatsTool::labels() const
+{
+    QStringList out;
+    for (const ToneLabel* label : m_labels)
+        out.append(label->text());
     return out;
 }

@@ -7,6 +7,7 @@
 class CodeBox;
 class LiveCompute;
 class QLabel;
+class ToneLabel;
 
 // Characters, words, lines, UTF-8 bytes and reading minutes of a text.
 class StatsTool : public QWidget
@@ -17,11 +18,15 @@ public:
     explicit StatsTool(QWidget* parent = nullptr);
 
     CodeBox* input() const { return m_input; }
+    const LiveCompute* compute() const { return m_compute; }
     // The five numbers, in the order of their labels.
     QStringList figures() const;
+    // The five labels, in the singular beside a 1.
+    QStringList labels() const;
 
 private:
     CodeBox* m_input;
     QList<QLabel*> m_numbers;
+    QList<ToneLabel*> m_labels;
     LiveCompute* m_compute;
 };

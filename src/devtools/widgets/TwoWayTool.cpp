@@ -25,6 +25,9 @@ TwoWayTool::TwoWayTool(TwoWayConversion conversion, QWidget* parent)
     m_decodeButton->setMinimumSize(m_decodeButton->fontMetrics().horizontalAdvance(m_conversion.decodeLabel) + 28,
                                    m_encodeButton->sizeHint().height());
     m_error = new ErrorLine(this);
+    // Apart, so that the prominent one reads as a button of its own and not
+    // as the chosen half of a segmented control.
+    buttons->setSpacing(10);
     buttons->addWidget(m_encodeButton);
     buttons->addWidget(m_decodeButton);
     buttons->addSpacing(6);
@@ -42,10 +45,15 @@ TwoWayTool::TwoWayTool(TwoWayConversion conversion, QWidget* parent)
 
     connect(m_encodeButton, &QPushButton::clicked, this, [this] { run(m_conversion.encode); });
     connect(m_decodeButton, &QPushButton::clicked, this, [this] { run(m_conversion.decode); });
+    connect(m_input, &CodeBox::textChanged, this, [this] {
+        if (m_last)
+            run(*m_last);
+    });
 }
 
 void TwoWayTool::run(const TwoWayConversion::Function& function)
 {
+    m_last = &function;
     const TwoWayOutcome outcome = TwoWayConversion::run(function, m_input->text());
     m_result->setText(outcome.output);
     m_error->setMessage(outcome.error);

@@ -10,8 +10,8 @@ class ErrorLine;
 class QPushButton;
 
 // A two-way conversion panel: the two buttons run their conversion on the
-// input when pressed (editing alone converts nothing), over the boxes
-// "Entrada" and "Resultado".
+// input when pressed, over the boxes "Entrada" and "Resultado"; once one was
+// pressed, the result follows every edit of the input in that direction.
 class TwoWayTool : public QWidget
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ private:
     void run(const TwoWayConversion::Function& function);
 
     TwoWayConversion m_conversion;
+    const TwoWayConversion::Function* m_last = nullptr; // the direction last pressed
     QPushButton* m_encodeButton;
     QPushButton* m_decodeButton;
     ErrorLine* m_error;

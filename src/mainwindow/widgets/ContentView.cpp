@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/widgets/ContentView.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,6 +27,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -38,7 +41,8 @@ QWidget* placeholder(QWidget* parent)
     auto* l = new QVBoxLayout(w);
     l->addStretch(1);
     auto* symbol = new QLabel(w);
-    symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44));
+    Theme::follow(
+        symbol, [symbol] { symbol->setPixmap(Symbols::icon(u"bubble.left.and.text.bubble.right"_s).pixmap(44, 44)); });
     symbol->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(ContentView::placeholderTitle(), w);
     title->setTextFormat(Qt::PlainText);
@@ -126,7 +130,10 @@ ContentView::ContentView(Store& store, WindowModel* model, Hooks hooks, QWidget*
     connect(&store, &Store::loadingChanged, this, &ContentView::syncToolbar);
     connect(&store, &Store::progressChanged, this, &ContentView::syncToolbar);
     connect(&store, &Store::selectRequestChanged, this, &ContentView::applyRequest);
+    connect(&store, &Store::tabsChanged, this, &ContentView::syncEditorInputs);
+    connect(&store, &Store::terminalsChanged, this, &ContentView::syncEditorInputs);
     connect(model, &WindowModel::editorOpenChanged, this, [this] { syncEditor(true); });
+    connect(model, &WindowModel::showNewSessionChanged, this, &ContentView::syncNewSession);
     syncDetail();
     syncToolbar();
     syncEditor(false);
@@ -228,8 +235,7 @@ void ContentView::syncDetail()
 {
     const ContentRules::Detail d = ContentRules::detail(m_store, selection());
     if (m_detailBuilt && d == m_shown) {
-        if (m_editor && m_hooks.editorFolder)
-            m_hooks.editorFolder(m_editor, editorCwd());
+        syncEditorInputs();
         return;
     }
     m_shown = d;
@@ -252,8 +258,19 @@ void ContentView::syncDetail()
     }
     m_detail = view;
     m_detailHost->layout()->addWidget(view);
-    if (m_editor && m_hooks.editorFolder)
+    syncEditorInputs();
+}
+
+// What the code pane follows: the selection's folder, and whether the
+// detail shows the terminal area (then the focused terminal's folder wins).
+void ContentView::syncEditorInputs()
+{
+    if (!m_editor)
+        return;
+    if (m_hooks.editorFolder)
         m_hooks.editorFolder(m_editor, editorCwd());
+    if (m_hooks.editorTerminalActive)
+        m_hooks.editorTerminalActive(m_editor, m_store.terminalTabActive(selection()));
 }
 
 void ContentView::syncToolbar()
@@ -274,8 +291,7 @@ void ContentView::syncEditor(bool animate)
             m_editor->setObjectName(u"editorPaneSlot"_s);
         }
         m_editorSlot->layout()->addWidget(m_editor);
-        if (m_hooks.editorFolder)
-            m_hooks.editorFolder(m_editor, editorCwd());
+        syncEditorInputs();
     }
     m_editorSlot->setVisible(open);
     if (!animate || !Settings::shared().autoHideSidebarWithEditor())
@@ -324,6 +340,46 @@ void ContentView::applyRequest()
         return;
     setSelection(out.selection);
     m_store.setSelectRequest(std::nullopt);
+}
+
+void ContentView::syncNewSession()
+{
+    if (!m_model->showNewSession()) {
+        // The flag went down some other way: the sheet goes with it.
+        if (m_sheet)
+            m_sheet->close();
+        return;
+    }
+    if (m_sheet)
+        return;
+    QWidget* sheet = m_hooks.newSessionSheet ? m_hooks.newSessionSheet(m_model, window()) : nullptr;
+    if (!sheet) {
+        // Nothing can show it here; a raised flag would only block the
+        // next request.
+        m_model->setShowNewSession(false);
+        return;
+    }
+    m_sheet = sheet;
+    // However the sheet ends (its buttons, Escape, its window closed, or
+    // deleted with its window), the window may show another one later.
+    WindowModel* model = m_model;
+    connect(sheet, &QObject::destroyed, model, [model] { model->setShowNewSession(false); });
+    if (auto* dialog = qobject_cast<QDialog*>(sheet)) {
+        connect(dialog, &QDialog::finished, model, [model] { model->setShowNewSession(false); });
+        // The keyboard goes back to this window (to what has the focus in
+        // it, the new launch's terminal after "Crear y abrir"), also where
+        // no window manager hands it back.
+        connect(dialog, &QDialog::finished, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (QWidget* w = window(); w->isVisible() && !QApplication::activeModalWidget())
+                    w->activateWindow();
+            });
+        });
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+    } else {
+        sheet->show();
+    }
 }
 
 void ContentView::showEvent(QShowEvent* event)

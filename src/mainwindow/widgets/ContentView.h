@@ -25,7 +25,9 @@ class WindowModel;
 // missing-tools banner over everything, and sidebar | detail | code pane.
 // The detail is built afresh when the selected item changes and updated in
 // place otherwise; the code pane shows while the window's model has it
-// open. Each window has its own filter, selection and search.
+// open, and the new-session sheet while its showNewSession is up (however
+// the sheet ends, the flag goes down). Each window has its own filter,
+// selection and search.
 class ContentView final : public QWidget
 {
     Q_OBJECT
@@ -42,14 +44,17 @@ public:
         std::function<QWidget*(WindowModel* model)> editor;
         // Tells the code pane of a new selection folder.
         std::function<void(QWidget* editor, const std::optional<QString>& cwd)> editorFolder;
+        // Tells the code pane whether the detail shows the terminal area.
+        std::function<void(QWidget* editor, bool terminalActive)> editorTerminalActive;
         // "Nueva ventana": given the number of connected screens.
         std::function<void()> newWindow;
         // "Bóveda segura".
         std::function<void()> openVault;
         // The usage pills of the toolbar.
         std::function<QWidget*()> usageButton;
-        // The new-session sheet of this window.
-        std::function<QWidget*(WindowModel* model)> newSessionSheet;
+        // The new-session sheet of this window, a dialog made as a child of
+        // `parent` (the window); the content opens it window-modal.
+        std::function<QWidget*(WindowModel* model, QWidget* parent)> newSessionSheet;
     };
 
     ContentView(Store& store, WindowModel* model, Hooks hooks = {}, QWidget* parent = nullptr);
@@ -66,6 +71,8 @@ public:
     QSplitter* splitter() const { return m_split; }
     QWidget* detailView() const { return m_detail; }
     QWidget* editorSlot() const { return m_editorSlot; }
+    // The new-session sheet this window shows, if any.
+    QWidget* newSessionSheet() const { return m_sheet; }
     const ContentRules::Detail& shownDetail() const { return m_shown; }
     std::optional<QString> selection() const;
     void setSelection(const std::optional<QString>& selection);
@@ -84,7 +91,9 @@ private:
     void syncDetail();
     void syncToolbar();
     void syncEditor(bool animate);
+    void syncEditorInputs();
     void applyRequest();
+    void syncNewSession();
     void startScreenshot();
     void screenshotLook(int look);
     // Selects the screenshot's session and shapes the window; false while
@@ -107,6 +116,7 @@ private:
     QToolButton* m_refresh = nullptr;
     QWidget* m_loadingBox = nullptr;
     QLabel* m_progress = nullptr;
+    QPointer<QWidget> m_sheet;
     ContentRules::Detail m_shown;
     bool m_detailBuilt = false;
     bool m_sidebarHidden = false;

@@ -20,12 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DesktopPlatform::SheetPresenter& presenter()
-{
-    static DesktopPlatform::SheetPresenter slot;
-    return slot;
-}
-
 QString& activationToken()
 {
     static QString token;
@@ -84,11 +78,6 @@ bool DesktopPlatform::windowShowsSheet()
     return false;
 }
 
-void DesktopPlatform::setSheetPresenter(SheetPresenter p)
-{
-    presenter() = std::move(p);
-}
-
 void DesktopPlatform::install(Store& store, WindowOf windowOf)
 {
     StorePlatform& p = store.platform();
@@ -109,10 +98,6 @@ void DesktopPlatform::install(Store& store, WindowOf windowOf)
             raise(windowOf(model));
     };
     p.windowShowsSheet = &DesktopPlatform::windowShowsSheet;
-    p.presentNewSession = [windowFor](WindowModel* model, const std::optional<QString>& folder) {
-        if (presenter())
-            presenter()(windowFor(model), model, folder);
-    };
     p.ask = [st, windowFor](const QString& message, const QString& informative, const QStringList& buttons,
                             std::function<void(int)> done) {
         Prompter::ask(windowFor(st->active()), message, informative, buttons, std::move(done));

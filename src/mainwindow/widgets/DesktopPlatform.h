@@ -15,13 +15,12 @@ class WindowModel;
 // service: questions and file panels through the Prompter (window-modal,
 // opened with open(), so no store operation waits in a nested event loop),
 // the clipboard, the browser, the file manager (FileManager::reveal),
-// raising windows, and the new-session sheet's presenter.
+// raising windows. The new-session sheet is presented by each window's
+// content while its model's showNewSession is up.
 namespace DesktopPlatform {
 
 // The platform window that shows `model`, null when none does.
 using WindowOf = std::function<QWidget*(const WindowModel* model)>;
-// Shows the new-session sheet on `window` for `model`, aimed at `folder`.
-using SheetPresenter = std::function<void(QWidget* window, WindowModel* model, const std::optional<QString>& folder)>;
 
 // Fills every member of the store's platform; `windowOf` finds the
 // window of a model (the active window stands in when it finds none).
@@ -40,9 +39,5 @@ void rememberActivationToken(const QString& token);
 // Whether a visible window shows a sheet: any visible window-modal dialog
 // whose window is visible.
 bool windowShowsSheet();
-
-// The new-session sheet's presenter. Until one is set, a request reaches
-// nothing and nothing is shown; tests set one that records the calls.
-void setSheetPresenter(SheetPresenter presenter);
 
 } // namespace DesktopPlatform

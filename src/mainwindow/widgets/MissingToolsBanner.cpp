@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QtConcurrent>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
+#include "catalogue/DemoData.h"
 #include "store/Store.h"
 #include "ui/widgets/Symbols.h"
 
@@ -57,7 +59,8 @@ MissingToolsBanner::Texts MissingToolsBanner::texts(const ToolAdvice& advice)
 
 MissingToolsBanner::MissingToolsBanner(Store& store, QWidget* parent)
     : QWidget(parent), m_store(store), m_title(new QLabel(this)), m_detail(new QLabel(this)),
-      m_links(new QWidget(this)), m_check(new QPushButton(tr_("Buscar de nuevo"), this))
+      m_links(new QWidget(this)), m_check(new QPushButton(tr_("Buscar de nuevo"), this)),
+      m_examples(new QPushButton(tr_("Probar con sesiones de ejemplo"), this))
 {
     setAccessibleName(tr_("Herramientas de IA"));
     auto* row = new QHBoxLayout(this);
@@ -100,10 +103,16 @@ MissingToolsBanner::MissingToolsBanner(Store& store, QWidget* parent)
     addLink(tr_("Instalar Claude Code"), ToolCheck::claudeInstallURL());
     addLink(tr_("Instalar Codex"), ToolCheck::codexInstallURL());
     row->addWidget(m_links);
+    m_examples->setAccessibleName(tr_("Probar con sesiones de ejemplo"));
+    row->addWidget(m_examples);
     m_check->setAccessibleName(tr_("Buscar de nuevo"));
     row->addWidget(m_check);
     connect(m_check, &QPushButton::clicked, this, &MissingToolsBanner::checkAgain);
+    connect(m_examples, &QPushButton::clicked, this, &MissingToolsBanner::installExamples);
     connect(&store, &Store::toolsChanged, this, &MissingToolsBanner::sync);
+    // The examples may come and go (the settings remove them); each rescan
+    // tells.
+    connect(&store, &Store::sessionsChanged, this, &MissingToolsBanner::sync);
     sync();
 }
 
@@ -129,6 +138,24 @@ void MissingToolsBanner::checkAgain()
     watcher->setFuture(QtConcurrent::run([] { return ToolCheck::check(true); }));
 }
 
+void MissingToolsBanner::installExamples()
+{
+    if (m_installing)
+        return;
+    m_installing = true;
+    sync();
+    QPointer<MissingToolsBanner> self(this);
+    Store* store = &m_store;
+    // The rescan follows on the store, also when this window went meanwhile.
+    Futures::whenDone(QtConcurrent::run([] { DemoData::install(); }), store, [self, store] {
+        store->refreshWhenIdle();
+        if (self) {
+            self->m_installing = false;
+            self->sync();
+        }
+    });
+}
+
 void MissingToolsBanner::sync()
 {
     const ToolAdvice advice = ToolAdvice::compute(m_store.tools(), false);
@@ -142,6 +169,8 @@ void MissingToolsBanner::sync()
     m_links->setVisible(t.installLinks);
     m_check->setText(m_checking ? tr_("Buscando…") : tr_("Buscar de nuevo"));
     m_check->setEnabled(!m_checking);
+    m_examples->setVisible(!DemoData::isInstalled());
+    m_examples->setEnabled(!m_installing);
 }
 
 void MissingToolsBanner::paintEvent(QPaintEvent*)

@@ -13,7 +13,9 @@ class Store;
 // installed or every installed one is signed out; it takes no room once the
 // advice is ready. "Buscar de nuevo" runs a forced tool check on the pool
 // and hands its result to the store; meanwhile the button reads
-// "Buscando…" and is disabled (in this window only).
+// "Buscando…" and is disabled (in this window only). While the Claude Code
+// example file does not exist, "Probar con sesiones de ejemplo" installs
+// the example sessions (on the pool) and rescans.
 class MissingToolsBanner final : public QWidget
 {
     Q_OBJECT
@@ -34,12 +36,15 @@ public:
 
     bool checking() const { return m_checking; }
     QPushButton* checkButton() const { return m_check; }
+    QPushButton* examplesButton() const { return m_examples; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* detailLabel() const { return m_detail; }
     QWidget* links() const { return m_links; }
 
     // What the forced check runs (tests hold it with a stub tool).
     void checkAgain();
+    // "Probar con sesiones de ejemplo".
+    void installExamples();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,8 +54,10 @@ private:
 
     Store& m_store;
     bool m_checking = false;
+    bool m_installing = false;
     QLabel* m_title;
     QLabel* m_detail;
     QWidget* m_links;
     QPushButton* m_check;
+    QPushButton* m_examples;
 };

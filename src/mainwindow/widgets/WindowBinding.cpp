@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
 #include "base/L10n.h"
+#include "settings/Settings.h"
 #include "store/Store.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
@@ -38,12 +40,25 @@ WindowBinding::WindowBinding(QWidget* window, WindowModel* model, Store& store)
     ++m_attachments;
     window->setProperty(kProperty, QVariant::fromValue(this));
     window->installEventFilter(this);
-    if (model->number() >= 2) {
+    m_save = new QTimer(this);
+    m_save->setSingleShot(true);
+    m_save->setInterval(400);
+    connect(m_save, &QTimer::timeout, this, &WindowBinding::saveFrame);
+    if (model->number() >= 2)
         window->setWindowTitle(model->title());
-        if (!m_placed) {
+    // Bound before it shows, the window goes where it was last; else an
+    // extra window to a free screen and the main window over most of its
+    // screen. A window bound once shown keeps the size it was given.
+    const bool beforeShow = !window->isVisible();
+    if (!(beforeShow && restoreFrame())) {
+        if (model->number() >= 2) {
             m_placed = true;
             placeOnFreeScreen();
+        } else if (beforeShow) {
+            placeOn(window->screen() ? window->screen() : QGuiApplication::primaryScreen());
         }
+    } else {
+        m_placed = true;
     }
     if (window->isActiveWindow())
         store.setActive(model);
@@ -111,6 +126,10 @@ bool WindowBinding::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::ActivationChange && m_window->isActiveWindow() && m_model && m_store
             && m_store->window(m_model->id()) == m_model)
             m_store->setActive(m_model);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_window->isVisible())
+            m_save->start();
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+            saveFrame();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -139,6 +158,13 @@ void WindowBinding::placeOnFreeScreen()
             chosen = s;
             break;
         }
+    placeOn(chosen);
+}
+
+void WindowBinding::placeOn(QScreen* chosen)
+{
+    if (!chosen)
+        return;
     const QRect visible = chosen->availableGeometry();
     const int dx = qRound(visible.width() * 0.04);
     const int dy = qRound(visible.height() * 0.04);
@@ -150,4 +176,43 @@ void WindowBinding::placeOnFreeScreen()
     }
     m_window->setScreen(chosen);
     m_window->setGeometry(frame);
+}
+
+bool WindowBinding::restoreFrame()
+{
+    if (!m_model)
+        return false;
+    const std::optional<QRect> frame = Settings::shared().windowFrame(m_model->number());
+    if (!frame)
+        return false;
+    // Only a frame that still shows enough of itself on a connected screen
+    // (one unplugged since lands nowhere).
+    QScreen* on = nullptr;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect seen = s->availableGeometry().intersected(*frame);
+        if (seen.width() >= 200 && seen.height() >= 120) {
+            on = s;
+            break;
+        }
+    }
+    if (!on)
+        return false;
+    const QSize size = frame->size().expandedTo(m_window->minimumSize());
+    if (QGuiApplication::platformName() == u"wayland"_s) {
+        m_window->resize(size);
+        return true;
+    }
+    m_window->setScreen(on);
+    m_window->setGeometry(QRect(frame->topLeft(), size));
+    return true;
+}
+
+void WindowBinding::saveFrame()
+{
+    m_save->stop();
+    if (!m_model || !m_window->isVisible() || m_window->isMinimized() || m_window->isFullScreen())
+        return;
+    const QRect frame = m_window->isMaximized() ? m_window->normalGeometry() : m_window->geometry();
+    if (frame.isValid() && Settings::shared().windowFrame(m_model->number()) != frame)
+        (void)Settings::shared().setWindowFrame(m_model->number(), frame);
 }

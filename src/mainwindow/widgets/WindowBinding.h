@@ -6,13 +6,18 @@
 
 class Store;
 class WindowModel;
+class QScreen;
+class QTimer;
 class QWidget;
 
 // Binds a platform window to its window model. Attaching twice to the same
-// window changes nothing. For an extra window it sets the title, places the
-// window once on the first screen no other open window uses (inset 4 % on
-// every side; on Wayland, where no client places windows, only the size is
-// taken), and guards its close button: with running AI terminals — or a
+// window changes nothing. The window takes the frame it had last under its
+// number (kept in the settings as it moves and resizes), while that frame
+// still shows on a connected screen; else an extra window goes once to the
+// first screen no other open window uses and the main window over its own
+// screen (both inset 4 % on every side; on Wayland, where no client places
+// windows, only the size is taken). For an extra window it sets the title
+// and guards its close button: with running AI terminals — or a
 // free terminal whose shell runs a program — it asks "¿Cerrar esta
 // ventana?" through the store's platform first. Activation makes the model
 // the store's active one.
@@ -45,10 +50,14 @@ protected:
 private:
     WindowBinding(QWidget* window, WindowModel* model, Store& store);
     void placeOnFreeScreen();
+    void placeOn(QScreen* screen);
+    bool restoreFrame();
+    void saveFrame();
 
     QWidget* m_window;
     QPointer<WindowModel> m_model;
     QPointer<Store> m_store;
+    QTimer* m_save = nullptr; // the frame is kept once moves settle
     bool m_placed = false;
     bool m_asking = false;
     int m_attachments = 0;

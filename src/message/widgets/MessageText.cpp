@@ -4,13 +4,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "message/MessageSplit.h"
@@ -100,7 +100,7 @@ void FittedTextView::insert(QTextCursor& cursor, const AttributedText& text, con
         if (run.strikethrough)
             format.setFontStrikeOut(true);
         if (run.code) {
-            format.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+            format.setFontFamilies(Theme::withEmoji(Theme::monospacedFamily()));
             format.setFontFixedPitch(true);
         }
         if (run.colour)
@@ -168,6 +168,11 @@ void FittedTextView::resizeEvent(QResizeEvent* event)
     QTextBrowser::resizeEvent(event);
     if (!m_noWrap && heightForWidth(viewport()->width()) != height())
         updateGeometry();
+}
+
+void FittedTextView::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
 }
 
 MessageText::MessageText(const QString& text, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))

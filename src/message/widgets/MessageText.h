@@ -45,6 +45,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // As tall as its text, it never scrolls itself: the wheel goes on to
+    // the view that holds the message.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void rebuild();

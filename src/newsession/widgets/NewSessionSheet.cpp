@@ -330,13 +330,15 @@ int NewSessionSheet::terminalsInWindow() const
 void NewSessionSheet::chooseFolder()
 {
     QPointer<NewSessionSheet> self(this);
-    Prompter::folder(this, tr_("Elige la carpeta de la sesión (puedes crear una nueva)"),
-                     [self](const std::optional<QString>& path) {
-                         if (!self || !path || path->isEmpty())
-                             return;
-                         self->m_form.chooseFolder(*path);
-                         self->refresh();
-                     });
+    Prompter::folder(
+        this, tr_("Elige la carpeta de la sesión (puedes crear una nueva)"), tr_("Elegir"),
+        [self](const std::optional<QString>& path) {
+            if (!self || !path || path->isEmpty())
+                return;
+            self->m_form.chooseFolder(*path);
+            self->refresh();
+        },
+        m_form.chooserStart());
 }
 
 void NewSessionSheet::create()
@@ -439,6 +441,8 @@ void NewSessionSheet::refresh()
     m_create->setEnabled(m_form.canCreate(tools, terminals));
     // The height follows the rows shown; the width stays fixed.
     if (QLayout* l = layout()) {
+        // Rows just shown or hidden: the hints are worked out afresh.
+        l->invalidate();
         l->activate();
         setFixedHeight(l->heightForWidth(sheetWidth) > 0 ? l->heightForWidth(sheetWidth) : l->sizeHint().height());
     }

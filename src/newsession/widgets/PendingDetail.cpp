@@ -74,15 +74,24 @@ QString PendingDetail::toolName(const PendingSession* pending)
 
 void PendingDetail::rebuild()
 {
+    // The terminal area outlives the rebuild; everything else is made anew.
+    if (m_area) {
+        m_area->hide();
+        m_area->setParent(this);
+    }
     while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_recover = nullptr;
     m_reopen = nullptr;
     m_forget = nullptr;
     m_areaSlot = nullptr;
+    m_splitButton = nullptr;
+    m_editorButton = nullptr;
     if (!m_pending)
         return;
 
@@ -102,16 +111,24 @@ void PendingDetail::rebuild()
     m_layout->addWidget(divider);
     switch (m_content) {
     case Content::running:
-        m_layout->addWidget(terminalArea(), 1);
+        m_layout->addWidget(terminalAreaSlot(false), 1);
         break;
     case Content::bar:
         m_layout->addWidget(bar());
-        m_layout->addWidget(terminalArea(), 1);
+        m_layout->addWidget(terminalAreaSlot(true), 1);
         break;
     case Content::empty:
         m_layout->addWidget(emptyView(), 1);
         break;
     }
+}
+
+void PendingDetail::setWindowParts(const WindowParts& parts)
+{
+    m_parts = parts;
+    delete m_area;
+    m_area = nullptr;
+    rebuild();
 }
 
 QWidget* PendingDetail::header()
@@ -158,10 +175,17 @@ QWidget* PendingDetail::header()
         });
         line->addWidget(m_recover, 0, Qt::AlignTop);
     }
-    // The terminal area's layout button and the editor button are views of
-    // their own areas; their places stay empty until those land.
+    // The terminal area's layout button (nothing to reveal: the terminal
+    // area is always in sight here) and the editor button for the folder.
     auto* tools = new QWidget(head);
     tools->setObjectName(u"headerToolsSlot"_s);
+    auto* toolLine = new QHBoxLayout(tools);
+    toolLine->setContentsMargins(0, 0, 0, 0);
+    toolLine->setSpacing(6);
+    if (m_parts.splitViewButton && (m_splitButton = m_parts.splitViewButton(tools, [] {})))
+        toolLine->addWidget(m_splitButton);
+    if (m_parts.editorButton && (m_editorButton = m_parts.editorButton(tools)))
+        toolLine->addWidget(m_editorButton);
     line->addWidget(tools, 0, Qt::AlignTop);
     return head;
 }
@@ -235,11 +259,31 @@ QWidget* PendingDetail::emptyView()
     return view;
 }
 
-QWidget* PendingDetail::terminalArea()
+QWidget* PendingDetail::terminalAreaSlot(bool withResume)
 {
-    // The window's terminal area is its own view; this is where it goes.
     m_areaSlot = new QWidget(this);
     m_areaSlot->setObjectName(u"terminalAreaSlot"_s);
     m_areaSlot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* fill = new QVBoxLayout(m_areaSlot);
+    fill->setContentsMargins(0, 0, 0, 0);
+    if (!m_area && m_parts.terminalArea)
+        m_area = m_parts.terminalArea(m_areaSlot);
+    if (!m_area)
+        return m_areaSlot;
+    fill->addWidget(m_area);
+    m_area->show();
+    if (m_parts.aimTerminalArea) {
+        // The launch's terminal in front, or none with the way to reopen it.
+        std::function<void()> resume;
+        if (withResume) {
+            QPointer<PendingSession> pending = m_pending;
+            resume = [this, pending] {
+                if (pending)
+                    m_store.reopenPending(pending);
+            };
+        }
+        m_parts.aimTerminalArea(m_area, withResume ? nullptr : m_pending->terminal(), m_pending->record().cwd,
+                                std::move(resume));
+    }
     return m_areaSlot;
 }

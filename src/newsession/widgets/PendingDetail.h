@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ class QPushButton;
 class QVBoxLayout;
 class StyledButton;
 class Store;
+class TerminalSession;
 class WindowModel;
 
 // The detail pane of a pending launch: its name, tool and folder, and its
@@ -19,7 +22,8 @@ class WindowModel;
 // terminal area while the window still holds terminals or panes; else a
 // centred empty view with "Abrir <tool> en esta carpeta" and "Quitar de la
 // lista"). Nothing here asks first. Rebuilt whenever the launch's terminal
-// changes.
+// changes; the window's terminal area and header buttons come from
+// setWindowParts.
 class PendingDetail final : public QWidget
 {
     Q_OBJECT
@@ -38,8 +42,28 @@ public:
     StyledButton* recoverButton() const { return m_recover; }
     QAbstractButton* reopenButton() const { return m_reopen; }
     QPushButton* forgetButton() const { return m_forget; }
-    // Where the window's terminal area goes (its own view, not built here).
+    // Where the window's terminal area goes (null in the empty view).
     QWidget* terminalAreaSlot() const { return m_areaSlot; }
+
+    // What the window puts into the detail, as for a session's detail: its
+    // terminal area (aimed at the launch's terminal, the launch's folder for
+    // new terminals, and a resume action while the launch has none), the
+    // split-view button and the editor button of the header. Each maker
+    // builds its view as a child of `parent`; an unset one leaves its
+    // place empty.
+    struct WindowParts
+    {
+        std::function<QWidget*(QWidget* parent)> terminalArea;
+        std::function<void(QWidget* area, TerminalSession* current, const QString& folder,
+                           std::function<void()> resume)>
+            aimTerminalArea;
+        std::function<QWidget*(QWidget* parent, std::function<void()> reveal)> splitViewButton;
+        std::function<QWidget*(QWidget* parent)> editorButton;
+    };
+    void setWindowParts(const WindowParts& parts);
+    QWidget* terminalArea() const { return m_area; }
+    QWidget* splitViewButton() const { return m_splitButton; }
+    QWidget* editorButton() const { return m_editorButton; }
 
     // "Claude Code", "Codex" or "ChatGPT".
     static QString toolName(const PendingSession* pending);
@@ -49,7 +73,7 @@ private:
     QWidget* header();
     QWidget* bar();
     QWidget* emptyView();
-    QWidget* terminalArea();
+    QWidget* terminalAreaSlot(bool withResume);
 
     Store& m_store;
     QPointer<WindowModel> m_window;
@@ -60,4 +84,9 @@ private:
     QAbstractButton* m_reopen = nullptr;
     QPushButton* m_forget = nullptr;
     QWidget* m_areaSlot = nullptr;
+    WindowParts m_parts;
+    // Kept across rebuilds: the area's panes hold the terminal's view.
+    QWidget* m_area = nullptr;
+    QWidget* m_splitButton = nullptr;
+    QWidget* m_editorButton = nullptr;
 };

@@ -2,7 +2,10 @@
 #include "preferences/widgets/Labels.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+
+#include "ui/widgets/Theme.h"
 
 namespace {
 
@@ -44,7 +47,17 @@ QLabel* Labels::heading(const QString& text, double scale, QWidget* parent)
 
 void Labels::segment(QAbstractButton* button)
 {
-    button->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 10px; }"
-                                         "QToolButton:checked { background: palette(highlight);"
-                                         " color: palette(highlighted-text); border-radius: 4px; }"));
+    // The sheet names its colours, taken from the application's palette
+    // each time it changes: a sheet's palette() colours, and the palette it
+    // gives the button, would keep the appearance it was set in.
+    Theme::follow(button, [button] {
+        const QPalette pal = QApplication::palette(button);
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { padding: 3px 10px; background: %1; color: %2; border: 1px solid %3;"
+                           " border-radius: 4px; }"
+                           "QToolButton:checked { background: %4; color: %5; border-color: %4; }")
+                .arg(pal.color(QPalette::Button).name(), pal.color(QPalette::ButtonText).name(),
+                     pal.color(QPalette::Mid).name(), pal.color(QPalette::Highlight).name(),
+                     pal.color(QPalette::HighlightedText).name()));
+    });
 }

@@ -18,6 +18,7 @@
 #include "preview/widgets/FilePreviewView.h"
 #include "ui/widgets/FileManager.h"
 #include "ui/widgets/Theme.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -25,16 +26,17 @@ namespace {
 class MiddleElidedLabel : public QLabel
 {
 public:
-    MiddleElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
+    // The path as shown: marks that would reorder it are written out.
+    MiddleElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(Text::displayLine(text))
     {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         // However narrow the window, the path keeps some room.
         setMinimumWidth(120);
-        setToolTip(Qt::convertFromPlainText(text));
+        setToolTip(Qt::convertFromPlainText(m_full));
         setAccessibleName(text);
-        setText(text);
+        setText(m_full);
     }
 
 protected:
@@ -105,7 +107,11 @@ FilePreviewScreen::FilePreviewScreen(const QString& path, QWidget* parent) : QWi
     row->addWidget(m_reveal);
     if (PreviewType::canOpenOutside(path)) {
         m_open = headerButton(tr_("Abrir con la app predeterminada"), header);
-        connect(m_open, &QPushButton::clicked, this, [this] { desktop().openOutside(m_path); });
+        connect(m_open, &QPushButton::clicked, this, [this] {
+            // Still a regular file when clicked.
+            if (PreviewType::canOpenOutside(m_path))
+                desktop().openOutside(m_path);
+        });
         row->addWidget(m_open);
     }
     for (QPushButton* button : {m_copy, m_reveal, m_open})

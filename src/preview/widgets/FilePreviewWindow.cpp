@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
+#include "base/Text.h"
 #include "preview/PreviewMessage.h"
 #include "preview/PreviewType.h"
 #include "preview/widgets/FilePreviewScreen.h"
@@ -89,7 +90,8 @@ void FilePreviewWindow::present(const QString& path)
 {
     empty();
     setWindowFilePath(path);
-    setWindowTitle(PreviewMessage{path, {}, {}}.description());
+    // The title bar, drawn by the desktop, shows the name's hidden marks written out too.
+    setWindowTitle(Text::displayLine(PreviewMessage{path, {}, {}}.description()));
     m_screen = new FilePreviewScreen(path, this);
     m_layout->addWidget(m_screen);
     setFocusProxy(m_screen);

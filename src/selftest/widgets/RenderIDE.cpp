@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAbstractButton>
+#include <QDir>
 #include <QImage>
 #include <QTextStream>
 #include <QWidget>
@@ -45,7 +46,8 @@ void RenderIDE::run(const QString& folder, const QString& output, bool versions,
     const QString option = QStringLiteral("archivo=");
     for (const QString& arg : args) {
         if (arg.startsWith(option)) {
-            start.startFile = folder + QLatin1Char('/') + arg.mid(option.size());
+            // A path relative to the folder, or an absolute one as it stands.
+            start.startFile = QDir::cleanPath(QDir(folder).filePath(arg.mid(option.size())));
             break;
         }
     }

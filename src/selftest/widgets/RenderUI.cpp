@@ -275,8 +275,29 @@ VaultStorage demoStorage(const QString& folder)
 
 } // namespace
 
-void RenderUI::run(const QString& screen, const QString& output, bool light, QTextStream& out, QTextStream& err)
+const QStringList& RenderUI::screens()
 {
+    static const QStringList names{
+        QStringLiteral("json"),     QStringLiteral("diff"),         QStringLiteral("regex"),
+        QStringLiteral("jwt"),      QStringLiteral("image"),        QStringLiteral("nueva"),
+        QStringLiteral("chat"),     QStringLiteral("vista"),        QStringLiteral("paneles"),
+        QStringLiteral("botones"),  QStringLiteral("agente"),       QStringLiteral("boveda-aviso"),
+        QStringLiteral("boveda"),   QStringLiteral("boveda-nueva"), QStringLiteral("about"),
+        QStringLiteral("feedback"), QStringLiteral("settings"),     QStringLiteral("codigo")};
+    return names;
+}
+
+int RenderUI::run(const QString& screen, const QString& output, bool light, QTextStream& out, QTextStream& err)
+{
+    if (!screens().contains(screen) && !RenderHooks::screen(screen)) {
+        // A mistyped name would otherwise capture some other screen and pass
+        // for the one asked for.
+        err << tr_("No hay ninguna pantalla llamada «%1». Pantallas: %2.")
+                   .arg(screen, screens().join(QStringLiteral(", ")))
+            << '\n';
+        err.flush();
+        return 2;
+    }
     AppearanceMode::apply(light ? QStringLiteral("light") : QStringLiteral("dark"));
     const QString root = renderRoot();
     const qreal dpr = qApp->devicePixelRatio();
@@ -328,9 +349,7 @@ void RenderUI::run(const QString& screen, const QString& output, bool light, QTe
         s.size = QSize(900, 560);
         s.view = panes(freshStore(), &owner);
     } else if (screen == QLatin1String("botones")) {
-        // Wide enough that the two text buttons and the three icon buttons
-        // of a row never overlap in the desktop's fonts.
-        s.size = QSize(640, 130);
+        s.size = QSize(520, 130);
         s.view = buttons(dpr);
     } else if (screen == QLatin1String("agente")) {
         s.size = QSize(560, 460);
@@ -375,7 +394,7 @@ void RenderUI::run(const QString& screen, const QString& output, bool light, QTe
     } else if (screen == QLatin1String("settings")) {
         s.size = QSize(560, 700);
         s.view = new SettingsView(freshStore(), AppUpdater::shared());
-    } else {
+    } else { // "codigo"
         s = codeWorkspace(freshStore(), {root, root + QStringLiteral("/package.json"), false, true}, QSize(900, 640));
     }
 
@@ -384,7 +403,7 @@ void RenderUI::run(const QString& screen, const QString& output, bool light, QTe
         err.flush();
         for (const QString& folder : std::as_const(s.throwAway))
             SelfTestRun::removeFolder(folder);
-        return;
+        return 0;
     }
     std::unique_ptr<QWidget> window(
         RenderCapture::host(s.view, s.size, QApplication::palette().color(QPalette::Window)));
@@ -396,4 +415,5 @@ void RenderUI::run(const QString& screen, const QString& output, bool light, QTe
     // The demonstration folders (picture, vault) go with the capture.
     for (const QString& folder : std::as_const(s.throwAway))
         SelfTestRun::removeFolder(folder);
+    return 0;
 }

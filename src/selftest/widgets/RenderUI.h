@@ -11,8 +11,11 @@ class QTextStream;
 // stages one named screen of the program with fixed demonstration data,
 // lets it settle two seconds and writes it as a PNG. Needs a QApplication;
 // prints "ok <output>" once the file is written, else one line on `err`.
+// A name not among `screens()` (nor installed through RenderHooks) is said
+// on `err` with the list of names, and the status is 2; else 0.
 namespace RenderUI {
-void run(const QString& screen, const QString& output, bool light, QTextStream& out, QTextStream& err);
+const QStringList& screens();
+int run(const QString& screen, const QString& output, bool light, QTextStream& out, QTextStream& err);
 } // namespace RenderUI
 
 // "--render-ide <folder> <output>": the code workspace of any folder, always

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSet>
+#include <QThreadPool>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TagChip.h"
+#include "base/Text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,10 +51,17 @@ constexpr int kMaxRowSignals = 64;
 
 } // namespace
 
+// The rows let go may hold the last copies of thousands of records: they
+// are freed on the pool, not on the GUI thread.
+void LiveListModel::replaceRows(const QList<Sidebar::LiveRow>& rows)
+{
+    QThreadPool::globalInstance()->start([gone = std::exchange(m_rows, rows)] {});
+}
+
 void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)
 {
     beginResetModel();
-    m_rows = rows;
+    replaceRows(rows);
     endResetModel();
 }
 
@@ -152,7 +161,7 @@ void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
         if (!sameRow(m_rows[i], rows[i]))
             differ << i;
     }
-    m_rows = rows;
+    replaceRows(rows);
     contentChanged(differ);
 }
 
@@ -336,8 +345,7 @@ int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font
     p->setFont(font);
     p->setPen(colour);
     const QFontMetrics fm(font);
-    QString line = text;
-    line.replace(u'\n', u' ');
+    const QString line = Text::displayLine(text);
     p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                 fm.elidedText(line, Qt::ElideRight, r.width()));
     return qMin(r.width(), fm.horizontalAdvance(line));
@@ -457,7 +465,7 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 drawSymbol(p, u"pencil"_s, QRect(x0 + w + 6, y + (lineH - 11) / 2, 11, 11), secondary);
         }
         y += lineH + 4;
-        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detailIsNextStep ? u"→ "_s + s.detail : s.detail, cap,
+        drawLine(p, QRect(r.left(), y, r.width(), cm.height()), s.detail, cap,
                  s.detailIsNextStep ? named(u"blue"_s, pal) : secondary);
         y += cm.height() + 4;
         smallRow(y, &s.source, {s.project, u"·"_s, s.when, u"·"_s, s.messages}, s.tags);
@@ -792,6 +800,19 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
                           event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The selected session's resume button from the keyboard: its
+        // terminal comes forward with the keyboard ("Ir a la terminal"), or
+        // the session is resumed in a new one.
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+            if (row >= 0 && m_model->rows()[row].session) {
+                m_store.resume(*m_model->rows()[row].session);
+                return;
+            }
+        }
+        break;
     case Qt::Key_F10:
         if (event->modifiers() & Qt::ShiftModifier) {
             const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;

@@ -53,6 +53,7 @@ public:
 
 private:
     void reset(const QList<Sidebar::LiveRow>& rows);
+    void replaceRows(const QList<Sidebar::LiveRow>& rows);
     void contentChanged(const QList<int>& rows);
 
     QList<Sidebar::LiveRow> m_rows;

@@ -17,8 +17,10 @@
 #include "sidebar/widgets/FilterRows.h"
 #include "sidebar/widgets/LiveList.h"
 #include "sidebar/widgets/ScrollBox.h"
+#include "smart/SmartRunner.h"
 #include "store/Store.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -113,7 +115,7 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     sr->setContentsMargins(10, 4, 10, 4);
     sr->setSpacing(6);
     auto* glass = new QLabel(m_searchRow);
-    glass->setPixmap(Symbols::icon(u"magnifyingglass"_s).pixmap(13, 13));
+    Theme::follow(glass, [glass] { glass->setPixmap(Symbols::icon(u"magnifyingglass"_s).pixmap(13, 13)); });
     sr->addWidget(glass);
     m_localSearch = new QLineEdit(m_searchRow);
     m_localSearch->setPlaceholderText(tr_("Buscar en Nuevas"));
@@ -185,19 +187,31 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     // The footer under the list.
     auto* footer = new QWidget(this);
     auto* fl = new QVBoxLayout(footer);
-    fl->setContentsMargins(8, 6, 8, 8);
+    fl->setContentsMargins(10, 10, 10, 10);
     fl->setSpacing(2);
     m_footerBackedUp = new QLabel(footer);
     m_footerLast = new QLabel(footer);
+    // The count comes after its symbol; both lines start at the left edge.
+    auto* shield = new QLabel(footer);
+    auto* countRow = new QHBoxLayout;
+    countRow->setContentsMargins(0, 0, 0, 0);
+    countRow->setSpacing(4);
+    countRow->addWidget(shield);
+    countRow->addWidget(m_footerBackedUp, 1);
+    fl->addLayout(countRow);
+    fl->addWidget(m_footerLast);
     for (QLabel* l : {m_footerBackedUp, m_footerLast}) {
         l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignCenter);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         QFont f = l->font();
         f.setPointSizeF(f.pointSizeF() - 2);
         l->setFont(f);
         l->setForegroundRole(QPalette::PlaceholderText);
-        fl->addWidget(l);
     }
+    const int side = QFontMetrics(m_footerBackedUp->font()).height();
+    Theme::follow(shield, [shield, side] {
+        shield->setPixmap(Symbols::icon(QStringLiteral("checkmark.shield")).pixmap(side, side));
+    });
     outer->addWidget(footer);
 
     // The live box reads its rows' ids from the list's model.
@@ -207,7 +221,9 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     connect(&store, &Store::smartChanged, this, [this] {
         m_index.invalidate();
         scheduleSync();
+        followSmartRuns();
     });
+    followSmartRuns();
     connect(&store, &Store::pendingChanged, this, &SidebarView::scheduleSync);
     // Tags may come or go with any organisation edit.
     connect(&store, &Store::orgChanged, this, &SidebarView::scheduleUpdate);
@@ -330,6 +346,17 @@ void SidebarView::sessionsChanged(const SessionChanges& changes)
     scheduleUpdate();
 }
 
+// A smart row is painted from its runner as it is: a turn that starts or
+// ends, or a prompt sent, repaints it at once.
+void SidebarView::followSmartRuns()
+{
+    QWidget* rows = m_live->viewport();
+    for (SmartRunner* runner : m_store.smart()) {
+        connect(runner, &SmartRunner::sessionChanged, rows, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(runner, &SmartRunner::runningChanged, rows, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    }
+}
+
 void SidebarView::scheduleSync()
 {
     if (m_syncQueued)
@@ -386,6 +413,10 @@ void SidebarView::update(bool full)
     m_liveBox->setLimits(live.limit, live.height);
     m_liveBox->setSelected(live.selected);
     m_liveBox->setVisible(live.expanded && live.showsList);
+    // The box's own bar and the sidebar's would stand side by side: while
+    // the box scrolls, the sidebar scrolls by wheel and keys only.
+    m_scroll->setVerticalScrollBarPolicy(m_liveBox->isVisibleTo(this) && m_liveBox->scrolls() ? Qt::ScrollBarAlwaysOff
+                                                                                              : Qt::ScrollBarAsNeeded);
     showEmpty(live);
     // "Cambiar nombre…" from the row menu asks for the row's editor.
     if (m_state.renaming && m_live->renamingId() != m_state.renaming)
@@ -440,6 +471,6 @@ void SidebarView::showEmpty(const Sidebar::LiveSection& live)
         return;
     }
     m_help->setVisible(false);
-    m_emptyTitle->setText(e.search.isEmpty() ? tr_("Sin resultados") : tr_("Sin resultados para «%1»").arg(e.search));
-    m_emptyText->setText(tr_("Revisa la ortografía o prueba con otra búsqueda."));
+    m_emptyTitle->setText(e.title);
+    m_emptyText->setText(e.description);
 }

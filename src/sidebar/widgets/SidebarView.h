@@ -65,6 +65,7 @@ Q_SIGNALS:
 
 private:
     void scheduleSync();
+    void followSmartRuns();
     void scheduleUpdate();
     void sessionsChanged(const SessionChanges& changes);
     void update(bool full);

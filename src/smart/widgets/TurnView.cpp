@@ -2,7 +2,6 @@
 #include "smart/widgets/TurnView.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -21,6 +20,7 @@
 #include "smart/widgets/SmartLook.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
+#include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,7 +54,7 @@ class ElidedLine final : public QWidget
 public:
     ElidedLine(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
     {
-        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont f(Theme::monospacedFamily());
         f.setPointSizeF(SmartLook::caption().pointSizeF());
         setFont(f);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

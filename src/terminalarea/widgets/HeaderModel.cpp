@@ -73,6 +73,9 @@ void HeaderModel::refresh()
     }
     if (isMenu && !m_menu) {
         m_menu = new ModelMenu(m_store, m_usage, *m_choice.session, false, this);
+        // Never narrower than its text and chevron: a crowded header row
+        // squeezes its other buttons, not the chip.
+        m_menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         layout()->addWidget(m_menu);
     }
 

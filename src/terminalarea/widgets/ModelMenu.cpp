@@ -141,9 +141,12 @@ void ModelMenu::paintEvent(QPaintEvent*)
     x += kSymbolSize + m_chip.spacing;
     p.setFont(textFont);
     p.setPen(ink);
-    const int textWidth = fm.horizontalAdvance(m_chip.text);
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               m_chip.text);
+    // Squeezed below its size, the chip's text ends in "…" rather than
+    // running under the chevron.
+    const int room = int(width() - x - m_chip.spacing - kChevronSize - m_chip.horizontalPadding);
+    const QString shown = fm.elidedText(m_chip.text, Qt::ElideRight, std::max(room, 0));
+    const int textWidth = fm.horizontalAdvance(shown);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     x += textWidth + m_chip.spacing;
     p.drawPixmap(QPointF(x, mid - kChevronSize / 2.0), tinted(m_chip.chevron, kChevronSize, ink, devicePixelRatioF()));
     if (hasFocus()) {

@@ -9,14 +9,16 @@
 #include "terminals/TerminalSession.h"
 #include "terminals/widgets/TerminalView.h"
 
-TerminalHost::TerminalHost(TerminalSession* session, bool focused, std::function<void()> onClick, QWidget* parent)
-    : QWidget(parent), m_session(session), m_onClick(std::move(onClick)), m_focused(focused)
+TerminalHost::TerminalHost(TerminalSession* session, std::function<void()> onClick, QWidget* parent)
+    : QWidget(parent), m_session(session), m_onClick(std::move(onClick))
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    if (m_session)
+    if (m_session) {
         m_session->onDropped = m_onClick;
+        connect(m_session, &TerminalSession::keyboardAsked, this, &TerminalHost::giveKeyboardIfAsked);
+    }
     qApp->installEventFilter(this);
     attach();
 }
@@ -33,18 +35,16 @@ TerminalHost::~TerminalHost()
     }
 }
 
-void TerminalHost::update(bool focused, std::function<void()> onClick)
+void TerminalHost::update(std::function<void()> onClick)
 {
     m_onClick = std::move(onClick);
     if (m_session)
         m_session->onDropped = m_onClick;
-    const bool wasFocused = m_focused;
-    m_focused = focused;
     TerminalView* view = TerminalView::of(m_session);
     if (view && view->parentWidget() != this)
-        attach(); // takes the keyboard itself when focused
-    else if (focused && !wasFocused)
-        takeKeyboard();
+        attach();
+    else
+        giveKeyboardIfAsked();
 }
 
 void TerminalHost::attach()
@@ -55,27 +55,33 @@ void TerminalHost::attach()
     view->setParent(this);
     m_layout->addWidget(view);
     view->show();
-    if (m_focused)
-        takeKeyboard();
+    giveKeyboardIfAsked();
 }
 
-void TerminalHost::takeKeyboard()
+void TerminalHost::giveKeyboardIfAsked()
 {
-    QPointer<TerminalView> view = TerminalView::of(m_session);
-    QTimer::singleShot(0, this, [view] {
-        if (view && view->window() && view->isVisible()) {
-            view->window()->activateWindow();
-            view->setFocus(Qt::OtherFocusReason);
-        }
+    if (!m_session || !m_session->wantsKeyboard())
+        return;
+    // One event-loop turn later, once the pane is laid out and shown; a
+    // view still hidden then keeps the request for when it shows.
+    QPointer<TerminalSession> session = m_session;
+    QPointer<TerminalHost> self = this;
+    QTimer::singleShot(0, this, [self, session] {
+        if (!self || !session || !session->wantsKeyboard())
+            return;
+        TerminalView* view = TerminalView::of(session);
+        if (!view || view->parentWidget() != self || !view->isVisible() || !view->window())
+            return;
+        view->window()->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
+        session->keyboardTaken();
     });
 }
 
 void TerminalHost::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A focused terminal gets the keyboard again when its pane reappears.
-    if (m_focused)
-        takeKeyboard();
+    giveKeyboardIfAsked();
 }
 
 bool TerminalHost::eventFilter(QObject* watched, QEvent* event)

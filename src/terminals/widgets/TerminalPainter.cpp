@@ -5,9 +5,10 @@
 #include <array>
 #include <cmath>
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include "ui/widgets/Theme.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ const QColor& selectionColor()
 
 TerminalPainter::TerminalPainter()
 {
-    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_font = QFont(Theme::monospacedFamily());
     m_font.setPointSizeF(13);
     m_font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     // Characters the monospaced font lacks come from the fonts Qt falls back
-    // to; emoji first from the desktop's colour emoji font (fontconfig's
-    // "emoji" family), not from a text font's black-and-white drawings.
-    m_font.setFamilies({m_font.family(), QStringLiteral("emoji")});
+    // to; emoji first from the colour emoji font, not from a text font's
+    // black-and-white drawings.
+    m_font.setFamilies(Theme::withEmoji(Theme::monospacedFamily()));
     m_font.setKerning(false);
     m_bold = m_font;
     m_bold.setBold(true);

@@ -279,16 +279,10 @@ bool TerminalView::event(QEvent* e)
         }
     }
     if (e->type() == QEvent::ShortcutOverride) {
-        // Keys with Ctrl or Alt reach the terminal before window shortcuts,
-        // except the Ctrl+Shift combinations (copy, paste and the window's
-        // own commands).
+        // Every key reaches the program before window shortcuts, except the
+        // application's own few and the tab-switching keys.
         auto* k = static_cast<QKeyEvent*>(e);
-        const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-        // Ctrl with Tab or Page Up/Down stays free for switching tabs.
-        const bool tabKeys = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp
-                             || k->key() == Qt::Key_PageDown;
-        if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && mods != (Qt::ControlModifier | Qt::ShiftModifier)
-            && !(tabKeys && (mods & Qt::ControlModifier))) {
+        if (!TerminalKeys::keptByApplication(k->key(), k->modifiers())) {
             e->accept();
             return true;
         }

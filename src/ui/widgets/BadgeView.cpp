@@ -5,13 +5,16 @@
 #include <QPainterPath>
 
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/Theme.h"
 
 namespace {
 
 QFont textFont(const Badges::FamilyBadge& badge, const QFont& base)
 {
+    // The badge's size is in device-independent pixels, as every size of
+    // the look; Theme's system font makes points of it.
     QFont f = base;
-    f.setPointSizeF(badge.textSize);
+    f.setPointSizeF(Theme::systemFont(badge.textSize).pointSizeF());
     f.setWeight(QFont::DemiBold);
     return f;
 }

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -90,15 +92,25 @@ void openPathPanel(QFileDialog* dialog, Prompter::PathDone done)
     dialog->open();
 }
 
-QFileDialog* makeDialog(QWidget* parent, const QString& message)
+QFileDialog* makeDialog(QWidget* parent, const QString& message, const QString& start)
 {
-    auto* dialog = new QFileDialog(owner(parent), message);
+    const bool startThere = !start.isEmpty() && QFileInfo(start).isDir();
+    auto* dialog = new QFileDialog(owner(parent), message, startThere ? start : QDir::homePath());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     return dialog;
 }
 
 } // namespace
+
+void Prompter::giveIcon(QMessageBox* box)
+{
+    const QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        box->setIcon(QMessageBox::Information);
+    else
+        box->setIconPixmap(icon.pixmap(QSize(64, 64), box->devicePixelRatioF()));
+}
 
 void Prompter::install(std::shared_ptr<Answers> answers)
 {
@@ -118,7 +130,7 @@ void Prompter::ask(QWidget* parent, const QString& message, const QString& infor
     }
     auto* box = new Question(owner(parent));
     box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::NoIcon);
+    Prompter::giveIcon(box);
     box->setTextFormat(Qt::PlainText);
     box->setText(message);
     box->setInformativeText(informative);
@@ -156,7 +168,9 @@ void Prompter::saveFile(QWidget* parent, const QString& message, const QString& 
         });
         return;
     }
-    QFileDialog* dialog = makeDialog(parent, message);
+    const QFileInfo suggested(suggestedName);
+    const bool inFolder = suggestedName.contains(u'/');
+    QFileDialog* dialog = makeDialog(parent, message, inFolder ? suggested.absolutePath() : QString());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters);
@@ -166,7 +180,7 @@ void Prompter::saveFile(QWidget* parent, const QString& message, const QString& 
 }
 
 void Prompter::openFile(QWidget* parent, const QString& message, const QString& button, const QStringList& nameFilters,
-                        PathDone done)
+                        PathDone done, const QString& start)
 {
     if (const auto answers = installed()) {
         later([answers, message, done = std::move(done)] {
@@ -175,7 +189,7 @@ void Prompter::openFile(QWidget* parent, const QString& message, const QString& 
         });
         return;
     }
-    QFileDialog* dialog = makeDialog(parent, message);
+    QFileDialog* dialog = makeDialog(parent, message, start);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters);
@@ -189,7 +203,8 @@ void Prompter::folder(QWidget* parent, const QString& message, PathDone done)
     folder(parent, message, QString(), std::move(done));
 }
 
-void Prompter::folder(QWidget* parent, const QString& message, const QString& button, PathDone done)
+void Prompter::folder(QWidget* parent, const QString& message, const QString& button, PathDone done,
+                      const QString& start)
 {
     if (const auto answers = installed()) {
         later([answers, message, done = std::move(done)] {
@@ -198,7 +213,7 @@ void Prompter::folder(QWidget* parent, const QString& message, const QString& bu
         });
         return;
     }
-    QFileDialog* dialog = makeDialog(parent, message);
+    QFileDialog* dialog = makeDialog(parent, message, start);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     if (!button.isEmpty())

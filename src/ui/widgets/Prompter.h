@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 // Every question and file panel of the program's views goes through here.
@@ -28,17 +29,26 @@ using PathDone = std::function<void(const std::optional<QString>& path)>;
 // and `buttons` in order; the first is the default button.
 void ask(QWidget* parent, const QString& message, const QString& informative, const QStringList& buttons,
          ButtonDone done);
-// A save panel proposing `suggestedName`; `nameFilters` as QFileDialog takes
-// them ("Markdown (*.md)"), `defaultSuffix` added when the user typed none.
+// Every alert carries the program's icon (the desktop's information
+// symbol while the program has none).
+void giveIcon(QMessageBox* box);
+
+// File panels open in `start` when it is an existing folder, else in the
+// home folder (never in the process's working folder).
+//
+// A save panel proposing `suggestedName` (a path puts the panel in its
+// folder); `nameFilters` as QFileDialog takes them ("Markdown (*.md)"),
+// `defaultSuffix` added when the user typed none.
 void saveFile(QWidget* parent, const QString& message, const QString& suggestedName, const QStringList& nameFilters,
               const QString& defaultSuffix, PathDone done);
 // An open panel for one existing file, `button` naming the accept button.
 void openFile(QWidget* parent, const QString& message, const QString& button, const QStringList& nameFilters,
-              PathDone done);
+              PathDone done, const QString& start = QString());
 // A panel choosing one folder.
 void folder(QWidget* parent, const QString& message, PathDone done);
 // The same, `button` naming the accept button.
-void folder(QWidget* parent, const QString& message, const QString& button, PathDone done);
+void folder(QWidget* parent, const QString& message, const QString& button, PathDone done,
+            const QString& start = QString());
 
 // What tests answer with. `button` gets the message and buttons; `path` gets
 // the kind ("save", "open", "folder") and the message.

@@ -10,7 +10,8 @@
 // used; every name also has an SVG drawn for this program, bundled as
 // ":/symbols/<name>.svg", which stands in whenever the theme lacks the icon
 // (offscreen, minimal desktops) and is the only image of names without a
-// standard counterpart.
+// standard counterpart. The drawn symbols take the application palette's
+// text colour when painted, so they follow an appearance switch.
 namespace Symbols {
 
 QIcon icon(const QString& name);

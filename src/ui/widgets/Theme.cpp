@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/Theme.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QWidget>
 
@@ -22,6 +24,57 @@ qreal toPoints(qreal size)
 {
     return size * 72.0 / 96.0;
 }
+
+// Calls its function on the palette events of the widget it watches; a
+// change the function itself makes is not followed again.
+class PaletteFollower final : public QObject
+{
+public:
+    PaletteFollower(QWidget* widget, std::function<void()> apply) : QObject(widget), m_apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+        // A widget whose palette is all its own (a style sheet's) hears of
+        // no change: the application object always does.
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool own = watched == parent() && event->type() == QEvent::PaletteChange;
+        const bool application =
+            event->type() == QEvent::ApplicationPaletteChange && (watched == parent() || watched == qApp);
+        if (own || application) {
+            if (own)
+                run();
+            // Once every widget has its new palette: from the event loop.
+            if (application && !m_queued) {
+                m_queued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_queued = false;
+                        run();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (m_inside)
+            return;
+        m_inside = true;
+        m_apply();
+        m_inside = false;
+    }
+
+    std::function<void()> m_apply;
+    bool m_inside = false;
+    bool m_queued = false;
+};
 
 } // namespace
 
@@ -82,9 +135,55 @@ QFont Theme::systemFont(qreal size, QFont::Weight weight)
     return font;
 }
 
+QString Theme::monospacedFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        const auto fixed = [&installed](const QString& name) {
+            return !name.contains(QLatin1String("emoji"), Qt::CaseInsensitive) && installed.contains(name)
+                   && QFontDatabase::isFixedPitch(name);
+        };
+        const QString preferred = QStringLiteral("DejaVu Sans Mono");
+        if (fixed(preferred))
+            return preferred;
+        const QString desktop = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        if (fixed(desktop))
+            return desktop;
+        for (const QString& name : installed)
+            if (fixed(name))
+                return name;
+        return desktop;
+    }();
+    return family;
+}
+
+QString Theme::emojiFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* known : {"Noto Color Emoji", "Twemoji", "JoyPixels", "EmojiOne Color"})
+            if (installed.contains(QLatin1String(known)))
+                return QString::fromLatin1(known);
+        for (const QString& name : installed)
+            if (name.contains(QLatin1String("emoji"), Qt::CaseInsensitive))
+                return name;
+        return QString();
+    }();
+    return family;
+}
+
+QStringList Theme::withEmoji(const QString& family)
+{
+    QStringList families{family};
+    if (!emojiFamily().isEmpty())
+        families.append(emojiFamily());
+    return families;
+}
+
 QFont Theme::monospacedFont(qreal size, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font(monospacedFamily());
+    font.setFamilies(withEmoji(monospacedFamily()));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPointSizeF(toPoints(size));
@@ -95,4 +194,23 @@ QFont Theme::monospacedFont(qreal size, QFont::Weight weight)
 QFont Theme::codeFont()
 {
     return monospacedFont(12.5);
+}
+
+void Theme::follow(QWidget* widget, std::function<void()> apply)
+{
+    if (!widget || !apply)
+        return;
+    apply();
+    new PaletteFollower(widget, std::move(apply));
+}
+
+void Theme::tintText(QWidget* widget, std::function<QColor(const QPalette&)> colour)
+{
+    follow(widget, [widget, colour = std::move(colour)] {
+        const QColor c = colour(QApplication::palette(widget));
+        QPalette p = widget->palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Text, c);
+        widget->setPalette(p);
+    });
 }

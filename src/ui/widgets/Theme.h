@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -60,11 +62,33 @@ const Colour& comment();
 const Colour& tag();
 
 // Sizes are device-independent pixels, so are font sizes: the system font
-// and the monospaced system font at `size` such units.
+// and the monospaced font at `size` such units.
 QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
 QFont monospacedFont(qreal size, QFont::Weight weight = QFont::Normal);
 
+// The family of code and terminals, chosen by name among the installed
+// fixed-pitch families: DejaVu Sans Mono, else the desktop's fixed font when
+// it really is fixed pitch, else the first fixed-pitch family fontconfig
+// has. The desktop's "monospace" may be a font Qt does not lay out as fixed
+// pitch (Noto Sans Mono), so it is never taken unchecked.
+QString monospacedFamily();
+// The colour emoji family (Noto Color Emoji or another installed one), or
+// empty. Named after a text family so that emoji never come from a text
+// font's black-and-white drawings, whatever the fallback order.
+QString emojiFamily();
+// `family` followed by the emoji family, for QFont::setFamilies.
+QStringList withEmoji(const QString& family);
+
 // The font of code: monospaced, 12.5, regular.
 QFont codeFont();
+
+// Runs `apply` now and again whenever `widget`'s palette changes, the
+// application's included (an appearance switch): for colours a view sets
+// itself (a secondary label's palette, a symbol drawn into a label), which
+// would otherwise keep the appearance they were made in.
+void follow(QWidget* widget, std::function<void()> apply);
+// `widget`'s text (WindowText and Text) in `colour` of the application's
+// palette, now and after every switch.
+void tintText(QWidget* widget, std::function<QColor(const QPalette&)> colour);
 
 } // namespace Theme

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vault/widgets/VaultDetail.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +100,39 @@ QToolButton* VaultDetail::copyButton(const QUuid& field) const
     return m_copies.value(field);
 }
 
+namespace {
+
+// A word-wrapped label whose natural width is its text on one line and
+// whose height follows the width it is given.
+class WrappedTitle final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const int natural = fontMetrics().horizontalAdvance(text()) + 2 * margin() + 4;
+        return {natural, heightForWidth(natural)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int narrow = std::min(sizeHint().width(), 6 * fontMetrics().averageCharWidth());
+        return {narrow, heightForWidth(narrow)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        // Room for every line at this width.
+        const int needed = heightForWidth(width());
+        if (minimumHeight() != needed)
+            setMinimumHeight(needed);
+    }
+};
+
+} // namespace
+
 void VaultDetail::rebuild()
 {
     while (QLayoutItem* child = m_stack->takeAt(0)) {
@@ -122,12 +157,17 @@ void VaultDetail::rebuild()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    // The title with the kind's symbol right after it.
-    QLabel* title = VaultLook::title(m_item.title, header);
+    // The title with the kind's symbol right after it: as wide as its text
+    // while there is room, wrapped into as many lines as it needs when the
+    // row is crowded, never cut.
+    auto* title = new WrappedTitle(header);
+    title->setText(m_item.title);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Theme::systemFont(17, QFont::Bold));
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    headerRow->addWidget(title);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    headerRow->addWidget(title, 0, Qt::AlignVCenter);
     headerRow->addWidget(
         VaultLook::symbol(VaultItem::symbol(m_item.kind), 18, palette().color(QPalette::Highlight), header), 0,
         Qt::AlignVCenter);

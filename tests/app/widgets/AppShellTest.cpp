@@ -27,6 +27,13 @@
 #include "app/widgets/TrayIcon.h"
 #include "settings/Settings.h"
 #include "window/WindowModel.h"
+#include "detail/widgets/SessionDetail.h"
+#include "sidebar/SidebarRows.h"
+#include "sidebar/widgets/LiveList.h"
+#include "sidebar/widgets/SidebarView.h"
+#include "terminals/TerminalSession.h"
+#include "terminals/TerminalWorkspace.h"
+#include "terminals/widgets/TerminalView.h"
 
 using namespace Qt::StringLiterals;
 
@@ -314,6 +321,158 @@ TEST_F(AppShell, SystemFollowsTheDesktopPortal)
     QDBusConnection::disconnectFromBus(u"portal"_s);
     bus.kill();
     bus.waitForFinished();
+}
+
+// A terminal in the main window that runs a command, as a resumed
+// session's does.
+TerminalSession* runningTerminal(Store& store, const QString& sessionId)
+{
+    auto* t = new TerminalSession(sessionId);
+    t->start(Sandbox::current().home(), u"sleep 600"_s);
+    store.setTerminal(sessionId, t);
+    store.mainWindow()->workspace()->add(t);
+    return t;
+}
+
+SessionDetail* detailOf(const ContentView* content)
+{
+    return content->detailView() ? qobject_cast<SessionDetail*>(content->detailView()) : nullptr;
+}
+
+ContentView* shownContent(QuorvantelApp& app)
+{
+    app.handle({});
+    return app.scenes().mainWindow()->findChild<ContentView*>();
+}
+
+// A log that grew shows in its sidebar row and in the detail after one
+// rescan, without selecting anything again.
+TEST_F(AppShell, AGrownLogShowsInTheRowAndTheHeaderAfterOneRescan)
+{
+    const QString id = u"c-crece"_s;
+    const QString log = claudeLog(u"-p"_s, id, Sandbox::current().root(), u"Uno"_s);
+    start();
+    ContentView* content = shownContent(*app);
+    ASSERT_TRUE(content);
+    content->setSelection(id);
+    ASSERT_TRUE(waitFor([&] { return detailOf(content) != nullptr; }, 20000));
+    const auto rowMessages = [&] {
+        const LiveListModel* model = content->sidebar()->liveList()->liveModel();
+        const int row = model->rowOf(id);
+        if (row < 0 || !model->rows()[row].session)
+            return QString();
+        return SidebarRows::sessionRow(store(), *model->rows()[row].session, false, false).messages;
+    };
+    const auto headerFacts = [&] {
+        QStringList out;
+        for (QLabel* l : detailOf(content)->facts())
+            out << l->text();
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return rowMessages() == u"1 msj"_s; }, 20000)) << rowMessages().toStdString();
+    EXPECT_TRUE(headerFacts().contains(u"1 mensaje tuyo"_s));
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    for (const char* prompt : {"Dos", "Tres"})
+        f.write(
+            QStringLiteral(
+                R"({"type":"user","sessionId":"%1","cwd":"%2","timestamp":"2026-01-02T10:01:00.000Z","message":{"role":"user","content":"%3"}})"
+                "\n")
+                .arg(id, Sandbox::current().root(), QString::fromUtf8(prompt))
+                .toUtf8());
+    f.close();
+    QWidget* detailBefore = content->detailView();
+    store().refresh();
+    ASSERT_TRUE(waitForRescan(store()));
+    EXPECT_TRUE(waitFor([&] { return rowMessages() == u"3 msj"_s; }, 20000)) << rowMessages().toStdString();
+    EXPECT_TRUE(waitFor([&] { return headerFacts().contains(u"3 mensajes tuyos"_s); }, 20000))
+        << headerFacts().join(u" | "_s).toStdString();
+    EXPECT_EQ(content->detailView(), detailBefore);
+    EXPECT_EQ(content->selection(), id);
+}
+
+// Quitting while AI tools run asks first, naming how many; "Cancelar"
+// keeps them running, "Salir" quits. With none running it quits at once.
+TEST_F(AppShell, QuittingWithAIToolsRunningAsksFirst)
+{
+    start();
+    int quits = 0;
+    app->setQuitAction([&] { ++quits; });
+    QStringList asked;
+    int answer = 1;
+    answers->button = [&](const QString& message, const QStringList& buttons) {
+        asked << message << buttons;
+        return answer;
+    };
+    QuorvantelApp::quit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(asked.isEmpty());
+
+    TerminalSession* a = runningTerminal(store(), u"c-uno"_s);
+    TerminalSession* b = runningTerminal(store(), u"c-dos"_s);
+    ASSERT_TRUE(waitFor([&] { return a->running() && b->running(); }));
+    EXPECT_EQ(app->runningAiSessions(), 2);
+    QuorvantelApp::quit();
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.value(0), u"¿Salir de Quorvantel AI Pro?"_s);
+    EXPECT_EQ(asked.mid(1), (QStringList{u"Salir"_s, u"Cancelar"_s}));
+    EXPECT_EQ(QuorvantelApp::quitInformative(2),
+              u"Hay 2 sesión(es) de IA abiertas. Se detendrán; las conversaciones guardadas se pueden reanudar "
+              "después."_s);
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(a->running() && b->running());
+
+    asked.clear();
+    answer = 0;
+    QuorvantelApp::quit();
+    ASSERT_TRUE(waitFor([&] { return quits == 2; }));
+    EXPECT_EQ(asked.value(0), u"¿Salir de Quorvantel AI Pro?"_s);
+    a->stop();
+    b->stop();
+}
+
+// Arrowing through sessions that have terminals leaves the keyboard in the
+// list; Return there brings the selected one's terminal forward with it.
+TEST_F(AppShell, ArrowingOverSessionsWithTerminalsKeepsTheKeyboardInTheList)
+{
+    const QString root = Sandbox::current().root();
+    claudeLog(u"-p"_s, u"c-flecha-a"_s, root, u"Primera"_s, u"2026-01-02T10:00:00.000Z"_s);
+    claudeLog(u"-p"_s, u"c-flecha-b"_s, root, u"Segunda"_s, u"2026-01-02T11:00:00.000Z"_s);
+    start();
+    ContentView* content = shownContent(*app);
+    ASSERT_TRUE(content);
+    QWidget* window = content->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TerminalSession* a = runningTerminal(store(), u"c-flecha-a"_s);
+    TerminalSession* b = runningTerminal(store(), u"c-flecha-b"_s);
+    LiveListView* list = content->sidebar()->liveList();
+    // Opened behind the detail: no request is left for them.
+    a->keyboardTaken();
+    b->keyboardTaken();
+    content->setSelection(u"c-flecha-a"_s);
+    list->setFocus();
+    ASSERT_TRUE(waitFor([&] { return list->hasFocus(); }))
+        << list->isVisible() << " " << window->isActiveWindow() << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(list, i % 2 == 0 ? Qt::Key_Up : Qt::Key_Down);
+        ASSERT_TRUE(waitFor([&] { return detailOf(content) != nullptr; }))
+            << content->selection().value_or(u"-"_s).toStdString() << " " << store().sessions().size();
+        QTest::qWait(50);
+        EXPECT_TRUE(list->hasFocus()) << "focus in "
+                                      << (QApplication::focusWidget()
+                                              ? QApplication::focusWidget()->metaObject()->className()
+                                              : "nothing");
+    }
+    const QString selected = content->selection().value_or(QString());
+    TerminalSession* shown = selected == u"c-flecha-a"_s ? a : b;
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return TerminalView::of(shown)->hasFocus(); }));
+    a->stop();
+    b->stop();
 }
 
 } // namespace

@@ -97,6 +97,26 @@ TEST_F(TerminalArea, TabsInOrderWithTheirFillsAndAClickOnAHiddenTab)
     EXPECT_FALSE(items[2]->isVisibleTab());
 }
 
+TEST_F(TerminalArea, ATabShowsDirectionMarksWrittenOut)
+{
+    // A terminal in a folder whose name holds a right-to-left override
+    // paints the same tab as one whose folder has it written out.
+    TerminalSession* spoofed = open(TerminalKind::shell, makeFolder(QString::fromUtf16(u"proj\u202Etxt.exe")));
+    TerminalSession* plain = open(TerminalKind::shell, makeFolder(u"proj\\u202Etxt.exe"_s));
+    ws().changeLayout([&](PaneLayout& l) { l.setCount(2, ws().uids()); });
+    const QList<TerminalTabItem*> items = view->tabItems();
+    ASSERT_EQ(items.size(), 2);
+    ASSERT_EQ(items[0]->terminal(), spoofed);
+    ASSERT_EQ(items[1]->terminal(), plain);
+    const auto unselected = [&](int i) {
+        ws().changeLayout([&](PaneLayout& l) { l.focus = l.paneSlots.indexOf(items[1 - i]->terminal()->uid()); });
+        QApplication::processEvents();
+        EXPECT_FALSE(items[i]->isSelected());
+        return items[i]->grab().toImage();
+    };
+    EXPECT_EQ(unselected(0), unselected(1));
+}
+
 TEST_F(TerminalArea, TheNewTabClickOpensAShellInTheFocusedTerminalsFolder)
 {
     // Without a terminal: the view's folder.

@@ -126,6 +126,23 @@ TEST_F(CodeWorkspaceViewTest, TheTreeShowsMarksAndTheTabsFollowEditingAndSaving)
     EXPECT_FALSE(view->tabStrip()->saveButton()->isEnabled());
 }
 
+TEST_F(CodeWorkspaceViewTest, DirectionMarksInFileNamesAreShownWrittenOut)
+{
+    const QString root = project();
+    const QString spoofed = root + QString::fromUtf16(u"/factura\u202Efdp.exe.txt");
+    ASSERT_TRUE(writeFile(spoofed, "hola\n"));
+    open(root);
+    ASSERT_TRUE(waitFor([&] { return row(spoofed).isValid(); }, 30000));
+    EXPECT_EQ(row(spoofed).data(Qt::DisplayRole).toString(), u"factura\\u202Efdp.exe.txt"_s);
+    view->fileTree()->selectionModel()->setCurrentIndex(row(spoofed), QItemSelectionModel::ClearAndSelect);
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tab = view->tabStrip()->tabFor(spoofed)) != nullptr; }, 10000));
+    bool shown = false;
+    for (const QLabel* label : tab->findChildren<QLabel*>())
+        shown = shown || label->text() == u"factura\\u202Efdp.exe.txt"_s;
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(CodeWorkspaceViewTest, ClosingTabsAndTheStatusBarsControls)
 {
     const QString root = project();
@@ -385,6 +402,31 @@ TEST_F(CodeWorkspaceViewTest, VersionsPaneFacesSelectionFilterAndComparison)
     model().setCompareLeft(root + u"/README.md"_s);
     model().compare(root + u"/README.md"_s, root + u"/copia.py"_s);
     ASSERT_TRUE(waitFor([&] { return view->headerTitle()->text() == u"README.md ↔ copia.py"_s; }, 10000));
+}
+
+// With the unsaved changes shown, "Guardar versión" leaves them saved: the
+// pane then says there are none, without choosing the row again.
+TEST_F(CodeWorkspaceViewTest, SavingAVersionEmptiesTheShownChanges)
+{
+    const QString root = project();
+    open(root, {}, true);
+    ASSERT_TRUE(waitFor([&] { return !model().gitBusy() && view->versionsPane()->face() == 2; }, 30000));
+    ASSERT_TRUE(writeFile(root + u"/src/b.py"_s, "print(3)\n"));
+    QListView* list = view->versionsPane()->list();
+    ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() >= 2; }, 30000));
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return !model().gitBusy() && model().diffText().contains(u"print(3)"_s); }, 30000));
+    EXPECT_EQ(view->headerTitle()->text(), u"Cambios todavía sin guardar como versión"_s);
+    auto* diff = view->findChild<DiffView*>();
+    ASSERT_NE(diff, nullptr);
+    ASSERT_TRUE(waitFor([&] { return diff->text().contains(u"print(3)"_s); }, 10000));
+
+    QTest::mouseClick(view->versionsPane()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !model().gitBusy() && model().commits().size() == 2; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return diff->text() == u"No hay cambios desde la última versión."_s; }, 30000))
+        << diff->text().toStdString();
+    EXPECT_EQ(model().showing(), CodeView::Showing::changes());
+    EXPECT_EQ(view->headerTitle()->text(), u"Cambios todavía sin guardar como versión"_s);
 }
 
 TEST_F(CodeWorkspaceViewTest, OpenWithListsTheDesktopEntriesAndStartsTheChosenOne)

@@ -6,6 +6,10 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "Palettes.h"
 #include "detail/widgets/EntryColumn.h"
@@ -179,4 +183,117 @@ TEST(EntryColumn, CaptionsFollowThePaletteAndTheEntry)
     ASSERT_EQ(column.rows().size(), 1);
     EXPECT_EQ(column.rows().first()->accessibleName(), u"ChatGPT"_s);
     EXPECT_EQ(column.rows().first()->findChild<MessageText*>()->text(), u"otra"_s);
+}
+
+namespace {
+
+// An answer of 15,000 characters: 39 paragraphs with a code block after
+// every tenth; the last block ends with a line of its own.
+QString longAnswer()
+{
+    QString text;
+    for (int p = 0; p < 39; ++p) {
+        text += u"Párrafo %1: "_s.arg(p + 1)
+                + u"la respuesta explica con detalle cada paso del cambio y por qué se hace así. "_s.repeated(4)
+                + u"\n\n"_s;
+        if (p % 10 == 9 || p == 38) {
+            text += u"```python\n"_s;
+            for (int l = 0; l < 24; ++l)
+                text += u"resultado_%1 = calcular(%1, margen=%1 * 2)\n"_s.arg(l);
+            if (p == 38)
+                text += u"print(\"última línea del último bloque\")\n"_s;
+            text += u"```\n\n"_s;
+        }
+    }
+    while (text.size() < 15000)
+        text.insert(0, u"Contexto. "_s);
+    return text;
+}
+
+} // namespace
+
+// A long answer takes the whole height its text needs at the column's
+// width: no block of it is clipped, the wheel over it scrolls the column,
+// and the scroll bar's end shows the last line of its last code block.
+TEST(EntryColumn, ALongAnswerIsShownWholeAndTheColumnScrollsToItsEnd)
+{
+    const QString answer = longAnswer();
+    ASSERT_GE(answer.size(), 15000);
+    // Filled before it is first shown, as the transcript tab is when the
+    // read ends while the window lays itself out.
+    QWidget window;
+    auto* column0 = new EntryColumn(Source::claude, &window);
+    EntryColumn& column = *column0;
+    column.setEntries({{0, Entry::Kind::user, u"¿Cómo lo hago?"_s, {}}, {1, Entry::Kind::assistant, answer, {}}});
+    window.resize(760, 600);
+    column.resize(760, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+
+    const auto answerRow = [&]() -> QWidget* {
+        for (QWidget* r : column.rows())
+            if (column.entryOf(r) == 1)
+                return r;
+        return nullptr;
+    };
+    // Every block lies whole inside the row, one after the other, and no
+    // prose scrolls inside itself.
+    const auto expectWhole = [&](QWidget* row) {
+        const auto* text = row->findChild<MessageText*>();
+        ASSERT_NE(text, nullptr);
+        ASSERT_GE(text->blockViews().size(), 8);
+        int previousBottom = -1;
+        for (QWidget* block : text->blockViews()) {
+            const QRect inRow(block->mapTo(row, QPoint(0, 0)), block->size());
+            EXPECT_GE(inRow.top(), previousBottom) << "blocks overlap";
+            EXPECT_LE(inRow.bottom(), row->height()) << "a block reaches out of its row";
+            previousBottom = inRow.bottom();
+            if (auto* prose = qobject_cast<FittedTextView*>(block)) {
+                const int needed = int(std::ceil(prose->document()->size().height()));
+                EXPECT_GE(prose->height(), needed) << "prose clipped";
+                EXPECT_EQ(prose->verticalScrollBar()->maximum(), 0) << "prose scrolls inside itself";
+            }
+        }
+    };
+    QWidget* row = answerRow();
+    ASSERT_NE(row, nullptr);
+    expectWhole(row);
+    EXPECT_GT(row->height(), 3000);
+
+    // Text that grows after its row was measured (here a larger font) makes
+    // the row taller at once.
+    auto* first = qobject_cast<FittedTextView*>(row->findChild<MessageText*>()->blockViews().first());
+    ASSERT_NE(first, nullptr);
+    const int before = row->height();
+    QFont larger = first->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.6);
+    first->setFont(larger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerRow() && answerRow()->height() > before; }, 20000));
+    row = answerRow();
+    expectWhole(row);
+
+    // The wheel over the answer's prose is not taken by it, so it reaches
+    // the column.
+    QWheelEvent event(QPointF(5, 5), first->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(first->viewport(), &event);
+    EXPECT_FALSE(event.isAccepted());
+
+    QScrollBar* bar = column.verticalScrollBar();
+    // The end of the scroll bar is the end of the answer.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QList<CodeLinesView*> codes = row->findChildren<CodeLinesView*>();
+    ASSERT_FALSE(codes.isEmpty());
+    const CodeLinesView* last = codes.first();
+    for (const CodeLinesView* c : codes)
+        if (c->mapTo(row, QPoint(0, 0)).y() > last->mapTo(row, QPoint(0, 0)).y())
+            last = c;
+    EXPECT_TRUE(last->block().code.contains(u"última línea del último bloque"_s));
+    const QRect lastOnScreen(last->mapTo(column.viewport(), QPoint(0, 0)), last->size());
+    EXPECT_GE(lastOnScreen.top(), 0);
+    EXPECT_LE(lastOnScreen.bottom(), column.viewport()->height());
+    EXPECT_EQ(last->height(), last->heightForWidth(last->width()));
 }

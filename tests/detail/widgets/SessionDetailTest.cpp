@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,10 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -33,9 +37,14 @@
 #include "message/widgets/CodeLinesView.h"
 #include "message/widgets/MessageText.h"
 #include "store/Store.h"
+#include "terminals/ExternalTerminal.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "window/WindowModel.h"
+#include "ui/Badges.h"
+#include "ui/widgets/BadgeView.h"
+#include "ui/widgets/BlueButtonStyle.h"
+#include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/TagChip.h"
 
 using namespace Qt::StringLiterals;
@@ -318,7 +327,7 @@ TEST_F(SessionDetailTest, HeaderFactsAndMenu)
     QStringList facts;
     for (QLabel* l : full.facts())
         facts.append(l->text());
-    EXPECT_EQ(facts.size(), 6);
+    EXPECT_EQ(facts.size(), 5);
     EXPECT_TRUE(facts.contains(u"main"_s));
     EXPECT_TRUE(facts.contains(u"3 mensajes tuyos"_s));
     EXPECT_TRUE(facts.contains(QLocale().formattedDataSize(2048)));
@@ -331,8 +340,12 @@ TEST_F(SessionDetailTest, HeaderFactsAndMenu)
 
     SessionInfo slim = bare(u"s-slim"_s);
     slim.cwd.clear();
+    slim.userCount = 1;
     SessionDetail few(*store, slim);
-    EXPECT_EQ(few.facts().size(), 4);
+    EXPECT_EQ(few.facts().size(), 3);
+    const auto fewFacts = few.facts();
+    EXPECT_TRUE(std::any_of(fewFacts.begin(), fewFacts.end(),
+                            [](const QLabel* l) { return l->text() == u"1 mensaje tuyo"_s; }));
     EXPECT_FALSE(menuTexts(few).contains(u"Abrir carpeta del proyecto"_s));
 
     menuAction(full, u"Copiar ID de sesión"_s)->trigger();
@@ -623,4 +636,91 @@ TEST_F(SessionDetailTest, Renders)
         store->setTab(id, DetailTab::organisation);
     }
     QApplication::setPalette(QPalette());
+}
+
+namespace {
+
+QStringList factTexts(const SessionDetail& detail)
+{
+    QStringList out;
+    for (QLabel* l : detail.facts())
+        out.append(l->text());
+    return out;
+}
+
+QString promptsHeading(const SessionDetail& detail)
+{
+    for (QLabel* l : detail.organisation()->findChildren<QLabel*>())
+        if (l->text().startsWith(u"Lo que pediste en esta sesión"_s))
+            return l->text();
+    return {};
+}
+
+} // namespace
+
+// The resume button is the blue prominent button, the pin a blue icon
+// toggle lit while pinned, and the source shows as the sidebar's family
+// badge with its symbol.
+TEST_F(SessionDetailTest, HeaderLooks)
+{
+    for (const Source source : {Source::claude, Source::codex, Source::chatgpt}) {
+        SessionDetail detail(*store, bare(u"s-look"_s, source));
+        EXPECT_NE(BlueButtonStyle::of(detail.resumeButton()), nullptr);
+        ASSERT_NE(detail.sourceBadge(), nullptr);
+        EXPECT_EQ(detail.sourceBadge()->badge(), Badges::sourceBadge(source, false).badge);
+        EXPECT_FALSE(detail.sourceBadge()->badge().symbol.isEmpty());
+        EXPECT_EQ(detail.sourceBadge()->accessibleName(), Badges::sourceBadge(source, false).tooltip);
+    }
+    SessionDetail detail(*store, bare(u"s-pin"_s));
+    detail.show();
+    ASSERT_EQ(detail.pinButton()->buttonStyle(), ButtonStyle::BlueIconButtonStyle);
+    EXPECT_FALSE(detail.pinButton()->isActive());
+    QTest::mouseClick(detail.pinButton(), Qt::LeftButton);
+    EXPECT_TRUE(detail.pinButton()->isActive());
+    EXPECT_TRUE(store->orgFor(u"s-pin"_s).pinned);
+    QTest::mouseClick(detail.pinButton(), Qt::LeftButton);
+    EXPECT_FALSE(detail.pinButton()->isActive());
+    EXPECT_FALSE(store->orgFor(u"s-pin"_s).pinned);
+}
+
+// With no terminal application on the system the external resume is
+// offered disabled, with the reason; with one it carries its name.
+TEST_F(SessionDetailTest, WithoutATerminalApplicationTheExternalResumeSaysWhy)
+{
+    const QString bin = Sandbox::current().root() + u"/terminales"_s;
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ExternalTerminal::setSearchPath(bin);
+    SessionDetail detail(*store, bare(u"s-ext"_s));
+    QAction* item = menuAction(detail, u"Reanudar en ventana de terminal (No hay ninguna aplicación de terminal "
+                                       "instalada)"_s);
+    ASSERT_NE(item, nullptr) << menuTexts(detail).join(u" | "_s).toStdString();
+    EXPECT_FALSE(item->isEnabled());
+
+    writeFile(bin + u"/xterm"_s, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(bin + u"/xterm"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    item = menuAction(detail, u"Reanudar en ventana de XTerm"_s);
+    ASSERT_NE(item, nullptr) << menuTexts(detail).join(u" | "_s).toStdString();
+    EXPECT_TRUE(item->isEnabled());
+    ExternalTerminal::setSearchPath(std::nullopt);
+}
+
+// A rescan that re-reads the selected session's grown log brings the new
+// counts into the header and the form at once, without reselecting.
+TEST_F(SessionDetailTest, ARescanOfTheGrownLogUpdatesTheDetailInPlace)
+{
+    const QString id = u"s-crece"_s;
+    const QString path = writeClaudeLog(id, {userLine(id, u"primera"_s), answerLine(id, u"vale"_s)});
+    rescan();
+    SessionDetail detail(*store, sessionOf(*store, id));
+    detail.show();
+    EXPECT_TRUE(factTexts(detail).contains(u"1 mensaje tuyo"_s)) << factTexts(detail).join(u" | "_s).toStdString();
+    EXPECT_EQ(promptsHeading(detail), u"Lo que pediste en esta sesión (1)"_s);
+
+    writeClaudeLog(id, {userLine(id, u"primera"_s), answerLine(id, u"vale"_s), userLine(id, u"segunda"_s),
+                        answerLine(id, u"hecho"_s), userLine(id, u"tercera"_s)});
+    rescan();
+    EXPECT_TRUE(factTexts(detail).contains(u"3 mensajes tuyos"_s)) << factTexts(detail).join(u" | "_s).toStdString();
+    EXPECT_TRUE(factTexts(detail).contains(QLocale().formattedDataSize(QFileInfo(path).size())));
+    EXPECT_EQ(promptsHeading(detail), u"Lo que pediste en esta sesión (3)"_s);
+    EXPECT_EQ(detail.session().userCount, 3);
 }

@@ -13,6 +13,7 @@
 #include "devtools/widgets/CodeBox.h"
 #include "devtools/widgets/DevToolListModel.h"
 #include "devtools/widgets/DevToolsView.h"
+#include "devtools/widgets/ToolLook.h"
 #include "devtools/widgets/HashTool.h"
 #include "devtools/widgets/JSONTool.h"
 #include "ToolWait.h"
@@ -55,7 +56,17 @@ TEST(DevToolsView, OpensWithJsonSelectedAnEmptySearchAndTheWindowSizes)
     EXPECT_NE(qobject_cast<JSONTool*>(view.toolView()), nullptr);
     EXPECT_EQ(view.minimumSize(), QSize(820, 520));
     EXPECT_EQ(view.splitter()->widget(0)->minimumWidth(), 200);
-    EXPECT_EQ(view.splitter()->sizes().value(0), 230);
+    // 230 ideally, more when the longest title needs it: every title whole.
+    EXPECT_GE(view.splitter()->sizes().value(0), 230);
+    const DevToolListModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row);
+        const QString title = index.data().toString();
+        if (index.data(DevToolListModel::HeaderRole).toBool())
+            continue;
+        const int room = view.list()->visualRect(index).width() - (12 + 16 + 7 + 6);
+        EXPECT_LE(QFontMetrics(ToolLook::body()).horizontalAdvance(title), room) << title.toStdString();
+    }
     // Five sections, sixteen tools.
     EXPECT_EQ(sidebar(view).size(), 21);
     EXPECT_EQ(sidebar(view).first(), QStringLiteral("#Formatear"));

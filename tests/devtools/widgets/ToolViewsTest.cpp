@@ -32,6 +32,7 @@
 #include "devtools/widgets/JWTTool.h"
 #include "devtools/widgets/RegexMatchModel.h"
 #include "devtools/widgets/RegexTool.h"
+#include "devtools/widgets/StatsTool.h"
 #include "devtools/widgets/SymbolButton.h"
 #include "devtools/widgets/ToneLabel.h"
 #include "devtools/widgets/TwoWayTool.h"
@@ -115,7 +116,9 @@ TEST(CodeBox, PasteReplacesTheWholeTextAndIgnoresAnImage)
     EXPECT_EQ(changed.size(), 2);
 }
 
-TEST(TwoWayTool, ConvertsOnlyWhenPressedAndASuccessClearsTheMessage)
+// Nothing converts before a button is pressed; afterwards the result follows
+// every edit in the direction last pressed.
+TEST(TwoWayTool, ConvertsOnPressThenFollowsTypingAndASuccessClearsTheMessage)
 {
     TwoWayTool tool(*TwoWayConversion::forTool(DevTool::base64));
     EXPECT_EQ(tool.encodeButton()->text(), QStringLiteral("Codificar"));
@@ -133,6 +136,17 @@ TEST(TwoWayTool, ConvertsOnlyWhenPressedAndASuccessClearsTheMessage)
     EXPECT_EQ(tool.result()->text(), QStringLiteral("YQ=="));
     EXPECT_FALSE(tool.errorLine()->message().has_value());
     EXPECT_FALSE(tool.errorLine()->isVisibleTo(&tool));
+
+    pasteInto(tool.input(), QStringLiteral("Hola mundo"));
+    EXPECT_EQ(tool.result()->text(), QStringLiteral("SG9sYSBtdW5kbw=="));
+    pasteInto(tool.input(), QStringLiteral("Hola mundo!"));
+    EXPECT_EQ(tool.result()->text(), QStringLiteral("SG9sYSBtdW5kbyE="));
+
+    tool.decodeButton()->click();
+    EXPECT_TRUE(tool.errorLine()->message().has_value());
+    pasteInto(tool.input(), QStringLiteral("SG9sYQ=="));
+    EXPECT_EQ(tool.result()->text(), QStringLiteral("Hola"));
+    EXPECT_FALSE(tool.errorLine()->message().has_value());
 }
 
 TEST(JSONTool, ReformatsWhenTheIndentationOrTheSortingChangesWithoutAnEdit)
@@ -274,22 +288,31 @@ TEST(UUIDTool, DefaultsGiveFiveLowerCaseHyphenatedLines)
     EXPECT_NE(tool.output()->text(), before.toUpper());
 }
 
-TEST(ColorTool, HexAppliedOnReturnAndRewrittenAfterLaterChangesOnly)
+TEST(ColorTool, HexAppliesWhileTypedAndIsRewrittenOnReturnAndAfterLaterChanges)
 {
     ColorTool tool;
     EXPECT_EQ(tool.hexField()->text(), QStringLiteral("#D97857"));
-    EXPECT_EQ(tool.rows().first()->value(), QStringLiteral("#D87756"));
+    EXPECT_EQ(tool.rows().first()->value(), QStringLiteral("#D97857"));
     EXPECT_EQ(tool.swatch()->size(), QSize(90, 60));
 
-    tool.hexField()->setText(QStringLiteral("zzz"));
+    tool.hexField()->clear();
+    QTest::keyClicks(tool.hexField(), QStringLiteral("zzz"));
     QTest::keyClick(tool.hexField(), Qt::Key_Return);
-    EXPECT_EQ(tool.rows().first()->value(), QStringLiteral("#D87756"));
+    EXPECT_EQ(tool.rows().first()->value(), QStringLiteral("#D97857"));
     EXPECT_EQ(tool.hexField()->text(), QStringLiteral("zzz"));
 
-    tool.hexField()->setText(QStringLiteral("abc"));
-    QTest::keyClick(tool.hexField(), Qt::Key_Return);
-    EXPECT_EQ(tool.hexField()->text(), QStringLiteral("#AABBCC"));
+    // Typed: the rows follow each valid text, the field keeps what was typed.
+    tool.hexField()->clear();
+    QTest::keyClicks(tool.hexField(), QStringLiteral("abc"));
+    EXPECT_EQ(tool.hexField()->text(), QStringLiteral("abc"));
     EXPECT_EQ(tool.rows().at(1)->value(), QStringLiteral("rgb(170, 187, 204)"));
+    QTest::keyClicks(tool.hexField(), QStringLiteral("d"));
+    EXPECT_EQ(tool.rows().at(1)->value(), QStringLiteral("rgb(170, 187, 204)")) << "four digits are no colour";
+    QTest::keyClicks(tool.hexField(), QStringLiteral("ef"));
+    EXPECT_EQ(tool.rows().first()->value(), QStringLiteral("#ABCDEF"));
+    EXPECT_EQ(tool.rows().at(3)->value(), QStringLiteral("QColor(171, 205, 239)"));
+    QTest::keyClick(tool.hexField(), Qt::Key_Return);
+    EXPECT_EQ(tool.hexField()->text(), QStringLiteral("#ABCDEF"));
 
     tool.setColour({0, 0, 1});
     EXPECT_EQ(tool.hexField()->text(), QStringLiteral("#0000FF"));
@@ -421,4 +444,17 @@ TEST(JSONTool, ABigPastedJSONIsShownThroughWindowsAndTypedInto)
     ASSERT_TRUE(
         waitUntil([&] { return tool.errorLine()->message() == edited.error && !tool.compute()->busy(); }, 30000));
     EXPECT_EQ(tool.result()->text(), edited.output);
+}
+
+TEST(StatsTool, ALabelBesideOneIsSingular)
+{
+    StatsTool tool;
+    pasteInto(tool.input(), QStringLiteral("hola"));
+    ASSERT_TRUE(waitUntil([&tool] { return tool.figures().value(0) == QLatin1String("4"); }));
+    ASSERT_TRUE(settled(tool.compute()));
+    EXPECT_EQ(tool.figures().join(u'|'), QStringLiteral("4|1|1|4|1"));
+    EXPECT_EQ(tool.labels().join(u'|'), QStringLiteral("Caracteres|Palabra|Línea|Bytes (UTF-8)|Minuto de lectura"));
+    pasteInto(tool.input(), QStringLiteral("a b\nc"));
+    ASSERT_TRUE(waitUntil([&tool] { return tool.figures().value(0) == QLatin1String("5"); }));
+    EXPECT_EQ(tool.labels().join(u'|'), QStringLiteral("Caracteres|Palabras|Líneas|Bytes (UTF-8)|Minuto de lectura"));
 }

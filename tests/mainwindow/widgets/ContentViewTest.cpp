@@ -14,6 +14,7 @@
 
 #include "Palettes.h"
 #include "Sandbox.h"
+#include "catalogue/DemoData.h"
 #include "SidebarSupport.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "mainwindow/widgets/MissingToolsBanner.h"
@@ -157,6 +158,37 @@ TEST_F(ContentViewTest, TheBannerSaysWhatIsMissingAndChecksAgainOffTheGuiThread)
     EXPECT_FALSE(banner->isVisible());
 }
 
+TEST_F(ContentViewTest, TheBannerInstallsTheExampleSessionsAndOffersThemAgainOnceRemoved)
+{
+    ContentView* c = content(windowFor(store->mainWindow()));
+    store->setTools(ToolCheck::Status{});
+    QApplication::processEvents();
+    MissingToolsBanner* banner = c->banner();
+    ASSERT_TRUE(banner->isVisible());
+    QPushButton* examples = banner->examplesButton();
+    EXPECT_TRUE(examples->isVisible());
+    EXPECT_EQ(examples->text(), u"Probar con sesiones de ejemplo"_s);
+    EXPECT_EQ(examples->accessibleName(), u"Probar con sesiones de ejemplo"_s);
+    const auto listed = [&] {
+        int n = 0;
+        for (const SessionInfo& s : store->sessions())
+            n += s.id == QLatin1String(DemoData::claudeId) || s.id == QLatin1String(DemoData::codexId)
+                 || s.id == QLatin1String(DemoData::chatgptId);
+        return n;
+    };
+    examples->click();
+    ASSERT_TRUE(waitFor([&] { return listed() == 3; }, 120000));
+    EXPECT_TRUE(DemoData::isInstalled());
+    EXPECT_TRUE(waitFor([&] { return !examples->isVisible(); }));
+    EXPECT_TRUE(banner->isVisible());
+
+    // Removed (as the settings do): listed no more, and offered again.
+    DemoData::remove();
+    store->refreshWhenIdle();
+    ASSERT_TRUE(waitFor([&] { return listed() == 0; }, 120000));
+    EXPECT_TRUE(waitFor([&] { return examples->isVisible(); }));
+}
+
 TEST_F(ContentViewTest, ClosingAnExtraWindowAsksWhileAnyTerminalRunsAProgram)
 {
     store->setTools(ready());
@@ -228,6 +260,35 @@ TEST_F(ContentViewTest, ThePaneOpeningCollapsesTheSidebar)
     store->mainWindow()->setEditorOpen(false);
     ASSERT_TRUE(waitFor([&] { return c->sidebar()->isVisible() && c->sidebar()->width() > 200; }));
     EXPECT_FALSE(c->editorSlot()->isVisible());
+}
+
+// The code pane is told whether the detail shows the terminal area, as the
+// selection and its tab change: only then does the focused terminal's
+// folder win over the selected session's.
+TEST_F(ContentViewTest, TheCodePaneKnowsWhetherTheTerminalTabIsShown)
+{
+    store->setTools(ready());
+    const QString root = Sandbox::current().root();
+    list({session(u"s1"_s, Source::claude, root, u"uno"_s), session(u"s2"_s, Source::claude, root, u"dos"_s)});
+    QList<bool> told;
+    ContentView::Hooks hooks;
+    hooks.editor = [](WindowModel*) { return new QWidget; };
+    hooks.editorTerminalActive = [&](QWidget*, bool active) { told << active; };
+    ContentView* c = content(windowFor(store->mainWindow(), hooks));
+    store->setTab(u"s1"_s, DetailTab::terminal);
+    store->setTab(u"s2"_s, DetailTab::organisation);
+    store->mainWindow()->setEditorOpen(true);
+    c->setSelection(u"s1"_s);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last());
+    c->setSelection(u"s2"_s);
+    EXPECT_FALSE(told.last());
+    store->setTab(u"s2"_s, DetailTab::terminal);
+    EXPECT_TRUE(told.last());
+    store->setTab(u"s2"_s, DetailTab::conversation);
+    EXPECT_FALSE(told.last());
+    c->setSelection(std::nullopt);
+    EXPECT_FALSE(told.last());
 }
 
 // The main window with sessions, pending launches, a smart run, tags and

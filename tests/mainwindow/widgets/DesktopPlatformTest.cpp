@@ -46,14 +46,10 @@ protected:
         window->resize(900, 600);
         window->show();
         DesktopPlatform::install(*store, [this](const WindowModel*) { return window.get(); });
-        DesktopPlatform::setSheetPresenter([this](QWidget* on, WindowModel* model, const std::optional<QString>&) {
-            presented << std::make_pair(on, model);
-        });
     }
 
     void TearDown() override
     {
-        DesktopPlatform::setSheetPresenter({});
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != window.get() && w->isVisible())
                 w->close();
@@ -67,7 +63,6 @@ protected:
 
     std::unique_ptr<Store> store;
     std::unique_ptr<QWidget> window;
-    QList<std::pair<QWidget*, WindowModel*>> presented;
 };
 
 } // namespace
@@ -82,7 +77,6 @@ TEST_F(DesktopPlatformTest, NoSheetIsStackedOnAQuestionOfAnyVisibleWindow)
     EXPECT_TRUE(DesktopPlatform::windowShowsSheet());
     store->presentNewSession();
     waitFor([] { return false; }, 600);
-    EXPECT_TRUE(presented.isEmpty());
     EXPECT_FALSE(store->active()->showNewSession());
 
     // Escape answers -1; with the box gone the request goes through, later.
@@ -90,9 +84,8 @@ TEST_F(DesktopPlatformTest, NoSheetIsStackedOnAQuestionOfAnyVisibleWindow)
     ASSERT_TRUE(waitFor([&] { return answer == -1; }));
     ASSERT_TRUE(waitFor([] { return !DesktopPlatform::windowShowsSheet(); }));
     store->presentNewSession();
-    EXPECT_TRUE(presented.isEmpty());
-    ASSERT_TRUE(waitFor([&] { return !presented.isEmpty(); }));
-    EXPECT_EQ(presented.first(), std::make_pair(window.get(), store->active()));
+    EXPECT_FALSE(store->active()->showNewSession());
+    ASSERT_TRUE(waitFor([&] { return store->active()->showNewSession(); }));
 }
 
 TEST_F(DesktopPlatformTest, AQuestionAnswersWithTheButtonsIndex)

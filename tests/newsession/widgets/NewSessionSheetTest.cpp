@@ -258,6 +258,41 @@ TEST_F(Sheet, TheDefaultModelArrivesFromThePool)
     EXPECT_EQ(load.option(Source::claude), Models::defaultOption(Source::claude));
 }
 
+TEST_F(Sheet, GrowsWithItsProblemLineAndClipsNothing)
+{
+    ToolCheck::Status tools = both();
+    tools.codexSignedIn = false;
+    open(tools);
+    type(u"Tienda"_s);
+    QTest::qWait(30);
+    const QWidget* form = sheet->findChild<QWidget*>(u"newSessionForm"_s);
+    ASSERT_TRUE(form);
+    // Everything a row holds fits its row; the rows fit the form and the
+    // form the sheet, with or without the problem line.
+    const auto fits = [&] {
+        QWidget* rows[] = {sheet->claudeChoice(), sheet->codexChoice(), sheet->modelPicker(), sheet->nameField()};
+        for (QWidget* w : rows) {
+            const QRect r(w->mapTo(sheet.get(), QPoint(0, 0)), w->size());
+            if (w->height() < w->minimumSizeHint().height() || !form->geometry().contains(r))
+                return false;
+        }
+        return form->height() >= form->minimumSizeHint().height()
+               && sheet->rect().contains(sheet->createButton()->geometry());
+    };
+    EXPECT_FALSE(sheet->problemLabel()->isVisible());
+    EXPECT_TRUE(fits());
+    const int before = sheet->height();
+
+    sheet->codexChoice()->click();
+    QTest::qWait(30);
+    ASSERT_TRUE(sheet->problemLabel()->isVisible());
+    EXPECT_GT(sheet->height(), before);
+    EXPECT_TRUE(fits());
+    const QRect problem(sheet->problemLabel()->mapTo(sheet.get(), QPoint(0, 0)), sheet->problemLabel()->size());
+    EXPECT_GE(problem.top(), form->geometry().bottom());
+    EXPECT_GE(sheet->problemLabel()->height(), sheet->problemLabel()->heightForWidth(sheet->problemLabel()->width()));
+}
+
 TEST_F(Sheet, RendersInBothLooks)
 {
     for (const auto& [palette, look] :

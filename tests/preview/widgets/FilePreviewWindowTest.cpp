@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -162,6 +166,47 @@ TEST(FilePreviewScreen, ShowsTheHomeAsTildeAndCopiesTheFullPath)
     EXPECT_EQ(QApplication::clipboard()->text(), path);
     EXPECT_EQ(FilePreviewScreen::shortPath(u"/etc/hosts"_s), u"/etc/hosts"_s);
     EXPECT_EQ(FilePreviewScreen::shortPath(Sandbox::current().home() + u"x/y"_s), Sandbox::current().home() + u"x/y"_s);
+}
+
+TEST(FilePreviewScreen, DirectionMarksInThePathAreShownWrittenOut)
+{
+    // "factura<RLO>fdp.exe.txt" would read "facturatxt.exe.pdf".
+    Files files;
+    DesktopRecorder desktop;
+    const QString path = files.write(QString::fromUtf16(u"factura\u202Efdp.exe.txt"), "hola\n");
+    FilePreviewScreen screen(path);
+    screen.resize(1600, 500);
+    screen.show();
+    EXPECT_TRUE(screen.pathLabel()->text().endsWith(u"/factura\\u202Efdp.exe.txt"_s))
+        << qPrintable(screen.pathLabel()->text());
+    EXPECT_FALSE(screen.pathLabel()->text().contains(QChar(0x202E)));
+    // What is copied and opened is the file's own path.
+    screen.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), path);
+    ASSERT_TRUE(screen.openButton());
+    screen.openButton()->click();
+    EXPECT_EQ(desktop.opened.last(), path);
+
+    // The preview window's title too.
+    FreshWindow fresh;
+    FilePreviewWindow::show(path);
+    ASSERT_NE(FilePreviewWindow::window(), nullptr);
+    EXPECT_EQ(FilePreviewWindow::window()->windowTitle(), u"factura\\u202Efdp.exe.txt"_s);
+}
+
+TEST(FilePreviewScreen, OnlyARegularFileIsOfferedToTheDefaultApplication)
+{
+    // A named pipe and a link to /dev/zero under a harmless name.
+    Files files;
+    const QString fifo = files.write(u"tubo.txt"_s, "");
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = QFileInfo(fifo).absolutePath() + u"/cero.txt"_s;
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    for (const QString& path : {fifo, zero}) {
+        FilePreviewScreen screen(path);
+        EXPECT_EQ(screen.openButton(), nullptr) << path.toStdString();
+    }
 }
 
 TEST(FilePreviewWindow, AFolderIsRevealedAndOpensNoWindow)

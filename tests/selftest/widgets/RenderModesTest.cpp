@@ -66,7 +66,7 @@ struct Screen
 // Every screen whose view this build holds, with its size in points.
 const Screen builtIn[] = {
     {"json", {1180, 700}},  {"diff", {1180, 700}},        {"regex", {1000, 720}},   {"jwt", {1000, 720}},
-    {"nueva", {560, 520}},  {"chat", {700, 520}},         {"paneles", {900, 560}},  {"botones", {640, 130}},
+    {"nueva", {560, 520}},  {"chat", {700, 520}},         {"paneles", {900, 560}},  {"botones", {520, 130}},
     {"agente", {560, 460}}, {"boveda-aviso", {780, 540}}, {"boveda", {780, 540}},   {"boveda-nueva", {780, 540}},
     {"about", {440, 470}},  {"feedback", {520, 460}},     {"settings", {560, 700}},
 };
@@ -128,7 +128,7 @@ TEST(RenderUI, AnOutputThatCannotBeWrittenPrintsNoOkButOneLineOnStandardError)
     EXPECT_FALSE(QFile::exists(output));
 }
 
-TEST(RenderUI, NamesAreComparedExactlyAndAnyOtherNameGivesTheCodeWorkspaceOfTheRoot)
+TEST(RenderUI, TheCodeScreenIsTheCodeWorkspaceOfTheRoot)
 {
     const QString root = Sandbox::current().root() + u"/proyecto"_s;
     ASSERT_TRUE(QDir().mkpath(root));
@@ -139,19 +139,37 @@ TEST(RenderUI, NamesAreComparedExactlyAndAnyOtherNameGivesTheCodeWorkspaceOfTheR
         return new QLabel(u"espacio de código"_s);
     });
     const QString output = Sandbox::current().root() + u"/captura.png"_s;
-    for (const QString& name : {u"JSON"_s, u"Json"_s, u"otra"_s}) {
-        const Capture c = renderUI(name, output, false);
-        EXPECT_EQ(c.out, u"ok "_s + output + u'\n') << name.toStdString() << c.err.toStdString();
-        EXPECT_EQ(QImage(output).size(), QSize(900, 640) * qApp->devicePixelRatio());
-    }
-    ASSERT_EQ(starts.size(), 3);
-    for (const RenderHooks::CodeWorkspaceStart& start : std::as_const(starts)) {
-        EXPECT_EQ(start.root, root);
-        EXPECT_EQ(start.startFile, root + u"/package.json"_s);
-        EXPECT_TRUE(start.compact);
-        EXPECT_FALSE(start.versions);
-    }
+    QTextStream out(stdout);
+    QString said;
+    QTextStream err(&said);
+    EXPECT_EQ(RenderUI::run(u"codigo"_s, output, false, out, err), 0) << said.toStdString();
+    EXPECT_EQ(QImage(output).size(), QSize(900, 640) * qApp->devicePixelRatio());
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts.at(0).root, root);
+    EXPECT_EQ(starts.at(0).startFile, root + u"/package.json"_s);
+    EXPECT_TRUE(starts.at(0).compact);
+    EXPECT_FALSE(starts.at(0).versions);
     RenderHooks::setCodeWorkspace({});
+}
+
+// Names are compared exactly: any other name is said with the list of
+// screens, nothing is written and the status is 2.
+TEST(RenderUI, AnUnknownNameIsSaidWithTheScreensAndGivesStatusTwo)
+{
+    const QString output = Sandbox::current().root() + u"/captura.png"_s;
+    for (const QString& name : {u"JSON"_s, u"Json"_s, u"otra"_s}) {
+        Capture c;
+        QTextStream out(&c.out);
+        QTextStream err(&c.err);
+        EXPECT_EQ(RenderUI::run(name, output, false, out, err), 2) << name.toStdString();
+        out.flush();
+        err.flush();
+        EXPECT_TRUE(c.out.isEmpty()) << c.out.toStdString();
+        EXPECT_TRUE(c.err.contains(u"«"_s + name + u"»"_s)) << c.err.toStdString();
+        for (const QString& screen : RenderUI::screens())
+            EXPECT_TRUE(c.err.contains(screen)) << screen.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
 }
 
 TEST(RenderUI, TheImageScreenOpensTheDemonstrationPictureAndRemovesItsFolderAfterwards)
@@ -234,6 +252,11 @@ TEST(RenderIDE, AlwaysDarkWithTheStartFileAndTheVersionsButtonClicked)
     EXPECT_EQ(versionClicks, 1);
     EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(QImage(output).size(), QSize(860, 640) * qApp->devicePixelRatio());
+
+    // An absolute path is the file itself, not a name below the folder.
+    const QString elsewhere = Sandbox::current().root() + u"/fuera/notas.txt"_s;
+    RenderIDE::run(root, output, false, {u"archivo="_s + elsewhere}, out, err);
+    EXPECT_EQ(seen.startFile, elsewhere);
     RenderHooks::setCodeWorkspace({});
 }
 

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 
 #include "Palettes.h"
@@ -63,6 +65,82 @@ protected:
     }
 
     std::unique_ptr<SidebarView> view;
+};
+
+// A paint device that keeps the text drawn on it, line by line.
+class TextRecorder final : public QPaintDevice
+{
+public:
+    QStringList texts;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 400;
+        case PdmHeight:
+            return 200;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextRecorder& owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { m_owner.texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder& m_owner;
+    };
+    mutable Engine m_engine{*this};
+};
+
+// The texts the list's delegate draws for the row of `id`.
+QStringList drawnTexts(LiveListView* list, const QString& id)
+{
+    TextRecorder recorder;
+    QPainter painter(&recorder);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    const QModelIndex index = list->liveModel()->index(list->liveModel()->rowOf(id));
+    option.rect = QRect(QPoint(0, 0), list->visualRect(index).size());
+    list->rowDelegate()->paint(&painter, option, index);
+    painter.end();
+    return recorder.texts;
+}
+
+// Paint events the widget gets from now on.
+struct PaintCount final : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 } // namespace
@@ -212,6 +290,28 @@ TEST_F(SidebarViewTest, TextThatLooksLikeMarkupIsShownLiterally)
     EXPECT_TRUE(literal);
     for (QLabel* label : view->findChildren<QLabel*>())
         EXPECT_NE(label->textFormat(), Qt::RichText);
+}
+
+TEST_F(SidebarViewTest, DirectionMarksInNamesAreShownWrittenOut)
+{
+    // A right-to-left override in a title and in the project folder's name
+    // paints as the same row as the override written out by hand.
+    const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QString root = Sandbox::current().root();
+    list({session(u"a"_s, Source::claude, root + QString::fromUtf16(u"/proj\u202Etxt.exe"),
+                  QString::fromUtf16(u"factura\u202Efdp.exe\u200B"), when),
+          session(u"b"_s, Source::claude, root + u"/proj\\u202Etxt.exe"_s, u"factura\\u202Efdp.exe\\u200B"_s, when)});
+    show();
+    settle();
+    LiveListView* rows = view->liveList();
+    const auto rowImage = [&](const QString& id) {
+        const QRect r = rows->visualRect(rows->liveModel()->index(rows->liveModel()->rowOf(id)));
+        return rows->viewport()->grab(r).toImage();
+    };
+    const QImage spoofed = rowImage(u"a"_s);
+    ASSERT_FALSE(spoofed.isNull());
+    EXPECT_EQ(spoofed, rowImage(u"b"_s));
+    spoofed.save(QStringLiteral(QV_BINARY_DIR "/sidebar-direction-marks.png"));
 }
 
 TEST_F(SidebarViewTest, TheListBoxScrollsOnlyBeyondItsLimitAndItsBarDragsToBothEnds)
@@ -395,4 +495,57 @@ TEST_F(SidebarViewTest, TheListBoxEasesToANewlySelectedRow)
     view->setSelection(u"s00"_s);
     view->sync();
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 20000);
+}
+
+// A next step shows behind one arrow, and typing it in the detail repaints
+// its row at once.
+TEST_F(SidebarViewTest, TheNextStepShowsOnceArrowedAndAtOnce)
+{
+    list(three());
+    setOrg(u"b"_s, [](Org& o) { o.nextStep = u"Probar el endpoint con curl"_s; });
+    show();
+    const QStringList drawn = drawnTexts(view->liveList(), u"b"_s);
+    EXPECT_TRUE(drawn.contains(u"→ Probar el endpoint con curl"_s)) << drawn.join(u" | "_s).toStdString();
+    for (const QString& t : drawn)
+        EXPECT_FALSE(t.contains(u"→ →"_s)) << t.toStdString();
+
+    QSignalSpy repaints(view->liveList()->liveModel(), &QAbstractItemModel::dataChanged);
+    Org o = store->orgFor(u"a"_s);
+    o.nextStep = u"Revisar"_s;
+    store->setOrgTyped(u"a"_s, o);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    bool rowA = false;
+    for (const QList<QVariant>& signal : repaints) {
+        const int first = signal.at(0).toModelIndex().row();
+        const int last = signal.at(1).toModelIndex().row();
+        const int row = view->liveList()->liveModel()->rowOf(u"a"_s);
+        rowA = rowA || (first <= row && row <= last);
+    }
+    EXPECT_TRUE(rowA);
+    EXPECT_TRUE(drawnTexts(view->liveList(), u"a"_s).contains(u"→ Revisar"_s));
+    store->waitForOrgWrites();
+}
+
+// A smart run's row follows its runner at once: the first turn's prompt
+// replaces "Sin mensajes todavía" without anything else happening.
+TEST_F(SidebarViewTest, ASmartRowFollowsItsRunnerAtOnce)
+{
+    SmartRunner* runner = smart(u"Inteligente"_s);
+    show();
+    const QString id = runner->session().listId();
+    ASSERT_GE(view->liveList()->liveModel()->rowOf(id), 0);
+    EXPECT_TRUE(drawnTexts(view->liveList(), id).contains(u"Sin mensajes todavía"_s));
+    PaintCount count;
+    view->liveList()->viewport()->installEventFilter(&count);
+    QApplication::processEvents();
+    count.paints = 0;
+    SmartSession s = runner->session();
+    SmartTurn t;
+    t.prompt = u"Arregla el test"_s;
+    s.turns << t;
+    runner->setSession(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.paints > 0; }, 20000));
+    EXPECT_TRUE(drawnTexts(view->liveList(), id).contains(u"Arregla el test"_s));
+    view->liveList()->viewport()->removeEventFilter(&count);
 }

@@ -36,9 +36,9 @@ struct Panes
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
     }
-    TerminalHost* host(QWidget* pane, TerminalSession* s, bool focused, std::function<void()> click)
+    TerminalHost* host(QWidget* pane, TerminalSession* s, std::function<void()> click)
     {
-        auto* h = new TerminalHost(s, focused, std::move(click), pane);
+        auto* h = new TerminalHost(s, std::move(click), pane);
         pane->layout()->addWidget(h);
         h->show();
         return h;
@@ -53,13 +53,13 @@ TEST(TerminalHost, MovingToAnotherPaneKeepsTheViewAndItsProcess)
     TerminalSession session(QStringLiteral("tab"));
     session.start(Sandbox::current().home(), QStringLiteral("printf 'marca\\n'"));
     Panes panes;
-    TerminalHost* first = panes.host(panes.left, &session, false, [] {});
+    TerminalHost* first = panes.host(panes.left, &session, [] {});
     TerminalView* view = TerminalView::of(&session);
     EXPECT_EQ(view->parentWidget(), first);
     const int pid = session.shellPid();
     ASSERT_TRUE(waitFor([&] { return session.screen().rowText(0).contains(QStringLiteral("marca")); }));
 
-    TerminalHost* second = panes.host(panes.right, &session, false, [] {});
+    TerminalHost* second = panes.host(panes.right, &session, [] {});
     EXPECT_EQ(TerminalView::of(&session), view);
     EXPECT_EQ(view->parentWidget(), second);
     EXPECT_EQ(first->findChildren<TerminalView*>().size(), 0);
@@ -68,47 +68,70 @@ TEST(TerminalHost, MovingToAnotherPaneKeepsTheViewAndItsProcess)
     EXPECT_TRUE(session.screen().rowText(0).contains(QStringLiteral("marca")));
 
     // The old pane's update takes it back; dismantling leaves it alive.
-    first->update(false, [] {});
+    first->update([] {});
     EXPECT_EQ(view->parentWidget(), first);
     delete first;
     EXPECT_EQ(TerminalView::of(&session), view);
-    second->update(false, [] {});
+    second->update([] {});
     EXPECT_EQ(view->parentWidget(), second);
 
-    // A pane that takes the view back as it becomes the focused one gives
-    // it the keyboard too.
-    TerminalHost* third = panes.host(panes.left, &session, false, [] {});
+    // A pane that takes the view back leaves the keyboard where it is; a
+    // terminal asked for gets it there.
+    TerminalHost* third = panes.host(panes.left, &session, [] {});
     EXPECT_EQ(view->parentWidget(), third);
     auto* other = new QLineEdit(&panes.window);
     other->show();
     other->setFocus();
     ASSERT_TRUE(waitFor([&] { return other->hasFocus(); }));
-    second->update(true, [] {});
+    second->update([] {});
     EXPECT_EQ(view->parentWidget(), second);
+    QTest::qWait(30);
+    EXPECT_TRUE(other->hasFocus());
+    session.askForKeyboard();
     EXPECT_TRUE(waitFor([&] { return view->hasFocus(); }));
+    EXPECT_FALSE(session.wantsKeyboard());
     session.stop();
 }
 
-TEST(TerminalHost, FocusIsTakenOnceWhenThePaneBecomesFocused)
+// Showing a terminal in a pane never takes the keyboard; asking for the
+// terminal does, once, when its view is shown, also when it was asked for
+// while hidden.
+TEST(TerminalHost, TheKeyboardMovesOnlyToATerminalAskedFor)
 {
     qputenv("SHELL", "/bin/bash");
     TerminalSession a(QStringLiteral("tab"));
     TerminalSession b(QStringLiteral("tab"));
     Panes panes;
-    TerminalHost* ha = panes.host(panes.left, &a, true, [] {});
-    TerminalHost* hb = panes.host(panes.right, &b, false, [] {});
+    auto* list = new QLineEdit(&panes.window);
+    panes.window.layout()->addWidget(list);
+    list->show();
+    list->setFocus();
+    ASSERT_TRUE(waitFor([&] { return list->hasFocus(); }));
+    panes.host(panes.left, &a, [] {});
+    TerminalHost* hb = panes.host(panes.right, &b, [] {});
     TerminalView* va = TerminalView::of(&a);
     TerminalView* vb = TerminalView::of(&b);
-    ASSERT_TRUE(waitFor([&] { return va->hasFocus(); }));
-
-    hb->update(true, [] {});
-    ha->update(false, [] {});
-    ASSERT_TRUE(waitFor([&] { return vb->hasFocus(); }));
-    // Further updates with focused still true do not pull focus back.
-    va->setFocus();
-    hb->update(true, [] {});
     QTest::qWait(30);
-    EXPECT_TRUE(va->hasFocus());
+    EXPECT_TRUE(list->hasFocus());
+
+    a.askForKeyboard();
+    ASSERT_TRUE(waitFor([&] { return va->hasFocus(); }));
+    EXPECT_FALSE(a.wantsKeyboard());
+    // Redrawing the panes does not pull the keyboard back.
+    list->setFocus();
+    ASSERT_TRUE(waitFor([&] { return list->hasFocus(); }));
+    hb->update([] {});
+    QTest::qWait(30);
+    EXPECT_TRUE(list->hasFocus());
+
+    // Asked for while its pane is hidden: taken when it shows again.
+    panes.right->hide();
+    b.askForKeyboard();
+    QApplication::processEvents();
+    EXPECT_TRUE(list->hasFocus());
+    panes.right->show();
+    EXPECT_TRUE(waitFor([&] { return vb->hasFocus(); }));
+    EXPECT_FALSE(b.wantsKeyboard());
 }
 
 TEST(TerminalHost, ClicksInsideThePaneAreReportedAndStillReachTheTerminal)
@@ -119,8 +142,8 @@ TEST(TerminalHost, ClicksInsideThePaneAreReportedAndStillReachTheTerminal)
     a.start(Sandbox::current().home(), QStringLiteral("printf 'uno dos\\n'"));
     Panes panes;
     int clicksA = 0, clicksB = 0;
-    TerminalHost* ha = panes.host(panes.left, &a, false, [&] { ++clicksA; });
-    panes.host(panes.right, &b, false, [&] { ++clicksB; });
+    TerminalHost* ha = panes.host(panes.left, &a, [&] { ++clicksA; });
+    panes.host(panes.right, &b, [&] { ++clicksB; });
     TerminalView* va = TerminalView::of(&a);
     ASSERT_TRUE(waitFor([&] { return a.screen().rowText(0).contains(QStringLiteral("uno dos")); }));
     QTest::qWait(60);

@@ -318,24 +318,28 @@ TEST(TerminalView, CtrlKeysBelongToTheTerminalExceptTheWindowOnes)
 {
     Shown t(QStringLiteral("stty -echo; cat -v"));
     ASSERT_TRUE(t.busy());
-    int reverse = 0, nextTab = 0, newTab = 0;
+    int reverse = 0, nextTab = 0, newTab = 0, quit = 0;
     QShortcut r(QKeySequence(Qt::CTRL | Qt::Key_R), &t.window);
     QShortcut next(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &t.window);
     QShortcut tab(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), &t.window);
+    QShortcut leave(QKeySequence(Qt::CTRL | Qt::Key_Q), &t.window);
     QObject::connect(&r, &QShortcut::activated, &t.window, [&] { ++reverse; });
     QObject::connect(&next, &QShortcut::activated, &t.window, [&] { ++nextTab; });
     QObject::connect(&tab, &QShortcut::activated, &t.window, [&] { ++newTab; });
+    QObject::connect(&leave, &QShortcut::activated, &t.window, [&] { ++quit; });
     t.window.activateWindow();
     t.view->setFocus();
     QTest::qWait(100);
     QTest::keyClick(t.view, Qt::Key_R, Qt::ControlModifier);
     QTest::keyClick(t.view, Qt::Key_PageDown, Qt::ControlModifier);
     QTest::keyClick(t.view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(t.view, Qt::Key_Q, Qt::ControlModifier);
     QTest::keyClick(t.view, Qt::Key_Return);
-    EXPECT_TRUE(shows(t.session, QStringLiteral("^R"))) << qPrintable(screenText(t.session));
+    EXPECT_TRUE(shows(t.session, QStringLiteral("^R^T"))) << qPrintable(screenText(t.session));
     EXPECT_EQ(reverse, 0);
     EXPECT_EQ(nextTab, 1);
-    EXPECT_EQ(newTab, 1);
+    EXPECT_EQ(newTab, 0);
+    EXPECT_EQ(quit, 1);
 }
 
 TEST(TerminalView, MouseReportsStayInsideTheGrid)

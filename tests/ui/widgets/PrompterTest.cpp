@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The prompter's questions are window-modal alerts that answer later, with
 // the button's index, -1 for Escape or a window that went away.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -44,6 +47,7 @@ TEST(Prompter, AQuestionReturnsAtOnceAndAnswersWithTheButton)
         ASSERT_TRUE(box);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(box->iconPixmap().isNull()) << "an alert without its icon";
         EXPECT_EQ(box->buttons().size(), 2);
         if (c.press >= 0) {
             for (QAbstractButton* b : box->buttons())
@@ -84,6 +88,51 @@ TEST(Prompter, PanelsAreWindowModalAndCancellingGivesNothing)
     dialog->reject();
     ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
     EXPECT_FALSE(got->has_value());
+}
+
+// Panels start in the folder asked for when it exists, else in the home,
+// never in the working folder; the folder panel names its accept button.
+TEST(Prompter, PanelsOpenInTheirFolderOrTheHome)
+{
+    QWidget window;
+    window.show();
+    const QString home = QDir::homePath();
+    const QString projects = Sandbox::current().root() + u"/proyectos"_s;
+    ASSERT_TRUE(QDir().mkpath(projects));
+    QDir::setCurrent(QDir::tempPath());
+    const auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                return d;
+        return static_cast<QFileDialog*>(nullptr);
+    };
+    struct Case
+    {
+        std::function<void()> open;
+        QString folder;
+        QString accept;
+    };
+    const auto ignore = [](const std::optional<QString>&) {};
+    const Case cases[] = {
+        {[&] { Prompter::openFile(&window, u"Abre"_s, u"Ver"_s, {}, ignore); }, home, u"Ver"_s},
+        {[&] { Prompter::openFile(&window, u"Abre"_s, u"Ver"_s, {}, ignore, u"/no/existe"_s); }, home, u"Ver"_s},
+        {[&] { Prompter::folder(&window, u"Elige"_s, u"Elegir"_s, ignore, projects); }, projects, u"Elegir"_s},
+        {[&] { Prompter::saveFile(&window, u"Guarda"_s, projects + u"/a.md"_s, {}, u"md"_s, ignore); }, projects,
+         QString()},
+        {[&] { Prompter::saveFile(&window, u"Guarda"_s, u"a.md"_s, {}, u"md"_s, ignore); }, home, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        c.open();
+        QFileDialog* dialog = shown();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(c.folder).canonicalPath());
+        if (!c.accept.isEmpty()) {
+            EXPECT_EQ(dialog->labelText(QFileDialog::Accept), c.accept);
+        }
+        dialog->reject();
+        ASSERT_TRUE(waitFor([&] { return !shown(); }));
+    }
 }
 
 TEST(Prompter, InstalledAnswersComeFromTheTableAfterTheCall)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Palettes.h"
 #include "ui/widgets/Prompter.h"
 #include "VaultTestKit.h"
 #include "vault/widgets/VaultContent.h"
@@ -336,4 +337,43 @@ TEST(VaultEditor, TheEditingTable)
     cardEditor.show();
     QTest::keyClick(&cardEditor, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
+}
+
+// The title wraps rather than being cut when the agents' symbol takes room
+// beside it; every line of it shows, light and dark, at any width.
+TEST(VaultDetail, TheTitleShowsWholeBesideTheAgentSymbol)
+{
+    VaultItem i = login(QStringLiteral("Banco de pruebas"), QStringLiteral("abcd"));
+    i.agentAccess = true;
+    Board board;
+    const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
+    const struct
+    {
+        const char* name;
+        QPalette palette;
+    } looks[] = {{"light", Palettes::light()}, {"dark", Palettes::dark()}};
+    for (const auto& look : looks) {
+        QApplication::setPalette(look.palette);
+        for (const int width : {300, 420, 640}) {
+            VaultDetail detail(i, {}, {}, board.board());
+            detail.resize(width, 420);
+            detail.show();
+            QApplication::processEvents();
+            ASSERT_NE(detail.agentMark(), nullptr);
+            QLabel* title = nullptr;
+            for (QLabel* l : detail.findChildren<QLabel*>())
+                if (l->text() == i.title)
+                    title = l;
+            ASSERT_NE(title, nullptr);
+            EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
+            EXPECT_GT(title->width(), 0);
+            // The symbols and buttons do not cover it.
+            EXPECT_LE(title->geometry().right(), detail.agentMark()->mapTo(title->parentWidget(), QPoint(0, 0)).x())
+                << width;
+            if (!dir.isEmpty() && width == 420)
+                detail.grab().save(
+                    QDir(dir).filePath(QStringLiteral("vault-detail-%1.png").arg(QLatin1String(look.name))));
+        }
+    }
+    QApplication::setPalette(QPalette());
 }
