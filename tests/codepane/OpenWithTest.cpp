@@ -60,7 +60,7 @@ TEST_F(OpenWithTest, ListsTheEntriesForTheTypeWithTheDefaultFirst)
                           "[Default Applications]\ntext/plain=editor-b.desktop\n"));
 
     const QStringList types{u"text/plain"_s};
-    EXPECT_EQ(names(OpenWith::forTypes(types)), (QStringList{u"Editor B"_s, u"Editor A"_s}));
+    EXPECT_EQ(names(OpenWith::forTypes(types)), (QStringList{u"Editor Be"_s, u"Editor A"_s}));
     // A Python file is text too: its parent type brings the text editors.
     // The type database lives in the system's data folders; only it is
     // taken from there, not the system's applications.

@@ -471,6 +471,7 @@ QWidget* SettingsView::about()
     }
 
     m_removeExamples = new QPushButton(tr_("Borrar las sesiones de ejemplo"), box);
+    m_removeExamples->setAccessibleName(tr_("Borrar las sesiones de ejemplo"));
     connect(m_removeExamples, &QPushButton::clicked, this, [this] {
         DemoData::remove();
         // A rescan running now may have listed the examples already; the

@@ -104,11 +104,13 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        QString value = QAccessibleWidget::text(t);
-        if (t != QAccessible::Name || !value.isEmpty())
-            return value;
+        const QString base = QAccessibleWidget::text(t);
         QAbstractButton* b = button();
-        value = withoutMnemonic(b->text());
+        // Qt's own name falls back to a buddy, which for any button in a
+        // group box is the box's title: the button's own words come first.
+        if (t != QAccessible::Name || !b->accessibleName().isEmpty())
+            return base;
+        QString value = withoutMnemonic(b->text());
         auto* tool = qobject_cast<QToolButton*>(b);
         if (value.isEmpty() && tool && tool->defaultAction()) {
             value = withoutMnemonic(tool->defaultAction()->text());
@@ -122,6 +124,8 @@ public:
                 value = field->accessibleName().isEmpty() ? field->placeholderText() : field->accessibleName();
         if (value.isEmpty())
             value = b->toolTip();
+        if (value.isEmpty())
+            value = base;
         return value;
     }
 

@@ -239,8 +239,9 @@ TEST_F(Routes, AnAddressWhileTheSheetIsOpenWaitsForItAndOpensTheNextOne)
     EXPECT_EQ(shownSheet(), sheet);
     EXPECT_EQ(sheet->form().name, u"Escrito"_s);
     EXPECT_FALSE(sheet->form().customFolder.has_value());
+    QPointer<NewSessionSheet> first = sheet;
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return shownSheet() && shownSheet() != sheet; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !first && shownSheet(); }, 20000));
     sheet = shownSheet();
     EXPECT_EQ(sheet->form().customFolder, QFileInfo(one).canonicalFilePath());
     EXPECT_EQ(sheet->form().name, u"uno"_s);

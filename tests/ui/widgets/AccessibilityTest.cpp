@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -154,6 +156,14 @@ TEST_F(Accessibility, ButtonsAreNamedAndTheirActionsAreClicks)
 
     EXPECT_EQ(of(icon)->role(), QAccessible::Button);
     EXPECT_EQ(of(icon)->text(QAccessible::Name), u"Actualizar"_s);
+
+    // Inside a titled group a button keeps its own words, not the title.
+    auto* group = new QGroupBox(u"Acerca de"_s, &window);
+    auto* inGroup = new QPushButton(u"Borrar las sesiones de ejemplo"_s, group);
+    auto* bare = new QToolButton(group);
+    layout->addWidget(group);
+    EXPECT_EQ(of(inGroup)->text(QAccessible::Name), u"Borrar las sesiones de ejemplo"_s);
+    EXPECT_EQ(of(bare)->text(QAccessible::Name), u"Acerca de"_s);
 
     // A disabled button does nothing.
     toggle->setEnabled(false);
