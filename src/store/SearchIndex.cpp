@@ -8,6 +8,8 @@
 #endif
 
 #include <QSet>
+#include <QThread>
+
 #include "base/Parallel.h"
 
 namespace {
@@ -110,9 +112,10 @@ void appendSearchText(QByteArray& text, const SessionInfo& info, const Org& org)
         add(p);
 }
 
-// Runs body(i) for every i < n, on several threads when n is large.
+// Runs body(i) for every i < n, on several threads when n is large (at most
+// `threads`, 0: every core).
 template <typename F>
-void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body)
+void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body, int threads = 0)
 {
     if (n < serialBelow) {
         for (qsizetype i = 0; i < n; ++i)
@@ -123,11 +126,14 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body)
     const qsizetype step = std::max<qsizetype>(16, n / 64);
     for (qsizetype c = 0; c < n; c += step)
         chunks << c;
-    Parallel::forEach(chunks.size(), [&](qsizetype k) {
-        const qsizetype c = chunks.at(k);
-        for (qsizetype i = c; i < std::min(n, c + step); ++i)
-            body(i);
-    });
+    Parallel::forEach(
+        chunks.size(),
+        [&](qsizetype k) {
+            const qsizetype c = chunks.at(k);
+            for (qsizetype i = c; i < std::min(n, c + step); ++i)
+                body(i);
+        },
+        threads);
 }
 
 } // namespace
@@ -316,11 +322,16 @@ SearchIndex::Built SearchIndex::build(const QList<SessionInfo>& sessions, const 
         seen.insert(s.id);
         work.push_back({&s, &built.find(s.id).value()});
     }
-    forEachIndex(qsizetype(work.size()), 8, [&](qsizetype i) {
-        const SessionInfo& s = *work[size_t(i)].first;
-        const auto o = org.constFind(s.id);
-        work[size_t(i)].second->build(s, o == org.cend() ? empty : o.value());
-    });
+    // Built in the background while the window is used: half the cores, so
+    // the GUI thread is never left waiting for one.
+    forEachIndex(
+        qsizetype(work.size()), 8,
+        [&](qsizetype i) {
+            const SessionInfo& s = *work[size_t(i)].first;
+            const auto o = org.constFind(s.id);
+            work[size_t(i)].second->build(s, o == org.cend() ? empty : o.value());
+        },
+        std::max(1, QThread::idealThreadCount() / 2));
     return built;
 }
 

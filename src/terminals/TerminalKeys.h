@@ -41,9 +41,9 @@ Input translate(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
 // Whether a press in a focused terminal is left to the application rather
 // than sent to the program: the application's own shortcuts (Ctrl+Q,
-// Ctrl+N, Ctrl+O, Ctrl+Shift+B, Ctrl+Shift+D, Ctrl+,) and Ctrl with Tab,
-// Page Up or Page Down, which switch tabs. Every other key, with any
-// modifiers, reaches the program.
+// Ctrl+N, Ctrl+O, Ctrl+Shift+B, Ctrl+Shift+D, Ctrl+,) and Ctrl with Tab
+// (which takes the keyboard out of the terminal), Page Up or Page Down.
+// Every other key, with any modifiers, reaches the program.
 bool keptByApplication(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace TerminalKeys

@@ -96,12 +96,19 @@ class Audit:
                 self.problems.append("%s: unnamed %s" % (label, a11y.describe(c)))
         return menu
 
-    def closes(self, title, key):
-        """The side window titled `title` closes with `key`."""
-        self.j.focus_window(title)
+    def closes(self, name, key, inside=None):
+        """The side window named `name` (also its title, unless `inside`
+        matches its title) closes with `key`."""
+        if inside is not None:
+            ids = self.j.xdotool("search", "--all", "--pid", str(self.j.app.pid), "--name", inside).split()
+            check(ids, "no X window titled like %r" % inside)
+            self.j.xdotool("windowfocus", "--sync", ids[-1])
+        else:
+            self.j.focus_window(name)
         self.j.key(key)
-        wait_for(lambda: not [w for w in self.j.windows() if a11y.name(w) == title],
-                 message="%s stays open after %s" % (title, key))
+        wait_for(lambda: not [w for w in self.j.windows() if a11y.name(w) == name
+                              and "showing" in a11y.states(w)],
+                 message="%s stays open after %s" % (name, key))
 
 
 def audit(j):
@@ -197,6 +204,19 @@ def audit(j):
     vault = j.window(name_has="Bóveda")
     au.read("vault", vault)
     au.closes(a11y.name(vault), "ctrl+w")
+
+    # A file in the preview window, chosen in the panel of "Ver un archivo…".
+    j.menu("Archivo", "Ver un archivo…")
+    panel = wait_for(lambda: next((w for w in j.windows() if a11y.role(w) in ("dialog", "file chooser")
+                                   and "showing" in a11y.states(w)), None), timeout=60,
+                     message="no file panel")
+    j.focus_window(a11y.name(panel))
+    j.type_text(os.path.join(folder, "notas.md"))
+    j.key("Return")
+    preview = j.window(name="Vista previa", timeout=60)
+    j.find("label", "~/proyecto/notas.md", within=preview)
+    au.read("preview", preview)
+    au.closes("Vista previa", "Escape", inside="notas\\.md$")
 
     # A store notice: its title is the alert's heading too, with its symbol.
     shutil.rmtree(folder)

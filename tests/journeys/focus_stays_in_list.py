@@ -28,9 +28,8 @@ def claude_log(j, sid, cwd, prompt, hour):
             "".join(json.dumps(l, ensure_ascii=False) + "\n" for l in lines))
 
 
-def focus_role(j):
-    f = j.focused()
-    return a11y.role(f) if f is not None else None
+def has_focus(acc):
+    return "focused" in a11y.states(acc)
 
 
 def focus_stays_in_list(j):
@@ -38,6 +37,9 @@ def focus_stays_in_list(j):
     os.makedirs(cwd, exist_ok=True)
     for sid, prompt, hour in SESSIONS:
         claude_log(j, sid, cwd, prompt, hour)
+    # The embedded terminal's login shell finds the tools where the
+    # desktop's profile puts them.
+    j.write(".profile", 'PATH="$HOME/.local/bin:$PATH"\n')
     j.start()
     window = j.window(name_has="Quorvantel")
     sessions = j.find("list", "Sesiones nuevas", within=window)
@@ -46,30 +48,32 @@ def focus_stays_in_list(j):
     # terminal has the keyboard.
     for sid, prompt, _ in SESSIONS:
         j.click(j.find("list item", prompt, within=sessions))
-        wait_for(lambda: focus_role(j) in ("list", "list item"), message="the list did not take the click")
+        wait_for(lambda: has_focus(sessions), message="the list did not take the click")
         j.key("Return")
         j.wait_tool_run(lambda e: sid in e["argv"], tool="claude")
-        wait_for(lambda: focus_role(j) == "terminal", message="Return did not move the keyboard into the terminal")
+        wait_for(lambda: has_focus(j.find("terminal", within=window)),
+                 message="Return did not move the keyboard into the terminal")
 
     # Back to the list, then up and down over both: the keyboard stays.
     j.click(j.find("list item", SESSIONS[0][1], within=sessions))
-    wait_for(lambda: focus_role(j) in ("list", "list item"), message="the list did not take the click")
+    wait_for(lambda: has_focus(sessions), message="the list did not take the click")
     inputs_before = len(j.tool_runs(tool="claude", event="input"))
     for key in ("Up", "Down", "Up", "Down", "Up"):
         j.key(key)
         # The detail of the session arrived at, with its terminal, is shown.
         j.find("page tab", "Terminal", within=window)
-        wait_for(lambda: focus_role(j) is not None, message="nothing has the keyboard")
-        j.xdotool("sleep", "0.3")
-        check(focus_role(j) in ("list", "list item"),
-              "after %s the keyboard is in a %s, not in the list" % (key, focus_role(j)))
+        j.xdotool("sleep", "0.5")
+        terminals = [t for t in j.find_all("terminal", within=window) if has_focus(t)]
+        check(not terminals, "after %s a terminal has the keyboard" % key)
+        check(has_focus(sessions), "after %s the list lost the keyboard" % key)
     j.screenshot("after-arrowing")
     check(len(j.tool_runs(tool="claude", event="input")) == inputs_before,
           "a key pressed in the list reached a tool")
 
     # Return takes the keyboard into the selected session's terminal.
     j.key("Return")
-    wait_for(lambda: focus_role(j) == "terminal", message="Return did not move the keyboard into the terminal")
+    wait_for(lambda: has_focus(j.find("terminal", within=window)),
+             message="Return did not move the keyboard into the terminal")
     j.type_text("hola desde la lista")
     j.key("Return")
     j.wait_tool_run(lambda e: e.get("line") == "hola desde la lista", tool="claude", event="input")

@@ -55,7 +55,7 @@ def long_answer_to_the_end(j):
     sessions = j.find("list", "Sesiones nuevas", within=window)
     j.click(j.find("list item", PROMPT, within=sessions))
     j.press(j.find("page tab", "Conversación", within=window))
-    column = j.find(name="Conversación", role="scroll pane", within=window)
+    column = j.find(name="Conversación", role="filler", within=window)
     j.find(name_has="Bloque de código", within=column)
     j.screenshot("top")
 

@@ -29,6 +29,9 @@ def quit_asks_while_tools_run(j):
     ]
     j.write(".claude/projects/%s/%s.jsonl" % (cwd.replace("/", "-"), SID),
             "".join(json.dumps(l, ensure_ascii=False) + "\n" for l in lines))
+    # The embedded terminal's login shell finds the tools where the
+    # desktop's profile puts them.
+    j.write(".profile", 'PATH="$HOME/.local/bin:$PATH"\n')
     j.start()
     window = j.window(name_has="Quorvantel")
     sessions = j.find("list", "Sesiones nuevas", within=window)
@@ -36,7 +39,7 @@ def quit_asks_while_tools_run(j):
     j.key("Return")
     run = j.wait_tool_run(lambda e: SID in e["argv"], tool="claude")
     pid = run["pid"]
-    wait_for(lambda: j.focused() is not None and a11y.role(j.focused()) == "terminal",
+    wait_for(lambda: "focused" in a11y.states(j.find("terminal", within=window)),
              message="the terminal did not take the keyboard")
 
     # Ctrl+Q from the focused terminal reaches the application, which asks.
@@ -51,6 +54,10 @@ def quit_asks_while_tools_run(j):
     check(j.app.poll() is None, "\"Cancelar\" quit the program")
     check(alive(pid), "\"Cancelar\" ended the tool")
 
+    # Again from the terminal, which the user clicks back into.
+    terminal = j.find("terminal", within=window)
+    j.click(terminal)
+    wait_for(lambda: "focused" in a11y.states(terminal), message="the terminal did not take the click")
     j.key("ctrl+q")
     dialog = j.window(name_has="Salir")
     j.press(j.find("push button", "Salir", within=dialog))

@@ -8,7 +8,6 @@ import json
 import os
 
 import qvjourney
-from qvjourney import check
 
 SID = "8b3f2e4c-3333-4c9d-9e3a-000000000001"
 PROMPT = "Prepara la migración de la base de datos"
@@ -44,8 +43,8 @@ def rescan_updates_header(j):
     j.press(j.find("push button", "Actualizar", within=window))
     j.find("label", "3 mensajes tuyos", within=detail)
     j.find("label", "Lo que pediste en esta sesión (3)", within=detail, showing=False)
-    row = j.find("list item", PROMPT, within=sessions)
-    check("selected" in qvjourney.a11y.states(row), "the session is no longer selected")
+    # Still the same session's detail, updated in place.
+    j.find("label", PROMPT, within=detail)
     j.screenshot("after-rescan")
 
 

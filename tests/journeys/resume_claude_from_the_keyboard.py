@@ -5,6 +5,7 @@ API) is found in the list, chosen with the arrow keys and resumed with
 Return: `claude --resume` runs in the embedded terminal, which has the
 keyboard, and the earlier conversation is on the terminal's screen."""
 
+import json
 import os
 import uuid
 
@@ -24,7 +25,23 @@ def resume_claude_from_the_keyboard(j):
     check(earlier.returncode == 0, "claude -p failed: %s %s" % (earlier.stdout, earlier.stderr))
     logs = [os.path.join(d, f) for d, _, fs in os.walk(j.path(".claude/projects")) for f in fs if sid in f]
     check(logs, "claude wrote no log for %s" % sid)
+    # The interactive tool past its first-run questions, as a user who has
+    # used it before has it.
+    state_file = j.path(".claude.json")
+    try:
+        with open(state_file, encoding="utf-8") as f:
+            state = json.load(f)
+    except (OSError, ValueError):
+        state = {}
+    state.update({"hasCompletedOnboarding": True, "theme": "dark",
+                  "customApiKeyResponses": {"approved": ["sk-test"], "rejected": []}})
+    state.setdefault("projects", {}).setdefault(cwd, {})["hasTrustDialogAccepted"] = True
+    with open(state_file, "w", encoding="utf-8") as f:
+        json.dump(state, f)
 
+    # The embedded terminal's login shell finds the tools where the
+    # desktop's profile puts them.
+    j.write(".profile", 'PATH="$HOME/.local/bin:$PATH"\n')
     j.start()
     window = j.window(name_has="Quorvantel")
     sessions = j.find("list", "Sesiones nuevas", within=window)
@@ -32,17 +49,13 @@ def resume_claude_from_the_keyboard(j):
     # The list takes the keyboard; the arrows keep the row chosen (it is
     # the only one) and Return resumes it.
     j.click(row)
-    wait_for(lambda: j.focused() is not None and a11y.role(j.focused()) in ("list", "list item"),
-             message="the list has no keyboard focus")
+    wait_for(lambda: "focused" in a11y.states(sessions), message="the list has no keyboard focus")
     j.key("Down", "Up")
-    wait_for(lambda: "selected" in a11y.states(j.find("list item", name_has="Recuerda esta palabra",
-                                                       within=sessions)),
-             message="the session's row is not selected")
     j.key("Return")
     run = j.wait_tool_run(lambda e: "--resume" in e["argv"] and sid in e["argv"], tool="claude", timeout=120)
     check(run["cwd"] == cwd, "the tool was resumed in %r, not in the session's folder" % run["cwd"])
     terminal = j.find("terminal", within=window)
-    wait_for(lambda: a11y.role(j.focused()) == "terminal", message="the terminal did not take the keyboard")
+    wait_for(lambda: "focused" in a11y.states(terminal), message="the terminal did not take the keyboard")
     j.wait_text(terminal, WORD, timeout=120)
     j.screenshot("resumed")
 

@@ -166,6 +166,8 @@ void SessionDetail::buildHeader(QWidget* header)
     actions->setSpacing(8);
     m_resume = new QPushButton(header);
     m_resume->setIcon(Symbols::icon(u"play.fill"_s));
+    // Return on the focused button resumes, as Space does.
+    m_resume->setDefault(true);
     BlueButtonStyle::apply(m_resume);
     connect(m_resume, &QPushButton::clicked, this, [this] { m_store.resume(m_session); });
     actions->addWidget(m_resume);

@@ -50,15 +50,13 @@ WindowBinding::WindowBinding(QWidget* window, WindowModel* model, Store& store)
     // extra window to a free screen and the main window over most of its
     // screen. A window bound once shown keeps the size it was given.
     const bool beforeShow = !window->isVisible();
-    if (!(beforeShow && restoreFrame())) {
-        if (model->number() >= 2) {
-            m_placed = true;
-            placeOnFreeScreen();
-        } else if (beforeShow) {
-            placeOn(window->screen() ? window->screen() : QGuiApplication::primaryScreen());
-        }
-    } else {
+    if (beforeShow && restoreFrame()) {
         m_placed = true;
+    } else if (model->number() >= 2) {
+        m_placed = true;
+        placeOnFreeScreen();
+    } else if (beforeShow) {
+        placeOn(window->screen() ? window->screen() : QGuiApplication::primaryScreen());
     }
     if (window->isActiveWindow())
         store.setActive(model);

@@ -2,6 +2,8 @@
 #include "sidebar/widgets/LiveList.h"
 #include "sidebar/widgets/RowMenu.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QSet>
 #include <QThreadPool>
@@ -425,10 +427,21 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             RowPixmaps::badge(*p, QPoint(x, top + (h - bs.height()) / 2), badge->badge, option.font);
             x += bs.width() + 8;
         }
-        for (const QString& part : parts) {
+        // Short of room, the first part (the folder) gives way: the date and
+        // the count after it stay whole.
+        int needed = 0;
+        for (const QString& part : parts)
+            needed += sm.horizontalAdvance(QString(part).replace(u'\n', u' ')) + 8;
+        int over = std::max(0, needed - 8 - (r.right() - x));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
             if (x >= r.right())
                 break;
-            x += drawLine(p, QRect(x, top, r.right() - x, h), part, small, tertiary) + 8;
+            int room = r.right() - x;
+            if (i == 0 && over > 0 && parts.size() > 1) {
+                const int whole = sm.horizontalAdvance(QString(parts.at(0)).replace(u'\n', u' '));
+                room = std::min(room, std::max(sm.horizontalAdvance(QStringLiteral("/…")), whole - over));
+            }
+            x += drawLine(p, QRect(x, top, room, h), parts.at(i), small, tertiary) + 8;
         }
         for (const QString& tag : tags) {
             const QSize ts = TagChip::size(tag, option.font);

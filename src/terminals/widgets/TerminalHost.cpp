@@ -64,18 +64,25 @@ void TerminalHost::giveKeyboardIfAsked()
         return;
     // One event-loop turn later, once the pane is laid out and shown; a
     // view still hidden then keeps the request for when it shows.
-    QPointer<TerminalSession> session = m_session;
-    QPointer<TerminalHost> self = this;
-    QTimer::singleShot(0, this, [self, session] {
-        if (!self || !session || !session->wantsKeyboard())
-            return;
-        TerminalView* view = TerminalView::of(session);
-        if (!view || view->parentWidget() != self || !view->isVisible() || !view->window())
-            return;
-        view->window()->activateWindow();
-        view->setFocus(Qt::OtherFocusReason);
-        session->keyboardTaken();
-    });
+    QTimer::singleShot(0, this, &TerminalHost::takeKeyboardNow);
+}
+
+void TerminalHost::takeKeyboardNow()
+{
+    if (!m_session || !m_session->wantsKeyboard())
+        return;
+    TerminalView* view = TerminalView::of(m_session);
+    if (!view || view->parentWidget() != this || !view->isVisible() || !view->window())
+        return;
+    // A sheet or question still open over the window gives the focus back
+    // to where it was when it closes: the terminal takes it after that.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != view->window()) {
+        QTimer::singleShot(100, this, &TerminalHost::takeKeyboardNow);
+        return;
+    }
+    view->window()->activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
+    m_session->keyboardTaken();
 }
 
 void TerminalHost::showEvent(QShowEvent* event)

@@ -43,6 +43,7 @@ protected:
 private:
     void attach();
     void giveKeyboardIfAsked();
+    void takeKeyboardNow();
 
     QPointer<TerminalSession> m_session;
     QVBoxLayout* m_layout = nullptr;

@@ -274,7 +274,12 @@ bool TerminalView::event(QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            keyPressEvent(k);
+            // With Ctrl they take the keyboard out of the terminal, to the
+            // next or previous control of the window.
+            if (k->modifiers() & Qt::ControlModifier)
+                QWidget::focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+            else
+                keyPressEvent(k);
             return true;
         }
     }

@@ -25,8 +25,47 @@ qreal toPoints(qreal size)
     return size * 72.0 / 96.0;
 }
 
-// Calls its function on the palette events of the widget it watches; a
-// change the function itself makes is not followed again.
+// Hears the application's palette changes (an appearance switch) once, for
+// every follower: a filter on the application object sees the events of all
+// objects, so there is one.
+class ApplicationPalette final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ApplicationPalette& shared()
+    {
+        static auto* watcher = new ApplicationPalette(qApp);
+        return *watcher;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !m_queued) {
+            // Once every widget has its new palette: from the event loop.
+            m_queued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_queued = false;
+                    emit changed();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+signals:
+    void changed();
+
+private:
+    explicit ApplicationPalette(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    bool m_queued = false;
+};
+
+// Calls its function on the palette changes of the widget it watches and
+// of the application; a change the function itself makes is not followed
+// again.
 class PaletteFollower final : public QObject
 {
 public:
@@ -34,30 +73,14 @@ public:
     {
         widget->installEventFilter(this);
         // A widget whose palette is all its own (a style sheet's) hears of
-        // no change: the application object always does.
-        qApp->installEventFilter(this);
+        // no change: the application always does.
+        connect(&ApplicationPalette::shared(), &ApplicationPalette::changed, this, &PaletteFollower::run);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool own = watched == parent() && event->type() == QEvent::PaletteChange;
-        const bool application =
-            event->type() == QEvent::ApplicationPaletteChange && (watched == parent() || watched == qApp);
-        if (own || application) {
-            if (own)
-                run();
-            // Once every widget has its new palette: from the event loop.
-            if (application && !m_queued) {
-                m_queued = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        m_queued = false;
-                        run();
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
+        if (watched == parent() && event->type() == QEvent::PaletteChange)
+            run();
         return false;
     }
 
@@ -73,7 +96,6 @@ private:
 
     std::function<void()> m_apply;
     bool m_inside = false;
-    bool m_queued = false;
 };
 
 } // namespace
@@ -214,3 +236,5 @@ void Theme::tintText(QWidget* widget, std::function<QColor(const QPalette&)> col
         widget->setPalette(p);
     });
 }
+
+#include "Theme.moc"

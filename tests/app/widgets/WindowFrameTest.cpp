@@ -23,6 +23,7 @@ TEST(WindowFrame, FirstMostOfTheScreenThenWhereItWasLast)
     QRect moved;
     {
         SessionWindow first(store, store.mainWindow());
+        // The first time: its screen less 4 % on every side.
         const QRect visible = first.screen()->availableGeometry();
         const int dx = qRound(visible.width() * 0.04), dy = qRound(visible.height() * 0.04);
         const QRect most = visible.adjusted(dx, dy, -dx, -dy);

@@ -30,6 +30,7 @@
 #include "Sandbox.h"
 #include "catalogue/Paths.h"
 #include "detail/TranscriptLoad.h"
+#include "detail/widgets/EntryColumn.h"
 #include "detail/widgets/OrganisationForm.h"
 #include "detail/widgets/PromptList.h"
 #include "detail/widgets/SessionDetail.h"
@@ -723,4 +724,68 @@ TEST_F(SessionDetailTest, ARescanOfTheGrownLogUpdatesTheDetailInPlace)
     EXPECT_TRUE(factTexts(detail).contains(QLocale().formattedDataSize(QFileInfo(path).size())));
     EXPECT_EQ(promptsHeading(detail), u"Lo que pediste en esta sesión (3)"_s);
     EXPECT_EQ(detail.session().userCount, 3);
+}
+
+// The header (badge, blue resume button, pin lit) and the transcript of a
+// 15,000-character answer at its end, light and dark, into QV_RENDER_DIR.
+TEST_F(SessionDetailTest, RendersTheHeaderAndALongAnswer)
+{
+    const QString id = u"s-render-largo"_s;
+    QString answer;
+    for (int p = 0; p < 39; ++p) {
+        answer += u"Párrafo %1: la respuesta explica con **detalle** cada paso del cambio y por qué se hace así. "_s
+                      .arg(p + 1)
+                      .repeated(3)
+                  + u"\n\n"_s;
+        if (p % 10 == 9 || p == 38) {
+            answer += u"```python\n"_s;
+            for (int l = 0; l < 20; ++l)
+                answer += u"resultado_%1 = calcular(%1, margen=%1)\n"_s.arg(l);
+            if (p == 38)
+                answer += u"print(\"última línea del último bloque\")\n"_s;
+            answer += u"```\n\n"_s;
+        }
+    }
+    while (answer.size() < 15000)
+        answer.prepend(u"Contexto. "_s);
+    writeClaudeLog(id, {userLine(id, u"Explícame el cambio completo"_s), answerLine(id, answer)});
+    rescan();
+    Org org = store->orgFor(id);
+    org.pinned = true;
+    store->setOrg(id, org);
+    const QString dir = qEnvironmentVariable("QV_RENDER_DIR");
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, Palettes::light()}, std::pair{u"dark"_s, Palettes::dark()}}) {
+        QApplication::setPalette(palette);
+        SessionDetail detail(*store, sessionOf(*store, id));
+        detail.setAutoFillBackground(true);
+        detail.resize(900, 700);
+        detail.show();
+        detail.segments()->setCurrentIndex(2);
+        ASSERT_TRUE(loaded(detail));
+        QApplication::processEvents();
+        EXPECT_TRUE(detail.pinButton()->isActive());
+        QTest::keyClick(detail.transcript()->column(), Qt::Key_End);
+        detail.grab();
+        // The last block, in sight at the end, is coloured after its first paint.
+        const QList<CodeLinesView*> codes = detail.findChildren<CodeLinesView*>();
+        ASSERT_FALSE(codes.isEmpty());
+        const CodeLinesView* last = codes.first();
+        for (const CodeLinesView* c : codes)
+            if (c->mapTo(&detail, QPoint(0, 0)).y() > last->mapTo(&detail, QPoint(0, 0)).y())
+                last = c;
+        EXPECT_TRUE(last->block().code.contains(u"última línea del último bloque"_s));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                detail.grab();
+                return last->coloured();
+            },
+            20000));
+        const QImage image = detail.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (!dir.isEmpty())
+            image.save(QDir(dir).filePath(u"detail-long-answer-end-%1.png"_s.arg(name)));
+        store->setTab(id, DetailTab::organisation);
+    }
+    QApplication::setPalette(QPalette());
 }

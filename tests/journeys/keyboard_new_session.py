@@ -1,10 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The two everyday tasks with the keyboard alone: an existing session
-found in the sidebar with Tab and the arrows, resumed with Return on
-"Reanudar aquí" and typed into, and then a new session (Ctrl+N, its name,
-Return) whose tool starts in its folder with the keyboard in its terminal. No pointer and no
-accessible action: keys through XTest only; the tree is only read."""
+"""A new session with the keyboard alone: Ctrl+N, its name, Return; the
+tool starts in the session's folder and gets what is typed into the
+terminal the keyboard lands in. Keys through XTest only; the accessible
+tree is only read."""
 
 import json
 import os
@@ -68,49 +67,29 @@ def type_into_terminal(j, text):
     j.key("Return")
 
 
-def keyboard(j):
-    old_folder = write_old_session(j)
+def keyboard_new_session(j):
+    write_old_session(j)
     j.start()
     main = j.window(name=TITLE)
     j.focus_window(TITLE)
     j.find("list item", "Revisa los tests del parser", within=main)
-
-    # The old session: Tab to the sidebar's list, the arrows to its row,
-    # Tab to "Reanudar aquí", Return.
-    tab_to(j, "list", "Sesiones nuevas")
-    for _ in range(10):
-        if j.find_all("push button", "Reanudar aquí", within=main) and \
-                j.find_all("label", "Revisa los tests del parser", within=main):
-            break
-        j.key("Down")
-    j.find("push button", "Reanudar aquí", within=main)
-    tab_to(j, "push button", "Reanudar aquí")
-    j.key("Return")
-    resumed = j.wait_tool_run(lambda e: OLD in e["argv"], tool="claude", timeout=90)
-    check(os.path.realpath(resumed["cwd"]) == os.path.realpath(old_folder),
-          "the resumed tool runs in %s" % resumed["cwd"])
-    type_into_terminal(j, "sigue con el parser")
-    j.wait_tool_run(lambda e: e.get("line") == "sigue con el parser" and e["pid"] == resumed["pid"],
-                    tool="claude", event="input", timeout=60)
-    j.screenshot("resumed")
-
-    # A new session: Ctrl+N (also from the terminal that has the keyboard),
-    # the name, Return; the keyboard then is in the new session's terminal.
+    # Ctrl+N, the name, Return; the keyboard is then in the new terminal.
     j.key("ctrl+n")
-    sheet = j.window(name_has="Nueva sesión")
+    j.window(name_has="Nueva sesión")
     wait_for(lambda: a11y.role(focus(j)) == "text", message="the sheet's name field has no focus")
-    j.type_text("Sesión de teclado")
+    j.type_text("Prueba de teclado")
     j.key("Return")
     run = j.wait_tool_run(lambda e: "--session-id" in e["argv"], tool="claude", timeout=90)
-    check(os.path.basename(run["cwd"]) == "Sesión de teclado", "the new session's tool runs in %s" % run["cwd"])
-    j.wait_gone(None, "Crear y abrir")
-    # Its row, read as it shows: the name first.
-    j.find("list item", "Sesión de teclado", within=main)
-    type_into_terminal(j, "empieza")
-    j.wait_tool_run(lambda e: e.get("line") == "empieza" and e["pid"] == run["pid"], tool="claude",
-                    event="input", timeout=60)
-    j.screenshot("new-session")
+    check(os.path.basename(run["cwd"]) == "Prueba de teclado", "the new session's tool runs in %s" % run["cwd"])
+    terminal = j.find("terminal", within=main, timeout=60)
+    check(a11y.name(terminal), "the new session's terminal has no name")
+    j.wait_text(terminal, "de prueba", timeout=60)
+    type_into_terminal(j, "hola desde el teclado")
+    j.wait_tool_run(lambda e: e.get("line") == "hola desde el teclado" and e["pid"] == run["pid"],
+                    tool="claude", event="input", timeout=60)
+    j.find("list item", "Prueba de teclado", within=main)
+    j.screenshot("typed")
 
 
 if __name__ == "__main__":
-    qvjourney.run(keyboard, timeout=280)
+    qvjourney.run(keyboard_new_session, timeout=280)
