@@ -103,11 +103,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                         continue;
                     auto* view = new PendingDetail(*store, window, p);
                     if (window) {
-                        const SessionDetail::WindowParts area = DetailParts::make(*store, *window);
-                        PendingDetail::WindowParts parts;
-                        parts.terminalArea = area.terminalArea;
-                        parts.aimTerminalArea = area.aimTerminalArea;
-                        parts.splitViewButton = area.splitViewButton;
+                        PendingDetail::WindowParts parts = DetailParts::make(*store, *window);
                         parts.editorButton = [window, cwd = p->record().cwd](QWidget* parent) -> QWidget* {
                             return new OpenEditorButton(cwd, window, parent);
                         };

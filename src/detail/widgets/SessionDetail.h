@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "catalogue/SessionInfo.h"
+#include "detail/widgets/DetailWindowParts.h"
 #include "store/Store.h"
 
 class BadgeView;
@@ -49,23 +50,8 @@ public:
     // The slot of the header's model chip (an empty row until filled).
     QWidget* modelSlot() const { return m_modelSlot; }
 
-    // What the window puts into the detail. Each maker builds its view as a
-    // child of `parent`; an unset one leaves its place empty.
-    struct WindowParts
-    {
-        // The window's terminal area, on the terminal tab.
-        std::function<QWidget*(QWidget* parent)> terminalArea;
-        // Aims the area at the session: its terminal in front (null when it
-        // has none), the folder for new terminals and "Reanudar aquí", given
-        // only while the session has no terminal.
-        std::function<void(QWidget* area, TerminalSession* current, const QString& folder,
-                           std::function<void()> resume)>
-            aimTerminalArea;
-        // The split-view button; `reveal` shows the terminal tab.
-        std::function<QWidget*(QWidget* parent, std::function<void()> reveal)> splitViewButton;
-        // The button that shows the code pane.
-        std::function<QWidget*(QWidget* parent)> editorButton;
-    };
+    // What the window puts into the detail.
+    using WindowParts = DetailWindowParts;
     // Places the parts; ChatGPT conversations get neither the terminal area
     // nor the buttons.
     void setWindowParts(const WindowParts& parts);

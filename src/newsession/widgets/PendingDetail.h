@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "detail/widgets/DetailWindowParts.h"
+
 class PendingSession;
 class QLabel;
 class QAbstractButton;
@@ -51,15 +53,7 @@ public:
     // split-view button and the editor button of the header. Each maker
     // builds its view as a child of `parent`; an unset one leaves its
     // place empty.
-    struct WindowParts
-    {
-        std::function<QWidget*(QWidget* parent)> terminalArea;
-        std::function<void(QWidget* area, TerminalSession* current, const QString& folder,
-                           std::function<void()> resume)>
-            aimTerminalArea;
-        std::function<QWidget*(QWidget* parent, std::function<void()> reveal)> splitViewButton;
-        std::function<QWidget*(QWidget* parent)> editorButton;
-    };
+    using WindowParts = DetailWindowParts;
     void setWindowParts(const WindowParts& parts);
     QWidget* terminalArea() const { return m_area; }
     QWidget* splitViewButton() const { return m_splitButton; }
