@@ -264,7 +264,7 @@ Sidebar::Footer Sidebar::footer(const Store& store)
 Sidebar::Footer Sidebar::footer(qsizetype sessions, const std::optional<QDateTime>& lastBackup)
 {
     Footer f;
-    f.backedUp = QString::number(sessions) + tr_(" sesiones respaldadas");
+    f.backedUp = sessions == 1 ? tr_("1 sesión respaldada") : QString::number(sessions) + tr_(" sesiones respaldadas");
     if (lastBackup)
         f.lastBackup =
             tr_("Último respaldo: ") + QLocale().toString(lastBackup->toLocalTime().time(), QLocale::ShortFormat);

@@ -143,7 +143,7 @@ struct LiveSection
 
 struct Footer
 {
-    QString backedUp;                  // "<n> sesiones respaldadas"
+    QString backedUp;                  // "<n> sesiones respaldadas", "1 sesión respaldada"
     std::optional<QString> lastBackup; // "Último respaldo: <time of day>"
 };
 

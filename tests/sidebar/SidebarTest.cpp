@@ -336,6 +336,7 @@ TEST_F(SidebarStore, HeaderMenuOffersTheParallelCopyOnlyForAListedToolSession)
 TEST(SidebarFooter, CountAndLastBackupTime)
 {
     EXPECT_EQ(Sidebar::footer(12, std::nullopt).backedUp, QStringLiteral("12 sesiones respaldadas"));
+    EXPECT_EQ(Sidebar::footer(1, std::nullopt).backedUp, QStringLiteral("1 sesión respaldada"));
     EXPECT_FALSE(Sidebar::footer(12, std::nullopt).lastBackup);
     const QDateTime at = QDateTime(QDate(2026, 3, 4), QTime(9, 5), Qt::LocalTime);
     const Sidebar::Footer f = Sidebar::footer(1234, at);
