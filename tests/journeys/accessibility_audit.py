@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A screen reader's audit of the whole program: every window and sheet is
-opened as a user opens it (its menu, its shortcut, its button) and its
-accessible tree read. Nothing interactive may be without a name, no
+opened as a user opens it (its menu, its shortcut, its button), a smart
+session's view chosen in the sidebar, and each accessible tree read. Nothing interactive may be without a name, no
 segmented choice may read as check boxes, and every menu on screen must be
 in the tree with its items named. Each side window then closes with
 Ctrl+W or Escape; a store notice is an alert headed by its title."""
@@ -48,6 +48,21 @@ def write_session(j):
     return folder
 
 
+def write_smart_session(j, folder):
+    """A smart session with one answered turn, as the store keeps it."""
+    turn = {"id": "0B6E1C2A-4D3F-4A5B-8C7D-1E2F3A4B5C6D", "date": 788954400, "prompt": "Resume el README",
+            "route": "simple", "reason": "Una tarea corta", "engine": {"source": "claude", "model": ""},
+            "sharedContext": False, "output": "El README explica cómo compilar.", "tools": ["Read"],
+            "failed": False, "finished": True}
+    session = {"id": "5A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "name": "Sesión de auditoría", "cwd": folder,
+               "mode": "mixto", "complex": {"source": "claude", "model": ""},
+               "simple": {"source": "codex", "model": ""}, "claudeSessionIds": [], "turns": [turn],
+               "created": 788954000, "autonomous": False}
+    os.makedirs(os.path.join(j.support, "inteligente"), exist_ok=True)
+    with open(os.path.join(j.support, "inteligente", session["id"] + ".json"), "w") as f:
+        json.dump(session, f)
+
+
 class Audit:
     def __init__(self, j):
         self.j = j
@@ -69,8 +84,10 @@ class Audit:
                     self.problems.append("%s: unnamed %s under %s" % (label, a11y.describe(acc),
                                                                       a11y.describe(acc.parent)))
         for what, names in SEGMENTS:
+            # (a badge that only shows a choice's name is no segment)
             found = [a for r in roots for a in a11y.walk(r) if a11y.name(a) in names
-                     and "showing" in a11y.states(a)]
+                     and "showing" in a11y.states(a)
+                     and (a11y.role(a) in INTERACTIVE or "focusable" in a11y.states(a))]
             if not found:
                 continue
             wrong = [a11y.describe(a) for a in found if a11y.role(a) not in ("radio button", "page tab")]
@@ -113,6 +130,7 @@ class Audit:
 
 def audit(j):
     folder = write_session(j)
+    write_smart_session(j, folder)
     j.start()
     au = Audit(j)
     main = j.window(name="Quorvantel AI Pro")
@@ -131,6 +149,15 @@ def audit(j):
     j.key("shift+F10")
     au.menu("row menu", "Cambiar nombre…")
     j.key("Escape")
+
+    # A smart session's view, chosen in the sidebar.
+    j.click(j.find("list item", "Sesión de auditoría", within=main))
+    smart = j.find(None, "Sesión inteligente", within=main)
+    j.find("push button", "Repetir con el modelo potente", within=smart)
+    au.read("smart session")
+    j.focus_window("Quorvantel AI Pro")
+    j.click(row)
+    j.find("push button", "Reanudar aquí", within=main)
 
     # The detail's "Más" through its action, as a reader presses it.
     j.press(j.find(None, "Más", within=main))
