@@ -41,46 +41,13 @@
 #include "preferences/widgets/UpdateSettingsSection.h"
 #include "terminals/ExternalTerminal.h"
 #include "ui/widgets/BadgeView.h"
+#include "ui/widgets/ElidingLabel.h"
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// One line that shows a long path cut in the middle; the whole path is the
-// tool tip and the accessible name. The shown text can be selected.
-class ElidedLabel final : public QLabel
-{
-public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setForegroundRole(QPalette::PlaceholderText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(60);
-    }
-    void setFullText(const QString& text)
-    {
-        m_full = text;
-        setToolTip(text.toHtmlEscaped());
-        setAccessibleName(text);
-        elide();
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(width(), 60))); }
-    QString m_full;
-};
 
 QGroupBox* section(const QString& title, QWidget* parent)
 {
@@ -252,7 +219,12 @@ QWidget* SettingsView::newSessions()
     auto* row = new QHBoxLayout(value);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_base = new ElidedLabel(value);
+    auto* base = new ElidingLabel(value, Qt::ElideMiddle);
+    base->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    base->setForegroundRole(QPalette::PlaceholderText);
+    base->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    base->setMinimumWidth(60);
+    m_base = base;
     row->addWidget(m_base, 1);
     m_changeBase = new QPushButton(tr_("Cambiar…"), value);
     connect(m_changeBase, &QPushButton::clicked, this, [this] {
@@ -277,7 +249,7 @@ QWidget* SettingsView::newSessions()
 void SettingsView::showBase()
 {
     const QString stored = Settings::shared().newSessionBase();
-    static_cast<ElidedLabel*>(m_base)->setFullText(shownFolder(NewSessionPaths::base()));
+    static_cast<ElidingLabel*>(m_base)->setFullText(shownFolder(NewSessionPaths::base()));
     m_resetBase->setVisible(!stored.isEmpty());
 }
 
