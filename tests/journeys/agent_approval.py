@@ -6,7 +6,9 @@ saved and marked for Claude and Codex, agents allowed in the vault's
 security window. Then the vault command, run as an agent runs it, opens
 "Petición de un agente"; a screen reader hears each of its rows with its
 value and finds every control named; "Rechazar" refuses, and the command
-says so without the secret anywhere in its output. Each window on the way
+says so without the secret anywhere in its output; asked again and allowed
+with the finger, the program gets the secret and the agent only what the
+program prints. Each window on the way
 is audited as the whole program's audit does."""
 
 import os
@@ -99,6 +101,19 @@ def approval(j):
     check(status != 0, "the refused command ended with status 0: %r" % said)
     check("rechazó" in said, "the command does not say it was refused: %r" % said)
     check(SECRET not in said, "the refused command printed the secret")
+    j.wait_gone(None, "Petición de un agente")
+
+    # Asked again and allowed with the finger: the program gets the secret,
+    # the agent only what the program prints.
+    check_token = 'test "$TOKEN" = "%s" && echo coincide' % SECRET
+    agent = j.spawn([j.program, "boveda", "usar", "demo", "--env", "TOKEN", "--", "sh", "-c", check_token],
+                    log="agent-allowed", cwd=project)
+    window = j.window(name="Petición de un agente", timeout=60)
+    j.press(j.find("push button", "Permitir con huella", within=window))
+    status = j.wait_exit(agent, timeout=90)
+    with open(os.path.join(j.artifacts, "agent-allowed.log"), encoding="utf-8") as f:
+        said = f.read()
+    check(status == 0 and "coincide" in said, "the allowed program did not get the secret (%d): %r" % (status, said))
     j.wait_gone(None, "Petición de un agente")
 
     check(au.seen > 100, "the audit read only %d objects" % au.seen)
