@@ -58,6 +58,108 @@ bool containsBytes(const char* hay, size_t n, const char* needle, size_t m)
 #endif
 }
 
+// What QString::toLower makes of each UTF-16 code unit: one code unit
+// (`lower`), or, for a surrogate and for the few characters that lower-case
+// to more than one, nothing that can be used on its own (`special`).
+struct FoldTable
+{
+    char16_t lower[0x10000];
+    quint64 special[0x10000 / 64];
+
+    bool isSpecial(char16_t c) const { return special[c >> 6] & (quint64(1) << (c & 63)); }
+};
+
+const FoldTable& foldTable()
+{
+    static const FoldTable* const table = [] {
+        auto* t = new FoldTable{};
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char16_t u = char16_t(c);
+            if (c < 0x80) {
+                t->lower[c] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+                continue;
+            }
+            const QString lower = QString(QChar(u)).toLower();
+            if (QChar::isSurrogate(c) || lower.size() != 1) {
+                t->lower[c] = u;
+                t->special[c >> 6] |= quint64(1) << (c & 63);
+            } else {
+                t->lower[c] = lower.at(0).unicode();
+            }
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// Whether lower-casing `part` character by character gives what
+// QString::toLower gives.
+bool foldsByUnit(QStringView part, const FoldTable& t)
+{
+    for (const QChar c : part) {
+        if (c.unicode() >= 0x80 && t.isSpecial(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+inline char16_t fold(char16_t c, const FoldTable& t)
+{
+    return t.lower[c];
+}
+
+// Whether the lower-cased `needle` (no surrogates) occurs in `hay`
+// lower-cased, for a `hay` that foldsByUnit. Tests eight positions at a
+// time for the needle's first character (either case, and every non-ASCII
+// character, which may lower-case to it) and compares the rest only there.
+bool containsFolded(QStringView hay, QStringView needle, const FoldTable& t)
+{
+    const qsizetype n = hay.size(), m = needle.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const char16_t* s = reinterpret_cast<const char16_t*>(hay.utf16());
+    const char16_t* w = reinterpret_cast<const char16_t*>(needle.utf16());
+    const char16_t first = w[0];
+    const qsizetype last = n - m; // the last position a match can start at
+    const auto matchesAt = [&](qsizetype at) {
+        if (fold(s[at], t) != first)
+            return false;
+        for (qsizetype k = 1; k < m; ++k) {
+            if (fold(s[at + k], t) != w[k])
+                return false;
+        }
+        return true;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const char16_t upper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
+    const __m128i lowerFirst = _mm_set1_epi16(short(first));
+    const __m128i upperFirst = _mm_set1_epi16(short(upper));
+    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), zero);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lowerFirst), _mm_cmpeq_epi16(v, upperFirst)),
+                                         _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
+        unsigned mask = unsigned(_mm_movemask_epi8(hit));
+        while (mask) {
+            const qsizetype at = i + qsizetype(__builtin_ctz(mask)) / 2;
+            if (matchesAt(at))
+                return true;
+            mask &= ~(3u << ((at - i) * 2));
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (matchesAt(i))
+            return true;
+    }
+    return false;
+}
+
 // Same text, and for lists first the cheap test that both share one copy.
 bool sameList(const QStringList& a, const QStringList& b)
 {
@@ -86,30 +188,41 @@ void appendLower(QByteArray& out, const QString& part)
     }
 }
 
-// The search text, lower-cased, as UTF-8: the custom name (else
-// displayTitle), aiTitle, cwd, notes, nextStep, the tags, the prompts,
-// joined with line feeds.
-void appendSearchText(QByteArray& text, const SessionInfo& info, const Org& org)
+// The parts of the search text in order: the custom name (else
+// displayTitle), aiTitle, cwd, notes, nextStep, the tags, the prompts.
+template <typename F>
+bool anyPart(const QString& title, const QString& aiTitle, const QString& cwd, const QString& notes,
+             const QString& nextStep, const QStringList& tags, const QStringList& prompts, F&& f)
 {
-    qsizetype length = 64 + info.aiTitle.size() + info.cwd.size() + org.notes.size() + org.nextStep.size();
-    for (const QString& t : org.tags)
+    if (f(title) || f(aiTitle) || f(cwd) || f(notes) || f(nextStep))
+        return true;
+    for (const QString& t : tags)
+        if (f(t))
+            return true;
+    for (const QString& p : prompts)
+        if (f(p))
+            return true;
+    return false;
+}
+
+// The search text, lower-cased, as UTF-8: the parts joined with line feeds.
+void appendSearchText(QByteArray& text, const QString& title, const QString& aiTitle, const QString& cwd,
+                      const QString& notes, const QString& nextStep, const QStringList& tags,
+                      const QStringList& prompts)
+{
+    qsizetype length = 64 + title.size() + aiTitle.size() + cwd.size() + notes.size() + nextStep.size();
+    for (const QString& t : tags)
         length += t.size() + 1;
-    for (const QString& p : info.prompts)
+    for (const QString& p : prompts)
         length += p.size() + 1;
     text.reserve(text.size() + length + length / 8);
-    appendLower(text, org.name.isEmpty() ? info.displayTitle() : org.name);
-    const auto add = [&text](const QString& part) {
-        text += '\n';
+    bool firstPart = true;
+    anyPart(title, aiTitle, cwd, notes, nextStep, tags, prompts, [&](const QString& part) {
+        if (!std::exchange(firstPart, false))
+            text += '\n';
         appendLower(text, part);
-    };
-    add(info.aiTitle);
-    add(info.cwd);
-    add(org.notes);
-    add(org.nextStep);
-    for (const QString& t : org.tags)
-        add(t);
-    for (const QString& p : info.prompts)
-        add(p);
+        return false;
+    });
 }
 
 // Runs body(i) for every i < n, on several threads when n is large (at most
@@ -141,8 +254,30 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body, int threads = 0)
 QString SearchIndex::searchText(const SessionInfo& info, const Org& org)
 {
     QByteArray text;
-    appendSearchText(text, info, org);
+    appendSearchText(text, org.name.isEmpty() ? info.displayTitle() : org.name, info.aiTitle, info.cwd, org.notes,
+                     org.nextStep, org.tags, info.prompts);
     return QString::fromUtf8(text);
+}
+
+SearchIndex::Needles::Needles(const QStringList& lowered) : pieces(lowered)
+{
+    for (const QString& piece : lowered) {
+        utf8.push_back(piece.toUtf8());
+        const QByteArray& p = utf8.back();
+        std::vector<quint32> g;
+        for (qsizetype i = 0; i + 2 < p.size(); ++i)
+            g.push_back(trigramHash(p.constData() + i));
+        grams.push_back(std::move(g));
+        for (const QChar c : piece) {
+            if (c == u'\n' || c.isSurrogate())
+                withinParts = false;
+        }
+    }
+}
+
+void SearchIndex::Entry::appendText(QByteArray& out) const
+{
+    appendSearchText(out, title, aiTitle, cwd, notes, nextStep, tags, prompts);
 }
 
 bool SearchIndex::Entry::builtFrom(const SessionInfo& info, const Org& org) const
@@ -163,38 +298,60 @@ void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
     notes = org.notes;
     nextStep = org.nextStep;
     tags = org.tags;
+    title = org.name.isEmpty() ? info.displayTitle() : org.name;
     built = true;
 
-    text.clear();
-    appendSearchText(text, info, org);
-    text.squeeze();
+    // The lower-cased text is made for its trigrams and kept only where the
+    // parts cannot be searched as they are.
+    thread_local QByteArray scratch;
+    scratch.truncate(0);
+    appendText(scratch);
+    const FoldTable& t = foldTable();
+    const bool byUnit = !anyPart(title, aiTitle, cwd, notes, nextStep, tags, prompts,
+                                 [&t](const QString& part) { return !foldsByUnit(part, t); });
+    text = byUnit ? QByteArray() : QByteArray(scratch.constData(), scratch.size());
 
     // About eight bits per byte keeps false positives rare; between 256 bits
     // and 64 Ki bits.
     quint32 logBits = 8;
-    while (logBits < 16 && (qsizetype(1) << logBits) < text.size() * 8)
+    while (logBits < 16 && (qsizetype(1) << logBits) < scratch.size() * 8)
         ++logBits;
     shift = 32 - logBits;
     bits.assign((size_t(1) << logBits) / 64, 0);
-    const char* s = text.constData();
-    for (qsizetype i = 0; i + 2 < text.size(); ++i) {
+    const char* s = scratch.constData();
+    for (qsizetype i = 0; i + 2 < scratch.size(); ++i) {
         const quint32 h = trigramHash(s + i) >> shift;
         bits[h >> 6] |= quint64(1) << (h & 63);
     }
+    // A huge text leaves no huge buffer behind on the thread.
+    if (scratch.capacity() > (qsizetype(1) << 20))
+        scratch = QByteArray();
 }
 
-bool SearchIndex::Entry::holds(const std::vector<QByteArray>& pieces,
-                               const std::vector<std::vector<quint32>>& grams) const
+bool SearchIndex::Entry::holds(const Needles& needles) const
 {
-    for (const std::vector<quint32>& g : grams) {
+    for (const std::vector<quint32>& g : needles.grams) {
         for (const quint32 hash : g) {
             const quint32 h = hash >> shift;
             if (!(bits[h >> 6] & (quint64(1) << (h & 63))))
                 return false;
         }
     }
-    for (const QByteArray& p : pieces) {
-        if (!containsBytes(text.constData(), size_t(text.size()), p.constData(), size_t(p.size())))
+    QByteArray joined; // made only for a piece that may span parts
+    for (size_t k = 0; k < needles.utf8.size(); ++k) {
+        if (text.isEmpty() && needles.withinParts) {
+            const FoldTable& t = foldTable();
+            const QString& piece = needles.pieces.at(qsizetype(k));
+            if (!anyPart(title, aiTitle, cwd, notes, nextStep, tags, prompts,
+                         [&](const QString& part) { return containsFolded(part, piece, t); }))
+                return false;
+            continue;
+        }
+        if (text.isEmpty() && joined.isEmpty())
+            appendText(joined);
+        const QByteArray& hay = text.isEmpty() ? joined : text;
+        const QByteArray& p = needles.utf8[k];
+        if (!containsBytes(hay.constData(), size_t(hay.size()), p.constData(), size_t(p.size())))
             return false;
     }
     return true;
@@ -204,16 +361,7 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
 {
     const qsizetype n = qsizetype(items.size());
     std::vector<char> result(items.size(), 0);
-    std::vector<QByteArray> needles;
-    std::vector<std::vector<quint32>> grams;
-    for (const QString& piece : pieces) {
-        needles.push_back(piece.toUtf8());
-        const QByteArray& p = needles.back();
-        std::vector<quint32> g;
-        for (qsizetype i = 0; i + 2 < p.size(); ++i)
-            g.push_back(trigramHash(p.constData() + i));
-        grams.push_back(std::move(g));
-    }
+    const Needles needles(pieces);
 
     // One pass over every item: look up its entry (reads only, so several
     // threads may), and test it when the entry is current.
@@ -228,7 +376,7 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
         entries[size_t(i)] = e;
         if (e->builtFrom(*item.info, *item.org)) {
             fresh[size_t(i)] = 1;
-            result[size_t(i)] = e->holds(needles, grams);
+            result[size_t(i)] = e->holds(needles);
         }
     };
     forEachIndex(n, 512, lookUpAndTest);
@@ -260,19 +408,19 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
     forEachIndex(qsizetype(stale.size()), 8, [&](qsizetype k) {
         const size_t i = stale[size_t(k)];
         entries[i]->build(*items[i].info, *items[i].org);
-        result[i] = entries[i]->holds(needles, grams);
+        result[i] = entries[i]->holds(needles);
     });
     // Two listed sessions with one id share an entry; the one whose fields
     // it does not hold is tested against its own text.
     for (const size_t i : duplicates) {
         const Item& item = items[i];
         if (entries[i]->builtFrom(*item.info, *item.org)) {
-            result[i] = entries[i]->holds(needles, grams);
+            result[i] = entries[i]->holds(needles);
             continue;
         }
         Entry own;
         own.build(*item.info, *item.org);
-        result[i] = own.holds(needles, grams);
+        result[i] = own.holds(needles);
     }
     return result;
 }

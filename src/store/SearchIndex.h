@@ -17,12 +17,16 @@
 // fields it was built from on every use and rebuilt when any of them
 // changed, so it never needs to be told about changes.
 //
-// The text is kept as UTF-8 (half the memory of UTF-16, and a plain
-// substring test on it means the same as on the characters). Beside it a
-// small bit set of the text's byte trigrams settles most non-matching
-// sessions without reading their text: a word with a trigram the set lacks
-// cannot occur. Building stale entries and testing long lists run on
-// several threads.
+// The text is not kept beside the session's own strings: an entry holds
+// those strings (shared, not copied) and a word is looked for in each of
+// them, its characters lower-cased one by one as it is read, which gives
+// the same answer as a search in the lower-cased text. Only a text with a
+// character that lower-cases to more than one character (or a surrogate
+// pair) keeps its lower-cased form, as UTF-8. Beside it a small bit set of
+// the lower-cased text's byte trigrams settles most non-matching sessions
+// without reading their text: a word with a trigram the set lacks cannot
+// occur. Building stale entries and testing long lists run on several
+// threads.
 class SearchIndex
 {
 public:
@@ -57,22 +61,38 @@ public:
     static Built build(const QList<SessionInfo>& sessions, const OrgMap& org);
     void adopt(Built&& built);
 
+    // The pieces of one search, lower-cased, as every entry tests them.
+    struct Needles
+    {
+        explicit Needles(const QStringList& pieces);
+        QStringList pieces;
+        std::vector<QByteArray> utf8;
+        std::vector<std::vector<quint32>> grams; // the trigram hashes of each piece
+        // No piece holds a line feed (which joins the parts of the text)
+        // or a surrogate: each occurs within one part or not at all.
+        bool withinParts = true;
+    };
+
     struct Entry
     {
-        // What the text was built from.
+        // What the text was built from; its parts are these strings.
         QString customTitle, aiTitle, firstPrompt, cwd;
         QStringList prompts;
         QString name, notes, nextStep;
         QStringList tags;
+        QString title; // the custom name, else displayTitle
         bool built = false;
-        // The lower-cased UTF-8 text and its trigram bits.
+        // The lower-cased UTF-8 text, only where lower-casing character by
+        // character would not give it; and the text's trigram bits.
         QByteArray text;
         std::vector<quint64> bits;
         quint32 shift = 0;
 
         bool builtFrom(const SessionInfo& info, const Org& org) const;
         void build(const SessionInfo& info, const Org& org);
-        bool holds(const std::vector<QByteArray>& pieces, const std::vector<std::vector<quint32>>& grams) const;
+        bool holds(const Needles& needles) const;
+        // The lower-cased UTF-8 text: the parts joined with line feeds.
+        void appendText(QByteArray& out) const;
     };
 
 private:

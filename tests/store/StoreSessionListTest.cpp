@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Sandbox.h"
@@ -273,4 +275,54 @@ TEST(SessionListTest, TwoListedSessionsWithOneIdAreSearchedEachInItsOwnText)
         EXPECT_EQ(list.filtered({a, b}, {}, {}, Filter::all(), QStringLiteral("copia"), now).size(), 2);
     }
     EXPECT_EQ(SearchIndex::searchText(b, Org()), QStringLiteral("título same\ntítulo same\n/otra\n\n\nsegunda copia"));
+}
+
+TEST(SessionListTest, TheSearchAnswersAsTheLowerCasedTextDoes)
+{
+    // Texts whose characters lower-case one by one and texts with one that
+    // does not (a dotted capital I, a surrogate pair), against words in
+    // either case, across the line feed that joins two prompts: found
+    // exactly when the lower-cased search text holds every piece.
+    const QStringList texts{
+        QStringLiteral("ÁRBOL Ñandú en la Facturación"), QStringLiteral("İstanbul y Izmir"),
+        QStringLiteral("KELVIN \u212A grados"),          QStringLiteral("ΟΔΟΣ οδός"),
+        QStringLiteral("\U00010400 Deseret ABC"),        QStringLiteral("Straße STRASSE \u01C5 dz"),
+    };
+    const QStringList words{
+        QStringLiteral("árbol"),
+        QStringLiteral("ÁRBOL ñandú"),
+        QStringLiteral("facturacion"),
+        QStringLiteral("i\u0307stanbul"),
+        QStringLiteral("istanbul"),
+        QStringLiteral("izmir"),
+        QStringLiteral("k grados"),
+        QStringLiteral("kelvin"),
+        QStringLiteral("οδοσ"),
+        QStringLiteral("οδός"),
+        QStringLiteral("\U00010428"),
+        QStringLiteral("deseret abc"),
+        QStringLiteral("ß"),
+        QStringLiteral("strasse"),
+        QStringLiteral("\u01C6"),
+        QStringLiteral("grados\nsegunda"),
+        QStringLiteral("abc\nsegunda línea"),
+        QStringLiteral("z\nsegunda"),
+        QStringLiteral("línea"),
+        QStringLiteral("zz"),
+    };
+    for (const QString& text : texts) {
+        SessionInfo s = make(QStringLiteral("s"));
+        s.prompts = {text, QStringLiteral("Segunda LÍNEA")};
+        const QString lowered = SearchIndex::searchText(s, Org());
+        SessionList list;
+        for (int round = 0; round < 2; ++round) { // built afresh, then from the kept entry
+            for (const QString& word : words) {
+                const QStringList pieces = SessionList::queryPieces(word);
+                const bool expected =
+                    std::all_of(pieces.begin(), pieces.end(), [&](const QString& p) { return lowered.contains(p); });
+                EXPECT_EQ(list.filtered({s}, {}, {}, Filter::all(), word, now).size(), expected ? 1 : 0)
+                    << text.toStdString() << " / " << word.toStdString();
+            }
+        }
+    }
 }
