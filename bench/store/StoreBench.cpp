@@ -17,7 +17,8 @@
 //           of 600 characters) and a two-word search: the first call (which
 //           builds the lower-cased search texts), then warm calls (median of
 //           9), against the anchor: the same search building and
-//           lower-casing every search text on each call.
+//           lower-casing every search text on each call. And the memory
+//           the cached search texts take, against the prompts' own.
 //
 //   bench_store [rescan|filtered] [--sessions N]
 #include <algorithm>
@@ -307,6 +308,19 @@ int filteredBench(int sessions)
         {"two rare words (1% of sessions, deep in the prompts)", QStringLiteral("zq9factu XW7PDFEX")},
         {"a word no session holds", QStringLiteral("proyecto1 ñandúzzz")},
     };
+    // What the cached search texts hold in memory beside the sessions.
+    const auto residentMB = [] {
+        QFile file(QStringLiteral("/proc/self/statm"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QList<QByteArray> fields = file.readAll().split(' ');
+        return fields.size() > 1 ? double(fields.at(1).toLongLong()) * 4096 / 1e6 : 0.0;
+    };
+    qint64 textBytes = 0;
+    for (const SessionInfo& s : std::as_const(list))
+        for (const QString& p : s.prompts)
+            textBytes += p.size() * 2;
+    const double before = residentMB();
     SessionList cached;
     for (const auto& q : queries) {
         qsizetype kept = 0;
@@ -333,6 +347,9 @@ int filteredBench(int sessions)
                     "anchor without the cache %.1f ms, ratio %.4f\n",
                     q.what, qlonglong(kept), first, warm, naive, warm / naive);
     }
+    std::printf("search texts in memory: %.1f MB for %d sessions whose prompts take %.1f MB (ratio %.3f)\n",
+                residentMB() - before, sessions, double(textBytes) / 1e6,
+                (residentMB() - before) * 1e6 / double(textBytes));
     return 0;
 }
 

@@ -287,7 +287,7 @@ struct LayoutParts
 };
 
 Sidebar::Layout layoutFrom(Store& store, const SidebarState& state, const LayoutParts& parts,
-                           const std::function<Sidebar::LiveLists()>& lists, bool liveRows);
+                           const std::function<Sidebar::LiveLists()>& lists, bool liveRows, bool ids);
 
 } // namespace
 
@@ -295,7 +295,7 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state)
 {
     const LayoutParts parts{counts(store), store.allProjects(), store.sessions().size(), 0};
     return layoutFrom(
-        store, state, parts, [&] { return liveLists(store, state); }, true);
+        store, state, parts, [&] { return liveLists(store, state); }, true, true);
 }
 
 Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state, const SidebarIndex& index, bool liveRows)
@@ -309,13 +309,13 @@ Sidebar::Layout Sidebar::layout(Store& store, const SidebarState& state, const S
                 lists.sessions = index.sessions();
             return lists;
         },
-        liveRows);
+        liveRows, false);
 }
 
 namespace {
 
 Sidebar::Layout layoutFrom(Store& store, const SidebarState& state, const LayoutParts& parts,
-                           const std::function<Sidebar::LiveLists()>& makeLists, bool liveRows)
+                           const std::function<Sidebar::LiveLists()>& makeLists, bool liveRows, bool ids)
 {
     using namespace Sidebar;
     const QString accent = QStringLiteral("accent");
@@ -341,9 +341,10 @@ Sidebar::Layout layoutFrom(Store& store, const SidebarState& state, const Layout
         const LiveLists lists = makeLists();
         bool empty = true;
         if (liveRows) {
-            live.ids = visibleIds(lists);
+            if (ids)
+                live.ids = visibleIds(lists);
             live.rows = Sidebar::liveRows(lists, state);
-            empty = live.ids.isEmpty();
+            empty = live.rows.isEmpty();
         } else {
             // The rows stay with the caller's list: only whether there are any.
             // (Pending launches and smart runs are in `lists`; sessions are not.)

@@ -188,8 +188,9 @@ Footer footer(qsizetype sessions, const std::optional<QDateTime>& lastBackup);
 Layout layout(Store& store, const SidebarState& state);
 // The same layout from a window's index (built for the state's filter and
 // query): its counts, projects and sessions instead of a pass over the
-// store. Without `liveRows` the live section's ids and rows stay empty (a
-// list kept up to date from the index's edits needs neither).
+// store. The live section's ids stay empty (its rows carry them); without
+// `liveRows` so do its rows (a list kept up to date from the index's edits
+// needs neither).
 Layout layout(Store& store, const SidebarState& state, const SidebarIndex& index, bool liveRows = true);
 
 // ---- the header menu of "Nuevas" ----

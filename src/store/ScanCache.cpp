@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/ScanCache.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
 #include <simdjson.h>
+
+#include <QThread>
+
+#include "base/Parallel.h"
 
 #include "store/JsonMap.h"
 
@@ -125,13 +131,31 @@ std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
     object members;
     if (root.get_object().get(members))
         return std::nullopt;
+    // The records are made on several threads (half the cores: the window
+    // is being shown meanwhile) from the parser's read-only tree, then
+    // taken in in file order, so a path given twice keeps its last record.
+    std::vector<std::pair<std::string_view, element>> entries;
+    entries.reserve(members.size());
+    for (const auto member : members)
+        entries.emplace_back(member.key, member.value);
+    const qsizetype n = qsizetype(entries.size());
+    std::vector<std::optional<SessionInfo>> records(entries.size());
+    std::atomic<bool> broken = false;
+    const qsizetype step = std::max<qsizetype>(64, n / 64);
+    Parallel::forEach((n + step - 1) / step,
+                      [&](qsizetype chunk) {
+                          for (qsizetype i = chunk * step; i < std::min(n, (chunk + 1) * step) && !broken; ++i) {
+                              records[size_t(i)] = recordOf(entries[size_t(i)].second);
+                              if (!records[size_t(i)])
+                                  broken = true;
+                          }
+                      },
+                      std::max(1, QThread::idealThreadCount() / 2));
+    if (broken)
+        return std::nullopt;
     ScanCacheMap map;
-    map.reserve(qsizetype(members.size()));
-    for (const auto member : members) {
-        std::optional<SessionInfo> record = recordOf(member.value);
-        if (!record)
-            return std::nullopt;
-        map.insert(text(member.key), std::move(*record));
-    }
+    map.reserve(n);
+    for (size_t i = 0; i < entries.size(); ++i)
+        map.insert(text(entries[i].first), std::move(*records[i]));
     return map;
 }

@@ -311,10 +311,12 @@ void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
                                  [&t](const QString& part) { return !foldsByUnit(part, t); });
     text = byUnit ? QByteArray() : QByteArray(scratch.constData(), scratch.size());
 
-    // About eight bits per byte keeps false positives rare; between 256 bits
-    // and 64 Ki bits.
+    // Two to four bits per byte of text (a text has far fewer distinct
+    // trigrams than bytes) leave most bits clear, so a word of two trigrams
+    // passes falsely a few times in a hundred; between 256 bits and 64 Ki
+    // bits.
     quint32 logBits = 8;
-    while (logBits < 16 && (qsizetype(1) << logBits) < scratch.size() * 8)
+    while (logBits < 16 && (qsizetype(1) << logBits) < scratch.size() * 2)
         ++logBits;
     shift = 32 - logBits;
     bits.assign((size_t(1) << logBits) / 64, 0);
@@ -447,6 +449,10 @@ void SearchIndex::forget(const QStringList& ids)
 
 QList<SessionInfo> SearchIndex::missing(const QList<SessionInfo>& sessions) const
 {
+    // At start none has an entry: the list itself is handed back, shared,
+    // instead of a copy of every record.
+    if (m_entries.isEmpty())
+        return sessions;
     QList<SessionInfo> out;
     for (const SessionInfo& s : sessions) {
         if (!m_entries.contains(s.id))
@@ -487,6 +493,6 @@ void SearchIndex::adopt(Built&& built)
 {
     for (auto it = built.begin(); it != built.end(); ++it) {
         if (!m_entries.contains(it.key()))
-            m_entries.insert(it.key(), std::move(it.value()));
+            m_entries.emplace(it.key(), std::move(it.value()));
     }
 }
