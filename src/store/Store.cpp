@@ -51,6 +51,8 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     // Fields; the smart sessions are loaded with them.
     m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
     m_smart = SmartRunner::loadAll(this);
+    for (SmartRunner* runner : std::as_const(m_smart))
+        watchSaves(runner);
     // The main window is registered like every other.
     registerWindow(m_mainWindow);
     m_needsAccess = false;
@@ -68,6 +70,10 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Store::applicationQuitting);
     }
+    // A preference that could not be written is the warning notice, from
+    // whichever thread wrote it.
+    connect(&Settings::shared(), &Settings::writeFailed, this,
+            [this](SettingKey, const QString& message) { postWarning(message); });
     // The timers.
     m_timer = new QTimer(this);
     m_timer->setInterval(120 * 1000);
@@ -182,8 +188,18 @@ void Store::setSelectRequest(const std::optional<QString>& selection)
 void Store::addSmart(SmartRunner* runner)
 {
     runner->setParent(this);
+    watchSaves(runner);
     m_smart.prepend(runner);
     announce(&Store::smartChanged);
+}
+
+void Store::watchSaves(SmartRunner* runner)
+{
+    connect(runner, &SmartRunner::saveFailed, this, [this, runner] {
+        postWarning(tr_("No se pudieron guardar los últimos cambios de la sesión «%1»: se perderán al cerrar "
+                        "Quorvantel.")
+                        .arg(runner->session().name));
+    });
 }
 
 void Store::applicationQuitting()
@@ -682,8 +698,12 @@ void Store::recoverOrphanFolders()
     // works there, or until they are gone (one made again under that name
     // is a new folder); then they are forgotten.
     QStringList forgotten = ForgottenFolders::load();
-    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0)
-        (void)ForgottenFolders::save(forgotten);
+    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0) {
+        // Left in the file, a gone folder made again under its name would
+        // stay out of the recovery: the user is told.
+        if (const Result<void> saved = ForgottenFolders::save(forgotten); !saved)
+            postWarning(saved.error());
+    }
     for (const QString& f : std::as_const(forgotten))
         used.insert(f);
     for (const PendingSession* p : std::as_const(m_pending))

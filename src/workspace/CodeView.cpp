@@ -94,7 +94,8 @@ CodeView::~CodeView() = default;
 void CodeView::wireFiles()
 {
     m_files.hooks.open = [this](const QString& path) { open(path); };
-    m_files.hooks.save = [this] { save(); };
+    // How a save went is this model's message.
+    m_files.hooks.save = [this] { (void)save(); };
     m_files.hooks.closeTab = [this](const QString& tab, bool saving) { closeTab(tab, saving); };
     m_files.hooks.reloadVersions = [this] { reloadVersions(); };
     m_files.hooks.copyInBackground = [this](const QString& from, const QString& to, std::function<void(bool)> done) {
@@ -283,8 +284,9 @@ void CodeView::resolveExternalChange(ExternalChoice choice)
     }
     switch (choice) {
     case ExternalChoice::overwrite:
+        // How the write went is this model's message.
         if (m_files.text != m_files.original)
-            writeSelected();
+            (void)writeSelected();
         break;
     case ExternalChoice::takeDisk:
         readSelected(*asked);
@@ -480,7 +482,9 @@ bool CodeView::showMinimap() const
 
 void CodeView::toggleMinimap()
 {
-    m_settings.setBool(SettingKey::ideMinimap, !showMinimap());
+    // A failed write is the store's warning notice; the choice counts for
+    // this run.
+    (void)m_settings.setBool(SettingKey::ideMinimap, !showMinimap());
     Q_EMIT updated();
 }
 
@@ -569,9 +573,11 @@ void CodeView::dragChanged(double translation)
 
 void CodeView::dragEnded()
 {
-    // The settings file is written once per drag, not at every move.
+    // The settings file is written once per drag, not at every move. A
+    // failed write is the store's warning notice; the width counts for this
+    // run.
     if (m_dragWidth)
-        m_settings.setNumber(SettingKey::ideSidebarWidth, *m_dragWidth);
+        (void)m_settings.setNumber(SettingKey::ideSidebarWidth, *m_dragWidth);
     m_dragStart.reset();
     m_dragWidth.reset();
     Q_EMIT updated();

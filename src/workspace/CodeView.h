@@ -166,7 +166,7 @@ public:
     // Writes the buffer of the selected file; true when it was written.
     // When the file changed on disk since it was read, nothing is written:
     // the question goes to Hooks::externalChange and false is returned.
-    bool save();
+    [[nodiscard]] bool save();
     // The file whose save waits for the user's answer, if any.
     const std::optional<QString>& externalChange() const { return m_externalChange; }
     void resolveExternalChange(ExternalChoice choice);
@@ -282,7 +282,7 @@ private:
     void openChecked(const QString& path);
     bool leaveSelected();
     void readSelected(const QString& path);
-    bool writeSelected();
+    [[nodiscard]] bool writeSelected();
     void applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree);
     template <typename T, typename Work, typename Done>
     void inBackground(Work work, Done done);

@@ -95,5 +95,5 @@ struct FileWorkspace
     // Copies an item (a folder with everything below it) to `to`, where
     // nothing may stand yet; links are copied as links. A copy that fails
     // half-way is removed again. Safe on any thread.
-    static bool copyItem(const QString& from, const QString& to);
+    [[nodiscard]] static bool copyItem(const QString& from, const QString& to);
 };

@@ -104,7 +104,7 @@ public:
 
 void choose(const QString& path)
 {
-    Settings::shared().setText(SettingKey::externalTerminalPath, path);
+    EXPECT_TRUE(Settings::shared().setText(SettingKey::externalTerminalPath, path));
 }
 
 QString makeFolder(const QString& path)

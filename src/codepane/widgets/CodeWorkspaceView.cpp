@@ -322,7 +322,8 @@ void CodeWorkspaceView::build()
 
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(save, &QShortcut::activated, this, [this] { m_model->save(); });
+    // The model says how the save went in its message line.
+    connect(save, &QShortcut::activated, this, [this] { (void)m_model->save(); });
 }
 
 void CodeWorkspaceView::showEvent(QShowEvent* event)
