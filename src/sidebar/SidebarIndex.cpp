@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include <QThreadPool>
-
+#include "base/Pools.h"
 #include "store/SessionList.h"
 #include "store/Store.h"
 
@@ -105,7 +104,7 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
     // runs on several threads.
     // The list let go may hold the last copies of 20,000 records: they are
     // freed on the pool, not on the GUI thread.
-    QThreadPool::globalInstance()->start([gone = std::exchange(m_list, store.filtered(filter, query))] {});
+    Pools::release(std::exchange(m_list, store.filtered(filter, query)));
     m_keys.clear();
     m_keys.reserve(m_list.size());
     for (const SessionInfo& s : std::as_const(m_list)) {

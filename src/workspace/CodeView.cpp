@@ -7,11 +7,10 @@
 
 #include <QFileInfo>
 #include <QFuture>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "settings/Settings.h"
 #include "workspace/DiffEngine.h"
@@ -110,24 +109,14 @@ void CodeView::wireFiles()
 template <typename T, typename Work, typename Done>
 void CodeView::inBackground(Work work, Done done)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    auto* watcher = new QFutureWatcher<T>(this);
     ++m_inFlight;
-    // The watcher belongs to this model: when the model goes first, the
-    // result is never delivered, and the worker only ever touches the
-    // promise it shares.
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)]() mutable {
-        --m_inFlight;
-        const T result = watcher->future().resultCount() > 0 ? watcher->result() : T{};
-        watcher->deleteLater();
-        done(result);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
+    // When the model goes first, the result is never delivered; the work
+    // only ever touches what it was given.
+    Futures::whenDone(QtConcurrent::run(std::move(work)), this,
+                      [this, done = std::move(done)](const T& result) mutable {
+                          --m_inFlight;
+                          done(result);
+                      });
 }
 
 void CodeView::withFiles(const std::function<void(FileWorkspace&)>& operation)

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include "Sandbox.h"
+#include "base/Pools.h"
 #include "settings/Settings.h"
 #include "terminals/ExternalTerminal.h"
 
@@ -98,7 +99,7 @@ public:
     void open(const QString& target) const
     {
         ExternalTerminal::open(target);
-        QThreadPool::globalInstance()->waitForDone();
+        Pools::children().waitForDone();
     }
 };
 
