@@ -98,7 +98,7 @@ void CodeView::wireFiles()
     m_files.hooks.closeTab = [this](const QString& tab, bool saving) { closeTab(tab, saving); };
     m_files.hooks.reloadVersions = [this] { reloadVersions(); };
     m_files.hooks.copyInBackground = [this](const QString& from, const QString& to, std::function<void(bool)> done) {
-        inBackground<bool>([from, to] { return FileWorkspace::copyItem(from, to); },
+        inBackground<bool>([from, to] { return ProjectFiles::copyItem(from, to); },
                            [this, done = std::move(done)](bool copied) {
                                done(copied);
                                Q_EMIT updated();
@@ -119,7 +119,7 @@ void CodeView::inBackground(Work work, Done done)
                       });
 }
 
-void CodeView::withFiles(const std::function<void(FileWorkspace&)>& operation)
+void CodeView::withFiles(const std::function<void(ProjectFiles&)>& operation)
 {
     operation(m_files);
     Q_EMIT updated();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/FileWorkspace.h"
+#include "workspace/ProjectFiles.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -102,18 +102,18 @@ bool makeEmptyFile(const QString& path)
 
 } // namespace
 
-bool FileWorkspace::hasUnsavedEdits() const
+bool ProjectFiles::hasUnsavedEdits() const
 {
     return text != original;
 }
 
-void FileWorkspace::reloadTree()
+void ProjectFiles::reloadTree()
 {
     int budget = FileNode::defaultBudget;
     tree = FileNode::load(root, 0, budget);
 }
 
-bool FileWorkspace::createItem(const QString& name, const QString& folder, bool isFolder)
+bool ProjectFiles::createItem(const QString& name, const QString& folder, bool isFolder)
 {
     const std::optional<QString> target = FileOps::target(name, folder, root);
     if (!target) {
@@ -151,7 +151,7 @@ bool FileWorkspace::createItem(const QString& name, const QString& folder, bool 
     return true;
 }
 
-void FileWorkspace::confirmPrompt()
+void ProjectFiles::confirmPrompt()
 {
     const std::optional<Prompt> open = prompt;
     prompt.reset();
@@ -191,7 +191,7 @@ void FileWorkspace::confirmPrompt()
         hooks.reloadVersions();
 }
 
-void FileWorkspace::paste(const QString& folder)
+void ProjectFiles::paste(const QString& folder)
 {
     if (!clipboardItem)
         return;
@@ -241,7 +241,7 @@ void FileWorkspace::paste(const QString& folder)
         hooks.reloadVersions();
 }
 
-void FileWorkspace::trash(const QString& item)
+void ProjectFiles::trash(const QString& item)
 {
     const QStringList tabs = openTabs;
     const QString below = item + QLatin1Char('/');
@@ -263,13 +263,13 @@ void FileWorkspace::trash(const QString& item)
         hooks.reloadVersions();
 }
 
-void FileWorkspace::putOnClipboard(const QString& item)
+void ProjectFiles::putOnClipboard(const QString& item)
 {
     if (hooks.putFileOnClipboard)
         hooks.putFileOnClipboard(item);
 }
 
-void FileWorkspace::addToChat(const QString& item, bool isDir)
+void ProjectFiles::addToChat(const QString& item, bool isDir)
 {
     QString reference = QLatin1Char('@') + FileOps::relative(item, root);
     if (isDir)
@@ -286,12 +286,12 @@ void FileWorkspace::addToChat(const QString& item, bool isDir)
         message = tr_("No se pudo copiar la referencia");
 }
 
-bool FileWorkspace::copyItem(const QString& from, const QString& to)
+bool ProjectFiles::copyItem(const QString& from, const QString& to)
 {
     return copyAll(from, to);
 }
 
-void FileWorkspace::remap(const QString& from, const QString& to)
+void ProjectFiles::remap(const QString& from, const QString& to)
 {
     const QString below = from + QLatin1Char('/');
     auto mapped = [&](const QString& path) -> QString {

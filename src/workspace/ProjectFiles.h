@@ -25,7 +25,7 @@
 // What belongs to the editor, the tabs, the versions pane, the chat
 // terminals and the desktop's clipboard is reached through the hooks, so
 // the view wires them and tests answer them.
-struct FileWorkspace
+struct ProjectFiles
 {
     struct Hooks
     {
