@@ -22,7 +22,7 @@
 #include "agent/widgets/AgentApprovalView.h"
 #include "app/widgets/AppearanceMode.h"
 #include "app/widgets/SettingsView.h"
-#include "app/widgets/TerminalWorkspaceView.h"
+#include "terminalarea/widgets/TerminalWorkspaceView.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
 #include "devtools/DevTool.h"
