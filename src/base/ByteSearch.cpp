@@ -115,9 +115,11 @@ bool anyOf(const char* hay, size_t size, const std::array<std::string_view, N>& 
         longest = std::max(longest, n.size());
     size_t i = 0;
 #ifdef __SSE2__
-    const auto probes = [&]<size_t... K>(std::index_sequence<K...>) {
+    const auto probes = [&]<size_t... K>(std::index_sequence<K...>)
+    {
         return std::array<Probe, N>{Probe(needles[K])...};
-    }(std::make_index_sequence<N>());
+    }
+    (std::make_index_sequence<N>());
     for (; i + longest - 1 + 16 <= size; i += 16) {
         unsigned any = 0;
         for (const Probe& p : probes)

@@ -36,7 +36,8 @@ TEST(ByteSearchTest, FindsWhatStringViewFinds)
         }
         const std::string_view t(text);
         const auto has = [&](std::string_view n) { return t.find(n) != std::string_view::npos; };
-        EXPECT_EQ(ByteSearch::containsAny(text.data(), text.size(), {needles[2], needles[3]}), has(needles[2]) || has(needles[3]));
+        EXPECT_EQ(ByteSearch::containsAny(text.data(), text.size(), {needles[2], needles[3]}),
+                  has(needles[2]) || has(needles[3]));
         EXPECT_EQ(ByteSearch::containsAny(text.data(), text.size(), {needles[6], needles[5], needles[1]}),
                   has(needles[6]) || has(needles[5]) || has(needles[1]));
     }
