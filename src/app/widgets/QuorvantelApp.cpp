@@ -17,7 +17,7 @@
 #include "base/Logging.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
-#include "app/widgets/AppDelegate.h"
+#include "app/widgets/AgentSocketLifetime.h"
 #include "app/widgets/QuitSignals.h"
 #include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
@@ -26,11 +26,11 @@
 #include "app/widgets/AppMenus.h"
 #include "app/widgets/FileMenuItems.h"
 #include "app/widgets/MenuBarContent.h"
-#include "app/widgets/AppearanceMode.h"
-#include "app/widgets/HelpMenuItems.h"
+#include "ui/widgets/AppearanceMode.h"
+#include "preferences/widgets/HelpMenuItems.h"
 #include "app/widgets/Scenes.h"
-#include "app/widgets/SessionWindow.h"
-#include "app/widgets/SettingsView.h"
+#include "mainwindow/widgets/SessionWindow.h"
+#include "preferences/widgets/SettingsView.h"
 #include "app/widgets/DetailParts.h"
 #include "app/widgets/TrayIcon.h"
 #include "codepane/widgets/EditorPane.h"
@@ -87,7 +87,12 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     file.pickFile = [] { FilePreviewWindow::pick(); };
     menus.fileItems = [file](QMenu* menu) { FileMenuItems::fill(menu, file); };
     Scenes* scenes = m_scenes.get();
-    menus.helpItems = [scenes](QMenu* menu) { HelpMenuItems::fill(menu, scenes); };
+    menus.helpItems = [scenes](QMenu* menu) {
+        HelpMenuItems::fill(menu, [s = QPointer<Scenes>(scenes)](const QString& scene) {
+            if (s)
+                s->open(scene);
+        });
+    };
     m_scenes->menus = [menus](QMainWindow* window) { AppMenus::fill(window, menus); };
     m_scenes->content = [this](WindowModel* model) -> QWidget* {
         ContentView::Hooks hooks;
@@ -198,12 +203,12 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     TerminalView::setFileOpener([](const QUrl& url) { FilePreviewWindow::show(url); });
     // Once the event loop runs, the application has finished starting.
     // Agents' requests are answered through the approval window and the
-    // fingerprint; installed before the delegate opens the socket.
+    // fingerprint; installed before the agent socket opens.
     AgentAccess::install(VaultAgentServer::shared());
-    QTimer::singleShot(0, this, [] { AppDelegate::launched(); });
+    QTimer::singleShot(0, this, [] { AgentSocketLifetime::atStart(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        AppDelegate::terminating();
+        AgentSocketLifetime::atQuit();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
         m_store->platform() = StorePlatform{};

@@ -20,8 +20,8 @@
 
 #include "agent/AgentRequest.h"
 #include "agent/widgets/AgentApprovalView.h"
-#include "app/widgets/AppearanceMode.h"
-#include "app/widgets/SettingsView.h"
+#include "ui/widgets/AppearanceMode.h"
+#include "preferences/widgets/SettingsView.h"
 #include "terminalarea/widgets/TerminalWorkspaceView.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"

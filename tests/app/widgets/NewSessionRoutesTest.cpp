@@ -24,7 +24,7 @@
 #include "StoreSupport.h"
 #include "TerminalSupport.h"
 #include "terminalarea/widgets/PaneGrid.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "app/widgets/SingleInstance.h"
 #include "terminalarea/widgets/TerminalWorkspaceView.h"
 #include "catalogue/Paths.h"
