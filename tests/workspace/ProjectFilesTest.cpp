@@ -270,6 +270,37 @@ TEST_F(ProjectFilesTest, PasteCopiesUnderFreeNamesAndKeepsTheClip)
     EXPECT_EQ(readFile(root + "/src/a.py"), "codigo");
 }
 
+TEST_F(ProjectFilesTest, PasteCopiesAWholeTreeOrNothing)
+{
+    // Files in folders at several depths, one of them executable.
+    for (int d = 0; d < 3; ++d)
+        for (int f = 0; f < 20; ++f)
+            file(QString("tree/d%1/sub/f%2.txt").arg(d).arg(f), QByteArray::number(d * 100 + f));
+    folder("tree/empty");
+    const QString tool = file("tree/run.sh", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 0750), 0);
+    ws.clipboardItem = FileClip{root + "/tree", false};
+    ws.paste(root);
+    EXPECT_EQ(ws.message, QString("Copiado"));
+    for (int d = 0; d < 3; ++d)
+        for (int f = 0; f < 20; ++f)
+            EXPECT_EQ(readFile(root + QString("/tree copia/d%1/sub/f%2.txt").arg(d).arg(f)),
+                      QByteArray::number(d * 100 + f));
+    EXPECT_TRUE(QFileInfo(root + "/tree copia/empty").isDir());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(root + "/tree copia/run.sh").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+    // A named pipe is not copied: the paste fails and leaves no half copy.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/tree/d1/pipe").constData(), 0600), 0);
+    ws.message.reset();
+    ws.paste(root);
+    EXPECT_EQ(ws.message, QString("No se pudo pegar"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/tree copia 2"));
+}
+
 TEST_F(ProjectFilesTest, PasteOfACutItemMoves)
 {
     const QString a = file("a.txt", "mio");
