@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "message/widgets/CodeFrame.h"
-#include "message/widgets/MessageText.h"
+#include "message/widgets/FittedTextView.h"
 #include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
