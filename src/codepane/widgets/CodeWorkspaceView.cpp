@@ -40,6 +40,7 @@
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 #include "workspace/FileOps.h"
 #include "workspace/widgets/CodeEditor.h"
@@ -220,7 +221,7 @@ QWidget* CodeWorkspaceView::makeSideBar()
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
     m_sideTitle = new QLabel(header);
-    m_sideTitle->setFont(Theme::systemFont(11, QFont::Bold));
+    m_sideTitle->setFont(TypeScale::caption(QFont::Bold));
     m_sideTitle->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_sideTitle);
     row->addStretch(1);
@@ -289,7 +290,7 @@ void CodeWorkspaceView::build()
     headerRow->setSpacing(8);
     m_headerTitle = new QLabel(m_header);
     m_headerTitle->setTextFormat(Qt::PlainText);
-    m_headerTitle->setFont(Theme::systemFont(11, QFont::Bold));
+    m_headerTitle->setFont(TypeScale::caption(QFont::Bold));
     m_headerTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerRow->addWidget(m_headerTitle, 1);
     auto* showFile = new QPushButton(tr_("Ver archivo"), m_header);
@@ -621,7 +622,7 @@ void CodeWorkspaceView::openPrompt()
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(Theme::systemFont(13, QFont::DemiBold));
+    heading->setFont(TypeScale::headline());
     layout->addWidget(heading);
     auto* message = new QLabel(TreeMenu::promptMessage(prompt, m_model->root()), dialog);
     message->setObjectName(QStringLiteral("promptMessage"));

@@ -17,6 +17,7 @@
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "window/WindowModel.h"
 
 namespace {
@@ -61,7 +62,7 @@ EditorPane::EditorPane(WindowModel* window, Store* store, CodeWorkspaceView::Hoo
     row->addWidget(m_project);
     m_caption = new QLabel(header);
     m_caption->setObjectName(QStringLiteral("paneCaption"));
-    m_caption->setFont(Theme::systemFont(11));
+    m_caption->setFont(TypeScale::caption());
     m_caption->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_caption);
     row->addStretch(1);

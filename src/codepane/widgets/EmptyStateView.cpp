@@ -7,6 +7,7 @@
 
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, const QString& description, QWidget* parent)
     : QWidget(parent)
@@ -26,7 +27,7 @@ EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, cons
 
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::systemFont(17, QFont::DemiBold));
+    m_title->setFont(TypeScale::title2(QFont::DemiBold));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
     layout->addWidget(m_title);

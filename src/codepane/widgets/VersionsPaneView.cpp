@@ -19,6 +19,7 @@
 #include "codepane/widgets/VersionListModel.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 
 namespace {
@@ -34,8 +35,8 @@ public:
     {
         if (index.row() == 0)
             return QStyledItemDelegate::sizeHint(option, index);
-        const QFontMetrics subject(Theme::systemFont(12));
-        const QFontMetrics detail(Theme::systemFont(10));
+        const QFontMetrics subject(TypeScale::callout());
+        const QFontMetrics detail(TypeScale::caption2());
         const int width = std::max(60, option.rect.width() - 16);
         const QRect bound = subject.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap,
                                                  index.data(VersionListModel::SubjectRole).toString());
@@ -57,7 +58,7 @@ public:
         const QPalette& pal = option.palette;
         const QRect inner = option.rect.adjusted(8, 4, -8, -4);
         painter->save();
-        const QFont subjectFont = Theme::systemFont(12);
+        const QFont subjectFont = TypeScale::callout();
         const QFontMetrics fm(subjectFont);
         painter->setFont(subjectFont);
         painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -78,7 +79,7 @@ public:
             y += fm.lineSpacing();
         }
         layout.endLayout();
-        const QFont detailFont = Theme::systemFont(10);
+        const QFont detailFont = TypeScale::caption2();
         painter->setFont(detailFont);
         QColor secondary = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
         secondary.setAlphaF(0.6);
@@ -111,7 +112,7 @@ QLabel* caption(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(Theme::systemFont(11));
+    label->setFont(TypeScale::caption());
     return label;
 }
 
@@ -186,7 +187,7 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     filter->addWidget(filterIcon);
     m_filterLabel = new QLabel(m_filterRow);
     m_filterLabel->setTextFormat(Qt::PlainText);
-    m_filterLabel->setFont(Theme::systemFont(11));
+    m_filterLabel->setFont(TypeScale::caption());
     m_filterLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     filter->addWidget(m_filterLabel, 1);
     m_clearFilter = new QToolButton(m_filterRow);

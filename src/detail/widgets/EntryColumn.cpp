@@ -13,6 +13,7 @@
 #include "message/widgets/MessageText.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +45,7 @@ QLabel* caption(QWidget* parent, bool bold)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(11, bold ? QFont::Bold : QFont::Normal));
+    label->setFont(TypeScale::caption(bold ? QFont::Bold : QFont::Normal));
     return label;
 }
 

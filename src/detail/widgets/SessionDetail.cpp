@@ -33,6 +33,7 @@
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -130,14 +131,14 @@ void SessionDetail::buildHeader(QWidget* header)
     auto* nameRow = new QHBoxLayout;
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::systemFont(17, QFont::Bold));
+    m_title->setFont(TypeScale::title2());
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setWordWrap(true);
     m_title->setCursor(Qt::IBeamCursor);
     m_title->installEventFilter(this);
     nameRow->addWidget(m_title, 1);
     m_titleEdit = new QLineEdit(header);
-    m_titleEdit->setFont(Theme::systemFont(17, QFont::Bold));
+    m_titleEdit->setFont(TypeScale::title2());
     m_titleEdit->setAccessibleName(tr_("Nombre de la sesión"));
     m_titleEdit->hide();
     m_titleEdit->installEventFilter(this);
@@ -276,7 +277,7 @@ void SessionDetail::refreshFacts()
         auto* label = new QLabel(m_factsRow);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
-        label->setFont(Theme::systemFont(11));
+        label->setFont(TypeScale::caption());
         Theme::tintText(label, [](const QPalette& palette) {
             QColor c = palette.color(QPalette::WindowText);
             c.setAlphaF(0.6);

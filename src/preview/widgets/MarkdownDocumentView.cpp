@@ -16,7 +16,7 @@
 #include "message/widgets/CodeBlock.h"
 #include "message/widgets/MessageText.h"
 #include "preview/MarkdownDocument.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +28,10 @@ constexpr int padding = 20;
 QFont headingFont(int level)
 {
     if (level == 1)
-        return Theme::systemFont(22, QFont::Bold);
+        return TypeScale::title1();
     if (level == 2)
-        return Theme::systemFont(17, QFont::Bold);
-    return Theme::systemFont(13, QFont::DemiBold);
+        return TypeScale::title2();
+    return TypeScale::headline();
 }
 
 } // namespace
@@ -48,7 +48,7 @@ MarkdownSectionView::MarkdownSectionView(QList<MarkdownRow> rows, QWidget* paren
 
 void MarkdownSectionView::fill(QTextCursor& cursor, const QPalette& pal)
 {
-    const QFont body = Theme::systemFont(13);
+    const QFont body = TypeScale::body();
     cursor.document()->setDefaultFont(body);
     QTextCharFormat plain;
     plain.setFont(body);
@@ -79,7 +79,7 @@ void MarkdownSectionView::fill(QTextCursor& cursor, const QPalette& pal)
             format = secondary;
             break;
         case MarkdownRow::Kind::tableRow:
-            format.setFont(Theme::monospacedFont(12));
+            format.setFont(TypeScale::monoCallout());
             break;
         case MarkdownRow::Kind::rule:
             block.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,

@@ -14,7 +14,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ FindBar::FindBar(QPlainTextEdit* view, QWidget* parent) : QWidget(parent), m_vie
     m_count = new QLabel(this);
     m_count->setTextFormat(Qt::PlainText);
     m_count->setForegroundRole(QPalette::PlaceholderText);
-    m_count->setFont(Theme::systemFont(11));
+    m_count->setFont(TypeScale::caption());
     m_previous = barButton(QStringLiteral("chevron.up"), tr_("Anterior"), this);
     m_next = barButton(QStringLiteral("chevron.down"), tr_("Siguiente"), this);
     m_close = barButton(QStringLiteral("xmark"), tr_("Cerrar la búsqueda"), this);
@@ -161,7 +161,7 @@ PlainText::PlainText(const QString& text, QWidget* parent) : QWidget(parent)
     m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUndoRedoEnabled(false);
-    m_view->setFont(Theme::monospacedFont(12));
+    m_view->setFont(TypeScale::monoCallout());
     m_view->document()->setDocumentMargin(10);
     m_view->setAccessibleName(tr_("Texto del archivo"));
     m_view->setFocusPolicy(Qt::StrongFocus);

@@ -9,7 +9,7 @@
 #include "base/L10n.h"
 #include "ui/widgets/FileManager.h"
 #include "preview/widgets/PreviewBar.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ PreviewMessageView::PreviewMessageView(const PreviewMessage& message, QWidget* p
     m_symbol = new QLabel(this);
     m_symbol->setAlignment(Qt::AlignCenter);
     m_title = plainLabel(message.title, this);
-    m_title->setFont(Theme::systemFont(17, QFont::Bold));
+    m_title->setFont(TypeScale::title2());
     m_name = plainLabel(message.description(), this);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_name->setForegroundRole(QPalette::PlaceholderText);

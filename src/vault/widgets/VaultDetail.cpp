@@ -13,7 +13,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "vault/widgets/VaultLook.h"
 
 namespace {
@@ -163,7 +163,7 @@ void VaultDetail::rebuild()
     auto* title = new WrappedTitle(header);
     title->setText(m_item.title);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(Theme::systemFont(17, QFont::Bold));
+    title->setFont(TypeScale::title2());
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -208,7 +208,7 @@ void VaultDetail::rebuild()
         row->setSpacing(4);
         auto* value = new QLabel(block);
         value->setTextFormat(Qt::PlainText);
-        value->setFont(Theme::monospacedFont(13));
+        value->setFont(TypeScale::monoBody());
         value->setWordWrap(true);
         value->setAccessibleName(field.label);
         row->addWidget(value, 1);
