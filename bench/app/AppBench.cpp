@@ -34,7 +34,7 @@
 #include "store/Store.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/Scenes.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "app/widgets/SingleInstance.h"
 #include "catalogue/Paths.h"
 

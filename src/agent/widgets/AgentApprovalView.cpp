@@ -144,7 +144,8 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         for (const auto& [label, value] : rows) {
             grid->addWidget(secondary(label, this), r, 0, Qt::AlignLeft | Qt::AlignTop);
             value->setWordWrap(true);
-            value->setAccessibleName(label);
+            // A screen reader announces the caption with its value.
+            value->setAccessibleName(label + u": "_s + value->text());
             grid->addWidget(value, r, 1);
             ++r;
         }

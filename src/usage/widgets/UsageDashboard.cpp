@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminalarea/widgets/UsageDashboard.h"
+#include "usage/widgets/UsageDashboard.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -22,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
-#include "launch/Models.h"
 #include "ui/Badges.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
@@ -147,7 +147,8 @@ double niceStep(double top)
 
 } // namespace
 
-UsageDashboard::UsageDashboard(UsageStore& usage, QWidget* parent) : QDialog(parent), m_usage(usage)
+UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent)
+    : QDialog(parent), m_usage(usage), m_modelName(std::move(modelName))
 {
     setWindowTitle(tr_("Uso de IA"));
     setWindowModality(Qt::WindowModal);
@@ -418,7 +419,7 @@ void UsageDashboard::models(Family family)
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
         // Model ids come from the logs: plain text, one line.
-        auto* label = plain(Models::displayName(row.model, tool), TypeScale::callout(), line);
+        auto* label = plain(m_modelName(row.model, tool), TypeScale::callout(), line);
         label->setObjectName(u"name"_s);
         label->setFixedWidth(130);
         h->addWidget(label);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 
 #include <QCloseEvent>
 
 #include "store/Store.h"
-#include "app/widgets/RootView.h"
+#include "mainwindow/widgets/RootView.h"
 #include "mainwindow/widgets/WindowBinding.h"
 #include "window/WindowModel.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/RootView.h"
+#include "mainwindow/widgets/RootView.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/SplitViewButton.h"
+#include "terminalarea/widgets/SplitViewButton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/widgets/PopoverPanel.h"
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 #include "terminals/LayoutChooser.h"
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/LayoutGlyph.h"

@@ -10,9 +10,9 @@
 
 #include "Palettes.h"
 #include "TerminalAreaSupport.h"
-#include "app/widgets/PopoverPanel.h"
-#include "app/widgets/SessionPickerList.h"
-#include "app/widgets/SplitViewButton.h"
+#include "terminalarea/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/SessionPickerList.h"
+#include "terminalarea/widgets/SplitViewButton.h"
 #include "launch/LaunchRecord.h"
 
 using namespace Qt::StringLiterals;

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 class PaneGrid;
-#include "app/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/PopoverPanel.h"
 class QHBoxLayout;
 class QMenu;
 class QPushButton;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/LinkButton.h"
+#include "terminalarea/widgets/LinkButton.h"
 
 #include <QPainter>
 
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 
 using namespace TerminalAreaLook;
 

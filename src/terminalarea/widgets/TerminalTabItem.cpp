@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/TerminalTabItem.h"
+#include "terminalarea/widgets/TerminalTabItem.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "store/Store.h"
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 #include "ui/widgets/Prompter.h"
 #include "base/Text.h"
 

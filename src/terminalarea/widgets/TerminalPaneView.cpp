@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/TerminalPaneView.h"
+#include "terminalarea/widgets/TerminalPaneView.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "store/Store.h"
-#include "app/widgets/PopoverPanel.h"
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/TerminalHost.h"
 #include "terminalarea/widgets/ModelMenu.h"

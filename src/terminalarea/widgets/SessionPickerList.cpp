@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/SessionPickerList.h"
+#include "terminalarea/widgets/SessionPickerList.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "store/Store.h"
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "ui/widgets/ButtonStyles.h"
 
-#include "app/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/PopoverPanel.h"
 class TerminalWorkspace;
 
 // The pane-arrangement button of the session header: the window's current

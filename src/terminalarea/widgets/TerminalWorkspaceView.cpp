@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/TerminalWorkspaceView.h"
+#include "terminalarea/widgets/TerminalWorkspaceView.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -14,11 +14,11 @@
 
 #include "terminalarea/SessionPicker.h"
 #include "store/Store.h"
-#include "app/widgets/PaneGrid.h"
-#include "app/widgets/PopoverPanel.h"
-#include "app/widgets/SessionPickerList.h"
-#include "app/widgets/TerminalAreaLook.h"
-#include "app/widgets/TerminalTabItem.h"
+#include "terminalarea/widgets/PaneGrid.h"
+#include "terminalarea/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/SessionPickerList.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalTabItem.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/Prompter.h"

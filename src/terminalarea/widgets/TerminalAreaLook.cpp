@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -13,7 +13,7 @@
 
 class MoveBadge;
 class QAbstractButton;
-#include "app/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/PopoverPanel.h"
 class QPushButton;
 class Store;
 class TerminalPaneView;

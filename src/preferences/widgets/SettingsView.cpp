@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/SettingsView.h"
+#include "preferences/widgets/SettingsView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,7 +24,7 @@
 #include "base/Futures.h"
 #include "sidebar/SidebarRows.h"
 #include "store/Store.h"
-#include "app/widgets/AppearanceMode.h"
+#include "ui/widgets/AppearanceMode.h"
 #include "sidebar/widgets/ChatGPTHelp.h"
 #include "base/L10n.h"
 #include "catalogue/BackgroundBackup.h"

@@ -14,82 +14,20 @@
 #include <QTest>
 
 #include "Palettes.h"
-#include "StoreSupport.h"
+#include "UsageFixtures.h"
 #include "base/L10n.h"
 #include "launch/Models.h"
-#include "terminalarea/UsageRefreshLoop.h"
-#include "terminalarea/widgets/UsageDashboard.h"
-#include "terminalarea/widgets/UsageToolbar.h"
+#include "usage/widgets/UsageDashboard.h"
 #include "usage/FormatTokens.h"
 #include "usage/UsageStore.h"
-#include "usage/widgets/UsageToolbarButton.h"
 
 // The usage dashboard over a real usage store reading a Claude transcript
 // and a Codex rollout of the sandbox home.
 
 using namespace Qt::StringLiterals;
+using namespace UsageFixtures;
 
 namespace {
-
-QByteArray iso(const QDateTime& d)
-{
-    return d.toUTC().toString(Qt::ISODateWithMs).toUtf8();
-}
-
-void write(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-QByteArray claudeLine(const char* id, const QDateTime& at, const char* model, qint64 input, qint64 cached,
-                      qint64 output)
-{
-    return "{\"type\":\"assistant\",\"timestamp\":\"" + iso(at) + "\",\"message\":{\"id\":\"" + id + "\",\"model\":\""
-           + model + "\",\"usage\":{\"input_tokens\":" + QByteArray::number(input) + ",\"cache_read_input_tokens\":"
-           + QByteArray::number(cached) + ",\"output_tokens\":" + QByteArray::number(output) + "}}}\n";
-}
-
-QByteArray window(double percent, int minutes)
-{
-    return "{\"used_percent\":" + QByteArray::number(percent) + ",\"window_minutes\":" + QByteArray::number(minutes)
-           + ",\"resets_at\":" + QByteArray::number(QDateTime::currentDateTime().addSecs(7200).toSecsSinceEpoch())
-           + "}";
-}
-
-// Today: opus 10,000 + 500, a tiny haiku reply and a cache-only one; three
-// days ago opus 40,000; twelve days ago 1,000,000 (only in "30 días").
-// Codex: one reply today with a five-hour reading of 120 % and a weekly
-// one of 84.6 %.
-void fixtures()
-{
-    QDir(Paths::codexDir()).removeRecursively();
-    QDir(Paths::claudeDir()).removeRecursively();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime today = QDateTime(now.date(), QTime(0, 0)).addSecs(60);
-    write(Paths::claudeDir() + u"/projects/-tmp-u/u.jsonl"_s,
-          claudeLine("a", std::min(now, today.addSecs(3600)), "claude-opus-4-5", 10000, 2000, 500)
-              + claudeLine("b", today, "claude-haiku-4-5", 10, 0, 2)
-              + claudeLine("c", today, "claude-sonnet-4-5", 0, 7000, 0)
-              + claudeLine("d", today.addDays(-3), "claude-opus-4-5", 40000, 0, 0)
-              + claudeLine("e", today.addDays(-12), "claude-opus-4-5", 1000000, 0, 0));
-    write(Paths::codexDir() + u"/sessions/%1/rollout-d.jsonl"_s.arg(now.toString(u"yyyy/MM/dd"_s)),
-          "{\"timestamp\":\"" + iso(today)
-              + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":"
-                "{\"total_token_usage\":{\"input_tokens\":300,\"output_tokens\":30,\"total_tokens\":330},"
-                "\"last_token_usage\":{\"input_tokens\":300,\"output_tokens\":30}},"
-                "\"rate_limits\":{\"primary\":"
-              + window(120, 300) + ",\"secondary\":" + window(84.6, 10080) + "}}}\n");
-}
-
-void read(UsageStore& usage)
-{
-    QSignalSpy changed(&usage, &UsageStore::snapshotChanged);
-    usage.refresh(true);
-    ASSERT_TRUE(changed.wait(10000));
-}
 
 QString text(QWidget* root, const QString& card, const QString& name)
 {
@@ -126,7 +64,7 @@ TEST(UsageDashboard, ChartTextsAndTheChosenPeriodFollowAPaletteSetLater)
     fixtures();
     UsageStore usage;
     read(usage);
-    UsageDashboard sheet(usage);
+    UsageDashboard sheet(usage, &Models::displayName);
     sheet.setPalette(Palettes::light());
     sheet.show();
     for (const QPalette& palette : {Palettes::dark(), Palettes::light()}) {
@@ -151,7 +89,7 @@ TEST(UsageDashboard, PeriodsCardsChartAndModels)
     fixtures();
     UsageStore usage;
     read(usage);
-    UsageDashboard sheet(usage);
+    UsageDashboard sheet(usage, &Models::displayName);
     sheet.show();
     QCoreApplication::processEvents();
 
@@ -213,62 +151,15 @@ TEST(UsageDashboard, WithoutUsageSinUsoLines)
     QDir(Paths::codexDir()).removeRecursively();
     QDir(Paths::claudeDir()).removeRecursively();
     UsageStore usage;
-    UsageDashboard before(usage);
+    UsageDashboard before(usage, &Models::displayName);
     // Before the first reading: no time in the footer.
     EXPECT_TRUE(before.findChild<QLabel*>(u"updated"_s)->text().isEmpty());
     read(usage);
-    UsageDashboard sheet(usage);
+    UsageDashboard sheet(usage, &Models::displayName);
     EXPECT_EQ(sheet.findChild<QLabel*>(u"none-claude"_s)->text(), u"Claude: sin uso en este periodo"_s);
     EXPECT_EQ(sheet.findChild<QLabel*>(u"none-openai"_s)->text(), u"ChatGPT: sin uso en este periodo"_s);
     EXPECT_EQ(text(&sheet, u"card-claude"_s, u"replies"_s), u"tokens nuevos en 0 respuestas"_s);
     EXPECT_FALSE(sheet.findChild<QProgressBar*>());
-}
-
-TEST(UsageToolbar, TheSheetOpensOnSevenDaysAndEscapeClosesIt)
-{
-    L10n::setLanguage(u"es"_s);
-    fixtures();
-    Store store;
-    ASSERT_TRUE(waitForRescan(store));
-    UsageStore usage;
-    QWidget window;
-    UsageToolbarButton* button = UsageToolbar::button(store, usage, &window);
-    window.show();
-    for (int round = 0; round < 2; ++round) {
-        button->click();
-        auto* sheet = window.findChild<UsageDashboard*>();
-        ASSERT_TRUE(sheet);
-        EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-        EXPECT_EQ(sheet->days(), 7);
-        sheet->setDays(30);
-        QPointer<UsageDashboard> gone(sheet);
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return gone.isNull(); }));
-    }
-}
-
-TEST(UsageToolbar, ClosingAWindowEndsOnlyItsLoop)
-{
-    L10n::setLanguage(u"es"_s);
-    fixtures();
-    Store store;
-    ASSERT_TRUE(waitForRescan(store));
-    UsageStore usage;
-    QWidget first;
-    QWidget second;
-    UsageToolbarButton* a = UsageToolbar::button(store, usage, &first);
-    UsageToolbarButton* b = UsageToolbar::button(store, usage, &second);
-    first.show();
-    second.show();
-    auto* loopA = a->findChild<UsageRefreshLoop*>();
-    auto* loopB = b->findChild<UsageRefreshLoop*>();
-    ASSERT_TRUE(loopA && loopB);
-    EXPECT_TRUE(loopA->running());
-    EXPECT_TRUE(loopB->running());
-    first.close();
-    EXPECT_FALSE(loopA->running());
-    EXPECT_TRUE(loopB->running());
 }
 
 // The dashboard in each period, light and dark, for a look.
@@ -280,7 +171,7 @@ TEST(UsageDashboard, Renders)
     read(usage);
     for (const auto& [suffix, palette] : {std::pair{"light", Palettes::light()}, {"dark", Palettes::dark()}}) {
         for (int days : {1, 7, 30}) {
-            UsageDashboard sheet(usage);
+            UsageDashboard sheet(usage, &Models::displayName);
             sheet.setPalette(palette);
             sheet.setDays(days);
             sheet.show();

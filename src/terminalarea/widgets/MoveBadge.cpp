@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/MoveBadge.h"
+#include "terminalarea/widgets/MoveBadge.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 
 namespace {
 constexpr int kSide = 72;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/PaneGrid.h"
+#include "terminalarea/widgets/PaneGrid.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,12 +10,12 @@
 #include "terminalarea/PaneHeaders.h"
 #include "terminalarea/SessionPicker.h"
 #include "store/Store.h"
-#include "app/widgets/LinkButton.h"
-#include "app/widgets/MoveBadge.h"
-#include "app/widgets/PopoverPanel.h"
-#include "app/widgets/SessionPickerList.h"
-#include "app/widgets/TerminalAreaLook.h"
-#include "app/widgets/TerminalPaneView.h"
+#include "terminalarea/widgets/LinkButton.h"
+#include "terminalarea/widgets/MoveBadge.h"
+#include "terminalarea/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/SessionPickerList.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalPaneView.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/ProminentButton.h"

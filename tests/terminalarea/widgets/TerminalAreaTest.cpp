@@ -10,10 +10,10 @@
 #include <QToolButton>
 
 #include "TerminalAreaSupport.h"
-#include "app/widgets/MoveBadge.h"
-#include "app/widgets/PopoverPanel.h"
-#include "app/widgets/SessionPickerList.h"
-#include "app/widgets/SplitViewButton.h"
+#include "terminalarea/widgets/MoveBadge.h"
+#include "terminalarea/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/SessionPickerList.h"
+#include "terminalarea/widgets/SplitViewButton.h"
 #include "terminals/ProcessInfo.h"
 #include "terminals/widgets/TerminalView.h"
 #include "terminals/widgets/TerminalHost.h"

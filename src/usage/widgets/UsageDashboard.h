@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QPointer>
 
@@ -20,14 +22,18 @@ class UsageStore;
 // daily chart of new tokens over at least 7 days, and the new tokens per
 // model. Everything is rebuilt from the store's snapshot whenever it
 // publishes a new one or the period changes; the sheet writes nothing.
-// Opened window-modal with open(); "Cerrar" and Escape close it.
+// Opened window-modal with open(); "Cerrar" and Escape close it. The model
+// rows show each model id from the logs under the name `modelName` gives it
+// (the model catalogues come later than this sheet).
 class UsageDashboard final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UsageDashboard)
 
 public:
-    explicit UsageDashboard(UsageStore& usage, QWidget* parent = nullptr);
+    using ModelName = std::function<QString(const QString& id, Source tool)>;
+
+    UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent = nullptr);
 
     int days() const { return m_days; }
     void setDays(int days);
@@ -55,6 +61,7 @@ private:
     void paintPeriods();
 
     UsageStore& m_usage;
+    const ModelName m_modelName;
     int m_days = 7;
     QButtonGroup* m_periods = nullptr;
     QAbstractButton* m_refresh = nullptr;

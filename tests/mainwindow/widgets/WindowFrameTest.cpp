@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "Sandbox.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "settings/Settings.h"
 #include "store/Store.h"
 #include "ui/widgets/Prompter.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/PopoverPanel.h"
+#include "terminalarea/widgets/PopoverPanel.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/widgets/TerminalAreaLook.h"
+#include "terminalarea/widgets/TerminalAreaLook.h"
 
 PopoverPanel::PopoverPanel(QWidget* anchor) : QFrame(anchor, Qt::Popup | Qt::FramelessWindowHint), m_anchor(anchor)
 {
