@@ -37,6 +37,7 @@
 #include "preview/widgets/ImagePreview.h"
 #include "terminals/ExternalTerminal.h"
 #include "ui/widgets/FileManager.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
@@ -220,9 +221,8 @@ QWidget* CodeWorkspaceView::makeSideBar()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
-    m_sideTitle = new QLabel(header);
+    m_sideTitle = Labels::secondary(QString(), header, Labels::Wrap::none);
     m_sideTitle->setFont(TypeScale::caption(QFont::Bold));
-    m_sideTitle->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_sideTitle);
     row->addStretch(1);
     m_sideSwitch = barButton(QStringLiteral("clock.arrow.circlepath"), QString(), header);

@@ -17,6 +17,7 @@
 
 #include "base/L10n.h"
 #include "codepane/widgets/VersionListModel.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
@@ -107,15 +108,6 @@ protected:
     }
 };
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TypeScale::caption());
-    return label;
-}
-
 } // namespace
 
 QString VersionsPaneView::noGitText()
@@ -133,9 +125,9 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     auto* noGit = new QWidget(this);
     auto* noGitLayout = new QVBoxLayout(noGit);
     noGitLayout->setContentsMargins(8, 8, 8, 8);
-    auto* noGitLabel = caption(noGitText(), noGit);
+    auto* noGitLabel = Labels::secondary(noGitText(), noGit);
+    noGitLabel->setFont(TypeScale::caption());
     noGitLabel->setObjectName(QStringLiteral("noGitText"));
-    noGitLabel->setForegroundRole(QPalette::PlaceholderText);
     noGitLayout->addWidget(noGitLabel);
     noGitLayout->addStretch(1);
     m_faces->addWidget(noGit);
@@ -145,7 +137,9 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     auto* inactiveLayout = new QVBoxLayout(inactive);
     inactiveLayout->setContentsMargins(8, 8, 8, 8);
     inactiveLayout->setSpacing(8);
-    inactiveLayout->addWidget(caption(tr_("Esta carpeta aún no guarda versiones."), inactive));
+    QLabel* inactiveText = Labels::plain(tr_("Esta carpeta aún no guarda versiones."), inactive);
+    inactiveText->setFont(TypeScale::caption());
+    inactiveLayout->addWidget(inactiveText);
     m_activate = new QPushButton(tr_("Activar versiones"), inactive);
     m_activate->setObjectName(QStringLiteral("activateVersions"));
     inactiveLayout->addWidget(m_activate, 0, Qt::AlignLeft);

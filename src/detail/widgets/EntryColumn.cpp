@@ -11,6 +11,7 @@
 
 #include "message/TranscriptRules.h"
 #include "message/widgets/MessageText.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
@@ -43,8 +44,7 @@ void setTextColour(QLabel* label, const QColor& colour)
 
 QLabel* caption(QWidget* parent, bool bold)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = Labels::plain(QString(), parent, Labels::Wrap::none);
     label->setFont(TypeScale::caption(bold ? QFont::Bold : QFont::Normal));
     return label;
 }

@@ -31,6 +31,7 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
@@ -129,11 +130,8 @@ void SessionDetail::buildHeader(QWidget* header)
     column->setSpacing(8);
 
     auto* nameRow = new QHBoxLayout;
-    m_title = new QLabel(header);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(TypeScale::title2());
+    m_title = Labels::title(QString(), header);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_title->setWordWrap(true);
     m_title->setCursor(Qt::IBeamCursor);
     m_title->installEventFilter(this);
     nameRow->addWidget(m_title, 1);

@@ -9,7 +9,7 @@
 
 #include "base/L10n.h"
 #include "settings/Licenses.h"
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/TypeScale.h"
 
 LicensesView::LicensesView(QWidget* parent, const QString& text) : QDialog(parent)

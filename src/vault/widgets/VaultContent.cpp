@@ -19,6 +19,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
@@ -219,7 +220,7 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     emptyStack->addStretch();
     emptyStack->addWidget(VaultLook::symbol(QStringLiteral("lock.open"), 36, VaultLook::secondary(this), m_empty), 0,
                           Qt::AlignHCenter);
-    m_emptyTitle = VaultLook::title(QString(), m_empty);
+    m_emptyTitle = Labels::title(QString(), m_empty);
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyStack->addWidget(m_emptyTitle);
     m_emptyText = VaultLook::caption(tr_("Usa «Añadir» para guardar una contraseña, tarjeta o dato."), m_empty);

@@ -13,15 +13,6 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TypeScale.h"
 
-QLabel* VaultLook::title(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TypeScale::title2());
-    label->setWordWrap(true);
-    return label;
-}
-
 QColor VaultLook::secondary(const QWidget* widget)
 {
     QColor c = widget ? widget->palette().color(QPalette::WindowText) : QColor(Qt::black);
