@@ -25,8 +25,8 @@
 #include "preview/widgets/PreviewBar.h"
 #include "preview/widgets/PreviewMessageView.h"
 #include "ui/widgets/ButtonStyles.h"
-#include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolButtons.h"
 #include "ui/widgets/TypeScale.h"
 
 namespace {
@@ -60,11 +60,7 @@ QLabel* barLabel(QWidget* parent)
 StyledButton* barButton(const QString& symbol, const QString& help, QWidget* parent)
 {
     auto* button = new StyledButton(ButtonStyle::IconButtonStyle, parent);
-    if (!symbol.isEmpty())
-        button->setIcon(Symbols::icon(symbol));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
-    button->setFocusPolicy(Qt::TabFocus);
+    ToolButtons::setUp(button, symbol, help);
     return button;
 }
 

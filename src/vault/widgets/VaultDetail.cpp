@@ -13,6 +13,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/ToolButtons.h"
 #include "ui/widgets/TypeScale.h"
 #include "vault/widgets/VaultLook.h"
 
@@ -22,14 +23,8 @@ constexpr double kClearAfterSeconds = 30.0;
 
 QToolButton* borderless(const QString& symbol, const QString& help, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
+    QToolButton* button = ToolButtons::icon(symbol, help, parent, 16, Qt::StrongFocus);
     button->setProperty("symbol", symbol);
-    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
