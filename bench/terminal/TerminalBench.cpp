@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -129,11 +130,19 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
             result.maxStallMs = 0;
             sinceTick.restart();
         }
-        const TerminalScreen& s = session.screen();
+        const TerminalSnapshot& s = session.screen();
         for (int r = 0; r < s.rows() && !done; ++r)
             if (s.rowText(r) == marker)
                 done = true;
     });
+    // The loop sleeps between events (a spinning loop would take a core
+    // from the terminal it measures).
+    QEventLoop loop;
+    QObject::connect(&session, &TerminalSession::screenChanged, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     qputenv("SHELL", "/bin/sh");
     session.start(QDir::tempPath(), QStringLiteral("stty -echo; clear; cat '") + file
@@ -141,14 +150,19 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
                                         + QStringLiteral("; sleep 30"));
     clock.start();
     sinceTick.restart();
-    while (!done && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!done)
+        loop.exec();
     result.ms = done ? clock.elapsed() : -1;
     // Fill the screen with the busiest part of the output and time repaints.
     session.sendText(QStringLiteral("\x03"));
     if (shown) {
         const QByteArray sample = makeOutput(64 * 1024);
-        session.screen().feed(sample.constData(), size_t(sample.size()));
+        // The terminal's thread parses it; the marker at the top says it is done.
+        session.feed(sample + "\x1b[HMUESTRA");
+        QElapsedTimer wait;
+        wait.start();
+        while (!session.screen().rowText(0).startsWith(QLatin1String("MUESTRA")) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QElapsedTimer paint;
         paint.start();
         constexpr int kPaints = 50;

@@ -568,6 +568,11 @@ QList<SessionInfo> Store::filtered(const Filter& filter, const QString& search)
     return m_list.filtered(m_sessions, m_org, smartOwned(), filter, search);
 }
 
+std::vector<SessionList::Listed> Store::listed(const Filter& filter, const QString& search)
+{
+    return m_list.listed(m_sessions, m_org, smartOwned(), filter, search);
+}
+
 bool Store::matchesSearch(const SessionInfo& session, const QStringList& pieces)
 {
     if (pieces.isEmpty())

@@ -304,7 +304,7 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
 {
     if (!m_session)
         return;
-    Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const TerminalKeys::Input in = TerminalKeys::translate(e->key(), e->modifiers(), e->text());
     switch (in.command) {
     case TerminalKeys::Command::copy:
@@ -329,10 +329,10 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
     for (const TerminalKeys::Step& step : in.steps) {
         switch (step.kind) {
         case TerminalKeys::Step::Kind::key:
-            screen.sendKey(step.key, step.mods);
+            m_session->sendKey(step.key, step.mods);
             break;
         case TerminalKeys::Step::Kind::character:
-            screen.sendChar(step.character, step.mods);
+            m_session->sendChar(step.character, step.mods);
             break;
         case TerminalKeys::Step::Kind::byte:
             m_session->sendBytes(QByteArray(1, char(step.character)));
@@ -376,9 +376,9 @@ void TerminalView::pasteText(const QString& text)
     if (clean.isEmpty())
         return;
     // Bracketed only when the program asked for it (mode 2004).
-    m_session->screen().startPaste();
+    m_session->startPaste();
     m_session->sendText(clean);
-    m_session->screen().endPaste();
+    m_session->endPaste();
     if (m_scroll) {
         m_scroll = 0;
         syncScrollBar();
@@ -423,7 +423,7 @@ QString TerminalView::selectedText() const
     Pos a = m_anchor, b = m_end;
     if (b < a)
         std::swap(a, b);
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     auto lineAt = [&](int64_t l) -> const Screen::Line* {
         if (l >= screen.scrolledOut())
@@ -462,7 +462,7 @@ void TerminalView::selectAll()
 {
     if (!m_session)
         return;
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     m_anchor = {screen.scrolledOut() - screen.scrollbackSize(), 0};
     m_end = {screen.scrolledOut() + screen.rows() - 1, screen.cols()};
     m_hasSelection = true;
@@ -501,9 +501,9 @@ void TerminalView::mousePressEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e)) {
         const QPoint cell = cellOf(e->position());
-        m_session->screen().mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
+        m_session->mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, true, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(b, true, TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (e->button() == Qt::LeftButton) {
@@ -542,8 +542,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent* e)
     if (forwardMouse(e) && !m_selecting) {
         const Screen::Mouse mode = m_session->screen().mouseMode();
         if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
-            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(),
-                                          TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(),
+                                 TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (m_selecting && (e->buttons() & Qt::LeftButton)) {
@@ -566,7 +566,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e) && !m_selecting) {
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, false, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(b, false, TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (e->button() != Qt::LeftButton || !m_selecting)
@@ -598,7 +598,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TerminalView::selectWordAt(const Pos& p)
 {
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     const Screen::Line* line = p.line >= screen.scrolledOut() ? &screen.line(int(p.line - screen.scrolledOut()))
                                                               : &screen.scrollbackLine(int(p.line - firstKept));
@@ -624,7 +624,7 @@ QString TerminalView::linkAt(int viewRow, int col) const
 {
     if (!m_session)
         return {};
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const int64_t abs = absoluteLineOfRow(viewRow);
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     const Screen::Line* line = abs >= screen.scrolledOut() ? &screen.line(int(abs - screen.scrolledOut()))
@@ -694,18 +694,18 @@ void TerminalView::wheelEvent(QWheelEvent* e)
     e->accept();
     if (notches == 0)
         return;
-    Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     if (screen.mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier) && m_scroll == 0) {
         const QPoint cell = cellOf(e->position());
-        screen.mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
+        m_session->mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
         for (int i = 0; i < std::abs(notches); ++i) {
-            screen.mouseButton(notches > 0 ? 4 : 5, true, TerminalKeys::modifiers(e->modifiers()));
-            screen.mouseButton(notches > 0 ? 4 : 5, false, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(notches > 0 ? 4 : 5, true, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(notches > 0 ? 4 : 5, false, TerminalKeys::modifiers(e->modifiers()));
         }
     } else if (screen.altScreen()) {
         // Full-screen programs without mouse reporting get arrow keys.
         for (int i = 0; i < std::abs(notches) * kWheelLines; ++i)
-            screen.sendKey(notches > 0 ? Screen::Key::Up : Screen::Key::Down, 0);
+            m_session->sendKey(notches > 0 ? Screen::Key::Up : Screen::Key::Down, 0);
     } else {
         scrollBy(notches * kWheelLines);
     }
@@ -715,7 +715,7 @@ void TerminalView::focusInEvent(QFocusEvent* e)
 {
     QWidget::focusInEvent(e);
     if (m_session)
-        m_session->screen().focusChanged(true);
+        m_session->focusChanged(true);
     update();
 }
 
@@ -723,7 +723,7 @@ void TerminalView::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
     if (m_session)
-        m_session->screen().focusChanged(false);
+        m_session->focusChanged(false);
     update();
 }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "Palettes.h"
+#include "PictureChecks.h"
 #include "TerminalAreaSupport.h"
 #include "terminalarea/widgets/PopoverPanel.h"
 #include "terminalarea/widgets/SessionPickerList.h"
@@ -27,9 +28,19 @@ void save(const QImage& image, const QString& scene, const QString& mode)
     ASSERT_TRUE(image.save(path)) << path.toStdString();
 }
 
+bool blueish(const QColor& c)
+{
+    return c.blue() > c.red() + 24;
+}
+
 class AreaRender : public TerminalArea
 {
 protected:
+    // Pane `i` of `count` in the view's coordinates.
+    QRect cell(int i, int count)
+    {
+        return PaneGrid::cellRect(i, count, grid().size()).translated(grid().mapTo(view.get(), QPoint()));
+    }
     void paint(const QPalette& palette)
     {
         QApplication::setPalette(palette);
@@ -69,7 +80,24 @@ TEST_F(AreaRender, PanesWithHeadersAndChips)
         });
         for (const auto& [mode, palette] : kModes) {
             paint(palette);
-            save(view->grab().toImage(), u"paneles-%1"_s.arg(n), mode);
+            const QImage image = view->grab().toImage();
+            save(image, u"paneles-%1"_s.arg(n), mode);
+            // Each pane shows its own terminal's first line under its header
+            // (one pane has none); only the focused pane's header is blue.
+            const int header = n > 1 ? 28 : 0;
+            QList<QImage> firstLines;
+            for (int i = 0; i < n; ++i) {
+                const QRect c = cell(i, n);
+                const QColor back = image.pixelColor(c.left() + 8, c.bottom() - 8);
+                const QRect line(c.left(), c.top() + header, c.width() - 24, 20);
+                EXPECT_GT(PictureChecks::pixelsOtherThan(image, line, back), 40) << n << ' ' << i;
+                firstLines << image.copy(line);
+                for (int j = 0; j < i; ++j)
+                    EXPECT_NE(firstLines[i], firstLines[j]) << n << ' ' << i << ' ' << j;
+                if (n > 1) {
+                    EXPECT_EQ(blueish(image.pixelColor(c.left() + 2, c.top() + 4)), i == n - 1) << n << ' ' << i;
+                }
+            }
         }
     }
 }
@@ -79,14 +107,35 @@ TEST_F(AreaRender, ADragOverAnEmptyPlaceAndAnEmptyPane)
     withOutput(open(), u"arrastrando"_s);
     ws().changeLayout([&](PaneLayout& l) { l.setCount(2, ws().uids()); });
     const QPoint target = PaneGrid::cellRect(1, 2, grid().size()).center() + QPoint(40, 60);
+    const QRect dragged = cell(0, 2);
+    const QRect empty = cell(1, 2);
+    const QPoint inside = empty.topLeft() + QPoint(20, 20);
+    const QPoint edge(empty.left() + 1, empty.center().y());
+    const QPoint terminal(dragged.left() + 8, dragged.bottom() - 8);
     for (const auto& [mode, palette] : kModes) {
         paint(palette);
+        const QColor accent = palette.color(QPalette::Highlight);
         grid().drag(0, QPointF(target));
-        save(view->grab().toImage(), u"arrastre"_s, mode);
+        const QImage drag = view->grab().toImage();
+        save(drag, u"arrastre"_s, mode);
         grid().cancel();
         ws().changeLayout([](PaneLayout& l) { l.focus = 1; });
-        save(view->grab().toImage(), u"vista-libre"_s, mode);
+        const QImage free = view->grab().toImage();
+        save(free, u"vista-libre"_s, mode);
         ws().changeLayout([](PaneLayout& l) { l.focus = 0; });
+
+        // During the drag the empty place is tinted with the accent inside
+        // an accent border, and the dragged pane is dimmed.
+        EXPECT_TRUE(blueish(drag.pixelColor(inside))) << drag.pixelColor(inside).name().toStdString();
+        EXPECT_TRUE(PictureChecks::near(drag.pixelColor(edge), accent, 24));
+        EXPECT_FALSE(PictureChecks::near(drag.pixelColor(terminal), free.pixelColor(terminal), 16));
+        // Afterwards the focused empty pane is its plain background with a
+        // thin accent frame and its labels and buttons in the middle.
+        const QColor back = free.pixelColor(inside);
+        EXPECT_FALSE(blueish(back)) << back.name().toStdString();
+        EXPECT_TRUE(blueish(free.pixelColor(edge))) << free.pixelColor(edge).name().toStdString();
+        EXPECT_GT(PictureChecks::pixelsOtherThan(free, empty.adjusted(40, 40, -40, -40), back), 2000);
+        EXPECT_EQ(PictureChecks::pixelsOtherThan(free, QRect(inside, QSize(60, 60)), back), 0);
     }
 }
 
