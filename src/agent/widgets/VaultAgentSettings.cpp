@@ -11,6 +11,7 @@
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
+#include "ui/widgets/Labels.h"
 #include "vault/VaultModel.h"
 
 using namespace Qt::StringLiterals;
@@ -20,18 +21,6 @@ namespace {
 QList<AgentInstall::Target> currentTargets()
 {
     return AgentInstall::targets(Paths::claudeDir(), Paths::codexDir(), AgentInstall::english());
-}
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    label->setFont(small);
-    return label;
 }
 
 } // namespace
@@ -63,20 +52,21 @@ VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& serv
         refresh();
     });
 
-    m_saveProblem = caption(Settings::failureText(QString()), this);
+    m_saveProblem = Labels::caption(Settings::failureText(QString()), this);
     m_saveProblem->setVisible(false);
     column->addWidget(m_saveProblem);
 
-    m_setup = caption(tr_("Primero activa la huella: cada uso se aprueba con tu huella."), this);
+    m_setup = Labels::caption(tr_("Primero activa la huella: cada uso se aprueba con tu huella."), this);
+    // A caption in the warning orange rather than the secondary colour.
+    m_setup->setForegroundRole(QPalette::WindowText);
     QPalette orange = m_setup->palette();
     orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
     m_setup->setPalette(orange);
     column->addWidget(m_setup);
 
-    QLabel* notice = caption(tr_("Solo podrán usar las contraseñas y credenciales que marques. El programa que "
-                                 "apruebes recibe el secreto: revisa cada comando."),
-                             this);
-    notice->setForegroundRole(QPalette::PlaceholderText);
+    QLabel* notice = Labels::caption(tr_("Solo podrán usar las contraseñas y credenciales que marques. El programa que "
+                                         "apruebes recibe el secreto: revisa cada comando."),
+                                     this);
     column->addWidget(notice);
 
     const QString word = AgentInstall::commandWord(AgentInstall::english());
@@ -89,8 +79,7 @@ VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& serv
     });
     column->addWidget(m_install, 0, Qt::AlignLeft);
 
-    m_installed = caption(QString(), this);
-    m_installed->setForegroundRole(QPalette::PlaceholderText);
+    m_installed = Labels::caption(QString(), this);
     column->addWidget(m_installed);
     m_remove = new QPushButton(tr_("Quitar el comando"), this);
     m_remove->setAccessibleName(tr_("Quitar el comando"));

@@ -22,7 +22,7 @@
 #include "message/widgets/CodeFrame.h"
 #include "message/ColourCache.h"
 #include "message/widgets/AttributedTextColours.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +36,7 @@ constexpr int gutterGap = 12;
 
 QFont codeFont()
 {
-    return Theme::monospacedFont(12);
+    return TypeScale::monoCallout();
 }
 
 } // namespace

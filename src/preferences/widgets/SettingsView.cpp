@@ -36,7 +36,7 @@
 #include "settings/FileManagerEntry.h"
 #include "settings/Licenses.h"
 #include "settings/Settings.h"
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 #include "preferences/widgets/LicensesView.h"
 #include "preferences/widgets/UpdateSettingsSection.h"
 #include "terminals/ExternalTerminal.h"

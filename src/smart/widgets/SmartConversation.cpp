@@ -12,6 +12,7 @@
 #include "smart/widgets/SmartLook.h"
 #include "smart/widgets/TurnView.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,10 +57,10 @@ SmartConversation::SmartConversation(QWidget* parent) : QScrollArea(parent), m_c
     m_emptySymbol = new QLabel(m_empty);
     m_emptySymbol->setAlignment(Qt::AlignCenter);
     lines->addWidget(m_emptySymbol);
-    auto* heading = new TintLabel(SmartViewRules::emptyTitle(), SmartLook::title2(), u"primary"_s, m_empty);
+    auto* heading = new TintLabel(SmartViewRules::emptyTitle(), TypeScale::title2(), u"primary"_s, m_empty);
     heading->setAlignment(Qt::AlignCenter);
     lines->addWidget(heading);
-    m_emptyText = new TintLabel(QString(), SmartLook::body(), u"secondary"_s, m_empty);
+    m_emptyText = new TintLabel(QString(), TypeScale::body(), u"secondary"_s, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     m_emptyText->setFixedWidth(420);

@@ -19,7 +19,7 @@
 #include "base/L10n.h"
 #include "settings/Settings.h"
 #include "ui/widgets/FileManager.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "vault/VaultConsent.h"
 #include "vault/VaultModel.h"
 #include "vault/VaultPassword.h"
@@ -121,7 +121,7 @@ VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWi
     m_result = new QLabel(password);
     m_result->setTextFormat(Qt::PlainText);
     m_result->setWordWrap(true);
-    m_result->setFont(Theme::systemFont(11));
+    m_result->setFont(TypeScale::caption());
     m_result->hide();
     passwordStack->addWidget(m_result);
     for (QLineEdit* field : {m_current, m_new, m_again})
