@@ -84,6 +84,8 @@ public:
     void setChosenModel(const QString& sessionId, const QString& model);
     // Forgets the model asked for a session (once its log shows it in use).
     void clearChosenModel(const QString& sessionId);
+    // While true, no rescan starts. Nothing raises it in this build: the
+    // program is not sandboxed and reads the tools' folders without asking.
     bool needsAccess() const { return m_needsAccess; }
     void setNeedsAccess(bool value);
     const std::optional<QString>& notice() const { return m_notice; }
@@ -150,7 +152,7 @@ public:
     // Returns once every typed write handed over is on disk (or refused).
     void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
-    bool save();
+    [[nodiscard]] bool save();
     // The new name is shown at once and written on the organisation
     // writer's thread; when the disk refuses it, the name shown before
     // comes back and the warning is posted.
@@ -184,7 +186,7 @@ public:
     // A new extra window's model, numbered with the smallest free number and
     // registered; the caller opens its platform window. `openWindows` is the
     // number of registered windows whose platform window is visible or
-    // miniaturised. Refused, with the warning notice, when that reaches the
+    // minimised. Refused, with the warning notice, when that reaches the
     // number of screens (at least 1): then null.
     WindowModel* openNewWindow(int screens, int openWindows);
     // The first registered window whose workspace holds this very terminal.
@@ -305,6 +307,9 @@ private:
     // Removes the temporaries of interrupted writes of the support folder's
     // own files (organisation, cache, launches, capture file, smart sessions).
     static void removeStaleTemporaries();
+    // A smart session whose changes could not be written is the warning
+    // notice.
+    void watchSaves(SmartRunner* runner);
     void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
                  const SessionChanges& changes, quint64 generation);
     void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);

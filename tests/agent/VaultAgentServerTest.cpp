@@ -380,7 +380,7 @@ TEST(VaultAgentServer, DefaultUnlockNeedsTheQuickUnlockAndRefusesWithoutIt)
     EXPECT_EQ(exchange(server.path(), listRequest()), refused("Activa la huella en la bóveda para usar esta función."));
 
     // With the file there, this system's quick unlock (none yet) refuses.
-    ASSERT_TRUE(writeFile(Sandbox::current().support() + QLatin1String("/vault/vault.touchid"), "{}"));
+    ASSERT_TRUE(writeFile(Sandbox::current().support() + QLatin1String("/vault/vault.quickunlock"), "{}"));
     EXPECT_EQ(exchange(server.path(), listRequest()), refused("No se confirmó con la huella."));
     EXPECT_EQ(user.ended, 2);
 

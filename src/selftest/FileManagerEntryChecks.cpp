@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FinderChecks.h"
+#include "FileManagerEntryChecks.h"
 
 #include <optional>
 
@@ -35,9 +35,9 @@ std::optional<QString> folderOf(const QUrl& url)
 
 } // namespace
 
-void FinderChecks::links(const SelfTestRun& run)
+void FileManagerEntryChecks::links(const SelfTestRun& run)
 {
-    const QString f = SelfTestRun::tempPath(QStringLiteral("quorvantel-finder-"));
+    const QString f = SelfTestRun::tempPath(QStringLiteral("quorvantel-gestor-"));
     SelfTestRun::makeFolder(f);
     SelfTestRun::write(QStringLiteral("x"), f + QStringLiteral("/a.txt"));
     const QString quorvantel = QStringLiteral("quorvantel");
