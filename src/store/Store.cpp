@@ -10,7 +10,9 @@
 #include "store/OrgWriter.h"
 #include "store/Rescan.h"
 #include "base/FileIO.h"
+#include "base/Futures.h"
 #include "base/L10n.h"
+#include "base/Pools.h"
 #include "catalogue/BackgroundBackup.h"
 #include "catalogue/Paths.h"
 #include "catalogue/Backup.h"
@@ -28,6 +30,15 @@
 #include "usage/ClaudeLimits.h"
 
 namespace {
+
+// What a rescan hands the GUI thread: its output, the new list and what
+// changed in it.
+struct RescanResult
+{
+    Rescan::Output out;
+    QList<SessionInfo> list;
+    SessionChanges changes;
+};
 
 ToolCheck::Status initialTools()
 {
@@ -51,6 +62,8 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     // Fields; the smart sessions are loaded with them.
     m_mainWindow = new WindowModel(1, QUuid::createUuid(), this);
     m_smart = SmartRunner::loadAll(this);
+    for (SmartRunner* runner : std::as_const(m_smart))
+        watchSaves(runner);
     // The main window is registered like every other.
     registerWindow(m_mainWindow);
     m_needsAccess = false;
@@ -63,11 +76,15 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     if (!m_needsAccess)
         startRescan(true);
     // The periodic backup runs systemctl, which blocks: off the GUI thread.
-    QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
+    Pools::start(Pools::children(), [] { BackgroundBackup::installIfNeeded(); });
     // At quit only the running smart-mode turns are stopped.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Store::applicationQuitting);
     }
+    // A preference that could not be written is the warning notice, from
+    // whichever thread wrote it.
+    connect(&Settings::shared(), &Settings::writeFailed, this,
+            [this](SettingKey, const QString& message) { postWarning(message); });
     // The timers.
     m_timer = new QTimer(this);
     m_timer->setInterval(120 * 1000);
@@ -100,11 +117,12 @@ void Store::prepareSearch(const QList<SessionInfo>* candidates)
     QList<SessionInfo> missing = m_list.index().missing(candidates ? *candidates : m_sessions);
     if (missing.isEmpty())
         return;
-    m_searchPrep = QtConcurrent::run([this, missing = std::move(missing), org = m_org] {
-        auto built = std::make_shared<SearchIndex::Built>(SearchIndex::build(missing, org));
-        QMetaObject::invokeMethod(
-            this, [this, built] { m_list.index().adopt(std::move(*built)); }, Qt::QueuedConnection);
+    QFuture<std::shared_ptr<SearchIndex::Built>> built = QtConcurrent::run([missing = std::move(missing), org = m_org] {
+        return std::make_shared<SearchIndex::Built>(SearchIndex::build(missing, org));
     });
+    m_searchPrep = QFuture<void>(built);
+    Futures::whenDone(built, this,
+                      [this](const std::shared_ptr<SearchIndex::Built>& b) { m_list.index().adopt(std::move(*b)); });
 }
 
 void Store::announce(void (Store::*signal)())
@@ -182,8 +200,18 @@ void Store::setSelectRequest(const std::optional<QString>& selection)
 void Store::addSmart(SmartRunner* runner)
 {
     runner->setParent(this);
+    watchSaves(runner);
     m_smart.prepend(runner);
     announce(&Store::smartChanged);
+}
+
+void Store::watchSaves(SmartRunner* runner)
+{
+    connect(runner, &SmartRunner::saveFailed, this, [this, runner] {
+        postWarning(tr_("No se pudieron guardar los últimos cambios de la sesión «%1»: se perderán al cerrar "
+                        "Quorvantel.")
+                        .arg(runner->session().name));
+    });
 }
 
 void Store::applicationQuitting()
@@ -253,11 +281,11 @@ void Store::startRescan(bool readCacheFirst)
     m_firstRescanBase = m_cacheGeneration;
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
-    // store.
-    m_rescan = QtConcurrent::run([this, generation, readCacheFirst, input = std::move(input)]() mutable {
+    // store (the cached list and the progress lines before the result).
+    QFuture<RescanResult> done = QtConcurrent::run([this, readCacheFirst, input = std::move(input)]() mutable {
         if (readCacheFirst)
             readScanCache(input);
-        const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
+        Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
             QMetaObject::invokeMethod(
                 this,
                 [this, i, n] {
@@ -274,14 +302,13 @@ void Store::startRescan(bool readCacheFirst)
         // thread only takes them in.
         QList<SessionInfo> list = out.cache.values();
         SessionChanges changes = SessionChanges::between(input.cache.values(), list);
-        QMetaObject::invokeMethod(
-            this,
-            [this, out, generation, readCacheFirst, list = std::move(list), changes = std::move(changes)]() mutable {
-                m_cacheFileStamp = out.cacheFileStamp;
-                publish(out.cache, std::move(list), out.tools, changes,
-                        readCacheFirst ? m_firstRescanBase : generation);
-            },
-            Qt::QueuedConnection);
+        return RescanResult{std::move(out), std::move(list), std::move(changes)};
+    });
+    m_rescan = QFuture<void>(done);
+    Futures::whenDone(done, this, [this, generation, readCacheFirst](RescanResult result) {
+        m_cacheFileStamp = result.out.cacheFileStamp;
+        publish(result.out.cache, std::move(result.list), result.out.tools, result.changes,
+                readCacheFirst ? m_firstRescanBase : generation);
     });
 }
 
@@ -381,7 +408,7 @@ void Store::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessio
     }
     // Whichever list and cache are no longer held may be the last holders
     // of 20,000 records: they are let go on the pool, not on this thread.
-    QThreadPool::globalInstance()->start([before = std::move(before), sessions = std::move(sessions)] {});
+    Pools::release(std::make_pair(std::move(before), std::move(sessions)));
     if (changes.isEmpty())
         return;
     Q_EMIT changedSessions(changes);
@@ -687,8 +714,12 @@ void Store::recoverOrphanFolders()
     // works there, or until they are gone (one made again under that name
     // is a new folder); then they are forgotten.
     QStringList forgotten = ForgottenFolders::load();
-    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0)
-        (void)ForgottenFolders::save(forgotten);
+    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0) {
+        // Left in the file, a gone folder made again under its name would
+        // stay out of the recovery: the user is told.
+        if (const Result<void> saved = ForgottenFolders::save(forgotten); !saved)
+            postWarning(saved.error());
+    }
     for (const QString& f : std::as_const(forgotten))
         used.insert(f);
     for (const PendingSession* p : std::as_const(m_pending))

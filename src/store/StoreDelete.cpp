@@ -117,7 +117,8 @@ void Store::deleteSession(const SessionInfo& listed)
 
     if (m_org.remove(session.id) > 0)
         announce(&Store::orgChanged);
-    save();
+    // A failed write is the warning notice.
+    (void)save();
 
     // Whatever its path key.
     m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return it->id == session.id; });

@@ -215,8 +215,8 @@ void TerminalWorker::run()
     screen.setBell([this] { m_events.bell(); });
     // The GUI's copy starts from the emulation's first state.
     m_mustHandOver = true;
-    bool more = false;  // the last read stopped with output left
-    bool quiet = true;  // nothing came for kQuietMs
+    bool more = false; // the last read stopped with output left
+    bool quiet = true; // nothing came for kQuietMs
     for (;;) {
         {
             const std::lock_guard lock(m_lock);

@@ -78,7 +78,7 @@ private:
     bool m_quit = false;
     int m_fd = -1;
     HandOver m_waiting;
-    bool m_waits = false; // m_waiting holds a hand-over not taken yet
+    bool m_waits = false;     // m_waiting holds a hand-over not taken yet
     bool m_wantsRoom = false; // the thread has a change to hand over once one is taken
 
     // The thread's own state.

@@ -47,10 +47,15 @@ VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& serv
     m_toggle->setChecked(m_settings.vaultAgentAccess());
     column->addWidget(m_toggle);
     connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.setBool(SettingKey::vaultAgentAccess, on);
+        // A choice that could not be stored still counts until the program ends.
+        m_saveProblem->setVisible(!m_settings.setBool(SettingKey::vaultAgentAccess, on));
         m_server.sync(m_settings);
         refresh();
     });
+
+    m_saveProblem = Labels::caption(Settings::failureText(QString()), this);
+    m_saveProblem->setVisible(false);
+    column->addWidget(m_saveProblem);
 
     m_setup = Labels::caption(tr_("Primero activa la huella: cada uso se aprueba con tu huella."), this);
     // A caption in the warning orange rather than the secondary colour.

@@ -171,7 +171,8 @@ CodeTabStrip::CodeTabStrip(CodeView& model, QWidget* parent) : QWidget(parent), 
     m_save->setToolTip(tr_("Guardar (Ctrl+S)"));
     layout->addWidget(m_save);
     layout->addSpacing(8);
-    connect(m_save, &QPushButton::clicked, this, [this] { m_model.save(); });
+    // The model says how the save went in its message line.
+    connect(m_save, &QPushButton::clicked, this, [this] { (void)m_model.save(); });
 
     m_popover = new NewFilePopover(model, this);
     connect(m_plus, &QToolButton::clicked, this, [this] { m_model.beginNewFile(); });

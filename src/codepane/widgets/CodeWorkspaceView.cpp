@@ -173,7 +173,7 @@ void CodeWorkspaceView::wireModel()
         return false;
     };
     hooks.externalChange = [this](const QString& path) { askExternalChange(path); };
-    m_model->withFiles([this](FileWorkspace& files) {
+    m_model->withFiles([this](ProjectFiles& files) {
         files.hooks.insertInChat = m_hooks.insertInChat;
         files.hooks.putTextOnClipboard = [this](const QString& text) { return putTextOnClipboard(text); };
         files.hooks.putFileOnClipboard = [this](const QString& path) {
@@ -312,7 +312,8 @@ void CodeWorkspaceView::build()
 
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(save, &QShortcut::activated, this, [this] { m_model->save(); });
+    // The model says how the save went in its message line.
+    connect(save, &QShortcut::activated, this, [this] { (void)m_model->save(); });
 }
 
 void CodeWorkspaceView::showEvent(QShowEvent* event)
@@ -525,7 +526,7 @@ void CodeWorkspaceView::perform(TreeMenu::Action action, const QString& path, bo
 {
     using TreeMenu::Action;
     const auto prompt = [this](Prompt::Kind kind, const QString& url, const QString& text) {
-        m_model->withFiles([&](FileWorkspace& files) {
+        m_model->withFiles([&](ProjectFiles& files) {
             files.promptText = text;
             files.prompt = Prompt{kind, url};
         });
@@ -550,7 +551,7 @@ void CodeWorkspaceView::perform(TreeMenu::Action action, const QString& path, bo
         ExternalTerminal::open(isDir ? path : QFileInfo(path).path());
         return;
     case Action::addToChat:
-        m_model->withFiles([&](FileWorkspace& files) { files.addToChat(path, isDir); });
+        m_model->withFiles([&](ProjectFiles& files) { files.addToChat(path, isDir); });
         return;
     case Action::open:
         m_model->open(path);
@@ -571,13 +572,13 @@ void CodeWorkspaceView::perform(TreeMenu::Action action, const QString& path, bo
         return;
     case Action::cut:
     case Action::copy:
-        m_model->withFiles([&](FileWorkspace& files) {
+        m_model->withFiles([&](ProjectFiles& files) {
             files.clipboardItem = FileClip{path, action == Action::cut};
             files.putOnClipboard(path);
         });
         return;
     case Action::paste:
-        m_model->withFiles([&](FileWorkspace& files) { files.paste(path); });
+        m_model->withFiles([&](ProjectFiles& files) { files.paste(path); });
         return;
     case Action::copyPath:
         putTextOnClipboard(path);
@@ -633,7 +634,7 @@ void CodeWorkspaceView::openPrompt()
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(dialog, &QDialog::finished, this, [this, field](int result) {
         const QString text = field->text();
-        m_model->withFiles([&](FileWorkspace& files) {
+        m_model->withFiles([&](ProjectFiles& files) {
             if (result == QDialog::Accepted && files.prompt) {
                 files.promptText = text;
                 files.confirmPrompt();
@@ -658,7 +659,7 @@ void CodeWorkspaceView::askDelete()
                           return;
                       self->m_deleteAsked = false;
                       if (answer == 1 && pending && self->m_model->pendingDelete() == pending)
-                          self->m_model->withFiles([&](FileWorkspace& files) { files.trash(*pending); });
+                          self->m_model->withFiles([&](ProjectFiles& files) { files.trash(*pending); });
                       self->m_model->setPendingDelete(std::nullopt);
                   });
 }

@@ -57,7 +57,7 @@ void NewFilePopover::create()
 {
     const QString name = m_model.newFileName();
     bool created = false;
-    m_model.withFiles([&](FileWorkspace& files) { created = files.createItem(name, files.root, false); });
+    m_model.withFiles([&](ProjectFiles& files) { created = files.createItem(name, files.root, false); });
     if (created)
         m_model.setShowNewFile(false);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "message/widgets/FittedTextView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,7 +61,7 @@ void FittedTextView::rebuild()
     cursor.beginEditBlock();
     fill(cursor, palette());
     cursor.endEditBlock();
-    m_measuredWidth = -1;
+    m_measures.fill(Measure());
     updateGeometry();
 }
 
@@ -115,22 +117,31 @@ int FittedTextView::heightForWidth(int width) const
     QTextDocument* doc = document();
     if (m_noWrap)
         return int(std::ceil(doc->size().height()));
-    if (width == m_measuredWidth)
-        return m_measuredHeight;
-    if (doc->textWidth() == width) {
-        m_measuredWidth = width;
-        m_measuredHeight = int(std::ceil(doc->size().height()));
-        return m_measuredHeight;
+    const auto remember = [this](int w, int h) {
+        std::move_backward(m_measures.begin(), m_measures.end() - 1, m_measures.end());
+        m_measures.front() = Measure{w, h};
+        return h;
+    };
+    for (auto it = m_measures.begin(); it != m_measures.end(); ++it) {
+        if (it->width == width) {
+            const Measure found = *it;
+            std::move_backward(m_measures.begin(), it, it + 1);
+            m_measures.front() = found;
+            return found.height;
+        }
     }
+    if (doc->textWidth() == width)
+        return remember(width, int(std::ceil(doc->size().height())));
     // Measured at the asked width, then laid out again at the view's own,
-    // so the shown text keeps the wrapping of its real width.
+    // so the shown text keeps the wrapping of its real width. A text not
+    // laid out at a width yet (the view's own is set on its first resize)
+    // stays at the one asked, most often the one it then gets.
     const qreal own = doc->textWidth();
     doc->setTextWidth(std::max(1, width));
     const int height = int(std::ceil(doc->size().height()));
-    doc->setTextWidth(own);
-    m_measuredWidth = width;
-    m_measuredHeight = height;
-    return height;
+    if (own > 0)
+        doc->setTextWidth(own);
+    return remember(width, height);
 }
 
 QSize FittedTextView::sizeHint() const

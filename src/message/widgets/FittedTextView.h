@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+
 #include <QTextBrowser>
 
 #include "message/AttributedText.h"
@@ -54,6 +56,12 @@ protected:
 private:
     AttributedText m_text;
     bool m_noWrap = false;
-    mutable int m_measuredWidth = -1;
-    mutable int m_measuredHeight = 0;
+    // The heights the text was measured at for the last few widths asked
+    // (a layout asks for several), the latest first; cleared with the text.
+    struct Measure
+    {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measure, 4> m_measures;
 };

@@ -34,6 +34,10 @@ void MessageText::setText(const QString& text)
                 kept.insert(view);
             } else {
                 view = new FittedTextView(this);
+                // Given the message's width at once, so its text is laid out
+                // at that width and not first at a default size.
+                if (testAttribute(Qt::WA_Resized))
+                    view->resize(width(), view->height());
                 view->setAccessibleName(tr("Mensaje"));
                 connect(view, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { openLink(url); });
             }

@@ -313,7 +313,7 @@ void SmartSessionView::autonomousClicked(bool on)
         SmartSession s = m_runner->session();
         s.autonomous = false;
         m_runner->setSession(s);
-        m_runner->save();
+        m_runner->saveChanges();
         return;
     }
     // On only after the question; until then the switch stays off.
@@ -328,6 +328,6 @@ void SmartSessionView::autonomousClicked(bool on)
                       SmartSession s = runner->session();
                       s.autonomous = true;
                       runner->setSession(s);
-                      runner->save();
+                      runner->saveChanges();
                   });
 }

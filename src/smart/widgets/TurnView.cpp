@@ -296,7 +296,12 @@ void TurnView::applyOutput()
                 if (m_pieces[i]->text() != wanted[i])
                     m_pieces[i]->setText(wanted[i]);
             } else {
-                auto* piece = new MessageText(wanted[i], m_answer);
+                // Given the answer's width before its text, so the text is
+                // laid out once, at that width.
+                auto* piece = new MessageText(QString(), m_answer);
+                if (m_answer->testAttribute(Qt::WA_Resized))
+                    piece->resize(m_answer->width(), 0);
+                piece->setText(wanted[i]);
                 m_answerLines->addWidget(piece);
                 m_pieces.append(piece);
             }

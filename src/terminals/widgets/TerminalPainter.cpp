@@ -279,7 +279,13 @@ void TerminalPainter::paint(QPainter& p, const TerminalSnapshot& screen, const F
     if (m_prepared.size() > size_t(4 * rows + 64))
         m_prepared.clear();
 
-    for (int vr = 0; vr < rows; ++vr) {
+    // Only the rows in the part asked for.
+    int firstRow = 0, endRow = rows;
+    if (!frame.area.isEmpty()) {
+        firstRow = std::clamp(int(std::floor(frame.area.top() / m_cellHeight)), 0, rows);
+        endRow = std::clamp(int(std::floor(frame.area.bottom() / m_cellHeight)) + 1, firstRow, rows);
+    }
+    for (int vr = firstRow; vr < endRow; ++vr) {
         const int64_t abs = screen.scrolledOut() - frame.scroll + vr;
         const Screen::Line* line;
         if (abs >= screen.scrolledOut())

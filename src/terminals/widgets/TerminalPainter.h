@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -41,6 +42,7 @@ public:
         int scroll = 0;       // lines scrolled back from the live screen
         bool focused = false; // a hollow cursor otherwise
         bool running = true;  // no cursor once the program ended
+        QRect area;           // the part to paint; empty: all of it
         // Whether the cell at an absolute line and column is selected;
         // empty when nothing is.
         std::function<bool(int64_t line, int col)> selected;

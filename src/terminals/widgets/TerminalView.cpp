@@ -2,6 +2,7 @@
 #include "terminals/widgets/TerminalView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QClipboard>
@@ -199,7 +200,7 @@ void TerminalView::flushRepaint()
         m_scroll = std::min<int64_t>(m_scroll + (out - m_lastScrolledOut), m_session->screen().scrollbackSize());
     m_lastScrolledOut = out;
     syncScrollBar();
-    update();
+    updateChanged();
     TerminalAccessible::screenChanged(this);
     emit repainted();
 }
@@ -221,21 +222,86 @@ int64_t TerminalView::absoluteLineOfRow(int viewRow) const
     return m_session->screen().scrolledOut() - m_scroll + viewRow;
 }
 
-void TerminalView::paintEvent(QPaintEvent*)
+namespace {
+
+bool sameLine(const TerminalScreen::Line& a, const TerminalScreen::Line& b)
+{
+    return a.cells == b.cells && a.marks == b.marks;
+}
+
+} // namespace
+
+QRect TerminalView::rowRect(int row) const
+{
+    // A pixel more on each side: underlines may reach past the cell.
+    const qreal h = m_painter.cellHeight();
+    const int top = int(std::floor(row * h)) - 1;
+    const int bottom = int(std::ceil((row + 1) * h)) + 1;
+    return QRect(0, top, width(), bottom - top);
+}
+
+void TerminalView::updateChanged()
+{
+    const TerminalSnapshot& s = m_session->screen();
+    const int rows = s.rows();
+    if (m_hasSelection || m_shownSelection || m_scroll != 0 || m_scroll != m_shownScroll
+        || s.scrolledOut() != m_shownOut || int(m_shown.size()) != rows || s.reverseVideo() != m_shownReverse) {
+        update();
+        return;
+    }
+    QRegion dirty;
+    for (int r = 0; r < rows; ++r)
+        if (!sameLine(s.line(r), m_shown[size_t(r)]))
+            dirty += rowRect(r);
+    const QPoint cursor(s.cursorCol(), s.cursorRow());
+    const bool cursorOn = s.cursorVisible() && m_session->running();
+    if (cursor != m_shownCursor || cursorOn != m_shownCursorOn) {
+        dirty += rowRect(m_shownCursor.y());
+        dirty += rowRect(cursor.y());
+    }
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void TerminalView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.fillRect(rect(), background());
+    p.fillRect(e->rect(), background());
     if (!m_session)
         return;
+    const TerminalSnapshot& s = m_session->screen();
     TerminalPainter::Frame frame;
     frame.textWidth = width() - m_bar->width();
     frame.height = height();
     frame.scroll = m_scroll;
     frame.focused = hasFocus();
     frame.running = m_session->running();
+    frame.area = e->rect();
     if (m_hasSelection)
         frame.selected = [this](int64_t line, int col) { return selected(line, col); };
-    m_painter.paint(p, m_session->screen(), frame);
+    m_painter.paint(p, s, frame);
+
+    // What is on screen now, for the next updateChanged.
+    const int rows = s.rows();
+    const bool whole = QRegion(rect()).subtracted(e->region()).isEmpty();
+    const bool moved = s.scrolledOut() != m_shownOut || m_scroll != m_shownScroll || int(m_shown.size()) != rows
+                       || s.reverseVideo() != m_shownReverse;
+    if (!whole && moved) {
+        // The lines moved since the rows around were painted: all of them again.
+        update();
+        m_shownOut = -1;
+        return;
+    }
+    m_shown.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        if (whole || e->region().intersects(rowRect(r)))
+            m_shown[size_t(r)] = s.line(r);
+    m_shownOut = s.scrolledOut();
+    m_shownScroll = m_scroll;
+    m_shownReverse = s.reverseVideo();
+    m_shownSelection = m_hasSelection;
+    m_shownCursor = QPoint(s.cursorCol(), s.cursorRow());
+    m_shownCursorOn = s.cursorVisible() && m_session->running();
 }
 
 void TerminalView::resizeEvent(QResizeEvent* e)

@@ -82,8 +82,13 @@ VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWi
     const int index = m_minutes->findData(stored);
     m_minutes->setCurrentIndex(index >= 0 ? index : 1);
     lockForm->addRow(tr_("Bloquear tras no usarla durante"), m_minutes);
+    // A time that could not be stored still counts until the program ends.
+    m_minutesProblem = VaultLook::caption(Settings::failureText(QString()), locking);
+    m_minutesProblem->setVisible(false);
+    lockForm->addRow(m_minutesProblem);
     connect(m_minutes, &QComboBox::activated, this, [this](int i) {
-        Settings::shared().setInteger(SettingKey::vaultAutoLockMinutes, m_minutes->itemData(i).toInt());
+        m_minutesProblem->setVisible(
+            !Settings::shared().setInteger(SettingKey::vaultAutoLockMinutes, m_minutes->itemData(i).toInt()));
     });
     m_quick = new QCheckBox(tr_("Desbloquear con huella"), locking);
     lockForm->addRow(m_quick);

@@ -154,13 +154,36 @@ TEST_F(AreaRender, FourTabsOneEndedOneHovered)
     });
     view->resize(1000, 300);
     TerminalTabItem* hovered = view->tabItem(t[1]->uid());
+    const auto area = [this](const QWidget* w) { return QRect(w->mapTo(view.get(), QPoint()), w->size()); };
     for (const auto& [mode, palette] : kModes) {
         paint(palette);
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(hovered, &enter);
-        save(view->grab().toImage(), u"pestanas"_s, mode);
+        const QImage image = view->grab().toImage();
+        save(image, u"pestanas"_s, mode);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(hovered, &leave);
+        QTest::qWait(30);
+        const QImage after = view->grab().toImage();
+
+        // Four tabs, each with its title drawn; the hovered one shows
+        // otherwise than once the pointer has left.
+        for (TerminalSession* s : t) {
+            const QRect tab = area(view->tabItem(s->uid()));
+            const QColor back = image.pixelColor(tab.center().x(), tab.top() + 2);
+            EXPECT_GT(PictureChecks::pixelsOtherThan(image, tab.adjusted(4, 4, -4, -4), back), 60);
+        }
+        EXPECT_NE(image.copy(area(hovered)), after.copy(area(hovered)));
+        // The ended terminal's pane ends in its bar (its band with the
+        // text and the two buttons); the live pane's bottom is bare screen.
+        const QRect ended = cell(1, 2);
+        const QRect live = cell(0, 2);
+        const QRect bar(ended.left(), ended.bottom() - 36, ended.width() - 16, 36);
+        const QColor barBack = image.pixelColor(bar.left() + 4, bar.bottom() - 2);
+        EXPECT_GT(PictureChecks::pixelsOtherThan(image, bar, barBack), 300);
+        const QRect bottom(live.left(), live.bottom() - 36, live.width() - 16, 36);
+        EXPECT_EQ(PictureChecks::pixelsOtherThan(image, bottom, image.pixelColor(live.left() + 4, live.bottom() - 2)),
+                  0);
     }
 }
 
@@ -199,6 +222,17 @@ TEST_F(AreaRender, TheLayoutPopoverAndThePicker)
             p.drawImage(host.mapFromGlobal(button.popover()->pos()), button.popover()->grab().toImage());
         }
         save(image, u"vistas"_s, mode);
+        // The popover's four choices are drawn, the current one (three
+        // panes) in the accent colour.
+        const QRect popover(host.mapFromGlobal(button.popover()->pos()), button.popover()->size());
+        const QColor accent = palette.color(QPalette::Highlight);
+        const QColor back = image.pixelColor(popover.left() + 4, popover.bottom() - 4);
+        EXPECT_GT(PictureChecks::pixelsOtherThan(image, popover.adjusted(8, 8, -8, -8), back), 800);
+        const int quarter = popover.width() / 4;
+        for (int i = 0; i < 4; ++i) {
+            const QRect choice(popover.left() + i * quarter, popover.top(), quarter, popover.height());
+            EXPECT_EQ(PictureChecks::pixelsNear(image, choice, accent, 40) > 40, i == 2) << i;
+        }
         button.popover()->close();
         QTest::qWait(20);
 
@@ -206,6 +240,15 @@ TEST_F(AreaRender, TheLayoutPopoverAndThePicker)
         picker.setPalette(palette);
         picker.show();
         QTest::qWait(30);
-        save(picker.grab().toImage(), u"selector"_s, mode);
+        const QImage list = picker.grab().toImage();
+        save(list, u"selector"_s, mode);
+        // Rows of sessions fill the list below the search field, in each
+        // quarter of its height.
+        const QColor listBack = list.pixelColor(list.width() - 30, list.height() / 2);
+        for (int i = 0; i < 4; ++i) {
+            const int h = (list.height() - 40) / 4;
+            const QRect band(0, 40 + i * h, list.width() - 24, h);
+            EXPECT_GT(PictureChecks::pixelsOtherThan(list, band, listBack), 400) << i;
+        }
     }
 }
