@@ -18,6 +18,7 @@
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
@@ -165,7 +166,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
             semi.setWeight(QFont::DemiBold);
             m_notice->setFont(semi);
             QPalette red = m_notice->palette();
-            red.setColor(QPalette::WindowText, QColor(0xff, 0x3b, 0x30));
+            red.setColor(QPalette::WindowText, SystemColours::red(palette()));
             m_notice->setPalette(red);
             warnRow->addWidget(m_notice, 1);
             column->addLayout(warnRow);

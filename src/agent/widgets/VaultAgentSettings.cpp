@@ -12,6 +12,7 @@
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
 #include "ui/widgets/Labels.h"
+#include "ui/widgets/SystemColours.h"
 #include "vault/VaultModel.h"
 
 using namespace Qt::StringLiterals;
@@ -60,7 +61,7 @@ VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& serv
     // A caption in the warning orange rather than the secondary colour.
     m_setup->setForegroundRole(QPalette::WindowText);
     QPalette orange = m_setup->palette();
-    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
+    orange.setColor(QPalette::WindowText, SystemColours::orange(palette()));
     m_setup->setPalette(orange);
     column->addWidget(m_setup);
 

@@ -28,6 +28,7 @@
 #include "ui/Badges.h"
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
 #include "ui/widgets/TypeScale.h"
 #include "window/WindowModel.h"
 
@@ -216,14 +217,14 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto* icon = new QLabel(row);
-        icon->setPixmap(SheetLook::tinted(u"exclamationmark.triangle.fill"_s, SheetLook::orange(), 14));
+        icon->setPixmap(SheetLook::tinted(u"exclamationmark.triangle.fill"_s, SystemColours::orange(palette()), 14));
         line->addWidget(icon, 0, Qt::AlignTop);
         text = new QLabel(row);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setFont(TypeScale::callout());
         QPalette p = text->palette();
-        p.setColor(QPalette::WindowText, SheetLook::orange());
+        p.setColor(QPalette::WindowText, SystemColours::orange(palette()));
         text->setPalette(p);
         line->addWidget(text, 1);
         return row;

@@ -6,11 +6,6 @@
 
 #include "ui/widgets/Symbols.h"
 
-QColor SheetLook::orange()
-{
-    return QColor(0xff, 0x95, 0x00);
-}
-
 QPixmap SheetLook::tinted(const QString& symbol, const QColor& colour, int size)
 {
     QPixmap pm = Symbols::icon(symbol).pixmap(size, size);

@@ -23,6 +23,7 @@
 #include "base/Text.h"
 #include "settings/Feedback.h"
 #include "ui/widgets/Labels.h"
+#include "ui/widgets/SystemColours.h"
 
 FeedbackView::FeedbackView(QWidget* parent) : QWidget(parent)
 {
@@ -163,7 +164,7 @@ void FeedbackView::setStatus(const QString& text)
         style()->standardIcon(m_done ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning, nullptr, this);
     m_statusIcon->setPixmap(icon.pixmap(size, size));
     QPalette p = m_statusText->palette();
-    p.setColor(QPalette::WindowText, m_done ? QColor(0x28, 0xa7, 0x45) : QColor(0xe0, 0x80, 0x00));
+    p.setColor(QPalette::WindowText, m_done ? SystemColours::green(palette()) : SystemColours::orange(palette()));
     m_statusText->setPalette(p);
     m_statusLine->setAccessibleName(text);
     m_statusLine->setVisible(!text.isEmpty());

@@ -8,6 +8,7 @@
 #include "ui/widgets/BadgeView.h"
 #include "sidebar/widgets/RowPixmaps.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,17 +16,7 @@ namespace {
 
 QColor tint(const QString& name, const QPalette& pal)
 {
-    if (name == u"orange"_s)
-        return QColor(255, 149, 0);
-    if (name == u"blue"_s)
-        return QColor(0, 122, 255);
-    if (name == u"red"_s)
-        return QColor(255, 59, 48);
-    if (name == u"green"_s)
-        return QColor(52, 199, 89);
-    if (name == u"gray"_s)
-        return QColor(142, 142, 147);
-    return pal.color(QPalette::Highlight);
+    return SystemColours::find(name, pal).value_or(pal.color(QPalette::Highlight));
 }
 
 class FilterRowDelegate final : public QStyledItemDelegate

@@ -26,6 +26,7 @@
 #include "store/Store.h"
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
 #include "ui/widgets/TagChip.h"
 #include "base/Text.h"
 
@@ -305,18 +306,8 @@ constexpr int kTrailing = 16;
 
 QColor named(const QString& name, const QPalette& pal)
 {
-    if (name == u"orange"_s)
-        return QColor(255, 149, 0);
-    if (name == u"blue"_s)
-        return QColor(0, 122, 255);
-    if (name == u"red"_s)
-        return QColor(255, 59, 48);
-    if (name == u"green"_s)
-        return QColor(52, 199, 89);
-    if (name == u"purple"_s)
-        return QColor(175, 82, 222);
-    if (name == u"gray"_s)
-        return QColor(142, 142, 147);
+    if (const std::optional<QColor> system = SystemColours::find(name, pal))
+        return *system;
     if (name == u"accent"_s)
         return pal.color(QPalette::Highlight);
     if (name == u"tertiary"_s) {

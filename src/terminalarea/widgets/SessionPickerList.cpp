@@ -44,7 +44,7 @@ public:
             p->drawRoundedRect(r, 5, 5);
         }
         const QColor iconColour =
-            index.data(SessionPickerModel::IconColourRole).toString() == u"green" ? green() : secondary(w);
+            index.data(SessionPickerModel::IconColourRole).toString() == u"green" ? green(w) : secondary(w);
         drawSymbol(*p, index.data(SessionPickerModel::IconRole).toString(),
                    QRectF(r.left() + 6, r.center().y() - 8, 18, 16), iconColour);
         const double x = r.left() + 6 + 18 + 8;

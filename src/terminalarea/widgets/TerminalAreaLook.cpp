@@ -6,6 +6,7 @@
 
 #include "terminals/widgets/TerminalView.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
 
 QColor TerminalAreaLook::primary(const QWidget* w)
@@ -23,14 +24,14 @@ QColor TerminalAreaLook::accent(const QWidget* w)
     return w->palette().color(QPalette::Highlight);
 }
 
-QColor TerminalAreaLook::green()
+QColor TerminalAreaLook::green(const QWidget* w)
 {
-    return {52, 199, 89};
+    return SystemColours::green(w->palette());
 }
 
-QColor TerminalAreaLook::gray()
+QColor TerminalAreaLook::gray(const QWidget* w)
 {
-    return {142, 142, 147};
+    return SystemColours::gray(w->palette());
 }
 
 QColor TerminalAreaLook::windowBackground(const QWidget* w)

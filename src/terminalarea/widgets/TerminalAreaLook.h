@@ -18,8 +18,8 @@ namespace TerminalAreaLook {
 QColor primary(const QWidget* w);   // the primary text colour
 QColor secondary(const QWidget* w); // the secondary text colour
 QColor accent(const QWidget* w);    // the accent (selection) colour
-QColor green();                     // a running process
-QColor gray();                      // an ended process
+QColor green(const QWidget* w);     // a running process
+QColor gray(const QWidget* w);      // an ended process
 QColor windowBackground(const QWidget* w);
 QColor barMaterial(const QWidget* w);   // behind bars
 QColor terminalBackground();            // white 0.1, as the terminal view

@@ -199,7 +199,7 @@ void PaneHeaderBar::paintEvent(QPaintEvent*)
                                                                      float(h.backgroundWhite));
     p.fillRect(rect(), back);
     p.setPen(Qt::NoPen);
-    p.setBrush(h.dotColour == u"green" ? green() : gray());
+    p.setBrush(h.dotColour == u"green" ? green(this) : gray(this));
     p.drawEllipse(QRectF(8, height() / 2.0 - 3.5, 7, 7));
     // The title ends before whatever stands at the right: the model chip or
     // menu, else the pane's menu button.

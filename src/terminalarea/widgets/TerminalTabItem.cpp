@@ -152,7 +152,7 @@ void TerminalTabItem::paintEvent(QPaintEvent*)
         const double textWidth = std::min<double>(fm.horizontalAdvance(m_label) + 3, available - 11);
         x = label.left() + std::max(0.0, (available - 11 - textWidth) / 2);
         p.setPen(Qt::NoPen);
-        p.setBrush(gray());
+        p.setBrush(gray(this));
         p.drawEllipse(QRectF(x, height() / 2.0 - 3, 6, 6));
         x += 11;
         available = textWidth;

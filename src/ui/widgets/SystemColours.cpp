@@ -19,7 +19,20 @@ QColor SystemColours::orange(const QPalette& palette)
 
 QColor SystemColours::green(const QPalette& palette)
 {
-    static const Theme::Colour c = Theme::dyn(QColor(0x28, 0xa7, 0x45), QColor(0x30, 0xd1, 0x58));
+    static const Theme::Colour c = Theme::dyn(QColor(0x34, 0xc7, 0x59), QColor(0x30, 0xd1, 0x58));
+    return c.in(palette);
+}
+
+QColor SystemColours::blue(const QPalette& palette)
+{
+    static const Theme::Colour c = Theme::dyn(QColor(0x00, 0x7a, 0xff), QColor(0x0a, 0x84, 0xff));
+    return c.in(palette);
+}
+
+QColor SystemColours::gray(const QPalette& palette)
+{
+    // The same grey reads on both surfaces.
+    static const Theme::Colour c = Theme::dyn(QColor(0x8e, 0x8e, 0x93), QColor(0x8e, 0x8e, 0x93));
     return c.in(palette);
 }
 
@@ -41,7 +54,7 @@ QColor SystemColours::secondary(const QPalette& palette)
     return c;
 }
 
-QColor SystemColours::named(const QString& name, const QPalette& palette)
+std::optional<QColor> SystemColours::find(const QString& name, const QPalette& palette)
 {
     if (name == u"red"_s)
         return red(palette);
@@ -49,8 +62,19 @@ QColor SystemColours::named(const QString& name, const QPalette& palette)
         return orange(palette);
     if (name == u"green"_s)
         return green(palette);
+    if (name == u"blue"_s)
+        return blue(palette);
+    if (name == u"gray"_s)
+        return gray(palette);
     if (name == u"purple"_s)
         return purple(palette);
+    return std::nullopt;
+}
+
+QColor SystemColours::named(const QString& name, const QPalette& palette)
+{
+    if (const std::optional<QColor> colour = find(name, palette))
+        return *colour;
     if (name == u"secondary"_s)
         return secondary(palette);
     if (name == u"white"_s)
