@@ -107,24 +107,18 @@ void Store::prepareSearch(const QList<SessionInfo>* candidates)
     });
 }
 
-void Store::announce(void (Store::*signal)())
-{
-    Q_EMIT(this->*signal)();
-    Q_EMIT changed();
-}
-
 // ---- simple fields ----
 
 void Store::setChosenModel(const QString& sessionId, const QString& model)
 {
     m_chosenModel.insert(sessionId, model);
-    announce(&Store::chosenModelChanged);
+    Q_EMIT chosenModelChanged();
 }
 
 void Store::clearChosenModel(const QString& sessionId)
 {
     if (m_chosenModel.remove(sessionId) > 0)
-        announce(&Store::chosenModelChanged);
+        Q_EMIT chosenModelChanged();
 }
 
 void Store::setNeedsAccess(bool value)
@@ -132,33 +126,33 @@ void Store::setNeedsAccess(bool value)
     if (m_needsAccess == value)
         return;
     m_needsAccess = value;
-    announce(&Store::needsAccessChanged);
+    Q_EMIT needsAccessChanged();
 }
 
 void Store::postNotice(const QString& text)
 {
     m_notice = text;
-    announce(&Store::noticeChanged);
+    Q_EMIT noticeChanged();
 }
 
 void Store::postWarning(const QString& text)
 {
     m_noticeIsWarning = true;
     m_notice = text;
-    announce(&Store::noticeChanged);
+    Q_EMIT noticeChanged();
 }
 
 void Store::dismissNotice()
 {
     m_notice.reset();
     m_noticeIsWarning = false;
-    announce(&Store::noticeChanged);
+    Q_EMIT noticeChanged();
 }
 
 void Store::setTab(const QString& sessionId, DetailTab tab)
 {
     m_tabs.insert(sessionId, tab);
-    announce(&Store::tabsChanged);
+    Q_EMIT tabsChanged();
 }
 
 void Store::setTools(const ToolCheck::Status& tools)
@@ -170,20 +164,20 @@ void Store::setTools(const ToolCheck::Status& tools)
         if (path)
             found << *path;
     TerminalSession::setToolPaths(found);
-    announce(&Store::toolsChanged);
+    Q_EMIT toolsChanged();
 }
 
 void Store::setSelectRequest(const std::optional<QString>& selection)
 {
     m_selectRequest = selection;
-    announce(&Store::selectRequestChanged);
+    Q_EMIT selectRequestChanged();
 }
 
 void Store::addSmart(SmartRunner* runner)
 {
     runner->setParent(this);
     m_smart.prepend(runner);
-    announce(&Store::smartChanged);
+    Q_EMIT smartChanged();
 }
 
 void Store::applicationQuitting()
@@ -215,7 +209,7 @@ void Store::setLoading(bool loading)
     if (m_loading == loading)
         return;
     m_loading = loading;
-    announce(&Store::loadingChanged);
+    Q_EMIT loadingChanged();
 }
 
 void Store::setProgress(const QString& text)
@@ -223,7 +217,7 @@ void Store::setProgress(const QString& text)
     if (m_progress == text)
         return;
     m_progress = text;
-    announce(&Store::progressChanged);
+    Q_EMIT progressChanged();
 }
 
 void Store::timerFired()
@@ -348,7 +342,7 @@ void Store::publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, cons
     matchPending();
     recoverOrphanFolders();
     m_lastBackup = QDateTime::currentDateTimeUtc();
-    announce(&Store::lastBackupChanged);
+    Q_EMIT lastBackupChanged();
     setLoading(false);
     setProgress(QString());
     Q_EMIT rescanFinished();
@@ -385,7 +379,7 @@ void Store::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessio
     if (changes.isEmpty())
         return;
     Q_EMIT changedSessions(changes);
-    announce(&Store::sessionsChanged);
+    Q_EMIT sessionsChanged();
 }
 
 // ---- organisation ----
@@ -421,7 +415,7 @@ void Store::announceOrgOf(const QString& sessionId)
             break;
         }
     }
-    announce(&Store::orgChanged);
+    Q_EMIT orgChanged();
 }
 
 void Store::removeStaleTemporaries()
@@ -609,7 +603,7 @@ void Store::loadPending()
     for (const LaunchRecord& r : LaunchFile::load())
         m_pending << new PendingSession(r, this);
     qDeleteAll(old);
-    announce(&Store::pendingChanged);
+    Q_EMIT pendingChanged();
 }
 
 void Store::track(const LaunchRecord& record, TerminalSession* terminal)
@@ -619,7 +613,7 @@ void Store::track(const LaunchRecord& record, TerminalSession* terminal)
     p->setTerminal(terminal);
     m_pending.prepend(p);
     savePending();
-    announce(&Store::pendingChanged);
+    Q_EMIT pendingChanged();
 }
 
 void Store::addPending(PendingSession* pending)
@@ -628,7 +622,7 @@ void Store::addPending(PendingSession* pending)
     adopt(pending->terminal());
     m_pending.prepend(pending);
     savePending();
-    announce(&Store::pendingChanged);
+    Q_EMIT pendingChanged();
 }
 
 void Store::removePending(const QString& id)
@@ -643,7 +637,7 @@ void Store::removePending(const QString& id)
     if (!removed)
         return;
     savePending();
-    announce(&Store::pendingChanged);
+    Q_EMIT pendingChanged();
 }
 
 void Store::matchPending()
@@ -665,7 +659,7 @@ void Store::matchPending()
         setOrg(sessionId, o);
         if (TerminalSession* t = p->terminal()) {
             m_terminals.insert(sessionId, t);
-            announce(&Store::terminalsChanged);
+            Q_EMIT terminalsChanged();
             setTab(sessionId, DetailTab::terminal);
         }
         removePending(p->id());
@@ -707,7 +701,7 @@ void Store::recoverOrphanFolders()
         m_pending << new PendingSession(r, this);
     }
     savePending();
-    announce(&Store::pendingChanged);
+    Q_EMIT pendingChanged();
 }
 
 bool Store::hasSavedCodexSession(const QString& folder) const
@@ -733,14 +727,13 @@ void Store::setActive(WindowModel* model)
     if (!model || m_active == model)
         return;
     m_active = model;
-    Q_EMIT changed();
+    Q_EMIT activeChanged();
 }
 
 void Store::registerWindow(WindowModel* model)
 {
     model->setParent(this);
     m_windows << model;
-    m_windowSubs << connect(model, &WindowModel::changed, this, [this] { Q_EMIT changed(); });
 }
 
 WindowModel* Store::openNewWindow(int screens, int openWindows)
@@ -757,7 +750,6 @@ WindowModel* Store::openNewWindow(int screens, int openWindows)
         used << w->number();
     auto* model = new WindowModel(WindowRules::nextNumber(used), QUuid::createUuid(), this);
     registerWindow(model);
-    Q_EMIT changed();
     return model;
 }
 
@@ -791,15 +783,15 @@ void Store::closeWindow(WindowModel* model)
     for (TerminalSession* t : tabs)
         close(t);
     for (qsizetype i = m_windows.size() - 1; i >= 0; --i) {
-        if (m_windows[i] == model) {
+        if (m_windows[i] == model)
             m_windows.removeAt(i);
-            disconnect(m_windowSubs.takeAt(i));
-        }
     }
-    if (m_active == model)
+    const bool wasActive = m_active == model;
+    if (wasActive)
         m_active = m_mainWindow;
     Q_EMIT windowClosed(model);
-    Q_EMIT changed();
+    if (wasActive)
+        Q_EMIT activeChanged();
     model->deleteLater();
 }
 
@@ -822,7 +814,7 @@ void Store::adopt(TerminalSession* terminal)
 void Store::forgetTerminal(QObject* terminal)
 {
     if (replaceHeld(terminal, nullptr))
-        announce(&Store::terminalsChanged);
+        Q_EMIT terminalsChanged();
 }
 
 bool Store::replaceHeld(const QObject* old, TerminalSession* now)
@@ -867,7 +859,6 @@ void Store::close(TerminalSession* terminal)
     (w ? w : active())->workspace()->remove(terminal);
     if (changedMap)
         Q_EMIT terminalsChanged();
-    Q_EMIT changed();
     // Held by nobody now; a second window that also showed it lets go of it
     // when it is destroyed.
     terminal->deleteLater();
@@ -899,7 +890,6 @@ void Store::restart(TerminalSession* old)
     (w ? w : active())->workspace()->replace(old, now);
     if (changedMap)
         Q_EMIT terminalsChanged();
-    Q_EMIT changed();
     old->deleteLater();
 }
 
@@ -907,7 +897,7 @@ void Store::setTerminal(const QString& sessionId, TerminalSession* terminal)
 {
     adopt(terminal);
     m_terminals.insert(sessionId, terminal);
-    announce(&Store::terminalsChanged);
+    Q_EMIT terminalsChanged();
 }
 
 std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) const

@@ -43,9 +43,7 @@ class WindowModel;
 // The application's single observable model. Every window, menu and sheet
 // reads the shared state through its fields and changes it through its
 // operations, on the GUI thread. Each field announces its changes with a
-// signal of its own; `changed()` follows every change of any of them (and
-// is also sent by operations that change what the store holds without
-// replacing a field), so a view may bind to either.
+// signal of its own, and a view binds to the ones of what it shows.
 //
 // Long work (the rescan) runs on the global thread pool and hands its result
 // back with a queued call; the store never blocks the GUI thread on it.
@@ -176,8 +174,7 @@ public:
     WindowModel* active();
     void setActive(WindowModel* model);
     const QList<WindowModel*>& windows() const { return m_windows; }
-    // Appends the model (the store takes it) and repeats its changes as
-    // changes of the store.
+    // Appends the model (the store takes it).
     void registerWindow(WindowModel* model);
     // A new extra window's model, numbered with the smallest free number and
     // registered; the caller opens its platform window. `openWindows` is the
@@ -268,7 +265,6 @@ public:
     // ---- end of resuming, opening and exporting ----
 
 Q_SIGNALS:
-    void changed();
     void sessionsChanged();
     // Which sessions a replacement of the list or an organisation edit
     // changed; sent before sessionsChanged/orgChanged, never empty.
@@ -298,6 +294,9 @@ Q_SIGNALS:
     void exportFinished(const QString& path);
     // A window model was unregistered: its platform window is to close.
     void windowClosed(WindowModel* model);
+    // Another window became the one the user works in (also when the
+    // active one closed and the main window took over).
+    void activeChanged();
 
 private:
     // Removes the temporaries of interrupted writes of the support folder's
@@ -306,7 +305,6 @@ private:
     void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
                  const SessionChanges& changes, quint64 generation);
     void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
-    void announce(void (Store::*signal)());
     // Builds the search texts of the sessions (all listed ones without
     // `candidates`) that have none yet, on the pool.
     void prepareSearch(const QList<SessionInfo>* candidates = nullptr);
@@ -361,7 +359,6 @@ private:
     WindowModel* m_mainWindow = nullptr;
     WindowModel* m_active = nullptr;
     QList<WindowModel*> m_windows;
-    QList<QMetaObject::Connection> m_windowSubs;
 
     SessionList m_list;
     StorePlatform m_platform;

@@ -116,7 +116,7 @@ void Store::deleteSession(const SessionInfo& listed)
                       });
 
     if (m_org.remove(session.id) > 0)
-        announce(&Store::orgChanged);
+        Q_EMIT orgChanged();
     save();
 
     // Whatever its path key.
@@ -127,7 +127,7 @@ void Store::deleteSession(const SessionInfo& listed)
         SessionChanges changes;
         changes.removed << session.id;
         Q_EMIT changedSessions(changes);
-        announce(&Store::sessionsChanged);
+        Q_EMIT sessionsChanged();
     }
     writeCache();
 
@@ -171,7 +171,7 @@ void Store::forgetDeletedAgain()
     writeCache();
     if (!changes.isEmpty())
         Q_EMIT changedSessions(changes);
-    announce(&Store::sessionsChanged); // comes back here with nothing left to drop
+    Q_EMIT sessionsChanged(); // comes back here with nothing left to drop
 }
 
 void Store::rescanPublished()

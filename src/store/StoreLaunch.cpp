@@ -78,7 +78,7 @@ void Store::replaceTerminal(TerminalSession* old, TerminalSession* now)
     old->stop();
     (w ? w : active())->workspace()->replace(old, now);
     if (mapChanged)
-        announce(&Store::terminalsChanged);
+        Q_EMIT terminalsChanged();
     // Stopped and out of its window: nothing is left to show it.
     if (old->parent() == this)
         old->deleteLater();
@@ -215,7 +215,7 @@ void Store::reopenPending(PendingSession* pending, std::function<void()> done)
                               active()->workspace()->add(now);
                           }
                           pending->setTerminal(now);
-                          announce(&Store::pendingChanged);
+                          Q_EMIT pendingChanged();
                           finish();
                       });
 }

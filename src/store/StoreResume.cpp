@@ -242,7 +242,7 @@ void Store::placeTerminal(const SessionInfo& session, bool restart, bool split, 
         active()->workspace()->add(now);
     }
     m_terminals.insert(session.id, now);
-    announce(&Store::terminalsChanged);
+    Q_EMIT terminalsChanged();
     setTab(session.id, DetailTab::terminal);
     markActive(session);
 }
@@ -313,7 +313,7 @@ void Store::resumeInto(const SessionInfo& session, TerminalSession* target, Term
     }
     // The target stops serving whatever it served before.
     if (replaceHeld(target, nullptr))
-        announce(&Store::terminalsChanged);
+        Q_EMIT terminalsChanged();
     openTerminal(session, false, false, QString(), target);
 }
 
