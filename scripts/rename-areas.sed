@@ -17,3 +17,8 @@ s#\bputTextOnPasteboard\b#putTextOnClipboard#g
 s#\bputFileOnPasteboard\b#putFileOnClipboard#g
 s#\bputOnPasteboard\b#putOnClipboard#g
 s#\bSidebarRows::(Rgb|FamilyBadge|SourceBadge|familyColor|familyBadge|sourceBadge)\b#Badges::\1#g
+s#"app/widgets/(TerminalWorkspaceView|TerminalTabItem|PaneGrid|TerminalPaneView|SessionPickerList|SplitViewButton|TerminalAreaLook|MoveBadge|PopoverPanel|LinkButton)\.h"#"terminalarea/widgets/\1.h"#g
+s#"app/widgets/AppearanceMode\.h"#"ui/widgets/AppearanceMode.h"#g
+s#"app/widgets/(SettingsView|HelpMenuItems)\.h"#"preferences/widgets/\1.h"#g
+s#"app/widgets/(SessionWindow|RootView)\.h"#"mainwindow/widgets/\1.h"#g
+s#"terminalarea/widgets/UsageDashboard\.h"#"usage/widgets/UsageDashboard.h"#g

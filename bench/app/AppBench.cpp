@@ -7,7 +7,8 @@
 //           12, whose rescan it does not wait for) and shows the main
 //           window; timed from spawning to the child's report that the
 //           window is exposed, and to its report that the cached list is
-//           in the window (with the child's resident memory then). Anchor:
+//           in the window (with the child's resident memory then, and 3 s
+//           later, once the search texts are built). Anchor:
 //           a new process showing a bare QMainWindow the same way. Targets:
 //           the window under 1.5 s, the list under 300 ms, 150 MB.
 //  handover with that instance running, the real program started with a
@@ -28,13 +29,14 @@
 #include <QProcess>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include "store/Store.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/Scenes.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "app/widgets/SingleInstance.h"
 #include "catalogue/Paths.h"
 
@@ -141,6 +143,7 @@ struct Run
     double shownMs = 0;
     double listedMs = 0;
     double listedMB = 0;
+    double laterMB = 0; // 3 s after the list: the search texts built, the first rescan done
     double handoverMs = 0;
 };
 
@@ -169,6 +172,8 @@ Run spawn(const QString& self, bool anchor, bool handover)
             out += p.readAll();
         r.listedMs = ms(t0);
         r.listedMB = residentMB(p.processId());
+        QThread::msleep(3000);
+        r.laterMB = residentMB(p.processId());
     }
     if (handover) {
         QProcess second;
@@ -227,13 +232,14 @@ int main(int argc, char** argv)
         std::printf("scan cache: %lld bytes for %d sessions\n",
                     static_cast<long long>(QFileInfo(Paths::cacheFile()).size()), sessions);
 
-        std::vector<double> cold, listed, listedMB, bare, handover, floor;
+        std::vector<double> cold, listed, listedMB, laterMB, bare, handover, floor;
         for (int i = 0; i < 5; ++i) {
             bare.push_back(spawn(self, true, false).shownMs);
             const Run r = spawn(self, false, true);
             cold.push_back(r.shownMs);
             listed.push_back(r.listedMs);
             listedMB.push_back(r.listedMB);
+            laterMB.push_back(r.laterMB);
             handover.push_back(r.handoverMs);
             QProcess t;
             const auto t0 = Clock::now();
@@ -247,8 +253,8 @@ int main(int argc, char** argv)
                     c, b, c / b);
         const double l = median(listed);
         std::printf("cached list in the window: %.0f ms, %.0f ms after the window (target < 300); resident memory "
-                    "then %.0f MB (target < 150)\n",
-                    l, l - c, median(listedMB));
+                    "then %.0f MB (target < 150), 3 s later %.0f MB\n",
+                    l, l - c, median(listedMB), median(laterMB));
         std::printf("second start handing over an address: %.0f ms (target < 300), /bin/true %.1f ms, ratio %.1f\n", h,
                     f, h / f);
     }

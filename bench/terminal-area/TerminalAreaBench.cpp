@@ -26,11 +26,11 @@
 #include <QTimer>
 
 #include "store/Store.h"
-#include "app/widgets/PaneGrid.h"
-#include "app/widgets/SessionPickerList.h"
-#include "app/widgets/TerminalPaneView.h"
-#include "app/widgets/TerminalTabItem.h"
-#include "app/widgets/TerminalWorkspaceView.h"
+#include "terminalarea/widgets/PaneGrid.h"
+#include "terminalarea/widgets/SessionPickerList.h"
+#include "terminalarea/widgets/TerminalPaneView.h"
+#include "terminalarea/widgets/TerminalTabItem.h"
+#include "terminalarea/widgets/TerminalWorkspaceView.h"
 #include "catalogue/Paths.h"
 #include "terminals/TerminalScreen.h"
 #include "terminals/TerminalSession.h"

@@ -31,7 +31,8 @@
 #include "store/Store.h"
 #include "terminalarea/ModelMenuLoader.h"
 #include "terminalarea/widgets/ModelMenu.h"
-#include "terminalarea/widgets/UsageDashboard.h"
+#include "launch/Models.h"
+#include "usage/widgets/UsageDashboard.h"
 #include "usage/UsageStore.h"
 #include "usage/widgets/UsagePill.h"
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv)
 
     // Opening: built, shown, laid out and painted.
     const double open = median(5, [&] {
-        UsageDashboard sheet(usage);
+        UsageDashboard sheet(usage, &Models::displayName);
         sheet.show();
         QCoreApplication::processEvents();
         sheet.repaint();
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
     });
     line("dashboard opening", open, 30, anchor);
     {
-        UsageDashboard sheet(usage);
+        UsageDashboard sheet(usage, &Models::displayName);
         sheet.show();
         QCoreApplication::processEvents();
         for (const auto& [days, name] :

@@ -281,6 +281,10 @@ void acceptLoop(int listenFd, std::weak_ptr<VaultAgentServer::Core> weak)
 
         if ((polled[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
             continue;
+        // A listening socket hangs up only when stop() shut it down; accept
+        // would keep answering "try again" and the loop would spin.
+        if ((polled[0].revents & (POLLHUP | POLLERR)) != 0)
+            break;
         for (;;) {
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {

@@ -23,7 +23,10 @@ inline size_t qHash(Folder f, size_t seed = 0) noexcept
 // There is no sandbox on Linux: a grant is simply the folder the user chose,
 // used in place of the default one for the rest of the run. Its path is also
 // stored under the folder's settings key (claudeFolderBookmark,
-// codexFolderBookmark), which nothing reads back.
+// codexFolderBookmark), which nothing reads back. No window of this build
+// asks for a grant (FolderGrantDialog is its dialog, opened by nothing): the
+// program reads the tools' folders in the home without asking, so roots()
+// stays empty unless a test grants one.
 namespace Access {
 
 // The folder's name in the home folder, shown and proposed: ".claude", ".codex".

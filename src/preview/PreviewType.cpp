@@ -68,7 +68,7 @@ PreviewType::Kind PreviewType::of(const QString& path)
     if (::stat(native.constData(), &st) != 0)
         return unsupported;
     if (S_ISDIR(st.st_mode))
-        return systemExtensions().contains(ext) ? quickLook : folder;
+        return systemExtensions().contains(ext) ? systemViewer : folder;
     if (!S_ISREG(st.st_mode))
         return unsupported;
 
@@ -81,7 +81,7 @@ PreviewType::Kind PreviewType::of(const QString& path)
     if (tableExtensions().contains(ext))
         return table;
     if (systemExtensions().contains(ext))
-        return quickLook;
+        return systemViewer;
     // Everything else (HTML, SVG, program source, no extension) is decided
     // by its first bytes, and is shown as text at most, never rendered.
     return FileText::read(path, kSniffBytes) ? text : unsupported;
@@ -126,8 +126,8 @@ QString PreviewType::name(Kind kind)
         return QStringLiteral("markdown");
     case table:
         return QStringLiteral("table");
-    case quickLook:
-        return QStringLiteral("quickLook");
+    case systemViewer:
+        return QStringLiteral("systemViewer");
     case text:
         return QStringLiteral("text");
     case folder:

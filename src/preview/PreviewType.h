@@ -14,14 +14,14 @@ struct PreviewType
 {
     // In declared order.
     enum Kind {
-        image,       // a raster image (the image viewer)
-        pdf,         // a PDF document
-        markdown,    // a Markdown text file
-        table,       // a comma- or tab-separated text file
-        quickLook,   // an office, audio or video file, or a document package folder
-        text,        // any other file that reads as text
-        folder,      // a plain folder: never previewed, revealed in the file manager
-        unsupported, // missing, not a regular file, or not readable as text
+        image,        // a raster image (the image viewer)
+        pdf,          // a PDF document
+        markdown,     // a Markdown text file
+        table,        // a comma- or tab-separated text file
+        systemViewer, // an office, audio or video file, or a document package folder (the system viewer)
+        text,         // any other file that reads as text
+        folder,       // a plain folder: never previewed, revealed in the file manager
+        unsupported,  // missing, not a regular file, or not readable as text
     };
 
     // The kind of the file at `path` (symbolic links followed). Safe to call
@@ -49,6 +49,6 @@ struct PreviewType
     static const QSet<QString>& markdownExtensions();
     static const QSet<QString>& tableExtensions();
 
-    // The case name ("image", "quickLook", ...), for logs and tests.
+    // The case name ("image", "systemViewer", ...), for logs and tests.
     static QString name(Kind kind);
 };

@@ -52,7 +52,7 @@ void PreviewChecks::filesAndPaths(const SelfTestRun& run, const QString& f)
         const Case files[] = {
             {"a.md", "x", PreviewType::markdown},
             {"a.csv", "a,b", PreviewType::table},
-            {"a.docx", QByteArray("\x50\x4B\x00", 3), PreviewType::quickLook},
+            {"a.docx", QByteArray("\x50\x4B\x00", 3), PreviewType::systemViewer},
             {"a.swift", "let a = 1", PreviewType::text},
             {"a.bin", QByteArray("\x00\x01\x02", 3), PreviewType::unsupported},
         };

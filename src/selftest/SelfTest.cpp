@@ -15,7 +15,7 @@
 #include "selftest/DiffChecks.h"
 #include "selftest/DropChecks.h"
 #include "selftest/FeedbackChecks.h"
-#include "selftest/FinderChecks.h"
+#include "selftest/FileManagerEntryChecks.h"
 #include "selftest/GitChecks.h"
 #include "selftest/ImageChecks.h"
 #include "selftest/MessageChecks.h"
@@ -72,7 +72,7 @@ void SelfTest::run(const SelfTestRun::Sink& sink, const Views& views)
     SmartChecks::routing(run);
     SmartChecks::savings(run);
     PaneChecks::layouts(run);
-    FinderChecks::links(run);
+    FileManagerEntryChecks::links(run);
     MessageChecks::blocks(run);
     ImageChecks::extensions(run);
     DiffChecks::comparison(run);

@@ -80,19 +80,23 @@ Sidebar::LiveLists launchesAndRuns(Store& store, const SidebarState& state)
 Sidebar::LiveLists Sidebar::liveLists(Store& store, const SidebarState& state)
 {
     LiveLists lists = launchesAndRuns(store, state);
-    lists.sessions = store.filtered(effectiveFilter(state), query(state));
+    SessionSnapshot snapshot;
+    snapshot.take(store.sessions());
+    for (const SessionList::Listed& l : store.listed(effectiveFilter(state), query(state)))
+        lists.sessions << snapshot.at(l.index);
     return lists;
 }
 
 QStringList Sidebar::visibleIds(const LiveLists& lists)
 {
     QStringList ids;
+    ids.reserve(lists.pending.size() + lists.smart.size() + lists.sessions.size());
     for (const PendingSession* p : lists.pending)
         ids << p->id();
     for (const SmartRunner* r : lists.smart)
         ids << r->session().listId();
-    for (const SessionInfo& s : lists.sessions)
-        ids << s.id;
+    for (const SessionRef& s : lists.sessions)
+        ids << s->id;
     return ids;
 }
 
@@ -107,7 +111,7 @@ QList<Sidebar::LiveRow> Sidebar::liveRows(const LiveLists& lists, const SidebarS
         r.id = p->id();
         r.pending = p;
         r.selected = selected(r.id);
-        rows << r;
+        rows << std::move(r);
     }
     for (SmartRunner* runner : lists.smart) {
         LiveRow r;
@@ -115,15 +119,15 @@ QList<Sidebar::LiveRow> Sidebar::liveRows(const LiveLists& lists, const SidebarS
         r.id = runner->session().listId();
         r.runner = runner;
         r.selected = selected(r.id);
-        rows << r;
+        rows << std::move(r);
     }
-    for (const SessionInfo& s : lists.sessions) {
+    for (const SessionRef& s : lists.sessions) {
         LiveRow r;
         r.kind = LiveRow::Kind::session;
-        r.id = s.id;
+        r.id = s->id;
         r.session = s;
         r.selected = selected(r.id);
-        rows << r;
+        rows << std::move(r);
     }
     return rows;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "store/Filter.h"
+#include "sidebar/SessionRef.h"
 #include "sidebar/SidebarState.h"
 #include "store/Status.h"
 #include "catalogue/SessionInfo.h"
@@ -49,7 +50,7 @@ struct LiveLists
 {
     QList<PendingSession*> pending; // in the store's order; under every filter
     QList<SmartRunner*> smart;      // only under all and pinned
-    QList<SessionInfo> sessions;    // Store::filtered for the filter and the query
+    QList<SessionRef> sessions;     // Store::filtered for the filter and the query
 };
 
 LiveLists liveLists(Store& store, const SidebarState& state);
@@ -63,13 +64,13 @@ struct LiveRow
 {
     enum class Kind { pending, smart, session };
     Kind kind = Kind::session;
-    QString id;                         // what a click selects
-    PendingSession* pending = nullptr;  // Kind::pending
-    SmartRunner* runner = nullptr;      // Kind::smart
-    std::optional<SessionInfo> session; // Kind::session: it has the row menu
-    bool selected = false;              // highlighted: the selection equals the id
+    QString id;                        // what a click selects
+    PendingSession* pending = nullptr; // Kind::pending
+    SmartRunner* runner = nullptr;     // Kind::smart
+    SessionRef session;                // Kind::session: it has the row menu
+    bool selected = false;             // highlighted: the selection equals the id
 
-    bool hasMenu() const { return session.has_value(); }
+    bool hasMenu() const { return session != nullptr; }
 };
 
 QList<LiveRow> liveRows(const LiveLists& lists, const SidebarState& state);

@@ -28,7 +28,7 @@ const QList<Filter>& fixedFilters()
 
 } // namespace
 
-SidebarIndex::Entry SidebarIndex::entryFor(Store& store, const SessionInfo& s, const QDateTime& now, bool decideListed)
+SidebarIndex::Entry SidebarIndex::entryFor(Store& store, const SessionInfo& s, const QDateTime& now, bool* listed)
 {
     Entry e;
     e.project = s.projectName();
@@ -37,6 +37,8 @@ SidebarIndex::Entry SidebarIndex::entryFor(Store& store, const SessionInfo& s, c
     const Org& org = it == store.org().cend() ? none : *it;
     e.key = {org.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()};
     noteExpiry(s, org, now);
+    if (listed)
+        *listed = false;
     if (m_owned.contains(s.id))
         return e;
     for (const Filter& f : fixedFilters())
@@ -50,7 +52,8 @@ SidebarIndex::Entry SidebarIndex::entryFor(Store& store, const SessionInfo& s, c
             e.counted << Filter::ofTag(tag);
         }
     }
-    e.listed = decideListed && SessionList::keeps(m_filter, s, org, now) && store.matchesSearch(s, m_pieces);
+    if (listed)
+        *listed = SessionList::keeps(m_filter, s, org, now) && store.matchesSearch(s, m_pieces);
     return e;
 }
 
@@ -92,31 +95,27 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
         for (const SessionInfo& s : store.sessions()) {
             if (m_entries.contains(s.id))
                 continue;
-            Entry e = entryFor(store, s, now, false);
+            Entry e = entryFor(store, s, now, nullptr);
             count(e, 1);
             ++m_projects[e.project];
             m_entries.insert(s.id, std::move(e));
         }
-    } else {
-        for (Entry& e : m_entries)
-            e.listed = false;
     }
     // Which sessions are listed comes from the store's own search, which
-    // runs on several threads.
-    // The list let go may hold the last copies of 20,000 records: they are
-    // freed on the pool, not on the GUI thread.
-    QThreadPool::globalInstance()->start([gone = std::exchange(m_list, store.filtered(filter, query))] {});
+    // runs on several threads; the rows share the store's records.
+    const std::vector<SessionList::Listed> listed = store.listed(filter, query);
+    m_snapshot.take(store.sessions());
+    QList<SessionRef> list;
+    list.reserve(qsizetype(listed.size()));
     m_keys.clear();
-    m_keys.reserve(m_list.size());
-    for (const SessionInfo& s : std::as_const(m_list)) {
-        auto it = m_entries.find(s.id);
-        if (it != m_entries.end()) {
-            it->listed = true;
-            m_keys << it->key;
-        } else {
-            m_keys << Key{};
-        }
+    m_keys.reserve(qsizetype(listed.size()));
+    for (const SessionList::Listed& l : listed) {
+        list << m_snapshot.at(l.index);
+        m_keys << Key{l.pinned, l.date};
     }
+    // The list let go may hold the last records of an older snapshot: they
+    // are freed on the pool, not on the GUI thread.
+    QThreadPool::globalInstance()->start([gone = std::exchange(m_list, std::move(list))] {});
     m_built = true;
 }
 
@@ -126,13 +125,9 @@ int SidebarIndex::rowOf(const QString& id, const Key& key) const
     const auto first = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key, &SidebarIndex::before);
     for (auto it = first; it != m_keys.cend() && !before(key, *it); ++it) {
         const int row = int(it - m_keys.cbegin());
-        if (m_list[row].id == id)
+        if (m_list[row]->id == id)
             return row;
     }
-    // Not where its key says (it should always be): look everywhere.
-    for (qsizetype i = 0; i < m_list.size(); ++i)
-        if (m_list[i].id == id)
-            return int(i);
     return -1;
 }
 
@@ -152,8 +147,6 @@ void SidebarIndex::drop(const QString& id, QList<Edit>* edits)
     count(e, -1);
     if (--m_projects[e.project] <= 0)
         m_projects.remove(e.project);
-    if (!e.listed)
-        return;
     const int row = rowOf(id, e.key);
     if (row < 0)
         return;
@@ -165,15 +158,17 @@ void SidebarIndex::drop(const QString& id, QList<Edit>* edits)
 
 void SidebarIndex::add(Store& store, const SessionInfo& s, const QDateTime& now, QList<Edit>* edits)
 {
-    Entry e = entryFor(store, s, now, true);
+    bool listed = false;
+    Entry e = entryFor(store, s, now, &listed);
     count(e, 1);
     ++m_projects[e.project];
-    if (e.listed) {
+    if (listed) {
         const int row = insertionRow(e.key);
-        m_list.insert(row, s);
+        const SessionRef ref = SessionSnapshot::own(s);
+        m_list.insert(row, ref);
         m_keys.insert(row, e.key);
         if (edits)
-            *edits << Edit{Edit::Kind::insert, row, s};
+            *edits << Edit{Edit::Kind::insert, row, ref};
     }
     m_entries.insert(s.id, std::move(e));
 }
@@ -196,10 +191,11 @@ bool SidebarIndex::apply(Store& store, const SessionChanges& changes, QList<Edit
             add(store, *record, now, edits);
             continue;
         }
-        Entry e = entryFor(store, *record, now, true);
+        bool listed = false;
+        Entry e = entryFor(store, *record, now, &listed);
+        const int row = rowOf(id, old->key);
         // Still listed at the same place: the row only repaints.
-        if (old->listed && e.listed && !before(old->key, e.key) && !before(e.key, old->key)) {
-            const int row = rowOf(id, old->key);
+        if (row >= 0 && listed && !before(old->key, e.key) && !before(e.key, old->key)) {
             count(*old, -1);
             count(e, 1);
             if (old->project != e.project) {
@@ -208,11 +204,9 @@ bool SidebarIndex::apply(Store& store, const SessionChanges& changes, QList<Edit
                 ++m_projects[e.project];
             }
             m_entries.insert(id, std::move(e));
-            if (row >= 0) {
-                m_list[row] = *record;
-                if (edits)
-                    *edits << Edit{Edit::Kind::update, row, *record};
-            }
+            m_list[row] = SessionSnapshot::own(*record);
+            if (edits)
+                *edits << Edit{Edit::Kind::update, row, m_list[row]};
             continue;
         }
         drop(id, edits);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "catalogue/SessionInfo.h"
+#include "sidebar/SessionRef.h"
 #include "store/Filter.h"
 #include "store/Org.h"
 #include "store/SessionChanges.h"
@@ -32,8 +33,8 @@ public:
     {
         enum class Kind { remove, insert, update };
         Kind kind = Kind::update;
-        int row = 0;         // in the list as it stands when the edit is made
-        SessionInfo session; // insert and update
+        int row = 0;        // in the list as it stands when the edit is made
+        SessionRef session; // insert and update
     };
 
     // The full computation: the same list as Store::filtered(filter, query)
@@ -53,7 +54,9 @@ public:
     {
         return m_built && m_filter == filter && m_query == query;
     }
-    const QList<SessionInfo>& sessions() const { return m_list; }
+    // The listed sessions: records of the store's list shared through one
+    // snapshot of it, and those a change set brought, each on its own.
+    const QList<SessionRef>& sessions() const { return m_list; }
     const QHash<Filter, int>& counts() const { return m_counts; }
     // Every project name of the listed sessions (also those of smart
     // sessions), sorted, as Store::allProjects.
@@ -72,7 +75,6 @@ private:
         QList<Filter> counted; // the count filters the session adds one to
         QString project;
         Key key;
-        bool listed = false;
     };
 
     // Whether `a` comes before `b` in the list: pinned first, then newest.
@@ -82,11 +84,13 @@ private:
             return a.pinned;
         return a.date > b.date;
     }
-    // The entry of a session; `decideListed` also works out whether the
-    // filter and the query keep it.
-    Entry entryFor(Store& store, const SessionInfo& session, const QDateTime& now, bool decideListed);
+    // The entry of a session; with `listed`, also whether the filter and
+    // the query keep it.
+    Entry entryFor(Store& store, const SessionInfo& session, const QDateTime& now, bool* listed);
     void count(const Entry& entry, int delta);
     void noteExpiry(const SessionInfo& session, const Org& org, const QDateTime& now);
+    // The row of a listed session, found among the rows of its key; -1 when
+    // it is not listed.
     int rowOf(const QString& id, const Key& key) const;
     int insertionRow(const Key& key) const;
     void drop(const QString& id, QList<Edit>* edits);
@@ -97,7 +101,8 @@ private:
     QString m_query;
     QStringList m_pieces;
     QSet<QString> m_owned;
-    QList<SessionInfo> m_list;
+    SessionSnapshot m_snapshot;
+    QList<SessionRef> m_list;
     QList<Key> m_keys; // the key of each listed session, in list order
     QHash<QString, Entry> m_entries;
     QHash<Filter, int> m_counts;

@@ -289,6 +289,11 @@ QList<SessionInfo> SessionCatalogue::filtered(const Filter& filter, const QStrin
     return m_list.filtered(m_sessions, m_org, smartOwned(), filter, search);
 }
 
+std::vector<SessionList::Listed> SessionCatalogue::listed(const Filter& filter, const QString& search)
+{
+    return m_list.listed(m_sessions, m_org, smartOwned(), filter, search);
+}
+
 bool SessionCatalogue::matchesSearch(const SessionInfo& session, const QStringList& pieces)
 {
     if (pieces.isEmpty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QFuture>
@@ -70,6 +71,8 @@ public:
     QSet<QString> smartOwned() const;
     QStringList allProjects() const;
     QList<SessionInfo> filtered(const Filter& filter, const QString& search);
+    // The same list as positions in sessions() with their order keys.
+    std::vector<SessionList::Listed> listed(const Filter& filter, const QString& search);
     // Whether the session's search text holds every piece (lower-cased, as
     // SessionList::queryPieces gives them), by the same index as filtered().
     bool matchesSearch(const SessionInfo& session, const QStringList& pieces);

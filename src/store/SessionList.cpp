@@ -64,13 +64,19 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
                                          const QSet<QString>& smartOwned, const Filter& filter, const QString& search,
                                          const QDateTime& now)
 {
+    const std::vector<Listed> kept = listed(sessions, org, smartOwned, filter, search, now);
+    QList<SessionInfo> out;
+    out.reserve(qsizetype(kept.size()));
+    for (const Listed& k : kept)
+        out << sessions[k.index];
+    return out;
+}
+
+std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& sessions, const OrgMap& org,
+                                                     const QSet<QString>& smartOwned, const Filter& filter,
+                                                     const QString& search, const QDateTime& now)
+{
     const QStringList pieces = queryPieces(search);
-    struct Kept
-    {
-        const SessionInfo* info;
-        bool pinned;
-        qint64 date; // ms since the epoch
-    };
     // The filter rules read the maps only, so a long list is split into
     // chunks tested on several threads and joined in list order.
     const qsizetype n = sessions.size();
@@ -78,10 +84,10 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
     QList<qsizetype> starts;
     for (qsizetype c = 0; c < n; c += step)
         starts << c;
-    std::vector<std::vector<Kept>> keptChunks(size_t(starts.size()));
+    std::vector<std::vector<Listed>> keptChunks(size_t(starts.size()));
     std::vector<std::vector<SearchIndex::Item>> itemChunks(size_t(starts.size()));
     const auto run = [&](qsizetype chunk) {
-        std::vector<Kept>& k = keptChunks[size_t(chunk)];
+        std::vector<Listed>& k = keptChunks[size_t(chunk)];
         std::vector<SearchIndex::Item>& it = itemChunks[size_t(chunk)];
         for (qsizetype i = starts[chunk]; i < std::min(n, starts[chunk] + step); ++i) {
             const SessionInfo& s = sessions[i];
@@ -90,8 +96,9 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
             const Org& o = orgOf(org, s.id);
             if (!keeps(filter, s, o, now))
                 continue;
-            k.push_back({&s, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
-            it.push_back({&s, &o});
+            k.push_back({i, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
+            if (!pieces.isEmpty())
+                it.push_back({&s, &o});
         }
     };
     if (starts.size() <= 1) {
@@ -100,7 +107,7 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
     } else {
         Parallel::forEach(starts.size(), run);
     }
-    std::vector<Kept> kept;
+    std::vector<Listed> kept;
     std::vector<SearchIndex::Item> items;
     for (size_t c = 0; c < keptChunks.size(); ++c) {
         kept.insert(kept.end(), keptChunks[c].begin(), keptChunks[c].end());
@@ -108,23 +115,19 @@ QList<SessionInfo> SessionList::filtered(const QList<SessionInfo>& sessions, con
     }
     if (!pieces.isEmpty()) {
         const std::vector<char> found = m_index.match(items, pieces);
-        std::vector<Kept> matching;
+        std::vector<Listed> matching;
         for (size_t i = 0; i < kept.size(); ++i) {
             if (found[i])
                 matching.push_back(kept[i]);
         }
         kept.swap(matching);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    std::stable_sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {
         if (a.pinned != b.pinned)
             return a.pinned;
         return a.date > b.date;
     });
-    QList<SessionInfo> out;
-    out.reserve(qsizetype(kept.size()));
-    for (const Kept& k : kept)
-        out << *k.info;
-    return out;
+    return kept;
 }
 
 QString SessionList::customName(const QString& typed, const QString& original)

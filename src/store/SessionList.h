@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <vector>
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -31,6 +33,18 @@ public:
     QList<SessionInfo> filtered(const QList<SessionInfo>& sessions, const OrgMap& org, const QSet<QString>& smartOwned,
                                 const Filter& filter, const QString& search,
                                 const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+    // The same list as positions in `sessions`, each with the key it is
+    // ordered by, so a caller that keeps the list copies no record.
+    struct Listed
+    {
+        qsizetype index = 0; // in `sessions`
+        bool pinned = false;
+        qint64 date = 0; // the end (else the modification time), ms since the epoch
+    };
+    std::vector<Listed> listed(const QList<SessionInfo>& sessions, const OrgMap& org, const QSet<QString>& smartOwned,
+                               const Filter& filter, const QString& search,
+                               const QDateTime& now = QDateTime::currentDateTimeUtc());
 
     // The typed name with every run of white space made one space and the
     // ends trimmed; empty when that equals the original title.

@@ -296,6 +296,11 @@ QList<SessionInfo> Store::filtered(const Filter& filter, const QString& search)
     return m_catalogue->filtered(filter, search);
 }
 
+std::vector<SessionList::Listed> Store::listed(const Filter& filter, const QString& search)
+{
+    return m_catalogue->listed(filter, search);
+}
+
 bool Store::matchesSearch(const SessionInfo& session, const QStringList& pieces)
 {
     return m_catalogue->matchesSearch(session, pieces);
@@ -341,15 +346,15 @@ void Store::removePending(const QString& id)
 void Store::matchPending()
 {
     const QList<PendingSession*> copy = pending();
-    const QList<SessionInfo>& listed = sessions();
+    const QList<SessionInfo>& list = sessions();
     // A session is given to one launch only: a later launch of the same
     // pass would rename it and take its terminal entry.
     QSet<QString> taken;
     for (PendingSession* p : copy) {
-        const std::optional<qsizetype> index = PendingMatch::find(p->record(), listed, taken);
+        const std::optional<qsizetype> index = PendingMatch::find(p->record(), list, taken);
         if (!index)
             continue;
-        const QString sessionId = listed[*index].id;
+        const QString sessionId = list[*index].id;
         taken.insert(sessionId);
         Org o = orgFor(sessionId);
         o.name = p->record().name;
@@ -442,11 +447,11 @@ void Store::setTerminal(const QString& sessionId, TerminalSession* terminal)
 std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) const
 {
     const QHash<QString, TerminalSession*>& held = terminals();
-    const QList<SessionInfo>& listed = sessions();
+    const QList<SessionInfo>& list = sessions();
     for (auto it = held.cbegin(); it != held.cend(); ++it) {
         if (it.value() != terminal)
             continue;
-        for (const SessionInfo& s : listed) {
+        for (const SessionInfo& s : list) {
             if (s.id == it.key())
                 return s;
         }
@@ -462,7 +467,7 @@ std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) con
     const Source tool = command->startsWith(QLatin1String("codex")) ? Source::codex : Source::claude;
     const QDateTime earliest = terminal->startedAt().addSecs(-5);
     const SessionInfo* best = nullptr;
-    for (const SessionInfo& s : listed) {
+    for (const SessionInfo& s : list) {
         if (s.source != tool || s.cwd != terminal->folder() || held.contains(s.id))
             continue;
         // A missing start counts as the distant past, so it never qualifies.

@@ -95,6 +95,8 @@ public:
     void setChosenModel(const QString& sessionId, const QString& model);
     // Forgets the model asked for a session (once its log shows it in use).
     void clearChosenModel(const QString& sessionId);
+    // While true, no rescan starts. Nothing raises it in this build: the
+    // program is not sandboxed and reads the tools' folders without asking.
     bool needsAccess() const { return m_needsAccess; }
     void setNeedsAccess(bool value);
     const std::optional<QString>& notice() const { return m_notices->notice(); }
@@ -170,6 +172,8 @@ public:
     QStringList allTags() const;
     QStringList allProjects() const;
     QList<SessionInfo> filtered(const Filter& filter, const QString& search);
+    // The same list as positions in sessions() with their order keys.
+    std::vector<SessionList::Listed> listed(const Filter& filter, const QString& search);
     // Whether the session's search text holds every piece (lower-cased, as
     // SessionList::queryPieces gives them), by the same index as filtered().
     bool matchesSearch(const SessionInfo& session, const QStringList& pieces);
@@ -192,7 +196,7 @@ public:
     // A new extra window's model, numbered with the smallest free number and
     // registered; the caller opens its platform window. `openWindows` is the
     // number of registered windows whose platform window is visible or
-    // miniaturised. Refused, with the warning notice, when that reaches the
+    // minimised. Refused, with the warning notice, when that reaches the
     // number of screens (at least 1): then null.
     WindowModel* openNewWindow(int screens, int openWindows);
     // The first registered window whose workspace holds this very terminal.

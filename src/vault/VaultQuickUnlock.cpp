@@ -167,6 +167,7 @@ Result<void, VaultFailure> VaultQuickUnlock::enable(const VaultStorage& storage,
     if (auto stored = VaultKeyring::store(m_options.collection, record.keyId, *secret); !stored)
         return stored;
     std::optional<QByteArray> earlier;
+    storage.adoptEarlierBiometricFile();
     if (const Result<QByteArray> old = FileIO::readAll(storage.biometricPath()); old.ok())
         earlier = VaultQuickUnlockFile::keyIdOf(old.value());
     if (auto written = VaultStorage::writePrivately(record.encode(), storage.biometricPath()); !written) {
@@ -186,6 +187,7 @@ Result<OpenedVault, VaultFailure> VaultQuickUnlock::unlock(const VaultStorage& s
         return file.failure();
     const VaultFile& header = file.value();
 
+    storage.adoptEarlierBiometricFile();
     const Result<QByteArray> bytes = FileIO::readAll(storage.biometricPath());
     const auto record = bytes.ok() ? VaultQuickUnlockFile::decode(bytes.value()) : std::nullopt;
     if (!record || record->vaultSalt != header.salt) {

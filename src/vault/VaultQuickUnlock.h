@@ -13,7 +13,7 @@
 #include "vault/VaultSession.h"
 #include "vault/VaultStorage.h"
 
-// The record of vault.touchid: one compact JSON object, all four keys
+// The record of vault.quickunlock: one compact JSON object, all four keys
 // required, each a standard padded Base64 string.
 struct VaultQuickUnlockFile
 {
@@ -37,7 +37,7 @@ struct VaultQuickUnlockFile
 // enable() makes 32 random bytes, keeps them as an item of the user's
 // Secret Service (VaultKeyring) and wraps the vault key under
 // HKDF-SHA256(those bytes, salt = the vault's salt, info = a fixed 7-byte
-// label) with AES-256-GCM into vault.touchid. unlock() gives the vault back
+// label) with AES-256-GCM into vault.quickunlock. unlock() gives the vault back
 // only after the fingerprint service matched one of the fingers that were
 // enrolled at enabling: the keyring is not read before that, so a cancelled
 // check never brings the secret into memory.
@@ -89,7 +89,7 @@ public:
     };
     Availability availability() const;
 
-    // Writes vault.touchid for the opened vault (replacing an earlier file
+    // Writes vault.quickunlock for the opened vault (replacing an earlier file
     // and its keyring item). A platform failure without a reader, without
     // an enrolled finger or when the keyring refuses; cannotWrite when the
     // file cannot be written.
@@ -97,8 +97,8 @@ public:
     // Opens the vault after a fingerprint match, showing `reason` in the
     // prompt. `abandoned`, when given, is asked during the wait; true ends
     // it like "Cancelar" (the caller's window closed, its client left).
-    // damaged: the vault file or vault.touchid is missing, unreadable or
-    // stale, or the keyring item is gone (vault.touchid is removed first in
+    // damaged: the vault file or vault.quickunlock is missing, unreadable or
+    // stale, or the keyring item is gone (vault.quickunlock is removed first in
     // the last two cases). A platform failure, with the file kept: the
     // check was cancelled, did not match, timed out or lost the reader; the
     // enrolled fingers changed; the keyring could not be read.

@@ -68,6 +68,11 @@ QString VaultStorage::backupPath() const
 
 QString VaultStorage::biometricPath() const
 {
+    return directory + QLatin1String("/vault.quickunlock");
+}
+
+QString VaultStorage::earlierBiometricPath() const
+{
     return directory + QLatin1String("/vault.touchid");
 }
 
@@ -240,11 +245,33 @@ Result<OpenedVault, VaultFailure> VaultStorage::unlock(const QString& password) 
 
 bool VaultStorage::biometricsEnabled() const
 {
+    adoptEarlierBiometricFile();
     return QFileInfo::exists(biometricPath());
+}
+
+void VaultStorage::adoptEarlierBiometricFile() const
+{
+    const QString earlier = earlierBiometricPath();
+    if (!QFileInfo(earlier).isFile())
+        return;
+    // QFile::rename never replaces an existing file: a second store doing
+    // the same at the same time finds the earlier file gone.
+    if (!QFileInfo::exists(biometricPath()) && QFile::rename(earlier, biometricPath()))
+        return;
+    if (!QFileInfo::exists(biometricPath()))
+        return;
+    const Result<QByteArray> old = FileIO::readAll(earlier);
+    const Result<QByteArray> current = FileIO::readAll(biometricPath());
+    const auto oldId = old.ok() ? VaultQuickUnlockFile::keyIdOf(old.value()) : std::nullopt;
+    const auto currentId = current.ok() ? VaultQuickUnlockFile::keyIdOf(current.value()) : std::nullopt;
+    if (oldId != currentId)
+        VaultQuickUnlock::forgetItem(earlier);
+    QFile::remove(earlier);
 }
 
 void VaultStorage::disableBiometrics() const
 {
+    adoptEarlierBiometricFile();
     if (!QFileInfo::exists(biometricPath()))
         return;
     // The keyring item first: a file without its item is harmless, an item
@@ -256,6 +283,6 @@ void VaultStorage::disableBiometrics() const
 void VaultStorage::removeStaleTemporaries() const
 {
     (void)FileIO::removeStaleTemporaries(
-        directory,
-        {QFileInfo(vaultPath()).fileName(), QFileInfo(backupPath()).fileName(), QFileInfo(biometricPath()).fileName()});
+        directory, {QFileInfo(vaultPath()).fileName(), QFileInfo(backupPath()).fileName(),
+                    QFileInfo(biometricPath()).fileName(), QFileInfo(earlierBiometricPath()).fileName()});
 }

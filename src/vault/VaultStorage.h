@@ -31,7 +31,8 @@ struct OpenedVault
 // temporary file that then replaces it):
 //   vault.quorvantelvault         the vault file (VaultFile)
 //   vault.backup.quorvantelvault  byte copy of the vault file before the latest write
-//   vault.touchid                 the quick-unlock wrapping of the vault key
+//   vault.quickunlock             the quick-unlock wrapping of the vault key
+//                                 (called vault.touchid by earlier builds)
 //
 // The master password derives (PBKDF2-HMAC-SHA256, NFC UTF-8, the file's
 // salt and count) the key that seals the random vault key; the vault key
@@ -57,7 +58,9 @@ struct VaultStorage
 
     QString vaultPath() const;     // directory + "/vault.quorvantelvault"
     QString backupPath() const;    // directory + "/vault.backup.quorvantelvault"
-    QString biometricPath() const; // directory + "/vault.touchid"
+    QString biometricPath() const; // directory + "/vault.quickunlock"
+    // The quick-unlock file's name in earlier builds: directory + "/vault.touchid".
+    QString earlierBiometricPath() const;
     bool vaultExists() const;
 
     // A new vault with `items`; alreadyExists when the vault file exists,
@@ -81,14 +84,20 @@ struct VaultStorage
     // `password` in normalisation form C. None when the library refuses.
     static std::optional<SecretBytes> derive(const QString& password, QByteArrayView salt, qint64 iterations);
 
-    // Quick unlock is set up: the file vault.touchid exists (nothing else is
-    // tested).
+    // Quick unlock is set up: the file vault.quickunlock exists (nothing
+    // else is tested), after adoptEarlierBiometricFile().
     bool biometricsEnabled() const;
-    // Removes the keyring item that vault.touchid names, then the file;
-    // never fails.
+    // Removes the keyring item that vault.quickunlock names, then the file
+    // (an earlier build's file too); never fails.
     void disableBiometrics() const;
+    // A quick-unlock file an earlier build wrote under vault.touchid is
+    // renamed, bytes unchanged, to vault.quickunlock, so quick unlock set up
+    // there keeps working. Where both exist, the current name holds and the
+    // earlier file goes with its keyring item (unless both name the same
+    // item). Never fails; a rename that cannot be done leaves the file.
+    void adoptEarlierBiometricFile() const;
     // Removes the temporaries that writes cut short by a kill left beside
-    // the three files.
+    // the three files (and beside the earlier quick-unlock name).
     void removeStaleTemporaries() const;
 
     // Reads and vets the vault file: damaged when it is missing, unreadable

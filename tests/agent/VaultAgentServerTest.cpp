@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 
 #include "AgentServerSupport.h"
 #include "agent/AgentSocket.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/VaultCLI.h"
+#include "base/Pools.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
 #include "Sandbox.h"
@@ -378,7 +380,7 @@ TEST(VaultAgentServer, DefaultUnlockNeedsTheQuickUnlockAndRefusesWithoutIt)
     EXPECT_EQ(exchange(server.path(), listRequest()), refused("Activa la huella en la bóveda para usar esta función."));
 
     // With the file there, this system's quick unlock (none yet) refuses.
-    ASSERT_TRUE(writeFile(Sandbox::current().support() + QLatin1String("/vault/vault.touchid"), "{}"));
+    ASSERT_TRUE(writeFile(Sandbox::current().support() + QLatin1String("/vault/vault.quickunlock"), "{}"));
     EXPECT_EQ(exchange(server.path(), listRequest()), refused("No se confirmó con la huella."));
     EXPECT_EQ(user.ended, 2);
 
@@ -442,6 +444,9 @@ TEST(VaultAgentServer, StopKeepsAcceptedConnectionsAndEndsListening)
     const std::optional<AgentReply> got = reply.get();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->status, 0);
+    // The accept loop ended with the socket: nothing is left on the pool
+    // (it used to spin on the shut-down socket until the process ended).
+    EXPECT_TRUE(Pools::sockets().waitForDone(30000));
 }
 
 TEST(VaultAgentServer, ARequestReadAfterTheServerIsGoneGetsTheClosingReply)

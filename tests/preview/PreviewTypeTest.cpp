@@ -45,8 +45,8 @@ TEST(PreviewType, FilesByExtensionAndContent)
         {"a.mdown", "", PreviewType::markdown},
         {"a.csv", "a,b", PreviewType::table},
         {"datos.TSV", "a\tb", PreviewType::table},
-        {"a.docx", "PK", PreviewType::quickLook},
-        {"cancion.mp3", QByteArray("ID3\0", 4), PreviewType::quickLook},
+        {"a.docx", "PK", PreviewType::systemViewer},
+        {"cancion.mp3", QByteArray("ID3\0", 4), PreviewType::systemViewer},
         {"main.rs", "fn main() {}\n", PreviewType::text},
         {"Makefile", "all:\n\techo hola\n", PreviewType::text},
         {"p.html", "<script></script>", PreviewType::text},
@@ -82,9 +82,9 @@ TEST(PreviewType, FoldersAndPackages)
     for (const QString& f : folders)
         ASSERT_TRUE(QDir().mkpath(dir.path(f)));
     EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("plain"))), PreviewType::folder);
-    EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("Informe.rtfd"))), PreviewType::quickLook);
-    EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("Informe.rtfd/"))), PreviewType::quickLook);
-    EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("Cuentas.numbers"))), PreviewType::quickLook);
+    EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("Informe.rtfd"))), PreviewType::systemViewer);
+    EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("Informe.rtfd/"))), PreviewType::systemViewer);
+    EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("Cuentas.numbers"))), PreviewType::systemViewer);
     EXPECT_EQ(PreviewType::of(dir.path(QStringLiteral("fotos.png"))), PreviewType::folder);
 }
 

@@ -18,6 +18,14 @@ QStringList idsOf(const QList<SessionInfo>& sessions)
     return out;
 }
 
+QStringList idsOf(const QList<SessionRef>& sessions)
+{
+    QStringList out;
+    for (const SessionRef& s : sessions)
+        out << s->id;
+    return out;
+}
+
 // The counts without the filters nobody counts under.
 QHash<Filter, int> nonZero(const QHash<Filter, int>& counts)
 {
@@ -130,10 +138,10 @@ TEST_F(SidebarIndexTest, EveryKindOfChangeKeepsTheListAndTheCounts)
                             rows.removeAt(e.row);
                             break;
                         case SidebarIndex::Edit::Kind::insert:
-                            rows.insert(e.row, e.session.id);
+                            rows.insert(e.row, e.session->id);
                             break;
                         case SidebarIndex::Edit::Kind::update:
-                            EXPECT_EQ(rows.at(e.row), e.session.id);
+                            EXPECT_EQ(rows.at(e.row), e.session->id);
                             break;
                         }
                     }
@@ -169,7 +177,7 @@ TEST_F(SidebarIndexTest, OnlyTheChangedRowIsTouchedAndOtherQueriesKeepTheCounts)
     ASSERT_TRUE(index.apply(*store, SessionChanges::between(store->sessions(), after), &edits));
     ASSERT_EQ(edits.size(), 1);
     EXPECT_EQ(edits[0].kind, SidebarIndex::Edit::Kind::update);
-    EXPECT_EQ(edits[0].session.id, after[3].id);
+    EXPECT_EQ(edits[0].session->id, after[3].id);
 
     index.rebuild(*store, Filter::all(), u"roja"_s);
     EXPECT_EQ(index.counts(), counts);

@@ -267,7 +267,7 @@ TEST(VaultQuickUnlock, AStaleOrUnreadableFileIsRemovedWithItsItemAndSaysDamaged)
         VaultQuickUnlockFile r = f.record();
         const QByteArray keyId = r.keyId;
         r.vaultSalt = QByteArray(32, '\x07');
-        ASSERT_TRUE(writeFile(f.storage.biometricPath(), notJson ? QByteArray("vault.touchid") : r.encode()));
+        ASSERT_TRUE(writeFile(f.storage.biometricPath(), notJson ? QByteArray("no es JSON") : r.encode()));
         const int before = int(f.reader->calls().size());
         for (int attempt = 0; attempt < 2; ++attempt) {
             const auto opened = f.quick().unlock(f.storage, QStringLiteral("abrir tu bóveda"));
@@ -359,6 +359,27 @@ TEST(VaultQuickUnlock, EnablingAgainReplacesTheFileAndTheItem)
     EXPECT_NE(first, second);
     EXPECT_FALSE(f.itemExists(first));
     EXPECT_TRUE(f.itemExists(second));
+}
+
+// Quick unlock set up by an earlier build, whose file was vault.touchid,
+// keeps working: the file is taken, bytes unchanged, under today's name.
+TEST(VaultQuickUnlock, AFileUnderTheEarlierNameIsAdoptedAndStillUnlocks)
+{
+    Fixture f;
+    START_OR_SKIP(f, fingers("right-index-finger"));
+    const VaultSession session = createVault(f.storage);
+    ASSERT_TRUE(f.quick().enable(f.storage, session).ok());
+    const QByteArray bytes = readFile(f.storage.biometricPath());
+    ASSERT_TRUE(QFile::rename(f.storage.biometricPath(), f.storage.earlierBiometricPath()));
+
+    auto model = modelOver(f);
+    EXPECT_TRUE(model->biometrics());
+    EXPECT_FALSE(QFile::exists(f.storage.earlierBiometricPath()));
+    EXPECT_EQ(readFile(f.storage.biometricPath()), bytes);
+    model->unlockWithBiometrics();
+    ASSERT_TRUE(waitFor([&] { return !model->working(); }, 20000));
+    EXPECT_TRUE(model->unlocked());
+    EXPECT_EQ(model->items(), sampleItems());
 }
 
 TEST(VaultQuickUnlock, DisablingRemovesTheItemAndWithoutAFileDoesNothing)

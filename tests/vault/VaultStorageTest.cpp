@@ -81,7 +81,7 @@ TEST(VaultStorage, StandardStoreLivesInTheSupportFolder)
     EXPECT_EQ(s.minimumIterations, 600000);
     EXPECT_EQ(s.vaultPath(), s.directory + QLatin1String("/vault.quorvantelvault"));
     EXPECT_EQ(s.backupPath(), s.directory + QLatin1String("/vault.backup.quorvantelvault"));
-    EXPECT_EQ(s.biometricPath(), s.directory + QLatin1String("/vault.touchid"));
+    EXPECT_EQ(s.biometricPath(), s.directory + QLatin1String("/vault.quickunlock"));
 }
 
 TEST(VaultStorage, CreateThenUnlockGivesTheElementsBack)
@@ -483,6 +483,29 @@ TEST(VaultStorage, BiometricFileSwitch)
     ASSERT_TRUE(writeFile(s.biometricPath(), "x"));
     EXPECT_TRUE(s.biometricsEnabled());
     s.disableBiometrics();
+    EXPECT_FALSE(s.biometricsEnabled());
+}
+
+// The quick-unlock file of an earlier build (vault.touchid) is taken under
+// today's name as it is; where both names exist, today's holds.
+TEST(VaultStorage, TheEarlierQuickUnlockFileIsAdopted)
+{
+    const VaultStorage s = store();
+    ASSERT_TRUE(QDir().mkpath(s.directory));
+    EXPECT_EQ(s.earlierBiometricPath(), s.directory + QLatin1String("/vault.touchid"));
+    ASSERT_TRUE(writeFile(s.earlierBiometricPath(), "antes"));
+    EXPECT_TRUE(s.biometricsEnabled());
+    EXPECT_FALSE(QFile::exists(s.earlierBiometricPath()));
+    EXPECT_EQ(readFile(s.biometricPath()), QByteArray("antes"));
+
+    ASSERT_TRUE(writeFile(s.earlierBiometricPath(), "otra"));
+    EXPECT_TRUE(s.biometricsEnabled());
+    EXPECT_FALSE(QFile::exists(s.earlierBiometricPath()));
+    EXPECT_EQ(readFile(s.biometricPath()), QByteArray("antes"));
+
+    ASSERT_TRUE(writeFile(s.earlierBiometricPath(), "antes"));
+    s.disableBiometrics();
+    EXPECT_FALSE(QFile::exists(s.earlierBiometricPath()));
     EXPECT_FALSE(s.biometricsEnabled());
 }
 

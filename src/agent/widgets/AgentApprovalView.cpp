@@ -144,7 +144,8 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         for (const auto& [label, value] : rows) {
             grid->addWidget(secondary(label, this), r, 0, Qt::AlignLeft | Qt::AlignTop);
             value->setWordWrap(true);
-            value->setAccessibleName(label);
+            // A screen reader announces the caption with its value.
+            value->setAccessibleName(label + u": "_s + value->text());
             grid->addWidget(value, r, 1);
             ++r;
         }
@@ -209,7 +210,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
     if (m_risky) {
         auto* allow = new StyledButton(ButtonStyle::BlueButtonStyle, this);
         allow->setText(tr_("Permitir con huella"));
-        allow->setIcon(Symbols::icon(u"touchid"_s));
+        allow->setIcon(Symbols::icon(u"fingerprint"_s));
         allow->setAccessibleName(tr_("Permitir con huella"));
         allow->setFocusPolicy(Qt::StrongFocus);
         connect(allow, &QAbstractButton::clicked, this, [this] { m_answer(true); });
@@ -226,7 +227,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         spinner->setFixedSize(40, 8);
         spinner->setAccessibleName(tr_("Esperando la huella"));
         row->addWidget(spinner);
-        QLabel* finger = symbol(u"touchid"_s, 16, m_waiting);
+        QLabel* finger = symbol(u"fingerprint"_s, 16, m_waiting);
         row->addWidget(finger);
         QLabel* wait = plain(tr_("Confirma con tu huella en el lector…"), m_waiting);
         row->addWidget(wait);

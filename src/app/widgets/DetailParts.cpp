@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/widgets/DetailParts.h"
 
-#include "app/widgets/SplitViewButton.h"
-#include "app/widgets/TerminalWorkspaceView.h"
+#include "terminalarea/widgets/SplitViewButton.h"
+#include "terminalarea/widgets/TerminalWorkspaceView.h"
 #include "terminals/TerminalSession.h"
 #include "window/WindowModel.h"
 

@@ -26,11 +26,11 @@
 #include "app/widgets/AppMenus.h"
 #include "app/widgets/FileMenuItems.h"
 #include "app/widgets/MenuBarContent.h"
-#include "app/widgets/AppearanceMode.h"
-#include "app/widgets/HelpMenuItems.h"
+#include "ui/widgets/AppearanceMode.h"
+#include "preferences/widgets/HelpMenuItems.h"
 #include "app/widgets/Scenes.h"
-#include "app/widgets/SessionWindow.h"
-#include "app/widgets/SettingsView.h"
+#include "mainwindow/widgets/SessionWindow.h"
+#include "preferences/widgets/SettingsView.h"
 #include "app/widgets/DetailParts.h"
 #include "app/widgets/TrayIcon.h"
 #include "codepane/widgets/EditorPane.h"
@@ -87,7 +87,12 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     file.pickFile = [] { FilePreviewWindow::pick(); };
     menus.fileItems = [file](QMenu* menu) { FileMenuItems::fill(menu, file); };
     Scenes* scenes = m_scenes.get();
-    menus.helpItems = [scenes](QMenu* menu) { HelpMenuItems::fill(menu, scenes); };
+    menus.helpItems = [scenes](QMenu* menu) {
+        HelpMenuItems::fill(menu, [s = QPointer<Scenes>(scenes)](const QString& scene) {
+            if (s)
+                s->open(scene);
+        });
+    };
     m_scenes->menus = [menus](QMainWindow* window) { AppMenus::fill(window, menus); };
     m_scenes->content = [this](WindowModel* model) -> QWidget* {
         ContentView::Hooks hooks;

@@ -12,8 +12,8 @@
 
 #include "store/Store.h"
 #include "app/widgets/PlaceholderView.h"
-#include "app/widgets/RootView.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/RootView.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "base/L10n.h"
 #include "ui/widgets/CloseKeys.h"
 #include "window/WindowModel.h"

@@ -10,7 +10,7 @@
 #include <QUuid>
 #include <QVariant>
 
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 
 class QMainWindow;
 class QWidget;

@@ -12,7 +12,8 @@ class QLabel;
 // Asks the user for a tool's data folder (".claude" or ".codex") and grants
 // it for the rest of the run. A folder chooser limited to folders, with
 // hidden folders shown, opened at the folder's usual place in the home
-// folder, under a line that says why the folder is asked for.
+// folder, under a line that says why the folder is asked for. Nothing in
+// this build opens it: the program is not sandboxed and never asks.
 class FolderGrantDialog final : public QDialog
 {
     Q_OBJECT

@@ -171,7 +171,7 @@ void CodeWorkspaceView::wireModel()
         if (ImageFile::extensions().contains(PreviewType::extension(path)))
             return FileKind::image();
         const PreviewType::Kind kind = PreviewType::of(path);
-        if (kind == PreviewType::pdf || kind == PreviewType::quickLook)
+        if (kind == PreviewType::pdf || kind == PreviewType::systemViewer)
             return FileKind::preview();
         return std::nullopt;
     };

@@ -33,7 +33,7 @@ FilePreviewView::FilePreviewView(const QString& path, QWidget* parent)
     case PreviewType::text:
         m_preview = new TextPreview(path, false, this);
         break;
-    case PreviewType::quickLook:
+    case PreviewType::systemViewer:
         // Audio and video play here; office files and document packages
         // have no viewer and get the message (the header offers the
         // default application).

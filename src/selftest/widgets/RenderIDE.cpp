@@ -5,7 +5,7 @@
 #include <QTextStream>
 #include <QWidget>
 
-#include "app/widgets/AppearanceMode.h"
+#include "ui/widgets/AppearanceMode.h"
 #include "base/L10n.h"
 #include "selftest/widgets/RenderCapture.h"
 #include "selftest/widgets/RenderHooks.h"

@@ -10,7 +10,7 @@
 #include <QTextStream>
 #include <QWidget>
 
-#include "app/widgets/AppearanceMode.h"
+#include "ui/widgets/AppearanceMode.h"
 #include "base/L10n.h"
 #include "selftest/widgets/RenderCapture.h"
 #include "selftest/widgets/RenderUI.h"

@@ -20,9 +20,9 @@
 
 #include "agent/AgentRequest.h"
 #include "agent/widgets/AgentApprovalView.h"
-#include "app/widgets/AppearanceMode.h"
-#include "app/widgets/SettingsView.h"
-#include "app/widgets/TerminalWorkspaceView.h"
+#include "ui/widgets/AppearanceMode.h"
+#include "preferences/widgets/SettingsView.h"
+#include "terminalarea/widgets/TerminalWorkspaceView.h"
 #include "base/FileIO.h"
 #include "base/L10n.h"
 #include "devtools/DevTool.h"

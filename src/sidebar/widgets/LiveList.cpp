@@ -45,7 +45,8 @@ bool sameRow(const Sidebar::LiveRow& a, const Sidebar::LiveRow& b)
 {
     if (a.kind != Sidebar::LiveRow::Kind::session || b.kind != Sidebar::LiveRow::Kind::session)
         return false;
-    return a.id == b.id && a.selected == b.selected && a.session == b.session;
+    // One shared record looks the same; two records are compared.
+    return a.id == b.id && a.selected == b.selected && (a.session == b.session || *a.session == *b.session);
 }
 
 // More row signals than this and a reset is cheaper for every view.
@@ -88,7 +89,7 @@ void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
     }
     bool sameIds = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = rows[i].id == m_rows[i].id;
+        sameIds = (rows[i].session && rows[i].session == m_rows[i].session) || rows[i].id == m_rows[i].id;
     if (!sameIds) {
         QSet<QString> incoming;
         incoming.reserve(rows.size());
@@ -184,12 +185,12 @@ void LiveListModel::replay(const QList<SidebarIndex::Edit>& edits, const std::op
         updates += e.kind == Kind::update;
     // Most rows repaint: one signal for all of them at the end.
     const bool whole = updates * 2 > m_rows.size() && updates > 1;
-    const auto rowFor = [&](const SessionInfo& s) {
+    const auto rowFor = [&](const SessionRef& s) {
         Sidebar::LiveRow r;
         r.kind = Sidebar::LiveRow::Kind::session;
-        r.id = s.id;
+        r.id = s->id;
         r.session = s;
-        r.selected = selection && *selection == s.id;
+        r.selected = selection && *selection == s->id;
         return r;
     };
     for (const SidebarIndex::Edit& e : edits) {

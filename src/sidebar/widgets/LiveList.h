@@ -167,5 +167,5 @@ private:
     LiveRowDelegate* m_delegate;
     QPointer<QLineEdit> m_editor;
     std::optional<QString> m_editorId;
-    std::optional<SessionInfo> m_editorSession;
+    SessionRef m_editorSession;
 };

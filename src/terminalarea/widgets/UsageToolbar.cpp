@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminalarea/widgets/UsageToolbar.h"
 
+#include "launch/Models.h"
 #include "terminalarea/UsageRefreshLoop.h"
-#include "terminalarea/widgets/UsageDashboard.h"
+#include "usage/widgets/UsageDashboard.h"
 #include "usage/widgets/UsageToolbarButton.h"
 
 UsageToolbarButton* UsageToolbar::button(Store& store, UsageStore& usage, QWidget* parent)
@@ -16,7 +17,7 @@ UsageToolbarButton* UsageToolbar::button(Store& store, UsageStore& usage, QWidge
             loop->stop();
     });
     QObject::connect(button, &UsageToolbarButton::clicked, button, [button, &usage] {
-        auto* sheet = new UsageDashboard(usage, button->window());
+        auto* sheet = new UsageDashboard(usage, &Models::displayName, button->window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });

@@ -66,7 +66,7 @@ void UsageToolbarButton::showEvent(QShowEvent* event)
 {
     QAbstractButton::showEvent(event);
     refresh();
-    if (!event->spontaneous()) // a window coming back from the dock is not a new showing
+    if (!event->spontaneous()) // a window coming back from the taskbar is not a new showing
         emit shownChanged(true);
 }
 

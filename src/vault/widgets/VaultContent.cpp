@@ -128,7 +128,7 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     auto* offerRow = new QHBoxLayout(band);
     offerRow->setContentsMargins(10, 10, 10, 10);
     offerRow->setSpacing(10);
-    offerRow->addWidget(VaultLook::symbol(QStringLiteral("touchid"), 22, VaultLook::pink(), band));
+    offerRow->addWidget(VaultLook::symbol(QStringLiteral("fingerprint"), 22, VaultLook::pink(), band));
     auto* offerText = new QLabel(tr_("Abre la bóveda con tu huella, sin escribir la contraseña maestra."), band);
     offerText->setTextFormat(Qt::PlainText);
     offerText->setWordWrap(true);

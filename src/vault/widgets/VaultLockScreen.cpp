@@ -45,7 +45,7 @@ VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent) : QWidget(p
     row->addStretch();
     m_fingerprint = new StyledButton(ButtonStyle::BlueButtonStyle, column);
     m_fingerprint->setText(tr_("Usar huella"));
-    m_fingerprint->setIcon(Symbols::icon(QStringLiteral("touchid")));
+    m_fingerprint->setIcon(Symbols::icon(QStringLiteral("fingerprint")));
     m_fingerprint->setAccessibleName(tr_("Usar huella"));
     m_fingerprint->setFocusPolicy(Qt::StrongFocus);
     row->addWidget(m_fingerprint);

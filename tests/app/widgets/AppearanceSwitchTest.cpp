@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "Sandbox.h"
-#include "app/widgets/AppearanceMode.h"
-#include "app/widgets/SettingsView.h"
+#include "ui/widgets/AppearanceMode.h"
+#include "preferences/widgets/SettingsView.h"
 #include "catalogue/SessionInfo.h"
 #include "detail/widgets/SessionDetail.h"
 #include "devtools/widgets/DevToolsView.h"

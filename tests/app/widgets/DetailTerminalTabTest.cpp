@@ -6,7 +6,7 @@
 #include <QTabBar>
 
 #include "Palettes.h"
-#include "TerminalAreaSupport.h"
+#include "../../terminalarea/widgets/TerminalAreaSupport.h"
 #include "app/widgets/DetailParts.h"
 #include "detail/widgets/SessionDetail.h"
 

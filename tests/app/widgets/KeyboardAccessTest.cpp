@@ -16,11 +16,11 @@
 #include "AppShellSupport.h"
 #include "Sandbox.h"
 #include "StoreSupport.h"
-#include "app/widgets/AppearanceMode.h"
+#include "ui/widgets/AppearanceMode.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/Scenes.h"
-#include "app/widgets/SessionWindow.h"
-#include "app/widgets/SettingsView.h"
+#include "mainwindow/widgets/SessionWindow.h"
+#include "preferences/widgets/SettingsView.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "detail/widgets/SessionDetail.h"
 #include "newsession/widgets/NewSessionSheet.h"
@@ -29,7 +29,8 @@
 #include "settings/Settings.h"
 #include "store/Store.h"
 #include "terminalarea/widgets/ModelMenu.h"
-#include "terminalarea/widgets/UsageDashboard.h"
+#include "launch/Models.h"
+#include "usage/widgets/UsageDashboard.h"
 #include "ui/widgets/Accessibility.h"
 #include "ui/widgets/Prompter.h"
 #include "usage/UsageStore.h"
@@ -111,7 +112,7 @@ TEST_F(KeyboardAccess, SegmentedChoicesAreRadioGroupsWhoseActionsApply)
 
     // The usage period.
     UsageStore usage;
-    UsageDashboard dashboard(usage);
+    UsageDashboard dashboard(usage, &Models::displayName);
     dashboard.show();
     toggle(dashboard.periodButton(30));
     EXPECT_EQ(dashboard.days(), 30);

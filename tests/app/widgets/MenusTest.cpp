@@ -20,7 +20,7 @@
 #include "agent/VaultAgentServer.h"
 #include "app/widgets/AppDelegate.h"
 #include "mainwindow/widgets/ContentView.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "app/widgets/TrayIcon.h"
 #include "catalogue/Paths.h"
 #include "launch/LaunchFile.h"

@@ -16,7 +16,7 @@
 #include "AppShellSupport.h"
 #include "ModelStandIn.h"
 #include "RealTools.h"
-#include "app/widgets/SessionWindow.h"
+#include "mainwindow/widgets/SessionWindow.h"
 #include "catalogue/Paths.h"
 #include "launch/NewSessionForm.h"
 #include "launch/PendingSession.h"

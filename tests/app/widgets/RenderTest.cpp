@@ -11,10 +11,10 @@
 #include "AppShellSupport.h"
 #include <QVBoxLayout>
 
-#include "app/widgets/AppearanceMode.h"
+#include "ui/widgets/AppearanceMode.h"
 #include "sidebar/widgets/ChatGPTHelp.h"
-#include "app/widgets/SessionWindow.h"
-#include "app/widgets/SettingsView.h"
+#include "mainwindow/widgets/SessionWindow.h"
+#include "preferences/widgets/SettingsView.h"
 #include "preferences/widgets/FeedbackView.h"
 #include "preferences/widgets/LicensesView.h"
 #include <QLineEdit>

@@ -42,7 +42,8 @@ HOST_ONLY = (
     "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_NAMESPACE", "GIT_CONFIG",
     "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
     "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
-    "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "SESSION_MANAGER", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN",
+    "DBUS_SYSTEM_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "SESSION_MANAGER", "DESKTOP_STARTUP_ID",
+    "XDG_ACTIVATION_TOKEN",
     "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
     "KDE_FULL_SESSION", "SSH_AUTH_SOCK", "GPG_AGENT_INFO", "TERM_PROGRAM", "TMUX", "STY",
 )
@@ -236,7 +237,8 @@ class Journey:
         kw.setdefault("stdout", out)
         kw.setdefault("stderr", subprocess.STDOUT)
         kw.setdefault("cwd", self.home)
-        p = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+        kw.setdefault("stdin", subprocess.DEVNULL)
+        p = subprocess.Popen(argv, env=env or self.env, start_new_session=True, **kw)
         out.close()
         (self._infra if infra else self._started).append(p)
         return p
@@ -285,6 +287,46 @@ class Journey:
         os.environ["DISPLAY"] = self.display
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["AT_SPI_BUS_ADDRESS"] = address
+
+    # ----- the desktop's keyring and fingerprint reader ---------------------
+
+    def use_fingerprint(self, fingers=("right-index-finger",), outcome="match"):
+        """The desktop services the vault's fingerprint needs: the real
+        gnome-keyring-daemon on the session bus, unlocked, and the stand-in of
+        the fingerprint service (qv_fake_fprintd, named by $QV_FAKE_FPRINTD)
+        with `fingers` enrolled, answering `outcome`; the same bus is the
+        program's system bus. Call before start(); skips the journey when
+        either is missing. Returns the stand-in's Popen (its log is
+        artifacts/fprintd.log: one line per call it got)."""
+        fake = os.environ.get("QV_FAKE_FPRINTD")
+        if not fake or not os.access(fake, os.X_OK):
+            skip("the fingerprint stand-in (QV_FAKE_FPRINTD) is not built")
+        keyring = shutil.which("gnome-keyring-daemon")
+        if keyring is None:
+            skip("gnome-keyring-daemon is not installed")
+        if self.display is None:
+            self._start_desktop()
+        bus = self.env["DBUS_SESSION_BUS_ADDRESS"]
+        password = os.path.join(self.root, "keyring-password")
+        with open(password, "w") as f:
+            f.write("contraseña del llavero")
+        with open(password) as stdin:
+            self._popen([keyring, "--foreground", "--unlock", "--components=secrets"], infra=True,
+                        log="gnome-keyring", stdin=stdin)
+
+        def registered(name):
+            from gi.repository import GLib
+            reply = self._session_bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner", GLib.Variant("(s)", (name,)),
+                                                GLib.VariantType.new("(b)"), 0, 10000, None)
+            return reply.unpack()[0]
+
+        wait_for(lambda: registered("org.freedesktop.secrets"), 60, 0.3, "the keyring on the session bus")
+        reader = self._popen([fake, "--address", bus, "--fingers", ",".join(fingers), "--outcome", outcome],
+                             infra=True, log="fprintd")
+        wait_for(lambda: registered("net.reactivated.Fprint"), 60, 0.3, "the fingerprint stand-in on the bus")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus
+        return reader
 
     # ----- the AI tools -----------------------------------------------------
 

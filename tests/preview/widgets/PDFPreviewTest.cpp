@@ -7,8 +7,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "PictureChecks.h"
 #include "ViewFixture.h"
 #include "preview/widgets/PDFPreview.h"
+#include "ui/widgets/Theme.h"
 
 namespace {
 
@@ -84,13 +86,30 @@ TEST(PDFPreview, ClicksOnLinksOpenNothing)
     EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
-TEST(PDFPreview, Renders)
+// The picture: the first page fills the width as a white sheet with the
+// document's dark text on it, in the code surfaces' colour around it.
+TEST(PDFPreview, RendersTheFirstPageWithItsTextInTheSurround)
 {
+    using namespace PictureChecks;
     Files files;
     const QString path = files.write(QStringLiteral("informe.pdf"), pdfWithLinks(links, 2));
     for (const bool dark : {false, true}) {
         PDFPreview view(path);
         view.resize(820, 660);
-        renderPng(view, QStringLiteral("preview-pdf"), dark);
+        // The pages are drawn on a worker: the picture counts once the top
+        // of the sheet holds ink.
+        const QRect top(40, 40, 740, 200);
+        const QImage image = renderPng(view, QStringLiteral("preview-pdf"), dark,
+                                       [&](const QImage& shot) { return pixelsNear(shot, top, Qt::black, 96) > 200; });
+        ASSERT_FALSE(image.isNull());
+        const QColor surround = Theme::gutterBackground().in(&view);
+        EXPECT_GT(pixelsNear(image, top, Qt::white, 8), top.width() * top.height() / 2);
+        EXPECT_GT(pixelsNear(image, top, Qt::black, 96), 200);
+        // The sheet spans the width but for a margin in the surround colour
+        // (a row below the text).
+        const int blank = view.height() - 60;
+        EXPECT_TRUE(near(image.pixelColor(1, blank), surround, 4));
+        EXPECT_TRUE(near(image.pixelColor(view.width() / 2, blank), Qt::white, 8));
+        EXPECT_GT(pixelsNear(image, QRect(0, blank, view.width(), 1), Qt::white, 8), view.width() * 9 / 10);
     }
 }

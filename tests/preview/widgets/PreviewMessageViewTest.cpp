@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Palettes.h"
+#include "PictureChecks.h"
 #include "ViewFixture.h"
 #include "preview/PreviewMessage.h"
 #include "preview/widgets/PreviewMessageView.h"
@@ -34,11 +36,35 @@ TEST(PreviewMessageView, TheActionCanBeReplaced)
     EXPECT_EQ(view.actionButton()->accessibleName(), QStringLiteral("Abrir con la app predeterminada"));
 }
 
-TEST(PreviewMessageView, Renders)
+// The picture shows each part in its palette colour on the window colour:
+// the symbol, the title in the text colour, the name dimmed, the button.
+TEST(PreviewMessageView, RendersEachPartInItsColour)
 {
+    using namespace PictureChecks;
     for (const bool dark : {false, true}) {
         PreviewMessageView view(PreviewMessage::unsupportedKind(QStringLiteral("/tmp/Presupuesto 2027.xlsx")));
         view.resize(820, 500);
-        renderPng(view, QStringLiteral("preview-unsupported"), dark);
+        const QImage image = renderPng(view, QStringLiteral("preview-unsupported"), dark);
+        ASSERT_FALSE(image.isNull());
+        const QPalette palette = dark ? Palettes::dark() : Palettes::light();
+        const QColor window = palette.color(QPalette::Window);
+        const QColor text = palette.color(QPalette::WindowText);
+        const auto area = [&view](const QWidget* part) { return QRect(part->mapTo(&view, QPoint()), part->size()); };
+        const QLabel* symbol = nullptr;
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                symbol = label;
+        ASSERT_NE(symbol, nullptr);
+
+        EXPECT_EQ(image.pixelColor(4, 4).rgb(), window.rgb());
+        EXPECT_EQ(pixelsOtherThan(image, QRect(0, 0, view.width(), area(symbol).top()), window), 0);
+        EXPECT_GT(pixelsOtherThan(image, area(symbol), window), 100);
+        EXPECT_GT(pixelsNear(image, area(view.titleLabel()), text, 32), 150);
+        // The name is the placeholder colour: text at half strength.
+        const QColor dimmed((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                            (text.blue() + window.blue()) / 2);
+        EXPECT_GT(pixelsNear(image, area(view.nameLabel()), dimmed, 24), 40);
+        EXPECT_EQ(pixelsNear(image, area(view.nameLabel()), text, 24), 0);
+        EXPECT_GT(pixelsOtherThan(image, area(view.actionButton()), window), 300);
     }
 }

@@ -96,16 +96,24 @@ QByteArray wavTone(int ms)
     return data;
 }
 
-void renderPng(QWidget& widget, const QString& name, bool dark)
+QImage renderPng(QWidget& widget, const QString& name, bool dark, const std::function<bool(const QImage&)>& ready)
 {
     widget.setPalette(dark ? Palettes::dark() : Palettes::light());
     widget.setAutoFillBackground(true);
     widget.show();
     QTest::qWait(50);
     QApplication::processEvents();
-    const QImage image = widget.grab().toImage();
-    image.save(QStringLiteral(QV_BINARY_DIR "/") + name
-               + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+    QImage image = widget.grab().toImage();
+    if (ready)
+        (void)QTest::qWaitFor(
+            [&] {
+                image = widget.grab().toImage();
+                return ready(image);
+            },
+            20000);
+    const QString path =
+        QStringLiteral(QV_BINARY_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+    return image.save(path) ? image : QImage();
 }
 
 UrlRecorder::UrlRecorder(const QStringList& schemes) : m_schemes(schemes)

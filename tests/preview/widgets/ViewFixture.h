@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -29,9 +31,11 @@ QImage sampleImage(int width, int height, bool alpha = false);
 // A mono 16-bit PCM WAV file of `ms` milliseconds of a tone.
 QByteArray wavTone(int ms);
 
-// Shows `widget` at `size` in the light or the dark palette and saves it as
+// Shows `widget` in the light or the dark palette, grabs it (once `ready`
+// holds for the picture, when given; up to 20 s) and saves it as
 // <name>-<light|dark>.png in the build folder, for a reviewer to look at.
-void renderPng(QWidget& widget, const QString& name, bool dark);
+// Returns the picture; a null image when it could not be saved.
+QImage renderPng(QWidget& widget, const QString& name, bool dark, const std::function<bool(const QImage&)>& ready = {});
 
 #include <QList>
 #include <QObject>

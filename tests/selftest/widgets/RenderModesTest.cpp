@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Sandbox.h"
-#include "app/widgets/AppearanceMode.h"
+#include "ui/widgets/AppearanceMode.h"
 #include "devtools/DevToolsDebug.h"
 #include "selftest/widgets/RenderHooks.h"
 #include "selftest/widgets/RenderUI.h"

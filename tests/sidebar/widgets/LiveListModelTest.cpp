@@ -16,7 +16,7 @@ Sidebar::LiveRow row(const QString& id, const QString& prompt = u"p"_s)
     SessionInfo s;
     s.id = id;
     s.firstPrompt = prompt;
-    r.session = s;
+    r.session = SessionSnapshot::own(s);
     return r;
 }
 
@@ -155,7 +155,9 @@ TEST(LiveListModel, IndexEditsPlayAfterTheLaunchRows)
     b.id = u"b"_s;
     b.firstPrompt = u"cambiada"_s;
     using Kind = SidebarIndex::Edit::Kind;
-    model.replay({{Kind::remove, 0, {}}, {Kind::insert, 2, x}, {Kind::update, 0, b}}, u"x"_s);
+    model.replay(
+        {{Kind::remove, 0, {}}, {Kind::insert, 2, SessionSnapshot::own(x)}, {Kind::update, 0, SessionSnapshot::own(b)}},
+        u"x"_s);
     EXPECT_EQ(idsOf(model), u"Lbcx"_s);
     EXPECT_EQ(r.mirror, u"Lbcx"_s);
     EXPECT_EQ(r.ranges(), QStringList{u"1-1"_s});

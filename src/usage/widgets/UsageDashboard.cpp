@@ -1,0 +1,519 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "usage/widgets/UsageDashboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QButtonGroup>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/L10n.h"
+#include "ui/Badges.h"
+#include "ui/widgets/Symbols.h"
+#include "ui/widgets/SystemColours.h"
+#include "ui/widgets/Theme.h"
+#include "usage/FormatTokens.h"
+#include "usage/UsagePills.h"
+#include "usage/UsageStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 newTokens(const UsageTotals& t)
+{
+    return t.input + t.output;
+}
+
+QColor familyColour(Family family)
+{
+    return SystemColours::rgb(Badges::familyColor(family));
+}
+
+QString familyKey(Family family)
+{
+    return family == Family::claude ? u"claude"_s : u"openai"_s;
+}
+
+// A caption in the secondary colour, wrapping; text from outside stays plain.
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::systemFont(11));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* plain(const QString& text, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// The bar of one model row: a capsule in the family's colour from the
+// leading edge, its share of the area, never narrower than 4 pixels.
+class ModelBar final : public QWidget
+{
+public:
+    ModelBar(const QColor& colour, double share, QWidget* parent) : QWidget(parent), m_colour(colour), m_share(share)
+    {
+        setFixedHeight(8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setProperty("share", share);
+    }
+
+    double fillWidth() const { return std::max(width() * m_share, 4.0); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { setProperty("fillWidth", fillWidth()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawRoundedRect(QRectF(0, 0, fillWidth(), height()), height() / 2.0, height() / 2.0);
+    }
+
+private:
+    QColor m_colour;
+    double m_share;
+};
+
+// A card's background: the family's colour at 0.11 in a rounded rectangle.
+class Card final : public QFrame
+{
+public:
+    Card(const QColor& colour, QWidget* parent) : QFrame(parent), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_colour;
+        fill.setAlphaF(0.11f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+
+private:
+    QColor m_colour;
+};
+
+// Whole marks of an axis from zero: a step of 1, 2 or 5 times a power of
+// ten giving at most five intervals.
+double niceStep(double top)
+{
+    if (top <= 0)
+        return 1;
+    const double raw = top / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw)
+            return std::max(1.0, m * power);
+    return std::max(1.0, 10 * power);
+}
+
+} // namespace
+
+UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent)
+    : QDialog(parent), m_usage(usage), m_modelName(std::move(modelName))
+{
+    setWindowTitle(tr_("Uso de IA"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(660, 700);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(14);
+
+    // Header: title, the period picker, the forced refresh.
+    auto* header = new QHBoxLayout;
+    auto* title = plain(tr_("Uso de IA"), Theme::systemFont(20, QFont::Bold), this);
+    header->addWidget(title);
+    header->addStretch(1);
+    m_periods = new QButtonGroup(this);
+    m_periods->setExclusive(true);
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    const std::pair<const char*, int> periods[] = {{"Hoy", 1}, {"7 días", 7}, {"30 días", 30}};
+    for (const auto& [label, n] : periods) {
+        auto* segment = new QPushButton(tr_(label), this);
+        segment->setCheckable(true);
+        segment->setAccessibleName(tr_("Periodo: %1").arg(tr_(label)));
+        segments->addWidget(segment);
+        m_periods->addButton(segment, n);
+    }
+    m_periods->button(m_days)->setChecked(true);
+    connect(m_periods, &QButtonGroup::idClicked, this, &UsageDashboard::setDays);
+    paintPeriods();
+    header->addLayout(segments);
+    auto* refresh = new QToolButton(this);
+    refresh->setIcon(Symbols::icon(u"arrow.clockwise"_s));
+    refresh->setToolTip(tr_("Actualizar"));
+    refresh->setAccessibleName(tr_("Actualizar"));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { m_usage.refresh(true); });
+    m_refresh = refresh;
+    header->addWidget(refresh);
+    stack->addLayout(header);
+
+    // The scrolling content: cards, chart, model rows.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the content is laid out once at its final width
+    // rather than again when the bar turns out to be needed.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_content = new QWidget(scroll);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(16);
+    scroll->setWidget(m_content);
+    stack->addWidget(scroll, 1);
+
+    m_cards = new QWidget(m_content);
+    new QHBoxLayout(m_cards);
+    m_cards->layout()->setContentsMargins(0, 0, 0, 0);
+    m_cards->layout()->setSpacing(12);
+    m_contentLayout->addWidget(m_cards);
+    m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), Theme::systemFont(13, QFont::DemiBold), m_content));
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setBackgroundVisible(false);
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    m_chartView = new QChartView(m_chart, m_content);
+    // Bars and grid lines are axis-aligned: no antialiasing needed.
+    m_chartView->setRenderHint(QPainter::Antialiasing, false);
+    m_chartView->setFixedHeight(180);
+    m_chartView->setStyleSheet(u"background: transparent"_s);
+    m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
+    m_contentLayout->addWidget(m_chartView);
+    m_contentLayout->addWidget(plain(tr_("Por modelo"), Theme::systemFont(13, QFont::DemiBold), m_content));
+    m_modelRows = new QWidget(m_content);
+    auto* rows = new QVBoxLayout(m_modelRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    m_contentLayout->addWidget(m_modelRows);
+    m_contentLayout->addStretch(1);
+
+    stack->addWidget(
+        caption(tr_("Se calcula con los archivos que Claude Code y Codex guardan en este equipo. No incluye "
+                    "lo que uses en la web o en otros equipos, y no es una factura. El porcentaje del plan "
+                    "es el último que informó cada herramienta; el de Claude se actualiza al usarlo en una "
+                    "terminal de la app."),
+                this));
+
+    auto* footer = new QHBoxLayout;
+    m_updated = caption(QString(), this);
+    m_updated->setWordWrap(false);
+    m_updated->setObjectName(u"updated"_s);
+    footer->addWidget(m_updated);
+    footer->addStretch(1);
+    auto* close = new QPushButton(tr_("Cerrar"), this);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects too
+    footer->addWidget(close);
+    stack->addLayout(footer);
+
+    connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QAbstractButton* UsageDashboard::periodButton(int days) const
+{
+    return m_periods->button(days);
+}
+
+void UsageDashboard::setDays(int days)
+{
+    if (!m_periods->button(days) || days == m_days)
+        return;
+    // "Hoy" and "7 días" share the week's chart: only cards and rows change.
+    const bool chart = chartDays(days) != chartDays(m_days);
+    m_days = days;
+    m_periods->button(days)->setChecked(true);
+    paintPeriods();
+    rebuild(chart);
+}
+
+void UsageDashboard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_usage.refresh(false);
+}
+
+void UsageDashboard::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The chart's texts and the limit bars take their colours from the
+    // palette when they are made.
+    if (event->type() == QEvent::PaletteChange && m_chart) {
+        paintPeriods();
+        rebuild();
+    }
+}
+
+void UsageDashboard::paintPeriods()
+{
+    // The chosen period is filled with the highlight colour.
+    for (QAbstractButton* b : m_periods->buttons()) {
+        QPalette p = palette();
+        if (b->isChecked()) {
+            p.setColor(QPalette::Button, p.color(QPalette::Highlight));
+            p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        }
+        b->setPalette(p);
+    }
+}
+
+void UsageDashboard::rebuild(bool chart)
+{
+    setUpdatesEnabled(false);
+    // Cards.
+    QLayout* cards = m_cards->layout();
+    while (QLayoutItem* item = cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    cards->addWidget(summary(Family::claude));
+    cards->addWidget(summary(Family::openai));
+
+    // Model rows.
+    QLayout* rows = m_modelRows->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    models(Family::claude);
+    models(Family::openai);
+
+    if (chart)
+        buildChart();
+
+    const UsageSnapshot& s = m_usage.snapshot();
+    m_updated->setText(
+        s.updated
+            ? tr_("Actualizado: %1").arg(QLocale().toString(s.updated->toLocalTime().time(), QLocale::ShortFormat))
+            : QString());
+    setUpdatesEnabled(true);
+}
+
+QWidget* UsageDashboard::summary(Family family)
+{
+    const UsageSnapshot& s = m_usage.snapshot();
+    const UsageTotals t = s.totals(family, m_days, QDateTime::currentDateTime());
+    const QString key = familyKey(family);
+    auto* card = new Card(familyColour(family), m_cards);
+    card->setObjectName(u"card-"_s + key);
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(6);
+
+    auto* title = plain(family == Family::claude ? u"Claude"_s : u"ChatGPT · Codex"_s,
+                        Theme::systemFont(13, QFont::DemiBold), card);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, familyColour(family));
+    title->setPalette(titlePalette);
+    stack->addWidget(title);
+    auto* total = plain(formatTokens(newTokens(t)), Theme::systemFont(34, QFont::Bold), card);
+    total->setObjectName(u"tokens"_s);
+    stack->addWidget(total);
+    auto* replies = caption(tr_("tokens nuevos en %1 respuestas").arg(t.replies), card);
+    replies->setObjectName(u"replies"_s);
+    stack->addWidget(replies);
+    stack->addWidget(divider(card));
+
+    const auto line = [&](const QString& label, qint64 value) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(plain(label, Theme::systemFont(12), card));
+        row->addStretch(1);
+        row->addWidget(plain(formatTokens(value), Theme::systemFont(12, QFont::Bold), card));
+        stack->addLayout(row);
+    };
+    line(tr_("Entrada nueva"), t.input);
+    line(tr_("Releído de caché"), t.cached);
+    line(tr_("Respuestas generadas"), t.output);
+
+    const QList<UsageLimit>& limits = family == Family::claude ? s.claudeLimits : s.codexLimits;
+    for (const UsageLimit& limit : limits) {
+        stack->addWidget(divider(card));
+        auto* row = new QHBoxLayout;
+        row->addWidget(plain(windowName(limit.windowMinutes), Theme::systemFont(12), card));
+        row->addStretch(1);
+        auto* percent = plain(UsagePills::percentText(limit.usedPercent), Theme::systemFont(12, QFont::Bold), card);
+        percent->setObjectName(u"percent-%1"_s.arg(limit.windowMinutes));
+        row->addWidget(percent);
+        stack->addLayout(row);
+        auto* bar = new QProgressBar(card);
+        bar->setObjectName(u"limit-%1"_s.arg(limit.windowMinutes));
+        bar->setRange(0, 100);
+        bar->setValue(int(std::lround(std::min(limit.usedPercent, 100.0))));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        const QString tint = UsagePills::stateColour(limit);
+        bar->setProperty("tint", tint);
+        QPalette barPalette = bar->palette();
+        barPalette.setColor(QPalette::Highlight, SystemColours::named(tint, palette()));
+        bar->setPalette(barPalette);
+        bar->setAccessibleName(windowName(limit.windowMinutes) + u": "_s + UsagePills::percentText(limit.usedPercent));
+        stack->addWidget(bar);
+        if (limit.resetsAt)
+            stack->addWidget(caption(UsagePills::resetText(*limit.resetsAt), card));
+    }
+    stack->addStretch(1);
+    return card;
+}
+
+void UsageDashboard::models(Family family)
+{
+    const QList<UsageSnapshot::ModelTotals> rows =
+        m_usage.snapshot().byModel(family, m_days, QDateTime::currentDateTime());
+    auto* layout = static_cast<QVBoxLayout*>(m_modelRows->layout());
+    const QString name = family == Family::claude ? u"Claude"_s : u"ChatGPT"_s;
+    if (rows.isEmpty()) {
+        auto* none = caption(tr_("%1: sin uso en este periodo").arg(name), m_modelRows);
+        none->setObjectName(u"none-"_s + familyKey(family));
+        layout->addWidget(none);
+        return;
+    }
+    double largest = 1;
+    for (const UsageSnapshot::ModelTotals& row : rows)
+        largest = std::max(largest, double(newTokens(row.totals)));
+    const Source tool = family == Family::claude ? Source::claude : Source::codex;
+    for (const UsageSnapshot::ModelTotals& row : rows) {
+        auto* line = new QWidget(m_modelRows);
+        line->setObjectName(u"model-"_s + familyKey(family));
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        // Model ids come from the logs: plain text, one line.
+        auto* label = plain(m_modelName(row.model, tool), Theme::systemFont(12), line);
+        label->setObjectName(u"name"_s);
+        label->setFixedWidth(130);
+        h->addWidget(label);
+        auto* bar = new ModelBar(familyColour(family), double(newTokens(row.totals)) / largest, line);
+        bar->setObjectName(u"bar"_s);
+        h->addWidget(bar, 1);
+        auto* count = plain(formatTokens(newTokens(row.totals)), Theme::systemFont(12), line);
+        count->setFixedWidth(80);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(count);
+        line->setAccessibleName(label->text() + u": "_s + count->text());
+        layout->addWidget(line);
+    }
+}
+
+void UsageDashboard::buildChart()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int n = chartDays(m_days);
+    const int step = axisStep(m_days);
+    const QDate first = UsageSnapshot::start(n, now).date();
+
+    // A fresh chart, filled before it goes into the view: emptying and
+    // refilling the one on screen lays it out again at every step.
+    QChart* old = m_chart;
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setBackgroundVisible(false);
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
+
+    auto* claude = new QBarSet(u"Claude"_s);
+    auto* openai = new QBarSet(u"ChatGPT"_s);
+    claude->setColor(familyColour(Family::claude));
+    openai->setColor(familyColour(Family::openai));
+    claude->setBorderColor(Qt::transparent);
+    openai->setBorderColor(Qt::transparent);
+    QList<qreal> claudeValues(n, 0);
+    QList<qreal> openaiValues(n, 0);
+    double top = 0;
+    for (const UsageSnapshot::Day& day : m_usage.snapshot().byDay(n, now)) {
+        const qint64 index = first.daysTo(day.day.date());
+        if (index < 0 || index >= n)
+            continue;
+        const double value = double(newTokens(day.totals));
+        (day.family == Family::claude ? claudeValues : openaiValues)[index] = value;
+        top = std::max(top, value);
+    }
+    claude->append(claudeValues);
+    openai->append(openaiValues);
+    auto* series = new QBarSeries;
+    series->append(claude);
+    series->append(openai);
+    m_chart->addSeries(series);
+
+    // A mark at every step of days, its label centred in its interval.
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    x->setMin(-0.5);
+    const QLocale locale;
+    for (int i = 0; i < n; i += step) {
+        const QDate d = first.addDays(i);
+        x->append(u"%1 %2"_s.arg(d.day()).arg(locale.monthName(d.month(), QLocale::ShortFormat)),
+                  std::min<double>(i + step, n) - 0.5);
+    }
+    x->setMax(n - 0.5);
+    x->setGridLineVisible(true);
+    x->setLabelsFont(Theme::systemFont(10));
+    m_chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+
+    // From zero, whole marks labelled with formatTokens.
+    auto* y = new QCategoryAxis;
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const double every = niceStep(top);
+    const double ceiling = std::max(every, std::ceil(top / every) * every);
+    y->setStartValue(0);
+    y->append(formatTokens(0), 0);
+    for (double v = every; v <= ceiling + every / 2; v += every)
+        y->append(formatTokens(qint64(v)), v);
+    y->setRange(0, ceiling);
+    y->setLabelsFont(Theme::systemFont(10));
+    m_chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+
+    const QColor text = palette().color(QPalette::WindowText);
+    for (QAbstractAxis* axis : m_chart->axes()) {
+        axis->setLabelsColor(text);
+        axis->setTruncateLabels(false);
+        QColor grid = text;
+        grid.setAlphaF(0.15f);
+        axis->setGridLineColor(grid);
+        axis->setLinePenColor(grid);
+    }
+    m_chart->legend()->setLabelColor(text);
+    m_chartView->setChart(m_chart);
+    delete old;
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "catalogue/SessionInfo.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QChart;
+class QChartView;
+class QLabel;
+class QVBoxLayout;
+class UsageStore;
+
+// The usage statistics sheet of a window's usage button: for the period
+// picked ("Hoy", "7 días", "30 días"; "7 días" at every opening) a card per
+// family with its new tokens, their split and its rate-limit readings, a
+// daily chart of new tokens over at least 7 days, and the new tokens per
+// model. Everything is rebuilt from the store's snapshot whenever it
+// publishes a new one or the period changes; the sheet writes nothing.
+// Opened window-modal with open(); "Cerrar" and Escape close it. The model
+// rows show each model id from the logs under the name `modelName` gives it
+// (the model catalogues come later than this sheet).
+class UsageDashboard final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UsageDashboard)
+
+public:
+    using ModelName = std::function<QString(const QString& id, Source tool)>;
+
+    UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent = nullptr);
+
+    int days() const { return m_days; }
+    void setDays(int days);
+    // The period's segment of the picker, and the forced-refresh button.
+    QAbstractButton* periodButton(int days) const;
+    QAbstractButton* refreshButton() const { return m_refresh; }
+    QChart* chart() const { return m_chart; }
+
+    // The days the chart shows, and its step between marks: at least a
+    // week, a mark a day up to a week, every five days beyond.
+    static int chartDays(int days) { return days >= 8 ? days : 7; }
+    static int axisStep(int days) { return days < 8 ? 1 : 5; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Cards and model rows; the chart too when `chart` (a new snapshot, or
+    // a period whose chart spans another number of days).
+    void rebuild(bool chart = true);
+    QWidget* summary(Family family);
+    void models(Family family);
+    void buildChart();
+    void paintPeriods();
+
+    UsageStore& m_usage;
+    const ModelName m_modelName;
+    int m_days = 7;
+    QButtonGroup* m_periods = nullptr;
+    QAbstractButton* m_refresh = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    QWidget* m_cards = nullptr;
+    QChartView* m_chartView = nullptr;
+    QChart* m_chart = nullptr;
+    QWidget* m_modelRows = nullptr;
+    QLabel* m_updated = nullptr;
+};

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Palettes.h"
+#include "UsageFixtures.h"
+#include "base/L10n.h"
+#include "launch/Models.h"
+#include "usage/widgets/UsageDashboard.h"
+#include "usage/FormatTokens.h"
+#include "usage/UsageStore.h"
+
+// The usage dashboard over a real usage store reading a Claude transcript
+// and a Codex rollout of the sandbox home.
+
+using namespace Qt::StringLiterals;
+using namespace UsageFixtures;
+
+namespace {
+
+QString text(QWidget* root, const QString& card, const QString& name)
+{
+    auto* c = root->findChild<QWidget*>(card);
+    if (!c)
+        return {};
+    auto* label = c->findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+}
+
+QStringList marks(QChart* chart)
+{
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+        if (auto* x = qobject_cast<QCategoryAxis*>(axis))
+            return x->categoriesLabels();
+    return {};
+}
+
+int bars(QChart* chart)
+{
+    auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+    return series ? int(series->barSets().value(0)->count()) : 0;
+}
+
+QList<QWidget*> modelRows(QWidget* root, const QString& family)
+{
+    return root->findChildren<QWidget*>(u"model-"_s + family);
+}
+
+} // namespace
+
+TEST(UsageDashboard, ChartTextsAndTheChosenPeriodFollowAPaletteSetLater)
+{
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    UsageDashboard sheet(usage, &Models::displayName);
+    sheet.setPalette(Palettes::light());
+    sheet.show();
+    for (const QPalette& palette : {Palettes::dark(), Palettes::light()}) {
+        sheet.setPalette(palette);
+        const QColor text = palette.color(QPalette::WindowText);
+        ASSERT_FALSE(sheet.chart()->axes().isEmpty());
+        for (const QAbstractAxis* axis : sheet.chart()->axes())
+            EXPECT_EQ(axis->labelsColor(), text);
+        EXPECT_EQ(sheet.chart()->legend()->labelColor(), text);
+        // The chosen period is filled with the highlight colour.
+        EXPECT_EQ(sheet.periodButton(7)->palette().color(QPalette::Button), palette.color(QPalette::Highlight));
+        EXPECT_EQ(sheet.periodButton(1)->palette().color(QPalette::Button), palette.color(QPalette::Button));
+    }
+    sheet.setDays(30);
+    EXPECT_EQ(sheet.periodButton(30)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
+    EXPECT_NE(sheet.periodButton(7)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
+}
+
+TEST(UsageDashboard, PeriodsCardsChartAndModels)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    UsageDashboard sheet(usage, &Models::displayName);
+    sheet.show();
+    QCoreApplication::processEvents();
+
+    // "7 días" at the opening: both Claude days of the week, not the one
+    // twelve days back.
+    EXPECT_EQ(sheet.days(), 7);
+    EXPECT_TRUE(sheet.periodButton(7)->isChecked());
+    EXPECT_EQ(text(&sheet, u"card-claude"_s, u"tokens"_s), formatTokens(10000 + 500 + 12 + 40000));
+    EXPECT_EQ(text(&sheet, u"card-claude"_s, u"replies"_s), u"tokens nuevos en 4 respuestas"_s);
+    EXPECT_EQ(bars(sheet.chart()), 7);
+    EXPECT_EQ(marks(sheet.chart()).size(), 7);
+
+    // Largest model: a full bar; tiny and cache-only: 4 pixels.
+    const QList<QWidget*> claude = modelRows(&sheet, u"claude"_s);
+    ASSERT_EQ(claude.size(), 3);
+    EXPECT_EQ(claude[0]->findChild<QLabel*>(u"name"_s)->text(),
+              Models::displayName(u"claude-opus-4-5"_s, Source::claude));
+    auto* top = claude[0]->findChild<QWidget*>(u"bar"_s);
+    EXPECT_DOUBLE_EQ(top->property("fillWidth").toDouble(), top->width());
+    for (int i : {1, 2})
+        EXPECT_DOUBLE_EQ(claude[i]->findChild<QWidget*>(u"bar"_s)->property("fillWidth").toDouble(), 4);
+
+    // Codex limits in stored order: 120 % a full red bar reading 120 %,
+    // 84.6 % orange reading 85 %.
+    auto* codex = sheet.findChild<QWidget*>(u"card-openai"_s);
+    auto* fiveHours = codex->findChild<QProgressBar*>(u"limit-300"_s);
+    ASSERT_TRUE(fiveHours);
+    EXPECT_EQ(fiveHours->value(), 100);
+    EXPECT_EQ(fiveHours->property("tint").toString(), u"red"_s);
+    EXPECT_EQ(text(&sheet, u"card-openai"_s, u"percent-300"_s), u"120 %"_s);
+    auto* week = codex->findChild<QProgressBar*>(u"limit-10080"_s);
+    ASSERT_TRUE(week);
+    EXPECT_EQ(week->property("tint").toString(), u"orange"_s);
+    EXPECT_EQ(text(&sheet, u"card-openai"_s, u"percent-10080"_s), u"85 %"_s);
+
+    // "Hoy": today's cards and models, the chart still a week, a mark a day.
+    QTest::mouseClick(sheet.periodButton(1), Qt::LeftButton);
+    EXPECT_EQ(sheet.days(), 1);
+    EXPECT_EQ(text(&sheet, u"card-claude"_s, u"tokens"_s), formatTokens(10000 + 500 + 12));
+    EXPECT_EQ(text(&sheet, u"card-claude"_s, u"replies"_s), u"tokens nuevos en 3 respuestas"_s);
+    EXPECT_EQ(bars(sheet.chart()), 7);
+    EXPECT_EQ(marks(sheet.chart()).size(), 7);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(marks(sheet.chart()).last(),
+              u"%1 %2"_s.arg(today.day()).arg(QLocale().monthName(today.month(), QLocale::ShortFormat)));
+
+    // "30 días": thirty days of bars, a mark every five.
+    QTest::mouseClick(sheet.periodButton(30), Qt::LeftButton);
+    EXPECT_EQ(text(&sheet, u"card-claude"_s, u"tokens"_s), formatTokens(1000000 + 10000 + 500 + 12 + 40000));
+    EXPECT_EQ(bars(sheet.chart()), 30);
+    EXPECT_EQ(marks(sheet.chart()).size(), 6);
+
+    EXPECT_TRUE(sheet.findChild<QLabel*>(u"updated"_s)->text().startsWith(u"Actualizado: "_s));
+}
+
+TEST(UsageDashboard, WithoutUsageSinUsoLines)
+{
+    L10n::setLanguage(u"es"_s);
+    QDir(Paths::codexDir()).removeRecursively();
+    QDir(Paths::claudeDir()).removeRecursively();
+    UsageStore usage;
+    UsageDashboard before(usage, &Models::displayName);
+    // Before the first reading: no time in the footer.
+    EXPECT_TRUE(before.findChild<QLabel*>(u"updated"_s)->text().isEmpty());
+    read(usage);
+    UsageDashboard sheet(usage, &Models::displayName);
+    EXPECT_EQ(sheet.findChild<QLabel*>(u"none-claude"_s)->text(), u"Claude: sin uso en este periodo"_s);
+    EXPECT_EQ(sheet.findChild<QLabel*>(u"none-openai"_s)->text(), u"ChatGPT: sin uso en este periodo"_s);
+    EXPECT_EQ(text(&sheet, u"card-claude"_s, u"replies"_s), u"tokens nuevos en 0 respuestas"_s);
+    EXPECT_FALSE(sheet.findChild<QProgressBar*>());
+}
+
+// The dashboard in each period, light and dark, for a look.
+TEST(UsageDashboard, Renders)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    for (const auto& [suffix, palette] : {std::pair{"light", Palettes::light()}, {"dark", Palettes::dark()}}) {
+        for (int days : {1, 7, 30}) {
+            UsageDashboard sheet(usage, &Models::displayName);
+            sheet.setPalette(palette);
+            sheet.setDays(days);
+            sheet.show();
+            QCoreApplication::processEvents();
+            const QImage image = sheet.grab().toImage();
+            EXPECT_FALSE(image.isNull());
+            image.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-") + QString::number(days) + u'-'
+                       + QString::fromLatin1(suffix) + u".png"_s);
+            // The whole scrolling content, model rows included.
+            const QImage content = sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
+            content.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-content-") + QString::number(days) + u'-'
+                         + QString::fromLatin1(suffix) + u".png"_s);
+        }
+    }
+}
