@@ -34,6 +34,23 @@ Status OrgBook::effectiveStatus(const SessionInfo& session) const
     return SessionList::effectiveStatus(session, orgFor(session.id), QDateTime::currentDateTimeUtc());
 }
 
+namespace {
+
+// Calls `f` with each field of Org and its bit.
+template <typename F>
+void eachField(F&& f)
+{
+    f(&Org::name, 1);
+    f(&Org::status, 2);
+    f(&Org::tags, 4);
+    f(&Org::notes, 8);
+    f(&Org::nextStep, 16);
+    f(&Org::pinned, 32);
+    f(&Org::statusSet, 64);
+}
+
+} // namespace
+
 bool OrgBook::setOrg(const QString& sessionId, const Org& org)
 {
     const std::optional<Org> before = m_org.contains(sessionId) ? std::optional(m_org.value(sessionId)) : std::nullopt;
@@ -46,9 +63,9 @@ bool OrgBook::setOrg(const QString& sessionId, const Org& org)
             m_org.remove(sessionId);
         return false;
     }
-    // Every name is now on disk.
-    m_namesWriting.clear();
-    m_namesWaiting.clear();
+    // Every edit is now on disk.
+    m_writing.clear();
+    m_waiting.clear();
     announce(sessionId);
     return true;
 }
@@ -79,13 +96,13 @@ OrgWriter& OrgBook::orgWriter()
     if (!m_writer) {
         m_writer = std::make_unique<OrgWriter>(Paths::orgFile());
         connect(m_writer.get(), &OrgWriter::failed, this, [this](const QString& error) {
-            takeBackRefusedNames();
+            takeBackRefused();
             m_notices.postWarning(tr_("El cambio no se guardó. %1").arg(error));
         });
         connect(m_writer.get(), &OrgWriter::idle, this, [this] {
-            // The snapshot that held these names is on disk (a refusal took
+            // The snapshot that held these edits is on disk (a refusal took
             // them back before).
-            m_namesWriting.clear();
+            m_writing.clear();
             handOverTyped();
         });
     }
@@ -100,27 +117,65 @@ void OrgBook::handOverTyped()
     if (!m_typedDirty || !m_writer || m_writer->holding())
         return;
     m_typedDirty = false;
-    for (auto it = m_namesWaiting.cbegin(); it != m_namesWaiting.cend(); ++it) {
-        if (!m_namesWriting.contains(it.key()))
-            m_namesWriting.insert(it.key(), it.value());
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        if (!m_writing.contains(it.key()))
+            m_writing.insert(it.key(), it.value());
     }
-    m_namesWaiting.clear();
+    m_waiting.clear();
     m_writer->write(m_org);
 }
 
-// The names of the refused snapshot go back to what they were, unless a
-// newer name waits for its own write.
-void OrgBook::takeBackRefusedNames()
+void OrgBook::writeTakingBack(const QString& sessionId, const Org& org)
 {
-    const QHash<QString, QString> refused = std::exchange(m_namesWriting, {});
-    for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
-        if (const auto waiting = m_namesWaiting.find(it.key()); waiting != m_namesWaiting.end()) {
-            // The newer name, if refused too, falls back past this one.
-            *waiting = it.value();
-            continue;
+    // A damaged file must be set aside before anything replaces it: that is
+    // the plain save's work.
+    if (m_fileDamaged) {
+        setOrg(sessionId, org);
+        return;
+    }
+    orgWriter();
+    // Each field keeps the value it had before the first edit that waits.
+    const Org before = orgFor(sessionId);
+    TakeBack& waiting = m_waiting[sessionId];
+    eachField([&](auto field, quint8 bit) {
+        if (before.*field != org.*field && !(waiting.fields & bit)) {
+            waiting.before.*field = before.*field;
+            waiting.fields |= bit;
         }
+    });
+    if (waiting.fields == 0)
+        m_waiting.remove(sessionId);
+    m_org.insert(sessionId, org);
+    m_typedDirty = true;
+    handOverTyped();
+    announce(sessionId);
+}
+
+// What the refused snapshot's edits changed goes back to what it was,
+// unless a newer edit of that field waits for its own write (which, if
+// refused too, falls back past this one) or the field changed since.
+void OrgBook::takeBackRefused()
+{
+    const QHash<QString, TakeBack> refused = std::exchange(m_writing, {});
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+        const TakeBack& r = it.value();
+        TakeBack* newer = nullptr;
+        if (const auto w = m_waiting.find(it.key()); w != m_waiting.end())
+            newer = &*w;
         Org o = m_org.value(it.key());
-        o.name = it.value();
+        bool back = false;
+        eachField([&](auto field, quint8 bit) {
+            if (!(r.fields & bit))
+                return;
+            if (newer && (newer->fields & bit)) {
+                newer->before.*field = r.before.*field;
+                return;
+            }
+            o.*field = r.before.*field;
+            back = true;
+        });
+        if (!back)
+            continue;
         if (o == Org())
             m_org.remove(it.key());
         else
@@ -157,21 +212,13 @@ bool OrgBook::save()
 void OrgBook::rename(const QString& sessionId, const QString& name)
 {
     Org o = orgFor(sessionId);
-    const QString before = o.name;
     o.name = name;
-    // A damaged file must be set aside before anything replaces it: that is
-    // the plain save's work.
-    if (m_fileDamaged) {
-        setOrg(sessionId, o);
-        return;
-    }
-    orgWriter();
-    if (!m_namesWaiting.contains(sessionId))
-        m_namesWaiting.insert(sessionId, before);
-    m_org.insert(sessionId, o);
-    m_typedDirty = true;
-    handOverTyped();
-    announce(sessionId);
+    writeTakingBack(sessionId, o);
+}
+
+void OrgBook::adjust(const QString& sessionId, const Org& org)
+{
+    writeTakingBack(sessionId, org);
 }
 
 void OrgBook::markActive(const QString& sessionId)
@@ -181,11 +228,22 @@ void OrgBook::markActive(const QString& sessionId)
         return;
     o.status = Status::enCurso;
     o.statusSet = true;
-    setOrg(sessionId, o);
+    adjust(sessionId, o);
 }
 
 void OrgBook::forget(const QString& sessionId)
 {
-    if (m_org.remove(sessionId) > 0)
-        Q_EMIT orgChanged();
+    if (m_org.remove(sessionId) == 0)
+        return;
+    // Nothing of it is left to take back.
+    m_writing.remove(sessionId);
+    m_waiting.remove(sessionId);
+    Q_EMIT orgChanged();
+    if (m_fileDamaged) {
+        save();
+        return;
+    }
+    orgWriter();
+    m_typedDirty = true;
+    handOverTyped();
 }

@@ -16,10 +16,11 @@ class Notices;
 class OrgWriter;
 
 // The user's organisation data of every session (organizacion.json): read
-// whole at start, or not at all when the file is damaged (the first write
-// then sets it aside). Typed edits and renames are shown at once and
-// written by the organisation writer's thread, in order; a refused write
-// posts the warning. GUI thread.
+// whole at start, or not at all when the file is damaged (the first write,
+// made at once, then sets it aside). A plain edit is written at once, so no
+// view shows one the disk refused; typed edits, renames, the store's own
+// edits and deletions are shown at once and written by the organisation
+// writer's thread, in order; a refused write posts the warning. GUI thread.
 class OrgBook final : public QObject
 {
     Q_OBJECT
@@ -48,10 +49,16 @@ public:
     // refuses it, the name shown before comes back and the warning is
     // posted.
     void rename(const QString& sessionId, const QString& name);
+    // An edit the store makes on its own (a launch's name and status once
+    // its session is listed): shown at once and written on the writer's
+    // thread; when the disk refuses it, what it changed comes back (unless
+    // changed again since) and the warning is posted.
+    void adjust(const QString& sessionId, const Org& org);
     // A resumed or opened session is en curso, unless the user chose a
-    // status other than pendiente.
+    // status other than pendiente; written as adjust() does.
     void markActive(const QString& sessionId);
-    // Forgets a session's data (a deletion); written by the next save().
+    // Forgets a session's data (a deletion), written on the writer's
+    // thread; a refused write posts the warning.
     void forget(const QString& sessionId);
     // Returns once every typed write handed over is on disk (or refused).
     void waitForOrgWrites();
@@ -64,9 +71,19 @@ Q_SIGNALS:
     void orgChanged();
 
 private:
+    // The fields an edit not yet on disk changed, with their values before
+    // it (one bit per field, in Org's order).
+    struct TakeBack
+    {
+        Org before;
+        quint8 fields = 0;
+    };
+    // Hands `org` over to the writer; refused, the fields it changes from
+    // the data now held come back.
+    void writeTakingBack(const QString& sessionId, const Org& org);
     void handOverTyped();
     OrgWriter& orgWriter();
-    void takeBackRefusedNames();
+    void takeBackRefused();
     void announce(const QString& sessionId);
 
     Notices& m_notices;
@@ -76,8 +93,8 @@ private:
     // Typed changes not yet handed to the writer: the map goes over once the
     // writer holds nothing, so a keystroke does not copy it.
     bool m_typedDirty = false;
-    // Names not yet confirmed on disk, with the name each had before: those
-    // in the snapshot being written and those made since.
-    QHash<QString, QString> m_namesWriting;
-    QHash<QString, QString> m_namesWaiting;
+    // Edits not yet confirmed on disk, with what each changed: those in the
+    // snapshot being written and those made since.
+    QHash<QString, TakeBack> m_writing;
+    QHash<QString, TakeBack> m_waiting;
 };

@@ -360,7 +360,7 @@ void Store::matchPending()
         o.name = p->record().name;
         o.status = Status::enCurso;
         o.statusSet = true;
-        setOrg(sessionId, o);
+        m_orgBook->adjust(sessionId, o);
         if (TerminalSession* t = p->terminal()) {
             m_registry->hold(sessionId, t);
             setTab(sessionId, DetailTab::terminal);

@@ -110,7 +110,6 @@ void Store::deleteSession(const SessionInfo& listed)
                       });
 
     m_orgBook->forget(session.id);
-    save();
     // The list and the cache (both written); a rescan that listed the
     // files before they went has them taken out as it publishes.
     m_catalogue->forgetDeleting(session.id);
