@@ -35,6 +35,28 @@ if(QV_SANITIZE)
   target_link_options(qv_common_cfg INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Each area's headers are reached through an include folder that holds that
+# area alone (<build>/areas/<area>/<area> links to src/<area>), handed on by
+# the link lines: an area's code sees the headers of its own area and of the
+# areas it links (all listed before it), and a library's users those of its
+# PUBLIC links only, so a header that needs another area's says so by linking
+# it PUBLIC. The folders apply to the areas' targets alone (QV_AREA set);
+# tests and benchmarks include from src/ as a whole.
+function(qv_area_includes target area)
+  set(_root ${CMAKE_BINARY_DIR}/areas/${area})
+  if(NOT IS_SYMLINK ${_root}/${area})
+    file(MAKE_DIRECTORY ${_root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${area} ${_root}/${area} SYMBOLIC)
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE $<$<BOOL:$<TARGET_PROPERTY:QV_AREA>>:${_root}>)
+  else()
+    set_target_properties(${target} PROPERTIES QV_AREA ${area})
+    target_include_directories(${target} PUBLIC $<$<BOOL:$<TARGET_PROPERTY:QV_AREA>>:${_root}>)
+  endif()
+endfunction()
+
 # Sources of an area are the .cpp/.h files directly in its folder; the
 # widgets folder is a separate target.
 function(_qv_area_sources out dir)
@@ -114,7 +136,7 @@ function(qv_core_area area)
   set_property(GLOBAL APPEND PROPERTY QV_CORE_TARGETS qv_${area})
   _qv_area_sources(_src ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(qv_${area} STATIC ${_src})
-  target_include_directories(qv_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  qv_area_includes(qv_${area} ${area})
   target_link_libraries(qv_${area} PUBLIC qv_common_cfg Qt6::Core ${A_PUBLIC} PRIVATE qv_text_guards ${A_PRIVATE})
   foreach(lib IN LISTS A_PUBLIC A_PRIVATE)
     if(lib MATCHES "Widgets|_widgets$|Qt6::Gui$")
@@ -135,11 +157,12 @@ function(qv_widgets_area area)
     # A widgets folder with nothing in it yet still gives the target that
     # later libraries link.
     add_library(qv_${area}_widgets INTERFACE)
+    qv_area_includes(qv_${area}_widgets ${area})
     target_link_libraries(qv_${area}_widgets INTERFACE qv_common_cfg qv_${area} Qt6::Widgets ${A_PUBLIC})
     return()
   endif()
   add_library(qv_${area}_widgets STATIC ${_src})
-  target_include_directories(qv_${area}_widgets PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  qv_area_includes(qv_${area}_widgets ${area})
   target_link_libraries(qv_${area}_widgets PUBLIC qv_common_cfg qv_${area} Qt6::Widgets ${A_PUBLIC} PRIVATE qv_text_guards
     ${A_PRIVATE})
 endfunction()

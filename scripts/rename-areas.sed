@@ -22,3 +22,11 @@ s#"app/widgets/AppearanceMode\.h"#"ui/widgets/AppearanceMode.h"#g
 s#"app/widgets/(SettingsView|HelpMenuItems)\.h"#"preferences/widgets/\1.h"#g
 s#"app/widgets/(SessionWindow|RootView)\.h"#"mainwindow/widgets/\1.h"#g
 s#"terminalarea/widgets/UsageDashboard\.h"#"usage/widgets/UsageDashboard.h"#g
+s#"workspace/FileWorkspace\.h"#"workspace/ProjectFiles.h"#g
+s#\bFileWorkspace\b#ProjectFiles#g
+s#"selftest/FinderChecks\.h"#"selftest/FileManagerEntryChecks.h"#g
+s#\bFinderChecks\b#FileManagerEntryChecks#g
+s#"app/widgets/AppDelegate\.h"#"app/widgets/AgentSocketLifetime.h"#g
+s#\bAppDelegate::launched\b#AgentSocketLifetime::atStart#g
+s#\bAppDelegate::terminating\b#AgentSocketLifetime::atQuit#g
+s#\bPreviewType::quickLook\b#PreviewType::systemViewer#g

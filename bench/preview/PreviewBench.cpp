@@ -38,8 +38,8 @@
 #include "preview/widgets/MarkdownDocumentView.h"
 #include "preview/widgets/PlainText.h"
 #include "preview/widgets/TextPreview.h"
-#include "ui/widgets/Theme.h"
 #include "preview/widgets/TablePreview.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void benchText(const QTemporaryDir& dir)
         // The same work without the preview: read the file, decode it and
         // lay it out in a plain text edit with the preview's font.
         QPlainTextEdit edit;
-        edit.setFont(Theme::monospacedFont(12));
+        edit.setFont(TypeScale::monoCallout());
         edit.resize(820, 680);
         edit.show();
         const auto start = Clock::now();

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -95,7 +96,8 @@ struct Embedded
     qint64 ms = -1;
     qint64 maxStallMs = 0;
     int repaints = 0;
-    double paintMs = 0; // one repaint of the full, busy screen
+    double paintMs = 0;        // one repaint of the full, busy screen
+    double longestPaintMs = 0; // the longest paint during the flood
 };
 
 Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
@@ -108,6 +110,26 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
         view->show();
     Embedded result;
     QObject::connect(view, &TerminalView::repainted, view, [&] { ++result.repaints; });
+    // Times each paint of the view during the flood.
+    struct PaintClock : QObject
+    {
+        double* longest = nullptr;
+        bool inside = false;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() != QEvent::Paint || inside)
+                return false;
+            inside = true;
+            QElapsedTimer clock;
+            clock.start();
+            watched->event(e);
+            *longest = std::max(*longest, double(clock.nsecsElapsed()) / 1e6);
+            inside = false;
+            return true;
+        }
+    } paintClock;
+    paintClock.longest = &result.longestPaintMs;
+    view->installEventFilter(&paintClock);
 
     // A 5 ms timer measures how long the event loop is held at most.
     QElapsedTimer sinceTick;
@@ -127,13 +149,22 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
             // Stalls count from the first output on (not the start-up).
             flowing = true;
             result.maxStallMs = 0;
+            result.longestPaintMs = 0;
             sinceTick.restart();
         }
-        const TerminalScreen& s = session.screen();
+        const TerminalSnapshot& s = session.screen();
         for (int r = 0; r < s.rows() && !done; ++r)
             if (s.rowText(r) == marker)
                 done = true;
     });
+    // The loop sleeps between events (a spinning loop would take a core
+    // from the terminal it measures).
+    QEventLoop loop;
+    QObject::connect(&session, &TerminalSession::screenChanged, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     qputenv("SHELL", "/bin/sh");
     session.start(QDir::tempPath(), QStringLiteral("stty -echo; clear; cat '") + file
@@ -141,14 +172,20 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
                                         + QStringLiteral("; sleep 30"));
     clock.start();
     sinceTick.restart();
-    while (!done && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!done)
+        loop.exec();
     result.ms = done ? clock.elapsed() : -1;
     // Fill the screen with the busiest part of the output and time repaints.
     session.sendText(QStringLiteral("\x03"));
     if (shown) {
+        view->removeEventFilter(&paintClock);
         const QByteArray sample = makeOutput(64 * 1024);
-        session.screen().feed(sample.constData(), size_t(sample.size()));
+        // The terminal's thread parses it; the marker at the top says it is done.
+        session.feed(sample + "\x1b[HMUESTRA");
+        QElapsedTimer wait;
+        wait.start();
+        while (!session.screen().rowText(0).startsWith(QLatin1String("MUESTRA")) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QElapsedTimer paint;
         paint.start();
         constexpr int kPaints = 50;
@@ -222,9 +259,9 @@ int main(int argc, char** argv)
     const double ours = mbPerSecond(bytes, embedded.ms);
     const double anchor = mbPerSecond(bytes, tmuxMs);
     std::printf("  embedded view : %8.1f MB/s  (%lld ms, %d repaints, longest event-loop stall %lld ms, "
-                "full-screen repaint %.1f ms)\n",
+                "longest paint %.1f ms, full-screen repaint %.1f ms)\n",
                 ours, static_cast<long long>(embedded.ms), embedded.repaints,
-                static_cast<long long>(embedded.maxStallMs), embedded.paintMs);
+                static_cast<long long>(embedded.maxStallMs), embedded.longestPaintMs, embedded.paintMs);
     if (tmuxMs >= 0)
         std::printf("  tmux (anchor) : %8.1f MB/s  (%lld ms)\n  ratio embedded/tmux: %.2f\n", anchor,
                     static_cast<long long>(tmuxMs), anchor > 0 ? ours / anchor : 0.0);

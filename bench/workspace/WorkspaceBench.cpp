@@ -176,9 +176,9 @@ int main(int argc, char** argv)
     const auto cpStart = Clock::now();
     QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), big, dir.path() + QStringLiteral("/cp-copia")});
     const double cpMs = ms(Clock::now() - cpStart);
-    model.withFiles([&](FileWorkspace& files) { files.clipboardItem = FileClip{big, false}; });
+    model.withFiles([&](ProjectFiles& files) { files.clipboardItem = FileClip{big, false}; });
     const auto pasteStart = Clock::now();
-    model.withFiles([&](FileWorkspace& files) { files.paste(root); });
+    model.withFiles([&](ProjectFiles& files) { files.paste(root); });
     const double stall = longestStall([&] { return model.message() == QStringLiteral("Copiado") && !model.gitBusy(); });
     const double pasteMs = ms(Clock::now() - pasteStart);
     std::printf("paste of %d files, %d MB: longest stall %.1f ms, total %.0f ms; cp -a %.0f ms; ratio %.2f "

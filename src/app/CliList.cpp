@@ -43,7 +43,8 @@ int CliModes::list(QTextStream& out)
     Backup::run();
     Scanner::loadCodexTitles();
     const QList<FileRef> files = Scanner::allFiles();
-    const auto sessions = Scanner::readAll(files);
+    // What is printed needs no list of prompts.
+    const auto sessions = Scanner::readAll(files, 0, {}, Scanner::Depth::listing);
     for (const auto& s : sessions) {
         if (!s)
             continue;

@@ -48,6 +48,12 @@ QThreadPool& Pools::waits()
     return *pool;
 }
 
+QThreadPool& Pools::releases()
+{
+    static QThreadPool* pool = makePool("qv-releases", 1);
+    return *pool;
+}
+
 void Pools::start(QThreadPool& pool, std::function<void()> task)
 {
     pool.start(std::move(task));
@@ -56,7 +62,7 @@ void Pools::start(QThreadPool& pool, std::function<void()> task)
 bool Pools::drainAll(int timeoutMs)
 {
     bool all = true;
-    for (QThreadPool* pool : {&children(), &sockets(), &versions(), &waits()}) {
+    for (QThreadPool* pool : {&children(), &sockets(), &versions(), &waits(), &releases()}) {
         if (!pool->waitForDone(timeoutMs)) {
             qCWarning(lcBase) << "pool" << pool->objectName() << "still busy at quit";
             all = false;

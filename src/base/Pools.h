@@ -24,10 +24,21 @@ QThreadPool& versions();
 // Short waits that would block the caller otherwise (a delayed kill when no
 // event loop runs).
 QThreadPool& waits();
+// What the GUI thread lets go of: large lists whose last copies it held
+// (thousands of records) are freed here, one at a time, so freeing them
+// never holds up a frame.
+QThreadPool& releases();
 
 // Runs `task` on `pool`, queued behind the pool's other tasks when all its
 // threads are busy.
 void start(QThreadPool& pool, std::function<void()> task);
+
+// Hands `value` to the releases pool, where it is destroyed.
+template <typename T>
+void release(T value)
+{
+    start(releases(), [held = std::move(value)] {});
+}
 
 // Waits, at most `timeoutMs` for each, until every task of every pool has
 // ended; true when they all did. Called when the program quits, after the

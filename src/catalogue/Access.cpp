@@ -89,7 +89,9 @@ bool Access::grant(Folder folder, const QString& path)
     const QString chosen = QDir::cleanPath(QDir(path).absolutePath());
     if (!QFileInfo(chosen).isDir() || !holdsSessions(folder, chosen))
         return false;
-    Settings::shared().setText(
+    // The folder counts for this run either way; a failed write is the
+    // store's warning notice.
+    (void)Settings::shared().setText(
         folder == Folder::claude ? SettingKey::claudeFolderBookmark : SettingKey::codexFolderBookmark, chosen);
     setRoot(folder, chosen);
     return true;

@@ -282,18 +282,19 @@ void BackgroundBackup::installIfNeeded()
     systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timerUnit()});
 }
 
-void BackgroundBackup::setEnabled(bool on)
+bool BackgroundBackup::setEnabled(bool on)
 {
-    Settings::shared().setBool(SettingKey::backgroundBackup, on);
+    const bool stored = Settings::shared().setBool(SettingKey::backgroundBackup, on);
     if (on) {
         installIfNeeded();
-        return;
+        return stored;
     }
     systemctl({QStringLiteral("disable"), QStringLiteral("--now"), timerUnit()});
     const bool hadTimer = QFile::remove(timerFile());
     const bool hadService = QFile::remove(serviceFile());
     if (hadTimer || hadService)
         systemctl({QStringLiteral("daemon-reload")});
+    return stored;
 }
 
 bool BackgroundBackup::openAtLogin()
@@ -357,10 +358,13 @@ BackgroundBackup::State BackgroundBackup::applyOpenAtLogin(bool on)
 
 BackgroundBackup::State BackgroundBackup::applyEnabled(bool on)
 {
-    setEnabled(on);
+    const bool stored = setEnabled(on);
     State state{timerActive(), {}};
-    if (state.on == on)
+    if (state.on == on) {
+        if (!stored)
+            state.reason = Settings::failureText(QString());
         return state;
+    }
     if (on) {
         if (!AppInfo::isInstalledBuild())
             state.reason = tr_("Esta copia se ejecuta desde su carpeta de compilación: el respaldo automático solo "
@@ -369,6 +373,8 @@ BackgroundBackup::State BackgroundBackup::applyEnabled(bool on)
             state.reason = tr_("No se pudo escribir el temporizador en %1.").arg(unitFolder());
         else
             state.reason = tr_("systemd no activó el temporizador: no hay una sesión de usuario de systemd.");
+        // Not stored, the next start tries the timer again; a failed write
+        // is the store's warning notice.
         (void)Settings::shared().setBool(SettingKey::backgroundBackup, false);
     } else {
         state.reason = tr_("No se pudo quitar el temporizador de %1.").arg(unitFolder());

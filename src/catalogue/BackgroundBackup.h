@@ -44,8 +44,9 @@ bool enabled();
 void installIfNeeded();
 
 // Stores the setting, then installs (true) or stops and removes (false) the
-// units; removing works from any build.
-void setEnabled(bool on);
+// units; removing works from any build. False when the setting could not be
+// stored (the units are changed all the same).
+[[nodiscard]] bool setEnabled(bool on);
 
 // Whether the autostart entry starts this program at login; setting it
 // writes or removes the entry. Failures are ignored: reading again gives the
@@ -70,7 +71,9 @@ struct State
 // setOpenAtLogin(on), then the entry as it is now.
 State applyOpenAtLogin(bool on);
 // setEnabled(on), then the timer as it is now. A timer that could not be
-// set up stores the setting as off, so the next start does not promise it.
+// set up stores the setting as off, so the next start does not promise it;
+// a choice that could not be stored is the reason when the timer is as
+// asked (the next start would undo it).
 State applyEnabled(bool on);
 
 // The generated files for an executable path (and, for the service, the

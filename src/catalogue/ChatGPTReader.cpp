@@ -132,7 +132,7 @@ std::optional<object> loadConversation(const QString& path, Parser& parser)
 
 } // namespace
 
-std::optional<SessionInfo> Scanner::scanChatGPT(const QString& path)
+std::optional<SessionInfo> Scanner::scanChatGPT(const QString& path, Depth depth)
 {
     Parser parser;
     const auto conversation = loadConversation(path, parser);
@@ -161,7 +161,7 @@ std::optional<SessionInfo> Scanner::scanChatGPT(const QString& path)
         if (!s)
             continue;
         if (s->role == QLatin1String("user"))
-            addPrompt(info, s->text);
+            addPrompt(info, s->text, depth);
         else if (s->role == QLatin1String("assistant"))
             ++info.assistantCount;
     }

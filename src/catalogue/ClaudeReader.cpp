@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ByteSearch.h"
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "catalogue/JsonLine.h"
@@ -22,11 +23,6 @@ constexpr size_t kShortLine = 4000;
 constexpr std::string_view kInputKeys[] = {"description"sv, "command"sv, "file_path"sv, "url"sv,
                                            "query"sv,       "prompt"sv,  "pattern"sv};
 
-bool contains(const char* data, size_t size, std::string_view pattern)
-{
-    return ::memmem(data, size, pattern.data(), pattern.size()) != nullptr;
-}
-
 // Whether a long line carries one of the four record types the scan reads:
 // one pass over the `"type":"` occurrences.
 bool hasScannedType(const char* data, size_t size)
@@ -36,10 +32,10 @@ bool hasScannedType(const char* data, size_t size)
     const char* p = data;
     const char* const end = data + size;
     while (p < end) {
-        const void* hit = ::memmem(p, size_t(end - p), lead.data(), lead.size());
+        const char* hit = ByteSearch::find(p, size_t(end - p), lead);
         if (!hit)
             return false;
-        const char* after = static_cast<const char*>(hit) + lead.size();
+        const char* after = hit + lead.size();
         const std::string_view rest(after, size_t(end - after));
         for (std::string_view t : types)
             if (rest.starts_with(t))
@@ -108,12 +104,93 @@ std::optional<QString> humanText(object record)
     return typed;
 }
 
+// What humanText() tells of a text piece from its first non-blank byte:
+// the piece is blank, it starts with an ASCII character (which, with the
+// bytes after it, decides), or with another character (only the text
+// itself can tell whether that one is blank).
+enum class Lead { blank, ascii, other };
+
+Lead leadOf(std::string_view utf8, std::string_view& rest)
+{
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return Lead::other;
+        rest = utf8.substr(i);
+        return Lead::ascii;
+    }
+    return Lead::blank;
+}
+
+// Whether humanText() gives a text, without making it when the message's
+// first non-blank character is ASCII (white space is the same for both
+// then: what QString::trimmed() takes away in ASCII).
+bool isHumanText(object record)
+{
+    if (isTrue(record, "isSidechain"sv) || isTrue(record, "isMeta"sv))
+        return false;
+    bool human = false;
+    if (const auto origin = objectField(record, "origin"sv)) {
+        if (const auto kind = text(*origin, "kind"sv)) {
+            if (*kind != "human"sv)
+                return false;
+            human = true;
+        }
+    }
+    const auto message = objectField(record, "message"sv);
+    if (!message)
+        return false;
+    const auto content = field(*message, "content"sv);
+    if (!content)
+        return false;
+    // The typed text from its first non-blank byte on, within one piece:
+    // the pieces are joined by a line break, so no prefix runs across them.
+    std::string_view rest;
+    Lead lead = Lead::blank;
+    array parts;
+    if (const auto s = JsonLine::text(*content)) {
+        lead = leadOf(*s, rest);
+    } else if (!content->get_array().get(parts) && allObjects(parts)) {
+        for (element part : parts)
+            if (text(*asObject(part), "type"sv) == "tool_result"sv)
+                return false;
+        for (element part : parts) {
+            const object o = *asObject(part);
+            const auto type = text(o, "type"sv);
+            if (type == "text"sv) {
+                const auto t = text(o, "text"sv);
+                if (!t)
+                    continue;
+                lead = leadOf(*t, rest);
+            } else if (type == "image"sv) {
+                return true; // "[imagen]"
+            } else {
+                continue;
+            }
+            if (lead != Lead::blank)
+                break;
+        }
+    }
+    switch (lead) {
+    case Lead::blank:
+        return false;
+    case Lead::other:
+        return humanText(record).has_value();
+    case Lead::ascii:
+        break;
+    }
+    return human || !(rest.starts_with('<') || rest.starts_with("Base directory for this skill"sv));
+}
+
 // The scan's running state beside the record: the branch as raw bytes, so
 // that a repeated branch is compared without making a text of it.
 struct ScanState
 {
     SessionInfo info;
     std::string branch;
+    Scanner::Depth depth = Scanner::Depth::full;
 };
 
 void processLine(const char* data, size_t size, ScanState& state)
@@ -153,8 +230,13 @@ void processLine(const char* data, size_t size, ScanState& state)
         ++info.assistantCount;
         return;
     }
+    if (!Scanner::wantsPromptText(info, state.depth)) {
+        if (isHumanText(*record))
+            ++info.userCount;
+        return;
+    }
     if (const auto typed = humanText(*record))
-        Scanner::addPrompt(info, *typed);
+        Scanner::addPrompt(info, *typed, state.depth);
 }
 
 QString toolDetail(object part)
@@ -173,10 +255,11 @@ QString toolDetail(object part)
 
 } // namespace
 
-std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir)
+std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir, Depth depth)
 {
     const Attrs a = attrs(path);
     ScanState state;
+    state.depth = depth;
     SessionInfo& info = state.info;
     info.id = baseName(path);
     if (!usableId(info.id))
@@ -190,7 +273,7 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
 
     forEachFileLine(path, [&](const char* data, size_t size) {
         if (size > kShortLine) {
-            if (contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
+            if (ByteSearch::contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
                 return;
         }
         processLine(data, size, state);

@@ -17,6 +17,6 @@ bool keepsForever();
 // the one key when its folder exists. The copy and the rewritten file keep
 // the original's permissions, since the file can hold keys. True when the
 // new value was written.
-bool keepForever();
+[[nodiscard]] bool keepForever();
 
 } // namespace ClaudeSettings

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/Scanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QMutex>
 #include <QMutexLocker>
 
+#include "base/ByteSearch.h"
 #include "base/Text.h"
 #include "catalogue/JsonLine.h"
 #include "catalogue/Paths.h"
@@ -34,14 +36,17 @@ QHash<QString, QString>& titlesSlot()
     return titles;
 }
 
-// A long line can only matter to the scan when it holds a message item or
-// the session header: the tool's outputs and reasoning records, which make
-// the long lines, hold neither token outside their escaped string values.
+// A line can only matter to the scan when it holds a message item or the
+// session header. A long line is read only when it holds one of the two
+// tokens: the tool's outputs and reasoning records, which make the long
+// lines, hold neither outside their escaped string values. A shorter one is
+// read too when it holds a \u escape, so the test only leaves out lines
+// that cannot hold "message" or "session_meta" as a string.
 bool mayMatterToScan(const char* data, size_t size)
 {
     if (size <= kShortLine)
-        return true;
-    return ::memmem(data, size, "\"message\"", 9) || ::memmem(data, size, "\"session_meta\"", 14);
+        return ByteSearch::containsAny(data, size, {"\"message\""sv, "\"session_meta\""sv, "\\u"sv});
+    return ByteSearch::containsAny(data, size, {"\"message\""sv, "\"session_meta\""sv});
 }
 
 bool isMessageWithRole(object payload, std::string_view role, array& content)
@@ -76,6 +81,50 @@ std::optional<QString> userText(object payload)
     if (pieces.isEmpty())
         return std::nullopt;
     return pieces.join(u'\n');
+}
+
+// Whether userText() gives a text, without making it when each piece's
+// first non-blank character is ASCII (white space is the same for both
+// then: what QString::trimmed() takes away in ASCII).
+bool hasUserText(object payload)
+{
+    array content;
+    if (!isMessageWithRole(payload, "user"sv, content))
+        return false;
+    for (element p : content) {
+        const object part = *asObject(p);
+        const auto type = text(part, "type"sv);
+        if (type == "input_image"sv)
+            return true;
+        if (type != "input_text"sv)
+            continue;
+        const std::string_view t = text(part, "text"sv).value_or(""sv);
+        const auto lead = std::find_if(t.begin(), t.end(), [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
+        if (lead == t.end())
+            continue;
+        if (static_cast<unsigned char>(*lead) >= 0x80)
+            return userText(payload).has_value();
+        const std::string_view rest = t.substr(size_t(lead - t.begin()));
+        if (!rest.starts_with('<') && !rest.starts_with("# AGENTS.md"sv))
+            return true;
+    }
+    return false;
+}
+
+// Whether assistantText() gives a text; makes none of it.
+bool hasAssistantText(object payload)
+{
+    array content;
+    if (!isMessageWithRole(payload, "assistant"sv, content))
+        return false;
+    for (element p : content) {
+        const object part = *asObject(p);
+        if (text(part, "type"sv) != "output_text"sv)
+            continue;
+        if (const auto t = text(part, "text"sv); t && !Scanner::isBlank(*t))
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> assistantText(object payload)
@@ -155,7 +204,7 @@ QHash<QString, QString> Scanner::codexTitles()
     return titlesSlot();
 }
 
-std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
+std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
 {
     SessionInfo info;
     const QString name = baseName(path);
@@ -197,10 +246,18 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path)
             return;
         const auto ts = text(*record, "timestamp"sv);
         const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
-        if (const auto user = userText(*payload)) {
-            addPrompt(info, *user);
+        if (!wantsPromptText(info, depth)) {
+            if (hasUserText(*payload)) {
+                ++info.userCount;
+                touch(info, time);
+                return;
+            }
+        } else if (const auto user = userText(*payload)) {
+            addPrompt(info, *user, depth);
             touch(info, time);
-        } else if (assistantText(*payload)) {
+            return;
+        }
+        if (hasAssistantText(*payload)) {
             ++info.assistantCount;
             touch(info, time);
         }

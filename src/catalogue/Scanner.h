@@ -27,21 +27,29 @@ std::optional<QDateTime> parseDate(QStringView text);
 // Static operations over conversation files.
 namespace Scanner {
 
+// How much of a session a reader keeps. `full`: the whole record.
+// `listing`: the same record without the list of prompts (`prompts` stays
+// empty); which sessions are found, their counts, titles, first prompt,
+// folder, branch and dates are those of a full read. A listing makes no
+// text of the messages after the first prompt.
+enum class Depth { full, listing };
+
 // The three readers; each returns nothing when the file holds no session.
-std::optional<SessionInfo> scanClaude(const QString& path, const QString& projectDir);
-std::optional<SessionInfo> scanCodex(const QString& path);
-std::optional<SessionInfo> scanChatGPT(const QString& path);
+std::optional<SessionInfo> scanClaude(const QString& path, const QString& projectDir, Depth depth = Depth::full);
+std::optional<SessionInfo> scanCodex(const QString& path, Depth depth = Depth::full);
+std::optional<SessionInfo> scanChatGPT(const QString& path, Depth depth = Depth::full);
 
 // Reads one file reference with the reader of its source and copies the
 // reference's source, relPath and inOrigin into the result.
-std::optional<SessionInfo> read(const FileRef& ref);
+std::optional<SessionInfo> read(const FileRef& ref, Depth depth = Depth::full);
 
-// Reads many references, on `threads` threads (0: one per core, at most
-// 8; 1: on the caller's thread), and gives the results in the order of
-// `refs`. `starting`, when set, is called with a reference's index just
-// before it is read, from the thread that reads it.
+// Reads many references, on `threads` threads (0: one per core; 1: on the
+// caller's thread), and gives the results in the order of `refs`.
+// `starting`, when set, is called with a reference's index just before it
+// is read, from the thread that reads it.
 QList<std::optional<SessionInfo>> readAll(const QList<FileRef>& refs, int threads = 0,
-                                          const std::function<void(qsizetype index)>& starting = {});
+                                          const std::function<void(qsizetype index)>& starting = {},
+                                          Depth depth = Depth::full);
 
 // The transcript of a session's file, read by the reader of its source.
 QList<Entry> transcript(const SessionInfo& info, const QString& path);

@@ -47,13 +47,20 @@ void Scanner::touch(SessionInfo& info, const std::optional<QDateTime>& date)
         info.end = date;
 }
 
-void Scanner::addPrompt(SessionInfo& info, const QString& text)
+void Scanner::addPrompt(SessionInfo& info, const QString& text, Depth depth)
 {
     ++info.userCount;
     if (info.firstPrompt.isEmpty())
         info.firstPrompt = Text::graphemePrefix(text, kFirstPromptLimit);
-    if (info.prompts.size() < kPromptCount)
+    if (depth == Depth::full && info.prompts.size() < kPromptCount)
         info.prompts.append(Text::graphemePrefix(text, kPromptLimit));
+}
+
+bool Scanner::wantsPromptText(const SessionInfo& info, Depth depth)
+{
+    if (info.firstPrompt.isEmpty())
+        return true;
+    return depth == Depth::full && info.prompts.size() < kPromptCount;
 }
 
 bool Scanner::usableId(const QString& id)
@@ -93,18 +100,18 @@ QString Scanner::clip(const QString& text)
     return Text::graphemePrefix(text, kClipLimit) + u'\n' + QChar(0x2026) + tr_("(recortado)");
 }
 
-std::optional<SessionInfo> Scanner::read(const FileRef& ref)
+std::optional<SessionInfo> Scanner::read(const FileRef& ref, Depth depth)
 {
     std::optional<SessionInfo> info;
     switch (ref.source) {
     case Source::claude:
-        info = scanClaude(ref.path, ref.projectDir);
+        info = scanClaude(ref.path, ref.projectDir, depth);
         break;
     case Source::codex:
-        info = scanCodex(ref.path);
+        info = scanCodex(ref.path, depth);
         break;
     case Source::chatgpt:
-        info = scanChatGPT(ref.path);
+        info = scanChatGPT(ref.path, depth);
         break;
     }
     if (info) {
@@ -116,7 +123,7 @@ std::optional<SessionInfo> Scanner::read(const FileRef& ref)
 }
 
 QList<std::optional<SessionInfo>> Scanner::readAll(const QList<FileRef>& refs, int threads,
-                                                   const std::function<void(qsizetype index)>& starting)
+                                                   const std::function<void(qsizetype index)>& starting, Depth depth)
 {
     const qsizetype n = refs.size();
     std::vector<std::optional<SessionInfo>> results(static_cast<size_t>(n));
@@ -125,7 +132,7 @@ QList<std::optional<SessionInfo>> Scanner::readAll(const QList<FileRef>& refs, i
         [&](qsizetype i) {
             if (starting)
                 starting(i);
-            results[size_t(i)] = read(refs[i]);
+            results[size_t(i)] = read(refs[i], depth);
         },
         threads);
     QList<std::optional<SessionInfo>> out;

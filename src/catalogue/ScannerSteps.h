@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "catalogue/Scanner.h"
 #include "catalogue/SessionInfo.h"
 
 // Every non-empty line of a regular file, read in order into the calling
@@ -33,8 +34,13 @@ struct Attrs
 Attrs attrs(const QString& path);
 // Widens start/end to include `date`; no date changes nothing.
 void touch(SessionInfo& info, const std::optional<QDateTime>& date);
-// Counts one user message and keeps its text within the record's limits.
-void addPrompt(SessionInfo& info, const QString& text);
+// Counts one user message and keeps its text within the record's limits
+// (a listing keeps only the first prompt).
+void addPrompt(SessionInfo& info, const QString& text, Depth depth = Depth::full);
+// Whether addPrompt() would keep any of the next user message's text: not
+// once a listing has its first prompt, nor once a full read has its
+// prompts. A reader that is told no only counts the message.
+bool wantsPromptText(const SessionInfo& info, Depth depth);
 
 // An id that can safely name a session: not empty, not "." or "..". A file
 // named ".jsonl" or "..jsonl" would otherwise give a session whose id,

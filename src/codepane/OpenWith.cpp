@@ -10,9 +10,9 @@
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QUrl>
 
+#include "base/Pools.h"
 #include "terminals/ExternalTerminal.h"
 
 namespace {
@@ -354,6 +354,6 @@ bool OpenWith::open(const App& app, const QString& path)
     command.arguments = line->mid(1);
     command.workingDirectory = QFileInfo(path).absolutePath();
     // The start is watched for a moment; that wait belongs on a worker.
-    QThreadPool::globalInstance()->start([command] { ExternalTerminal::startDetached(command); });
+    Pools::start(Pools::children(), [command] { ExternalTerminal::startDetached(command); });
     return true;
 }

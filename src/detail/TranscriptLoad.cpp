@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detail/TranscriptLoad.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent>
 
+#include "base/Futures.h"
 #include "catalogue/Scanner.h"
 
 TranscriptLoad::TranscriptLoad(QObject* parent, Reader reader)
@@ -26,14 +26,12 @@ void TranscriptLoad::start(const SessionInfo& info, const QString& path)
     const quint64 generation = m_generation;
     const QString id = info.id;
     ++m_running;
-    auto* watcher = new QFutureWatcher<QList<Entry>>(this);
-    connect(watcher, &QFutureWatcher<QList<Entry>>::finished, this, [this, watcher, generation, id] {
-        watcher->deleteLater();
-        if (generation != m_generation || id != m_sessionId)
-            return;
-        --m_running;
-        Q_EMIT loaded(id, watcher->result());
-    });
     // The session and the path go by copy; nothing is shared while it runs.
-    watcher->setFuture(QtConcurrent::run([reader = m_reader, info, path] { return reader(info, path); }));
+    Futures::whenDone(QtConcurrent::run([reader = m_reader, info, path] { return reader(info, path); }), this,
+                      [this, generation, id](const QList<Entry>& entries) {
+                          if (generation != m_generation || id != m_sessionId)
+                              return;
+                          --m_running;
+                          Q_EMIT loaded(id, entries);
+                      });
 }

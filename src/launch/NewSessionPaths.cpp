@@ -96,5 +96,7 @@ void NewSessionPaths::rememberAutoVersion(const QString& folder)
     QString path = folder;
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
+    // The folder is versioned for this run either way; a failed write is the
+    // store's warning notice.
     (void)Settings::shared().addAutoVersionFolder(path);
 }

@@ -12,7 +12,6 @@
 #include <QIcon>
 #endif
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTranslator>
 
 #include "app/CliModes.h"
@@ -20,6 +19,7 @@
 #include "app/LinkArgument.h"
 #include "app/SchemeHandler.h"
 #include "base/L10n.h"
+#include "base/Pools.h"
 #include "catalogue/Paths.h"
 #include "selftest/SelfTest.h"
 #include "selftest/SmartModes.h"
@@ -165,8 +165,9 @@ int windowed(int argc, char** argv, const QStringList& args, QTextStream& err)
         err << instance.error() << '\n';
     QuorvantelApp application;
     // The file managers' entries reach this program through its scheme;
-    // claimed only while no handler is set, away from the GUI thread.
-    QThreadPool::globalInstance()->start([] { SchemeHandler::claimIfUnset(); });
+    // claimed only while no handler is set, away from the GUI thread (it
+    // runs xdg-mime).
+    Pools::start(Pools::children(), [] { SchemeHandler::claimIfUnset(); });
     QObject::connect(&instance, &SingleInstance::received, &application, &QuorvantelApp::handle);
     application.handle(addresses, token);
     return app.exec();

@@ -73,7 +73,9 @@ QList<QDateTime> datesOf(const QVariant& v)
 QString installId()
 {
     QString id;
-    Settings::shared().update(SettingKey::feedbackInstall, [&id](const QVariant& stored) {
+    // Not stored, the identifier is made again at the next start: a failed
+    // write is the store's warning notice.
+    (void)Settings::shared().update(SettingKey::feedbackInstall, [&id](const QVariant& stored) {
         if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()) {
             id = stored.toString();
             return stored;
@@ -169,7 +171,9 @@ std::optional<QString> perform(const QUrl& endpoint, const QByteArray& body)
         return connectionFailed();
     if (status.isValid() && status.toInt() == 200) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        Settings::shared().update(SettingKey::feedbackSent, [&now](const QVariant& stored) {
+        // The send counts towards the limits of this run either way; a
+        // failed write is the store's warning notice.
+        (void)Settings::shared().update(SettingKey::feedbackSent, [&now](const QVariant& stored) {
             QList<QDateTime> dates = datesOf(stored);
             dates.append(now);
             return QVariant(lastDates(dates));
@@ -249,9 +253,9 @@ QList<QDateTime> Feedback::history()
     return Settings::shared().feedbackSent();
 }
 
-void Feedback::setHistory(const QList<QDateTime>& dates)
+bool Feedback::setHistory(const QList<QDateTime>& dates)
 {
-    Settings::shared().setStored(SettingKey::feedbackSent, lastDates(dates));
+    return Settings::shared().setStored(SettingKey::feedbackSent, lastDates(dates));
 }
 
 QString Feedback::systemVersion()

@@ -47,8 +47,8 @@ bool validEmail(const QString& text);
 // The stored moments of accepted sends, oldest first; anything that is not
 // an array of dates reads as empty.
 QList<QDateTime> history();
-// Stores `dates`, cut to the last three.
-void setHistory(const QList<QDateTime>& dates);
+// Stores `dates`, cut to the last three; true when the file was written.
+[[nodiscard]] bool setHistory(const QList<QDateTime>& dates);
 
 // The running system's version as "major.minor.patch" (the kernel's release,
 // always three numbers, a missing part written as 0).

@@ -15,6 +15,7 @@
 
 #include "base/FileIO.h"
 #include "base/JsonNumbers.h"
+#include "base/L10n.h"
 #include "base/Logging.h"
 #include "base/SetAside.h"
 
@@ -236,7 +237,7 @@ bool Settings::contains(SettingKey key) const
     return stored(key).isValid();
 }
 
-bool Settings::storeLocked(const QString& name, const QVariant& value)
+Result<void> Settings::storeLocked(const QString& name, const QVariant& value)
 {
     if (value.isValid())
         m_values.insert(name, value);
@@ -253,18 +254,32 @@ bool Settings::storeLocked(const QString& name, const QVariant& value)
     }
     FileIO::SaveOptions opts;
     opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
+    auto saved = FileIO::saveAtomically(m_path, QJsonDocument(obj).toJson(QJsonDocument::Indented), opts);
     if (!saved.ok()) {
         qCWarning(lcSettings) << saved.error();
-        return false;
+        return saved;
     }
     m_stamp = stampOf(m_path);
-    return true;
+    return {};
+}
+
+// Outside the lock: the receivers may read the store again.
+void Settings::announce(SettingKey key, const Result<void>& written)
+{
+    Q_EMIT changed(key);
+    if (!written)
+        Q_EMIT writeFailed(key, failureText(written.error()));
+}
+
+QString Settings::failureText(const QString& reason)
+{
+    const QString text = tr_("No se pudieron guardar los ajustes: el cambio vale hasta que cierres la app.");
+    return reason.isEmpty() ? text : text + QLatin1Char(' ') + reason;
 }
 
 bool Settings::setStored(SettingKey key, const QVariant& value)
 {
-    bool written = false;
+    Result<void> written;
     {
         QMutexLocker lock(&m_mutex);
         // Start from what is on disk now, so a change made by another
@@ -272,13 +287,13 @@ bool Settings::setStored(SettingKey key, const QVariant& value)
         reloadIfChangedLocked();
         written = storeLocked(keyName(key), value);
     }
-    Q_EMIT changed(key);
-    return written;
+    announce(key, written);
+    return written.ok();
 }
 
 bool Settings::update(SettingKey key, const std::function<QVariant(const QVariant&)>& change)
 {
-    bool written = false;
+    Result<void> written;
     {
         QMutexLocker lock(&m_mutex);
         reloadIfChangedLocked();
@@ -289,8 +304,8 @@ bool Settings::update(SettingKey key, const std::function<QVariant(const QVarian
             return false;
         written = storeLocked(name, after);
     }
-    Q_EMIT changed(key);
-    return written;
+    announce(key, written);
+    return written.ok();
 }
 
 bool Settings::boolOr(SettingKey key, bool absent) const

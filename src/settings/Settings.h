@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "base/Result.h"
+
 // Every stored preference of the application. The names are the stored key
 // names and never change.
 enum class SettingKey {
@@ -79,8 +81,9 @@ public:
     QVariant stored(SettingKey key) const;
     bool contains(SettingKey key) const;
     // Every writer returns whether the file was written; on a failure the
-    // new value still counts for this run and a warning is logged.
-    bool setStored(SettingKey key, const QVariant& value);
+    // new value still counts for this run, a warning is logged and
+    // writeFailed() says why.
+    [[nodiscard]] bool setStored(SettingKey key, const QVariant& value);
 
     // Typed readers, each applying the value that counts when the key is
     // absent (and the key's coercions).
@@ -103,34 +106,42 @@ public:
     // The remembered frame of window `number`; absent when never stored or
     // not four whole numbers with a positive size.
     std::optional<QRect> windowFrame(int number) const;
-    bool setWindowFrame(int number, const QRect& frame);
+    [[nodiscard]] bool setWindowFrame(int number, const QRect& frame);
 
     // Typed writers.
-    bool setBool(SettingKey key, bool value);
-    bool setText(SettingKey key, const QString& value);
-    bool setTextList(SettingKey key, const QStringList& value);
-    bool setInteger(SettingKey key, qint64 value);
-    bool setNumber(SettingKey key, double value);
-    bool setDate(SettingKey key, const QDateTime& value);
-    bool setDates(SettingKey key, const QList<QDateTime>& value);
+    [[nodiscard]] bool setBool(SettingKey key, bool value);
+    [[nodiscard]] bool setText(SettingKey key, const QString& value);
+    [[nodiscard]] bool setTextList(SettingKey key, const QStringList& value);
+    [[nodiscard]] bool setInteger(SettingKey key, qint64 value);
+    [[nodiscard]] bool setNumber(SettingKey key, double value);
+    [[nodiscard]] bool setDate(SettingKey key, const QDateTime& value);
+    [[nodiscard]] bool setDates(SettingKey key, const QList<QDateTime>& value);
 
     // Reads the stored value of `key` (invalid when absent), hands it to
     // `change` and stores what it returns, all under the store's lock, so two
     // threads changing one array value never lose each other's change. An
     // unchanged result writes nothing and signals nothing; returns whether
     // a changed value was written. `change` must not call the store.
-    bool update(SettingKey key, const std::function<QVariant(const QVariant&)>& change);
+    [[nodiscard]] bool update(SettingKey key, const std::function<QVariant(const QVariant&)>& change);
 
     // Appends `path` to autoVersionFolders unless it is already there;
     // true when it was added and written.
-    bool addAutoVersionFolder(const QString& path);
+    [[nodiscard]] bool addAutoVersionFolder(const QString& path);
+
+    // The text the user is shown when the file could not be written, with
+    // the reason when there is one.
+    static QString failureText(const QString& reason);
 
 Q_SIGNALS:
     void changed(SettingKey key);
+    // The file could not be written for a change of `key`; `message` is the
+    // failureText() to show. Emitted on the writer's thread, after changed().
+    void writeFailed(SettingKey key, const QString& message);
 
 private:
     void reloadIfChangedLocked() const;
-    bool storeLocked(const QString& name, const QVariant& value);
+    Result<void> storeLocked(const QString& name, const QVariant& value);
+    void announce(SettingKey key, const Result<void>& written);
     bool boolOr(SettingKey key, bool absent) const;
 
     QString m_path;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sidebar/SessionRef.h"
 
-#include <QThreadPool>
+#include "base/Pools.h"
 
 void SessionSnapshot::take(const QList<SessionInfo>& sessions)
 {
@@ -9,8 +9,7 @@ void SessionSnapshot::take(const QList<SessionInfo>& sessions)
         return;
     // The copy let go may be the last holder of 20,000 records: it is freed
     // on the pool, not on the GUI thread.
-    QThreadPool::globalInstance()->start(
-        [gone = std::exchange(m_list, std::make_shared<const QList<SessionInfo>>(sessions))] {});
+    Pools::release(std::exchange(m_list, std::make_shared<const QList<SessionInfo>>(sessions)));
 }
 
 const QList<SessionInfo>& SessionSnapshot::list() const

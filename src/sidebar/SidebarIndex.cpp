@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include <QThreadPool>
-
+#include "base/Pools.h"
 #include "store/SessionList.h"
 #include "store/Store.h"
 
@@ -115,7 +114,7 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
     }
     // The list let go may hold the last records of an older snapshot: they
     // are freed on the pool, not on the GUI thread.
-    QThreadPool::globalInstance()->start([gone = std::exchange(m_list, std::move(list))] {});
+    Pools::release(std::exchange(m_list, std::move(list)));
     m_built = true;
 }
 

@@ -166,7 +166,7 @@ bool SmartRunner::send(const QString& text, std::optional<Route> force)
     m_session.turns << turn;
     const qsizetype index = m_session.turns.size() - 1;
     Q_EMIT sessionChanged();
-    save();
+    saveChanges();
 
     SmartProcess::Launch launch;
     launch.tool = chosen.source == Source::claude ? QStringLiteral("claude") : QStringLiteral("codex");
@@ -215,7 +215,7 @@ void SmartRunner::closeAtOnce(qsizetype index, const QString& output)
     turn.failed = true;
     turn.finished = true;
     Q_EMIT sessionChanged();
-    save();
+    saveChanges();
 }
 
 void SmartRunner::toolMissing(qsizetype index, Source source)
@@ -248,7 +248,7 @@ void SmartRunner::finish(qsizetype index, int status, const QString& errText)
     if (!SmartTurns::close(m_session, index, status, errText))
         return;
     Q_EMIT sessionChanged();
-    save();
+    saveChanges();
     if (!SmartTurns::versionsAfterTurns(m_session))
         return;
     const QString cwd = m_session.cwd;
@@ -282,6 +282,12 @@ bool SmartRunner::save() const
     const QString name = m_fileName.isEmpty() ? m_session.id + QLatin1String(".json") : m_fileName;
     const QString path = folder() + QLatin1Char('/') + name;
     return FileIO::saveAtomically(path, encodeSmartSession(m_session)).ok();
+}
+
+void SmartRunner::saveChanges()
+{
+    if (!save())
+        Q_EMIT saveFailed();
 }
 
 QList<SmartRunner*> SmartRunner::loadAll(QObject* parent)

@@ -56,7 +56,10 @@ public:
     // Writes the session as inteligente/<id>.json in the support folder,
     // creating the folder; a session whose id could name a path outside that
     // folder is not written. Returns whether the file was written.
-    bool save() const;
+    [[nodiscard]] bool save() const;
+    // save(), and saveFailed() when the file could not be written: how the
+    // runner's own changes and the views' are kept, so a failure is heard of.
+    void saveChanges();
 
     // session.complex for the complex route, session.simple for the simple.
     Engine engine(Route route) const;
@@ -98,6 +101,9 @@ Q_SIGNALS:
     // The background version after a turn has ended; `made` when git
     // recorded one.
     void versionFinished(bool made);
+    // saveChanges() could not write the session's file: what changed since
+    // the last write is lost when the program ends.
+    void saveFailed();
 
 private:
     void toolMissing(qsizetype index, Source source);

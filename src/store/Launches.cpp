@@ -95,8 +95,12 @@ void Launches::recoverOrphanFolders(const QList<SessionInfo>& sessions, const QL
     // works there, or until they are gone (one made again under that name
     // is a new folder); then they are forgotten.
     QStringList forgotten = ForgottenFolders::load();
-    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0)
-        (void)ForgottenFolders::save(forgotten);
+    if (forgotten.removeIf([&](const QString& f) { return used.contains(f) || !QFileInfo(f).isDir(); }) > 0) {
+        // Left in the file, a gone folder made again under its name would
+        // stay out of the recovery: the user is told.
+        if (const Result<void> saved = ForgottenFolders::save(forgotten); !saved)
+            m_notices.postWarning(saved.error());
+    }
     for (const QString& f : std::as_const(forgotten))
         used.insert(f);
     for (const PendingSession* p : std::as_const(m_pending))

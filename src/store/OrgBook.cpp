@@ -240,7 +240,8 @@ void OrgBook::forget(const QString& sessionId)
     m_waiting.remove(sessionId);
     Q_EMIT orgChanged();
     if (m_fileDamaged) {
-        save();
+        // A failed write is the warning notice.
+        (void)save();
         return;
     }
     orgWriter();

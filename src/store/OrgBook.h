@@ -63,7 +63,7 @@ public:
     // Returns once every typed write handed over is on disk (or refused).
     void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
-    bool save();
+    [[nodiscard]] bool save();
 
 Q_SIGNALS:
     // One session's data changed; sent before orgChanged.

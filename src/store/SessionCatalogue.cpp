@@ -3,15 +3,29 @@
 
 #include <memory>
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "base/FileIO.h"
+#include "base/Futures.h"
 #include "base/L10n.h"
+#include "base/Pools.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
 #include "smart/SmartRunner.h"
 #include "store/Rescan.h"
+
+namespace {
+
+// What a rescan hands the GUI thread: its output, the new list and what
+// changed in it.
+struct RescanResult
+{
+    Rescan::Output out;
+    QList<SessionInfo> list;
+    SessionChanges changes;
+};
+
+} // namespace
 
 SessionCatalogue::SessionCatalogue(const OrgMap& org, const QList<SmartRunner*>& smart, QObject* parent)
     : QObject(parent), m_org(org), m_smart(smart)
@@ -67,11 +81,11 @@ void SessionCatalogue::rescan(bool readCacheFirst)
     m_firstRescanBase = m_cacheGeneration;
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
-    // catalogue.
-    m_rescan = QtConcurrent::run([this, generation, readCacheFirst, input = std::move(input)]() mutable {
+    // catalogue (the cached list and the progress lines before the result).
+    QFuture<RescanResult> done = QtConcurrent::run([this, readCacheFirst, input = std::move(input)]() mutable {
         if (readCacheFirst)
             readScanCache(input);
-        const Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
+        Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
             QMetaObject::invokeMethod(
                 this,
                 [this, i, n] {
@@ -88,14 +102,13 @@ void SessionCatalogue::rescan(bool readCacheFirst)
         // thread only takes them in.
         QList<SessionInfo> list = out.cache.values();
         SessionChanges changes = SessionChanges::between(input.cache.values(), list);
-        QMetaObject::invokeMethod(
-            this,
-            [this, out, generation, readCacheFirst, list = std::move(list), changes = std::move(changes)]() mutable {
-                m_cacheFileStamp = out.cacheFileStamp;
-                publish(out.cache, std::move(list), out.tools, changes,
-                        readCacheFirst ? m_firstRescanBase : generation);
-            },
-            Qt::QueuedConnection);
+        return RescanResult{std::move(out), std::move(list), std::move(changes)};
+    });
+    m_rescan = QFuture<void>(done);
+    Futures::whenDone(done, this, [this, generation, readCacheFirst](RescanResult result) {
+        m_cacheFileStamp = result.out.cacheFileStamp;
+        publish(result.out.cache, std::move(result.list), result.out.tools, result.changes,
+                readCacheFirst ? m_firstRescanBase : generation);
     });
 }
 
@@ -185,7 +198,7 @@ void SessionCatalogue::replaceSessions(const ScanCacheMap& cache, QList<SessionI
     }
     // Whichever list and cache are no longer held may be the last holders
     // of 20,000 records: they are let go on the pool, not on this thread.
-    QThreadPool::globalInstance()->start([before = std::move(before), sessions = std::move(sessions)] {});
+    Pools::release(std::make_pair(std::move(before), std::move(sessions)));
     if (changes.isEmpty())
         return;
     Q_EMIT changedSessions(changes);
@@ -202,11 +215,12 @@ void SessionCatalogue::prepareSearch(const QList<SessionInfo>* candidates)
     QList<SessionInfo> missing = m_list.index().missing(candidates ? *candidates : m_sessions);
     if (missing.isEmpty())
         return;
-    m_searchPrep = QtConcurrent::run([this, missing = std::move(missing), org = m_org] {
-        auto built = std::make_shared<SearchIndex::Built>(SearchIndex::build(missing, org));
-        QMetaObject::invokeMethod(
-            this, [this, built] { m_list.index().adopt(std::move(*built)); }, Qt::QueuedConnection);
+    QFuture<std::shared_ptr<SearchIndex::Built>> built = QtConcurrent::run([missing = std::move(missing), org = m_org] {
+        return std::make_shared<SearchIndex::Built>(SearchIndex::build(missing, org));
     });
+    m_searchPrep = QFuture<void>(built);
+    Futures::whenDone(built, this,
+                      [this](const std::shared_ptr<SearchIndex::Built>& b) { m_list.index().adopt(std::move(*b)); });
 }
 
 // ---- deletion ----

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 
 #include "base/FileIO.h"
+#include "base/L10n.h"
+#include "base/Pools.h"
 #include "catalogue/BackgroundBackup.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
@@ -13,6 +15,7 @@
 #include "launch/LaunchFile.h"
 #include "launch/PendingMatch.h"
 #include "launch/PendingSession.h"
+#include "settings/Settings.h"
 #include "smart/SmartRunner.h"
 #include "terminals/TerminalSession.h"
 #include "usage/ClaudeLimits.h"
@@ -48,6 +51,8 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     connect(m_registry.get(), &TerminalRegistry::activeChanged, this, &Store::activeChanged);
     connect(m_registry.get(), &TerminalRegistry::windowClosed, this, &Store::windowClosed);
     m_smart = SmartRunner::loadAll(this);
+    for (SmartRunner* runner : std::as_const(m_smart))
+        watchSaves(runner);
     m_needsAccess = false;
     // Organisation data, taken in whole or not at all.
     m_orgBook = std::make_unique<OrgBook>(*m_notices, this);
@@ -72,11 +77,15 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     if (!m_needsAccess)
         m_catalogue->rescan(true);
     // The periodic backup runs systemctl, which blocks: off the GUI thread.
-    QThreadPool::globalInstance()->start([] { BackgroundBackup::installIfNeeded(); });
+    Pools::start(Pools::children(), [] { BackgroundBackup::installIfNeeded(); });
     // At quit only the running smart-mode turns are stopped.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Store::applicationQuitting);
     }
+    // A preference that could not be written is the warning notice, from
+    // whichever thread wrote it.
+    connect(&Settings::shared(), &Settings::writeFailed, this,
+            [this](SettingKey, const QString& message) { postWarning(message); });
     // The timers.
     m_timer = new QTimer(this);
     m_timer->setInterval(120 * 1000);
@@ -163,8 +172,18 @@ void Store::setSelectRequest(const std::optional<QString>& selection)
 void Store::addSmart(SmartRunner* runner)
 {
     runner->setParent(this);
+    watchSaves(runner);
     m_smart.prepend(runner);
     Q_EMIT smartChanged();
+}
+
+void Store::watchSaves(SmartRunner* runner)
+{
+    connect(runner, &SmartRunner::saveFailed, this, [this, runner] {
+        postWarning(tr_("No se pudieron guardar los últimos cambios de la sesión «%1»: se perderán al cerrar "
+                        "Quorvantel.")
+                        .arg(runner->session().name));
+    });
 }
 
 void Store::applicationQuitting()

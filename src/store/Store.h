@@ -163,7 +163,7 @@ public:
     // Returns once every typed write handed over is on disk (or refused).
     void waitForOrgWrites();
     // Writes the organisation data; a failure is posted as a warning.
-    bool save();
+    [[nodiscard]] bool save();
     // The new name is shown at once and written on the organisation
     // writer's thread; when the disk refuses it, the name shown before
     // comes back and the warning is posted.
@@ -319,6 +319,9 @@ private:
     // Removes the temporaries of interrupted writes of the support folder's
     // own files (organisation, cache, launches, capture file, smart sessions).
     static void removeStaleTemporaries();
+    // A smart session whose changes could not be written is the warning
+    // notice.
+    void watchSaves(SmartRunner* runner);
     // What follows a rescan's list: the tools it found, the launches it
     // lists, the orphan folders.
     void listPublished(const ToolCheck::Status& tools);

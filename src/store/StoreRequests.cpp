@@ -153,6 +153,7 @@ void Store::importFinished(bool ok, int count, const QString& failure)
     setProgress(QString());
     postNotice(ok ? tr_("Se importaron %1 conversaciones de ChatGPT.").arg(count) : failure);
     if (m_needsAccess) {
+        // A failed write is the warning notice, from the settings themselves.
         (void)Settings::shared().setBool(SettingKey::onboarded, true);
         setNeedsAccess(false);
     }

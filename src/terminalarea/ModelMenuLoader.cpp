@@ -2,8 +2,8 @@
 #include "terminalarea/ModelMenuLoader.h"
 
 #include <QFuture>
-#include <QFutureWatcher>
 
+#include "base/Futures.h"
 #include "store/Store.h"
 #include "usage/UsageStore.h"
 
@@ -51,16 +51,9 @@ void ModelMenuLoader::usageChanged()
 
 void ModelMenuLoader::load()
 {
-    // The watcher is this object's child: a loader deleted while the file
-    // is still being read takes the watcher with it, and the finished read
-    // then reports to no one.
-    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (!watcher->isCanceled())
-            apply(watcher->result());
-    });
-    watcher->setFuture(ModelMenuModel::readModel(m_store, m_session));
+    // A loader deleted while the file is still being read is told nothing.
+    Futures::whenDone(ModelMenuModel::readModel(m_store, m_session), this,
+                      [this](const std::optional<QString>& used) { apply(used); });
 }
 
 void ModelMenuLoader::apply(const std::optional<QString>& used)

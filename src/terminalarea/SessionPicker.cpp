@@ -19,8 +19,11 @@ QString SessionPicker::emptyText()
 
 QList<SessionInfo> SessionPicker::sessions(Store& store, const QString& query)
 {
+    // Positions first: only the records shown are copied.
     QList<SessionInfo> list;
-    for (const SessionInfo& s : store.filtered(Filter::all(), query)) {
+    const QList<SessionInfo>& all = store.sessions();
+    for (const SessionList::Listed& listed : store.listed(Filter::all(), query)) {
+        const SessionInfo& s = all.at(listed.index);
         if (s.source == Source::chatgpt)
             continue;
         list << s;

@@ -18,8 +18,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThreadPool>
 
+#include "base/Pools.h"
 #include "base/ExecStrings.h"
 #include "base/L10n.h"
 #include "base/Spawn.h"
@@ -253,7 +253,8 @@ std::optional<ExternalTerminal::Command> ExternalTerminal::commandFor(const QStr
 
 void ExternalTerminal::open(const QString& target)
 {
-    QThreadPool::globalInstance()->start([target] {
+    // Each attempt starts a terminal and watches its start for a moment.
+    Pools::start(Pools::children(), [target] {
         if (attempt(app(), target))
             return;
         // Once, with the default terminal, unless that is what just failed.

@@ -248,6 +248,7 @@ void TerminalScreen::feed(const char* input, size_t length)
                 pass();
                 m_sbCount = 0;
                 m_sbHead = 0;
+                logCleared();
                 m_changed = true;
             }
             break;

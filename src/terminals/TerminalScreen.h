@@ -145,6 +145,45 @@ public:
 
     // Set by every change of the cells or the cursor; cleared by the reader.
     bool takeChanged();
+    bool changed() const { return m_changed; }
+
+    // What a copy of the screen kept on another thread (TerminalSnapshot)
+    // is handed: the rows shown, the scroll-back lines since the last
+    // hand-over and the state around them. Its buffers go back and forth,
+    // so a hand-over allocates nothing once they have grown.
+    struct Frame
+    {
+        int rows = 0;
+        int cols = 0;
+        std::vector<Line> lines;
+        // The scroll-back since the last hand-over, applied in this order:
+        // emptied when `sbReset`; its newest `sbPulledBack` lines dropped
+        // (a resize brought them back onto the screen); then the `sbCount`
+        // lines of the ring `sbAdded` from `sbHead`, oldest first.
+        bool sbReset = false;
+        int sbPulledBack = 0;
+        std::vector<Line> sbAdded;
+        int sbHead = 0;
+        int sbCount = 0;
+        int64_t scrolledOut = 0;
+        int cursorRow = 0;
+        int cursorCol = 0;
+        bool cursorVisible = true;
+        bool cursorBlink = false;
+        CursorShape cursorShape = CursorShape::Block;
+        bool alt = false;
+        bool reverse = false;
+        Mouse mouse = Mouse::None;
+        QString title;
+        std::vector<QString> links; // hyperlink targets added since the last hand-over
+        bool changed = false;
+    };
+    // From now on the scroll-back lines are kept for hand-overs too, the
+    // newest `capacity` of them (the copy's own scroll-back).
+    void keepForHandOver(int capacity);
+    // Fills `frame` with the screen as it is and what changed since the
+    // last hand-over; clears the changed mark.
+    void handOver(Frame& frame);
 
     // The text of a line (trailing blanks dropped), for copying and tests.
     static QString text(const Line& line, int from = 0, int to = -1);
@@ -232,6 +271,18 @@ private:
     int m_lastGlyphLength = 0;    // 0: none, or one that takes no cell
     std::vector<QString> m_links; // hyperlink id - 1 -> target
     size_t m_linkBytes = 0;
+
+    // The scroll-back kept for the next hand-over (see Frame).
+    std::vector<Line> m_log;
+    int m_logCapacity = 0;
+    int m_logHead = 0;
+    int m_logCount = 0;
+    bool m_logReset = false;
+    int m_logPulledBack = 0;
+    size_t m_linksHanded = 0;
+    void logScrolled(const Line& line, int used);
+    void logCleared();
+    void logPulledBack(int lines);
 
     std::function<void(const char*, size_t)> m_output;
     std::function<void(const QString&)> m_titleChanged;

@@ -37,9 +37,13 @@ void TerminalScreen::resize(int rows, int cols)
 
 TerminalScreen::Line& TerminalScreen::lineAt(int row)
 {
-    if (m_alt)
-        return m_altLines[(m_altTop + row) % m_rows];
-    return m_main[(m_mainTop + row) % m_rows];
+    // row and the origin are both below m_rows: no division needed.
+    if (m_alt) {
+        const int at = m_altTop + row;
+        return m_altLines[size_t(at >= m_rows ? at - m_rows : at)];
+    }
+    const int at = m_mainTop + row;
+    return m_main[size_t(at >= m_rows ? at - m_rows : at)];
 }
 
 const TerminalScreen::Line& TerminalScreen::line(int row) const
@@ -94,12 +98,15 @@ void TerminalScreen::mendWide(Line& line, int from, int to)
 void TerminalScreen::pushScrollback(const Line& line)
 {
     ++m_scrolledOut;
-    if (m_sbCapacity == 0)
+    if (m_sbCapacity == 0 && m_logCapacity == 0)
         return;
     // Trailing blank cells with the default background are not kept.
     int used = int(line.cells.size());
     while (used > 0 && line.cells[used - 1] == Cell{})
         --used;
+    logScrolled(line, used);
+    if (m_sbCapacity == 0)
+        return;
     Line* slot;
     if (m_sbCount < m_sbCapacity) {
         slot = &m_sb[(m_sbHead + m_sbCount) % m_sbCapacity];
@@ -143,6 +150,99 @@ void TerminalScreen::fitBuffers(int rows, int cols, int pullBack)
     refit(m_altLines, m_altTop, m_alt ? drop : 0, 0);
     m_sbCount -= pullBack;
     m_scrolledOut -= pullBack;
+    logPulledBack(pullBack);
     m_rows = rows;
     m_cols = cols;
+}
+
+void TerminalScreen::keepForHandOver(int capacity)
+{
+    m_logCapacity = std::max(capacity, 0);
+    m_log.assign(size_t(m_logCapacity), Line{});
+    m_logHead = m_logCount = 0;
+    // The copy starts from nothing: what the scroll-back holds now goes over.
+    m_logReset = true;
+    m_logPulledBack = 0;
+    for (int i = std::max(0, m_sbCount - m_logCapacity); i < m_sbCount; ++i) {
+        const Line& line = m_sb[(m_sbHead + i) % m_sbCapacity];
+        logScrolled(line, int(line.cells.size()));
+    }
+    m_linksHanded = 0;
+}
+
+void TerminalScreen::logScrolled(const Line& line, int used)
+{
+    if (m_logCapacity == 0)
+        return;
+    Line* slot;
+    if (m_logCount < m_logCapacity) {
+        slot = &m_log[size_t((m_logHead + m_logCount) % m_logCapacity)];
+        ++m_logCount;
+    } else {
+        // A whole scroll-back of new lines: the copy's old ones all go.
+        slot = &m_log[size_t(m_logHead)];
+        m_logHead = (m_logHead + 1) % m_logCapacity;
+        m_logReset = true;
+        m_logPulledBack = 0;
+    }
+    slot->cells.assign(line.cells.begin(), line.cells.begin() + used);
+    slot->marks = line.marks;
+    slot->wrapped = line.wrapped;
+}
+
+void TerminalScreen::logCleared()
+{
+    m_logHead = m_logCount = 0;
+    m_logReset = true;
+    m_logPulledBack = 0;
+}
+
+void TerminalScreen::logPulledBack(int lines)
+{
+    if (m_logCapacity == 0)
+        return;
+    // The newest lines waiting go first; the rest were handed over already.
+    const int fromLog = std::min(lines, m_logCount);
+    m_logCount -= fromLog;
+    m_logPulledBack += lines - fromLog;
+}
+
+void TerminalScreen::handOver(Frame& frame)
+{
+    frame.rows = m_rows;
+    frame.cols = m_cols;
+    frame.lines.resize(size_t(m_rows));
+    for (int r = 0; r < m_rows; ++r) {
+        const Line& from = lineAt(r);
+        Line& to = frame.lines[size_t(r)];
+        to.cells.assign(from.cells.begin(), from.cells.end());
+        to.marks = from.marks;
+        to.wrapped = from.wrapped;
+    }
+    std::swap(frame.sbAdded, m_log);
+    if (int(m_log.size()) != m_logCapacity)
+        m_log.resize(size_t(m_logCapacity));
+    frame.sbReset = m_logReset;
+    frame.sbPulledBack = m_logPulledBack;
+    frame.sbHead = m_logHead;
+    frame.sbCount = m_logCount;
+    m_logReset = false;
+    m_logPulledBack = 0;
+    m_logHead = m_logCount = 0;
+    frame.scrolledOut = m_scrolledOut;
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    frame.cursorRow = pos.row;
+    frame.cursorCol = pos.col;
+    frame.cursorVisible = m_cursorVisible;
+    frame.cursorBlink = m_cursorBlink;
+    frame.cursorShape = m_cursorShape;
+    frame.alt = m_alt;
+    frame.reverse = m_reverse;
+    frame.mouse = m_mouse;
+    frame.title = m_title;
+    frame.links.assign(m_links.begin() + std::ptrdiff_t(m_linksHanded), m_links.end());
+    m_linksHanded = m_links.size();
+    frame.changed = m_changed;
+    m_changed = false;
 }

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include "base/Pools.h"
@@ -33,12 +32,8 @@
 
 namespace {
 
-// Most output parsed in one event-loop turn, by time and by bytes; the
-// rest waits for the next turn, so input and painting go on during a flood.
-// The byte bound keeps a turn short even when the loop serves the terminal
-// twice before a timer or a repaint gets its go.
-constexpr qint64 kSliceMs = 8;
-constexpr qint64 kSliceBytes = 128 * 1024;
+// Lines of scroll-back a terminal keeps.
+constexpr int kScrollbackLines = 10000;
 constexpr int kKillDelayMs = 2000;
 constexpr int kSubmitDelayMs = 400;
 const QByteArray kPasteStart = QByteArrayLiteral("\x1b[200~");
@@ -162,17 +157,19 @@ private:
 } // namespace
 
 TerminalSession::TerminalSession(const QString& sessionId, QObject* parent)
-    : QObject(parent), m_sessionId(sessionId), m_screen(std::make_unique<TerminalScreen>(24, 80))
+    : QObject(parent), m_sessionId(sessionId), m_snapshot(24, 80, kScrollbackLines)
 {
     m_shell = resolveShell(toolEnvironment());
-    m_screen->setOutput([this](const char* data, size_t len) { sendBytes(QByteArray(data, qsizetype(len))); });
-    m_screen->setBell([this] { emit bellRang(); });
-    m_screen->setTitleChanged([this](const QString& title) {
-        if (title == m_title)
-            return;
-        m_title = title;
-        emit titleChanged(title);
-    });
+    // The thread's reports become calls on this object's thread; one
+    // hand-over waits at a time, so one call per hand-over.
+    TerminalWorker::Events events;
+    events.handedOver = [this] {
+        QMetaObject::invokeMethod(this, &TerminalSession::takeHandOver, Qt::QueuedConnection);
+    };
+    events.bell = [this] { QMetaObject::invokeMethod(this, &TerminalSession::bellRang, Qt::QueuedConnection); };
+    events.gone = [this] { QMetaObject::invokeMethod(this, &TerminalSession::childGone, Qt::QueuedConnection); };
+    m_worker =
+        std::make_unique<TerminalWorker>(m_snapshot.rows(), m_snapshot.cols(), kScrollbackLines, std::move(events));
 }
 
 TerminalSession::~TerminalSession()
@@ -315,23 +312,17 @@ void TerminalSession::start(const QString& directory, const std::optional<QStrin
     options.argv0 = launch.argv0;
     options.environment = CleanEnv::entries(launch.environment);
     options.directory = directory;
-    options.rows = m_screen->rows();
-    options.cols = m_screen->cols();
+    options.rows = m_snapshot.rows();
+    options.cols = m_snapshot.cols();
     const Result<void> started = m_pty->start(options);
     if (!started) {
         // Shown in the terminal itself, the way a failed program would.
-        const QByteArray message = started.error().toUtf8() + "\r\n";
-        m_screen->feed(message.constData(), size_t(message.size()));
-        emit screenChanged();
+        feed(started.error().toUtf8() + "\r\n");
         m_running = true;
         emit runningChanged(true);
         return;
     }
-    m_readNotifier = new QSocketNotifier(m_pty->fd(), QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &TerminalSession::readOutput);
-    m_writeNotifier = new QSocketNotifier(m_pty->fd(), QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &TerminalSession::flushInput);
+    m_worker->attach(m_pty->fd());
     // The shell may end while a program it left behind keeps the terminal
     // open; the child is looked for now and then as well.
     m_childTimer = new QTimer(this);
@@ -342,45 +333,30 @@ void TerminalSession::start(const QString& directory, const std::optional<QStrin
     emit runningChanged(true);
 }
 
-void TerminalSession::readOutput()
+void TerminalSession::takeHandOver()
 {
-    if (!m_pty || m_pty->fd() < 0)
+    if (!m_worker->take(m_handOver))
         return;
-    QElapsedTimer clock;
-    clock.start();
-    static thread_local char buffer[1 << 16];
-    qint64 taken = 0;
-    for (;;) {
-        const ssize_t n = ::read(m_pty->fd(), buffer, sizeof buffer);
-        if (n > 0) {
-            m_screen->feed(buffer, size_t(n));
-            taken += n;
-            if (clock.elapsed() >= kSliceMs || taken >= kSliceBytes)
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        // End of file or EIO: no process holds the terminal any more.
-        if (m_screen->takeChanged())
-            emit screenChanged();
-        childGone();
-        return;
+    // A frame made before the emulation took the size asked for last keeps
+    // the size shown.
+    m_snapshot.take(m_handOver.frame, m_handOver.resized != m_resizes);
+    if (m_snapshot.title() != m_title) {
+        m_title = m_snapshot.title();
+        emit titleChanged(m_title);
     }
-    if (m_screen->takeChanged())
+    if (m_snapshot.takeChanged())
         emit screenChanged();
+    if (m_reapedStatus && m_handOver.drained == m_drains)
+        ended(*m_reapedStatus);
 }
 
 void TerminalSession::childGone()
 {
-    if (m_readNotifier)
-        m_readNotifier->setEnabled(false);
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(false);
+    if (m_gone)
+        return;
+    m_gone = true;
     checkChild();
-    if (m_childTimer && !m_pty->reaped())
+    if (m_childTimer && m_pty && !m_pty->reaped())
         m_childTimer->setInterval(20);
 }
 
@@ -392,15 +368,20 @@ void TerminalSession::checkChild()
     if (!status)
         return;
     m_childTimer->stop();
-    m_exitCode = *status;
     // Output still buffered in the terminal is shown before the end.
-    if (m_readNotifier && m_readNotifier->isEnabled())
-        readOutput();
+    m_reapedStatus = *status;
+    m_worker->drain(++m_drains);
+}
+
+void TerminalSession::ended(int status)
+{
+    m_reapedStatus.reset();
+    m_exitCode = status;
     if (m_running) {
         m_running = false;
         emit runningChanged(false);
     }
-    emit finished(*status);
+    emit finished(status);
 }
 
 void TerminalSession::stop()
@@ -509,40 +490,57 @@ void TerminalSession::sendBytes(const QByteArray& bytes)
 {
     if (!m_pty || m_pty->fd() < 0 || bytes.isEmpty())
         return;
-    m_pendingInput.append(bytes);
-    flushInput();
+    m_worker->send(bytes.toStdString());
 }
 
-void TerminalSession::flushInput()
+void TerminalSession::sendKey(TerminalScreen::Key key, int mods)
 {
-    if (!m_pty || m_pty->fd() < 0) {
-        m_pendingInput.clear();
-        return;
-    }
-    while (!m_pendingInput.isEmpty()) {
-        const ssize_t n = ::write(m_pty->fd(), m_pendingInput.constData(), size_t(m_pendingInput.size()));
-        if (n > 0) {
-            m_pendingInput.remove(0, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        m_pendingInput.clear(); // the terminal is gone
-        break;
-    }
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(!m_pendingInput.isEmpty());
+    m_worker->post([key, mods](TerminalScreen& s) { s.sendKey(key, mods); });
+}
+
+void TerminalSession::sendChar(char32_t ch, int mods)
+{
+    m_worker->post([ch, mods](TerminalScreen& s) { s.sendChar(ch, mods); });
+}
+
+void TerminalSession::startPaste()
+{
+    m_worker->post([](TerminalScreen& s) { s.startPaste(); });
+}
+
+void TerminalSession::endPaste()
+{
+    m_worker->post([](TerminalScreen& s) { s.endPaste(); });
+}
+
+void TerminalSession::mouseMove(int row, int col, int mods)
+{
+    m_worker->post([row, col, mods](TerminalScreen& s) { s.mouseMove(row, col, mods); });
+}
+
+void TerminalSession::mouseButton(int button, bool pressed, int mods)
+{
+    m_worker->post([button, pressed, mods](TerminalScreen& s) { s.mouseButton(button, pressed, mods); });
+}
+
+void TerminalSession::focusChanged(bool in)
+{
+    m_worker->post([in](TerminalScreen& s) { s.focusChanged(in); });
+}
+
+void TerminalSession::feed(const QByteArray& bytes)
+{
+    m_worker->post([bytes](TerminalScreen& s) { s.feed(bytes.constData(), size_t(bytes.size())); });
 }
 
 void TerminalSession::resize(int rows, int cols)
 {
-    m_screen->resize(rows, cols);
-    if (m_pty)
-        m_pty->resize(m_screen->rows(), m_screen->cols());
-    if (m_screen->takeChanged())
-        emit screenChanged();
+    rows = std::max(rows, 1);
+    cols = std::max(cols, 1);
+    if (rows == m_snapshot.rows() && cols == m_snapshot.cols())
+        return;
+    m_snapshot.setSize(rows, cols);
+    m_worker->resize(rows, cols, ++m_resizes);
 }
 
 int TerminalSession::shellPid() const

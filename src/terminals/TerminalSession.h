@@ -16,10 +16,13 @@
 #include <QUrl>
 #include <QUuid>
 
-class QSocketNotifier;
+#include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSnapshot.h"
+#include "terminals/TerminalWorker.h"
+
 class QTimer;
 class Pty;
-class TerminalScreen;
+class TerminalWorker;
 
 // One embedded terminal: the user's login shell, optionally running an AI
 // tool first, on a pseudo-terminal. Its process, emulation and screen live
@@ -27,9 +30,11 @@ class TerminalScreen;
 // paints the screen and sends input, and can move between panes while the
 // process goes on.
 //
-// The terminal's output is read on the GUI thread in bounded slices (a few
-// milliseconds per event-loop turn), so a flood of output never holds the
-// window; views repaint on screenChanged, coalesced on their side.
+// The terminal's output is read and parsed on a thread of its own
+// (TerminalWorker), which also writes what is sent to the program; the GUI
+// thread keeps a copy of the screen (TerminalSnapshot), renewed from the
+// thread's hand-overs, so a flood of output never holds the window; views
+// repaint on screenChanged, coalesced on their side.
 class TerminalSession final : public QObject
 {
     Q_OBJECT
@@ -100,11 +105,24 @@ public:
 
     void sendBytes(const QByteArray& bytes);
     void sendText(const QString& text);
+    // Input from the user, encoded the way the program asked for (see
+    // TerminalScreen), in order with the bytes sent.
+    void sendKey(TerminalScreen::Key key, int mods);
+    void sendChar(char32_t ch, int mods);
+    void startPaste();
+    void endPaste();
+    void mouseMove(int row, int col, int mods);
+    void mouseButton(int button, bool pressed, int mods);
+    void focusChanged(bool in);
+    // Bytes taken as if the program had printed them (tests, messages of
+    // the terminal itself).
+    void feed(const QByteArray& bytes);
 
-    // The emulation, for views and tests.
-    TerminalScreen& screen() { return *m_screen; }
-    const TerminalScreen& screen() const { return *m_screen; }
-    // Resizes the emulation and the pseudo-terminal (the program gets SIGWINCH).
+    // The screen as last handed over by the terminal's thread, for views
+    // and tests.
+    const TerminalSnapshot& screen() const { return m_snapshot; }
+    // Resizes the emulation and the pseudo-terminal (the program gets
+    // SIGWINCH); screen() has the new size at once, its cells follow.
     void resize(int rows, int cols);
     int shellPid() const;
     int ptyFd() const;
@@ -143,10 +161,10 @@ signals:
     void keyboardAsked();
 
 private:
-    void readOutput();
-    void flushInput();
+    void takeHandOver();
     void childGone();
     void checkChild();
+    void ended(int status);
 
     const QString m_sessionId;
     QUuid m_uid = QUuid::createUuid();
@@ -162,9 +180,13 @@ private:
     std::optional<int> m_exitCode;
 
     std::unique_ptr<Pty> m_pty;
-    std::unique_ptr<TerminalScreen> m_screen;
-    QSocketNotifier* m_readNotifier = nullptr;
-    QSocketNotifier* m_writeNotifier = nullptr;
+    TerminalSnapshot m_snapshot;
+    TerminalWorker::HandOver m_handOver; // the buffers of the next one
+    uint64_t m_resizes = 0;
+    uint64_t m_drains = 0;
+    std::optional<int> m_reapedStatus; // waiting for the terminal's last output
+    bool m_gone = false;
     QTimer* m_childTimer = nullptr;
-    QByteArray m_pendingInput;
+    // Last: its thread stops first, before anything it reports to goes.
+    std::unique_ptr<TerminalWorker> m_worker;
 };

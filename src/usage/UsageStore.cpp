@@ -5,8 +5,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "usage/ClaudeLimits.h"
@@ -84,19 +85,14 @@ void UsageStore::refresh(bool force)
     const QString codexRoot = Paths::codexDir() + QLatin1String("/sessions");
     const QDateTime now = m_clock();
     const std::shared_ptr<UsageReader> reader = m_reader;
-    const QPointer<UsageStore> self(this);
-    m_worker.start([reader, claudeRoot, codexRoot, now, self] {
-        UsageSnapshot snapshot = reader->read(claudeRoot, codexRoot, now);
-        snapshot.buildIndex();
-        // Handed back to the main thread; dropped when the store is gone.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, snapshot = std::move(snapshot)]() mutable {
-                if (self)
-                    self->finish(std::move(snapshot));
-            },
-            Qt::QueuedConnection);
-    });
+    // Handed back to the main thread; dropped when the store is gone.
+    Futures::whenDone(QtConcurrent::run(&m_worker,
+                                        [reader, claudeRoot, codexRoot, now] {
+                                            UsageSnapshot snapshot = reader->read(claudeRoot, codexRoot, now);
+                                            snapshot.buildIndex();
+                                            return snapshot;
+                                        }),
+                      this, [this](UsageSnapshot snapshot) { finish(std::move(snapshot)); });
 }
 
 void UsageStore::finish(UsageSnapshot snapshot)

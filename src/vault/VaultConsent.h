@@ -31,7 +31,7 @@ QList<Point> points();
 
 // Records the acceptance at `now`. Returns whether the store was written;
 // the values count for this run either way.
-bool accept(Settings& settings, const QDateTime& now = QDateTime::currentDateTime());
+[[nodiscard]] bool accept(Settings& settings, const QDateTime& now = QDateTime::currentDateTime());
 
 // The version accepted: 0 before any acceptance.
 int version(const Settings& settings);

@@ -30,7 +30,7 @@ Result<void, VaultFailure> store(const QString& collection, const QByteArray& ke
 Result<std::optional<SecretBytes>, VaultFailure> lookup(const QByteArray& keyId);
 // Removes the items stored under `keyId`; false when the service could not
 // be asked.
-bool remove(const QByteArray& keyId);
+[[nodiscard]] bool remove(const QByteArray& keyId);
 // A Secret Service runs on the session bus or can be started by it.
 bool answers();
 

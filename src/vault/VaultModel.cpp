@@ -248,6 +248,7 @@ void VaultModel::deleteItem(const VaultItem& item)
 {
     QList<VaultItem> list = m_items;
     list.removeIf([&](const VaultItem& i) { return i.id == item.id; });
+    // A failure keeps the element and is the model's message.
     (void)persist(list);
 }
 

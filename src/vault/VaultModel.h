@@ -71,7 +71,7 @@ public:
     void create(const QString& password);
     // Stores a new or changed element (with `updated` set to now) in place
     // of the one with its id, or at the end; true when the file was written.
-    bool put(const VaultItem& item);
+    [[nodiscard]] bool put(const VaultItem& item);
     // Removes the elements with this element's id and writes the vault.
     void deleteItem(const VaultItem& item);
     // Switches the quick unlock on (needs an opened vault) or off. Switching
@@ -124,7 +124,7 @@ private:
     void run(bool biometric, Operation operation);
     void finish(bool biometric, Result<OpenedVault, VaultFailure> outcome);
     void open(VaultSession session, QList<VaultItem> items);
-    bool persist(const QList<VaultItem>& items);
+    [[nodiscard]] bool persist(const QList<VaultItem>& items);
     void countWrongPassword();
     void setChangingPassword(bool value);
 

@@ -7,11 +7,10 @@
 
 #include <QFileInfo>
 #include <QFuture>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "base/Futures.h"
 #include "base/L10n.h"
 #include "settings/Settings.h"
 #include "workspace/DiffEngine.h"
@@ -94,11 +93,12 @@ CodeView::~CodeView() = default;
 void CodeView::wireFiles()
 {
     m_files.hooks.open = [this](const QString& path) { open(path); };
-    m_files.hooks.save = [this] { save(); };
+    // How a save went is this model's message.
+    m_files.hooks.save = [this] { (void)save(); };
     m_files.hooks.closeTab = [this](const QString& tab, bool saving) { closeTab(tab, saving); };
     m_files.hooks.reloadVersions = [this] { reloadVersions(); };
     m_files.hooks.copyInBackground = [this](const QString& from, const QString& to, std::function<void(bool)> done) {
-        inBackground<bool>([from, to] { return FileWorkspace::copyItem(from, to); },
+        inBackground<bool>([from, to] { return ProjectFiles::copyItem(from, to); },
                            [this, done = std::move(done)](bool copied) {
                                done(copied);
                                Q_EMIT updated();
@@ -109,27 +109,17 @@ void CodeView::wireFiles()
 template <typename T, typename Work, typename Done>
 void CodeView::inBackground(Work work, Done done)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    auto* watcher = new QFutureWatcher<T>(this);
     ++m_inFlight;
-    // The watcher belongs to this model: when the model goes first, the
-    // result is never delivered, and the worker only ever touches the
-    // promise it shares.
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)]() mutable {
-        --m_inFlight;
-        const T result = watcher->future().resultCount() > 0 ? watcher->result() : T{};
-        watcher->deleteLater();
-        done(result);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
+    // When the model goes first, the result is never delivered; the work
+    // only ever touches what it was given.
+    Futures::whenDone(QtConcurrent::run(std::move(work)), this,
+                      [this, done = std::move(done)](const T& result) mutable {
+                          --m_inFlight;
+                          done(result);
+                      });
 }
 
-void CodeView::withFiles(const std::function<void(FileWorkspace&)>& operation)
+void CodeView::withFiles(const std::function<void(ProjectFiles&)>& operation)
 {
     operation(m_files);
     Q_EMIT updated();
@@ -283,8 +273,9 @@ void CodeView::resolveExternalChange(ExternalChoice choice)
     }
     switch (choice) {
     case ExternalChoice::overwrite:
+        // How the write went is this model's message.
         if (m_files.text != m_files.original)
-            writeSelected();
+            (void)writeSelected();
         break;
     case ExternalChoice::takeDisk:
         readSelected(*asked);
@@ -480,7 +471,9 @@ bool CodeView::showMinimap() const
 
 void CodeView::toggleMinimap()
 {
-    m_settings.setBool(SettingKey::ideMinimap, !showMinimap());
+    // A failed write is the store's warning notice; the choice counts for
+    // this run.
+    (void)m_settings.setBool(SettingKey::ideMinimap, !showMinimap());
     Q_EMIT updated();
 }
 
@@ -569,9 +562,11 @@ void CodeView::dragChanged(double translation)
 
 void CodeView::dragEnded()
 {
-    // The settings file is written once per drag, not at every move.
+    // The settings file is written once per drag, not at every move. A
+    // failed write is the store's warning notice; the width counts for this
+    // run.
     if (m_dragWidth)
-        m_settings.setNumber(SettingKey::ideSidebarWidth, *m_dragWidth);
+        (void)m_settings.setNumber(SettingKey::ideSidebarWidth, *m_dragWidth);
     m_dragStart.reset();
     m_dragWidth.reset();
     Q_EMIT updated();

@@ -13,7 +13,7 @@
 #include "workspace/DiffRow.h"
 #include "workspace/EditorFile.h"
 #include "workspace/FileKind.h"
-#include "workspace/FileWorkspace.h"
+#include "workspace/ProjectFiles.h"
 #include "workspace/Git.h"
 
 class QTimer;
@@ -26,7 +26,7 @@ class Settings;
 // draw it and call its operations; nothing here draws.
 //
 // The file side (tree, tabs, selection, buffer, language overrides, status
-// message and the file operations) is the `FileWorkspace` returned by
+// message and the file operations) is the `ProjectFiles` returned by
 // files(); its hooks for opening, saving, closing tabs and reloading the
 // versions are wired to this model. The host still answers its hooks for
 // the chat terminals, the clipboard and the Trash.
@@ -130,10 +130,10 @@ public:
     Hooks& hooks() { return m_hooks; }
 
     // ---- the file side -----------------------------------------------
-    const FileWorkspace& files() const { return m_files; }
+    const ProjectFiles& files() const { return m_files; }
     // Runs one of the file operations (create, rename, paste, trash, add to
     // the chat...) and announces the change.
-    void withFiles(const std::function<void(FileWorkspace&)>& operation);
+    void withFiles(const std::function<void(ProjectFiles&)>& operation);
 
     const QString& root() const { return m_files.root; }
     bool compact() const { return m_compact; }
@@ -166,7 +166,7 @@ public:
     // Writes the buffer of the selected file; true when it was written.
     // When the file changed on disk since it was read, nothing is written:
     // the question goes to Hooks::externalChange and false is returned.
-    bool save();
+    [[nodiscard]] bool save();
     // The file whose save waits for the user's answer, if any.
     const std::optional<QString>& externalChange() const { return m_externalChange; }
     void resolveExternalChange(ExternalChoice choice);
@@ -282,12 +282,12 @@ private:
     void openChecked(const QString& path);
     bool leaveSelected();
     void readSelected(const QString& path);
-    bool writeSelected();
+    [[nodiscard]] bool writeSelected();
     void applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree);
     template <typename T, typename Work, typename Done>
     void inBackground(Work work, Done done);
 
-    FileWorkspace m_files;
+    ProjectFiles m_files;
     Settings& m_settings;
     GitOps m_git;
     Hooks m_hooks;

@@ -59,6 +59,6 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes);
 // then gives the new file the old one's permission bits. Refuses a file the
 // user may not write and a folder that no longer exists; false on any
 // failure, and then the file on disk is as it was.
-bool save(const QString& path, const QString& text);
+[[nodiscard]] bool save(const QString& path, const QString& text);
 
 } // namespace EditorFile

@@ -14,6 +14,6 @@ QString homeTrash();
 // are made first (mode 0700), because without them the move does not reach
 // the Trash. True only when the item has left its place and stands in the
 // Trash; `inTrash` then receives its new path.
-bool move(const QString& path, QString* inTrash = nullptr);
+[[nodiscard]] bool move(const QString& path, QString* inTrash = nullptr);
 
 } // namespace Trash

@@ -109,7 +109,7 @@ TEST_F(BackgroundBackupTest, SwitchingOffStopsAndRemovesTheUnitsAndNothingComesB
 {
     BackgroundBackup::installIfNeeded();
     calls.clear();
-    BackgroundBackup::setEnabled(false);
+    ASSERT_TRUE(BackgroundBackup::setEnabled(false));
     EXPECT_FALSE(BackgroundBackup::enabled());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("disable --now ") + timer, QStringLiteral("daemon-reload")}));
     EXPECT_FALSE(QFileInfo::exists(BackgroundBackup::serviceFile()));
@@ -120,7 +120,7 @@ TEST_F(BackgroundBackupTest, SwitchingOffStopsAndRemovesTheUnitsAndNothingComesB
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(BackgroundBackup::serviceFile()));
 
-    BackgroundBackup::setEnabled(true);
+    ASSERT_TRUE(BackgroundBackup::setEnabled(true));
     EXPECT_TRUE(Settings::shared().stored(SettingKey::backgroundBackup).toBool());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("daemon-reload"), QStringLiteral("enable --now ") + timer}));
 }
@@ -133,14 +133,14 @@ TEST_F(BackgroundBackupTest, ABuildTreeInstallsNothingButCanStillSwitchOff)
     EXPECT_FALSE(QFileInfo::exists(units()));
 
     writeFile(BackgroundBackup::timerFile(), expectedTimer.toUtf8());
-    BackgroundBackup::setEnabled(false);
+    ASSERT_TRUE(BackgroundBackup::setEnabled(false));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("disable --now ") + timer, QStringLiteral("daemon-reload")}));
     EXPECT_FALSE(QFileInfo::exists(BackgroundBackup::timerFile()));
 }
 
 TEST_F(BackgroundBackupTest, AStoredValueThatIsNoBooleanCountsAsOn)
 {
-    Settings::shared().setStored(SettingKey::backgroundBackup, QStringLiteral("no"));
+    EXPECT_TRUE(Settings::shared().setStored(SettingKey::backgroundBackup, QStringLiteral("no")));
     EXPECT_TRUE(BackgroundBackup::enabled());
     BackgroundBackup::installIfNeeded();
     EXPECT_TRUE(QFileInfo::exists(BackgroundBackup::serviceFile()));
@@ -261,7 +261,7 @@ TEST_F(BackgroundBackupTest, TheRealRunnerCallsSystemctlUserOnlyWithoutAHomeOver
     EXPECT_FALSE(QFileInfo::exists(log));
 
     qunsetenv("QUORVANTEL_HOME");
-    BackgroundBackup::setEnabled(false);
+    ASSERT_TRUE(BackgroundBackup::setEnabled(false));
     EXPECT_EQ(readFile(log), "--user disable --now " + timer.toUtf8() + "\n--user daemon-reload\n");
 }
 

@@ -63,6 +63,29 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
          qsl({"user:mira\n[imagen]"})},
         {"list with a non-object", {user(R"([{"type":"text","text":"mira"},"suelto"])")}, 0, 0, {}, {}},
         {"blanks", {user(R"("  \n\t ")")}, 0, 0, {}, {}},
+        {"blanks beyond ASCII", {user(R"("\u00a0\u2003 ")")}, 0, 0, {}, {}},
+        {"markup after blanks beyond ASCII", {user(R"("\u00a0 \u3000<x>")")}, 0, 0, {}, {}},
+        {"text after blanks beyond ASCII", {user(R"("\u2003hola")")}, 1, 0, qsl({"hola"}), qsl({"user:hola"})},
+        {"markup after a blank piece",
+         {user(R"([{"type":"text","text":" \n"},{"type":"text","text":"<x>"}])")},
+         0,
+         0,
+         {},
+         {}},
+        {"image after a blank piece",
+         {user(R"([{"type":"text","text":"\u00a0"},{"type":"image"}])")},
+         1,
+         0,
+         qsl({"[imagen]"}),
+         qsl({"user:[imagen]"})},
+        {"not text", {user("42"), user(R"([{"type":"text"}])")}, 0, 0, {}, {}},
+        {"skill text after blanks", {user(R"(" \tBase directory for this skill: /x")")}, 0, 0, {}, {}},
+        {"skill words across pieces",
+         {user(R"([{"type":"text","text":"Base directory for this"},{"type":"text","text":" skill"}])")},
+         1,
+         0,
+         qsl({"Base directory for this\n skill"}),
+         qsl({"user:Base directory for this\n skill"})},
         {"trimmed", {user(R"(" palabra \n")")}, 1, 0, qsl({"palabra"}), qsl({"user:palabra"})},
         {"meta", {user(R"("hola")", R"(,"isMeta":true)")}, 0, 0, {}, {}},
         {"skill text", {user(R"("Base directory for this skill: /x")")}, 0, 0, {}, {}},
@@ -118,11 +141,16 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
          qsl({"ok"}),
          qsl({"user:ok"})},
     };
+    const auto scan = [](const QString& path, Scanner::Depth depth) {
+        return Scanner::scanClaude(path, QStringLiteral("-p"), depth);
+    };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeLines(projectFile(QStringLiteral("s.jsonl")), c.lines);
         expectScan(Scanner::scanClaude(path, QStringLiteral("-p")), c.users, c.assistants, c.prompts);
         EXPECT_EQ(transcriptOf(Source::claude, path), c.transcript);
+        expectListingAgrees(path, scan);
+        expectCountedAfterPrompts(c, user(R"("primero")"), projectFile(QStringLiteral("after.jsonl")), scan);
     }
 }
 

@@ -72,6 +72,39 @@ TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
          0,
          {},
          {}},
+        {"markup and agents text after blanks beyond ASCII",
+         {userMsg(R"([{"type":"input_text","text":"\u00a0<x>"},{"type":"input_text","text":"\u2003# AGENTS.md"},)"
+                  R"({"type":"input_text","text":"\u3000"}])")},
+         0,
+         0,
+         {},
+         {}},
+        {"text after blanks beyond ASCII",
+         {userMsg(R"([{"type":"input_text","text":" "},{"type":"input_text","text":"\u00a0hola"}])")},
+         1,
+         0,
+         qsl({"hola"}),
+         qsl({"user:hola"})},
+        {"answer of blanks beyond ASCII",
+         {assistantMsg(R"([{"type":"output_text","text":"\u00a0\u2003"}])")},
+         0,
+         0,
+         {},
+         {}},
+        {"answer after blanks beyond ASCII",
+         {assistantMsg(R"([{"type":"output_text","text":"\u00a0"},{"type":"output_text","text":"\u2003s\u00ed"}])")},
+         0,
+         1,
+         {},
+         qsl({"assistant:\u00a0\n\u2003s\u00ed"})},
+        {"short lines beside a message",
+         {item(R"({"type":"function_call_output","call_id":"c","output":"\u0022message\u0022"})"),
+          userMsg(R"([{"type":"input_text","text":"hola"}])"),
+          item(R"({"type":"\u006dessage","role":"assistant","content":[{"type":"output_text","text":"escapado"}]})")},
+         1,
+         1,
+         qsl({"hola"}),
+         qsl({"user:hola", "assistant:escapado"})},
         {"blank answer",
          {assistantMsg(R"([{"type":"output_text","text":"  "},{"type":"output_text","text":"\n"}])")},
          0,
@@ -114,11 +147,15 @@ TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
          {},
          {}},
     };
+    const auto scan = [](const QString& path, Scanner::Depth depth) { return Scanner::scanCodex(path, depth); };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeLines(logFile(QStringLiteral("rollout-x.jsonl")), c.lines);
         expectScan(Scanner::scanCodex(path), c.users, c.assistants, c.prompts);
         EXPECT_EQ(transcriptOf(Source::codex, path), c.transcript);
+        expectListingAgrees(path, scan);
+        expectCountedAfterPrompts(c, userMsg(R"([{"type":"input_text","text":"primero"}])"),
+                                  logFile(QStringLiteral("rollout-after.jsonl")), scan);
     }
 }
 
@@ -248,7 +285,8 @@ TEST(CodexReaderTest, RealToolLogs)
     ASSERT_EQ(files.size(), qsizetype(std::size(expected)));
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.first);
-        const auto found = fixtureByFirstPrompt(dir, QString::fromUtf8(e.first), Scanner::scanCodex);
+        const auto found = fixtureByFirstPrompt(dir, QString::fromUtf8(e.first),
+                                                [](const QString& path) { return Scanner::scanCodex(path); });
         ASSERT_TRUE(found);
         const auto& [path, scanned] = *found;
         const std::optional<SessionInfo> info = scanned;

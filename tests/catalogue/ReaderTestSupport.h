@@ -85,6 +85,36 @@ inline void expectScan(const std::optional<SessionInfo>& info, int users, int as
     }
 }
 
+// A listing of `path` against a full read of it (`scan(path, depth)`): the
+// same record without the prompts.
+template <typename Scan>
+void expectListingAgrees(const QString& path, Scan scan)
+{
+    std::optional<SessionInfo> full = scan(path, Scanner::Depth::full);
+    if (full)
+        full->prompts.clear();
+    EXPECT_EQ(scan(path, Scanner::Depth::listing), full);
+}
+
+// The lines of `c` after `before` copies of `first` (a counted prompt):
+// where a listing, and past its 300 prompts a full read, only counts what
+// follows. `scan(path, depth)` reads the file written at `path`.
+template <typename Scan>
+void expectCountedAfterPrompts(const LogCase& c, const std::string& first, const QString& path, Scan scan)
+{
+    for (const int before : {1, 300}) {
+        SCOPED_TRACE(before);
+        std::vector<std::string> lines(size_t(before), first);
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        writeLines(path, lines);
+        const std::optional<SessionInfo> info = scan(path, Scanner::Depth::full);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->userCount, before + c.users);
+        EXPECT_EQ(info->assistantCount, c.assistants);
+        expectListingAgrees(path, scan);
+    }
+}
+
 // The transcript of `path` as read for `source`, described entry by entry.
 inline QStringList transcriptOf(Source source, const QString& path)
 {

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include "Sandbox.h"
+#include "base/Pools.h"
 #include "codepane/OpenWith.h"
 
 using namespace Qt::StringLiterals;
@@ -26,7 +27,7 @@ protected:
         apps = Sandbox::current().data() + u"/applications"_s;
         ASSERT_TRUE(QDir().mkpath(apps));
     }
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(30000); }
+    void TearDown() override { Pools::children().waitForDone(30000); }
 
     void entry(const QString& id, const QByteArray& body)
     {

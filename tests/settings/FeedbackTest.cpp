@@ -55,8 +55,8 @@ class FeedbackSend : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Feedback::setHistory({});
-        Settings::shared().setStored(SettingKey::feedbackInstall, QVariant());
+        ASSERT_TRUE(Feedback::setHistory({}));
+        ASSERT_TRUE(Settings::shared().setStored(SettingKey::feedbackInstall, QVariant()));
     }
     LoopbackHttp server;
 };
@@ -138,12 +138,13 @@ TEST(FeedbackLimits, ValidEmailTable)
 TEST(FeedbackLimits, HistoryKeepsTheLastThreeAndIgnoresOtherValues)
 {
     const QDateTime t = QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00.000Z"), Qt::ISODateWithMs);
-    Feedback::setHistory({t, t.addSecs(1), t.addSecs(2), t.addSecs(3)});
+    ASSERT_TRUE(Feedback::setHistory({t, t.addSecs(1), t.addSecs(2), t.addSecs(3)}));
     EXPECT_EQ(Feedback::history(), (QList<QDateTime>{t.addSecs(1), t.addSecs(2), t.addSecs(3)}));
 
-    Settings::shared().setStored(SettingKey::feedbackSent, QVariantList{QVariant(t), QVariant(QStringLiteral("x"))});
+    EXPECT_TRUE(Settings::shared().setStored(SettingKey::feedbackSent,
+                                             QVariantList{QVariant(t), QVariant(QStringLiteral("x"))}));
     EXPECT_TRUE(Feedback::history().isEmpty());
-    Settings::shared().setStored(SettingKey::feedbackSent, QStringLiteral("2026-03-10"));
+    EXPECT_TRUE(Settings::shared().setStored(SettingKey::feedbackSent, QStringLiteral("2026-03-10")));
     EXPECT_TRUE(Feedback::history().isEmpty());
 }
 
@@ -307,7 +308,8 @@ TEST_F(FeedbackSend, ConnectionFailuresGiveTheConnectionText)
 
 TEST_F(FeedbackSend, AnExistingInstallIdIsReused)
 {
-    Settings::shared().setText(SettingKey::feedbackInstall, QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+    EXPECT_TRUE(Settings::shared().setText(SettingKey::feedbackInstall,
+                                           QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
     EndpointVariable v(server.url(QStringLiteral("/v1/feedback")));
     server.setReply(200, {});
     EXPECT_EQ(sendAndWait(FeedbackKind::bug, QStringLiteral("Con identificador"), QString()), std::nullopt);

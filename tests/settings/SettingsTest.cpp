@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include "ReadOnlyFolder.h"
 #include "Sandbox.h"
 #include "settings/Settings.h"
 
@@ -154,12 +156,12 @@ TEST(Settings, WritesAreAtomicAndKeepTheirTypes)
 {
     Settings s(settingsPath());
     const QDateTime when = QDateTime::fromString(QStringLiteral("2026-12-18T10:00:00.250Z"), Qt::ISODateWithMs);
-    s.setBool(SettingKey::onboarded, true);
-    s.setText(SettingKey::claudeFolderBookmark, QStringLiteral("/home/u/.claude"));
-    s.setInteger(SettingKey::vaultConsentVersion, 1);
-    s.setDate(SettingKey::vaultConsentDate, when);
-    s.setNumber(SettingKey::ideSidebarWidth, 250.5);
-    s.setDates(SettingKey::feedbackSent, {when, when.addSecs(60)});
+    EXPECT_TRUE(s.setBool(SettingKey::onboarded, true));
+    EXPECT_TRUE(s.setText(SettingKey::claudeFolderBookmark, QStringLiteral("/home/u/.claude")));
+    EXPECT_TRUE(s.setInteger(SettingKey::vaultConsentVersion, 1));
+    EXPECT_TRUE(s.setDate(SettingKey::vaultConsentDate, when));
+    EXPECT_TRUE(s.setNumber(SettingKey::ideSidebarWidth, 250.5));
+    EXPECT_TRUE(s.setDates(SettingKey::feedbackSent, {when, when.addSecs(60)}));
 
     const QDir dir(QFileInfo(settingsPath()).absolutePath());
     EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
@@ -179,10 +181,10 @@ TEST(Settings, SecondInstanceSeesAWriteAndKeepsItsOwnChanges)
     Settings a(settingsPath());
     Settings b(settingsPath());
     EXPECT_TRUE(b.backgroundBackup());
-    a.setBool(SettingKey::backgroundBackup, false);
+    EXPECT_TRUE(a.setBool(SettingKey::backgroundBackup, false));
     EXPECT_FALSE(b.backgroundBackup());
     // b's write starts from the file as a left it: a's change survives.
-    b.setText(SettingKey::appearance, QStringLiteral("light"));
+    EXPECT_TRUE(b.setText(SettingKey::appearance, QStringLiteral("light")));
     EXPECT_FALSE(a.backgroundBackup());
     EXPECT_EQ(a.appearance(), QStringLiteral("light"));
 }
@@ -191,7 +193,7 @@ TEST(Settings, ChangeIsSignalledWithItsKey)
 {
     Settings s(settingsPath());
     QSignalSpy spy(&s, &Settings::changed);
-    s.setBool(SettingKey::vaultAgentAccess, true);
+    EXPECT_TRUE(s.setBool(SettingKey::vaultAgentAccess, true));
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<SettingKey>(), SettingKey::vaultAgentAccess);
 }
@@ -199,11 +201,11 @@ TEST(Settings, ChangeIsSignalledWithItsKey)
 TEST(Settings, AutoVersionFolderIsAddedOnce)
 {
     Settings s(settingsPath());
-    s.addAutoVersionFolder(QStringLiteral("/p/uno"));
-    s.addAutoVersionFolder(QStringLiteral("/p/dos"));
+    EXPECT_TRUE(s.addAutoVersionFolder(QStringLiteral("/p/uno")));
+    EXPECT_TRUE(s.addAutoVersionFolder(QStringLiteral("/p/dos")));
     QSignalSpy spy(&s, &Settings::changed);
     const QByteArray before = readFile(settingsPath());
-    s.addAutoVersionFolder(QStringLiteral("/p/uno"));
+    EXPECT_FALSE(s.addAutoVersionFolder(QStringLiteral("/p/uno"))); // already there
     EXPECT_EQ(s.autoVersionFolders(), (QStringList{QStringLiteral("/p/uno"), QStringLiteral("/p/dos")}));
     EXPECT_EQ(spy.size(), 0); // nothing changed: nothing written, nothing signalled
     EXPECT_EQ(readFile(settingsPath()), before);
@@ -213,7 +215,7 @@ TEST(Settings, AddingAFolderKeepsWhatElseTheArrayHolds)
 {
     writeRaw(R"({"autoVersionFolders":["/a",3]})");
     Settings s(settingsPath());
-    s.addAutoVersionFolder(QStringLiteral("/b"));
+    EXPECT_TRUE(s.addAutoVersionFolder(QStringLiteral("/b")));
     EXPECT_EQ(s.stored(SettingKey::autoVersionFolders),
               (QVariantList{QStringLiteral("/a"), qint64(3), QStringLiteral("/b")}));
 }
@@ -238,7 +240,7 @@ TEST(Settings, ThreadsReadingAndAddingLoseNothing)
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&s, t] {
             for (int i = 0; i < kEach; ++i)
-                s.addAutoVersionFolder(QStringLiteral("/p/%1-%2").arg(t).arg(i));
+                EXPECT_TRUE(s.addAutoVersionFolder(QStringLiteral("/p/%1-%2").arg(t).arg(i)));
         });
     }
     for (std::thread& w : writers)
@@ -267,7 +269,7 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
         writeRaw(broken);
         Settings s(settingsPath());
         EXPECT_EQ(s.appearance(), QStringLiteral("system"));
-        s.setBool(SettingKey::onboarded, true);
+        EXPECT_TRUE(s.setBool(SettingKey::onboarded, true));
         EXPECT_TRUE(Settings(settingsPath()).onboarded());
     }
     QStringList kept = asideCopies();
@@ -276,8 +278,8 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
     // A file the store itself wrote, or an empty one, is nothing to keep.
     writeRaw("");
     Settings t(settingsPath());
-    t.setBool(SettingKey::onboarded, false);
-    t.setBool(SettingKey::onboarded, true);
+    EXPECT_TRUE(t.setBool(SettingKey::onboarded, false));
+    EXPECT_TRUE(t.setBool(SettingKey::onboarded, true));
     EXPECT_EQ(asideCopies().size(), 2);
 }
 
@@ -287,9 +289,16 @@ TEST(Settings, AWriteThatFailsSaysSo)
     const QString blocker = Sandbox::current().root() + QLatin1String("/not-a-folder");
     ASSERT_TRUE(writeFile(blocker, "x"));
     Settings s(blocker + QLatin1String("/settings.json"));
+    QSignalSpy failed(&s, &Settings::writeFailed);
     EXPECT_FALSE(s.setBool(SettingKey::onboarded, true));
     EXPECT_FALSE(s.addAutoVersionFolder(QStringLiteral("/p")));
     EXPECT_TRUE(s.onboarded()); // still counts for this run
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed.at(0).at(0).value<SettingKey>(), SettingKey::onboarded);
+    EXPECT_EQ(failed.at(1).at(0).value<SettingKey>(), SettingKey::autoVersionFolders);
+    const QString message = failed.at(0).at(1).toString();
+    EXPECT_TRUE(message.startsWith(Settings::failureText(QString()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("settings.json"))) << message.toStdString();
 
     Settings fine(settingsPath());
     EXPECT_TRUE(fine.setBool(SettingKey::onboarded, true));
@@ -297,10 +306,32 @@ TEST(Settings, AWriteThatFailsSaysSo)
     EXPECT_FALSE(fine.addAutoVersionFolder(QStringLiteral("/p"))); // already there: nothing written
 }
 
+TEST(Settings, AReadOnlyFolderKeepsTheFileAsItWas)
+{
+    Settings s(settingsPath());
+    ASSERT_TRUE(s.setText(SettingKey::appearance, QStringLiteral("dark")));
+    const QString folder = QFileInfo(settingsPath()).absolutePath();
+    {
+        ReadOnlyFolder locked(folder);
+        if (!locked.ready())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        QSignalSpy failed(&s, &Settings::writeFailed);
+        EXPECT_FALSE(s.setText(SettingKey::appearance, QStringLiteral("light")));
+        EXPECT_EQ(s.appearance(), QStringLiteral("light"));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed.at(0).at(0).value<SettingKey>(), SettingKey::appearance);
+    }
+    // The next write, once the folder takes it, holds the change kept meanwhile.
+    EXPECT_TRUE(s.setBool(SettingKey::onboarded, true));
+    Settings again(settingsPath());
+    EXPECT_EQ(again.appearance(), QStringLiteral("light"));
+    EXPECT_TRUE(again.onboarded());
+}
+
 TEST(Settings, FileIsPrivateToTheUser)
 {
     Settings s(settingsPath());
-    s.setBool(SettingKey::onboarded, true);
+    EXPECT_TRUE(s.setBool(SettingKey::onboarded, true));
     EXPECT_FALSE(QFile::permissions(settingsPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
 }
 

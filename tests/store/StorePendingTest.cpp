@@ -333,7 +333,7 @@ TEST(StorePending, OrphansComeOnlyFromTheDefaultBaseFolder)
     const QString other = Paths::home() + QLatin1String("/proyectos");
     QDir().mkpath(other + QLatin1String("/suelta"));
     QDir().mkpath(Paths::home() + QLatin1String("/quorvantel/huerfana"));
-    Settings::shared().setText(SettingKey::newSessionBase, other);
+    EXPECT_TRUE(Settings::shared().setText(SettingKey::newSessionBase, other));
     Store store;
     ASSERT_TRUE(waitForRescan(store));
     ASSERT_EQ(store.pending().size(), 1);

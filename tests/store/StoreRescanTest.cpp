@@ -471,7 +471,7 @@ TEST(StoreRescan, AutomaticVersions)
     const QString victim = home + QLatin1String("/victima");
     for (const QString& f : {inside, beside, listed, victim})
         makeRepoWithChanges(f);
-    Settings::shared().addAutoVersionFolder(listed);
+    EXPECT_TRUE(Settings::shared().addAutoVersionFolder(listed));
     claudeLog(QStringLiteral("-p"), kA, inside, QStringLiteral("Primera línea\\nsegunda"));
     claudeLog(QStringLiteral("-x"), kB, beside, QStringLiteral("al lado"));
     claudeLog(QStringLiteral("-l"), kC, listed, QStringLiteral("elegida"));

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include "Sandbox.h"
+#include "base/Pools.h"
 #include "settings/Settings.h"
 #include "terminals/ExternalTerminal.h"
 
@@ -98,13 +99,13 @@ public:
     void open(const QString& target) const
     {
         ExternalTerminal::open(target);
-        QThreadPool::globalInstance()->waitForDone();
+        Pools::children().waitForDone();
     }
 };
 
 void choose(const QString& path)
 {
-    Settings::shared().setText(SettingKey::externalTerminalPath, path);
+    EXPECT_TRUE(Settings::shared().setText(SettingKey::externalTerminalPath, path));
 }
 
 QString makeFolder(const QString& path)

@@ -71,7 +71,7 @@ TEST(VaultConsent, AcceptTakesTheCurrentTimeByDefault)
 {
     Settings settings(storePath());
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
-    VaultConsent::accept(settings);
+    EXPECT_TRUE(VaultConsent::accept(settings));
     const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
     const std::optional<QDateTime> when = VaultConsent::date(settings);
     ASSERT_TRUE(when.has_value());
@@ -84,7 +84,7 @@ TEST(VaultConsent, ADateOfAnotherTypeGivesNothing)
     Settings settings(storePath());
     for (const QVariant& value : {QVariant(QStringLiteral("2026-12-18T21:04:05Z")), QVariant(qint64(1766091845)),
                                   QVariant(true), QVariant(QVariantMap{{QStringLiteral("fecha"), 1}})}) {
-        settings.setStored(SettingKey::vaultConsentDate, value);
+        EXPECT_TRUE(settings.setStored(SettingKey::vaultConsentDate, value));
         EXPECT_EQ(VaultConsent::date(settings), std::nullopt) << value.toString().toStdString();
         EXPECT_EQ(VaultConsent::date(Settings(storePath())), std::nullopt) << value.toString().toStdString();
     }

@@ -380,7 +380,7 @@ TEST_F(CodeViewTest, MinimapAndSideWidthAreSharedAndKept)
 TEST_F(CodeViewTest, FileOperationsGoThroughTheWorkspace)
 {
     view->appeared();
-    view->withFiles([](FileWorkspace& files) { files.createItem(QStringLiteral("src/nuevo.cpp"), files.root, false); });
+    view->withFiles([](ProjectFiles& files) { files.createItem(QStringLiteral("src/nuevo.cpp"), files.root, false); });
     const QString created = root + QStringLiteral("/src/nuevo.cpp");
     EXPECT_EQ(view->selectedFile(), created);
     EXPECT_EQ(view->openTabs(), QStringList({created}));
@@ -390,7 +390,7 @@ TEST_F(CodeViewTest, FileOperationsGoThroughTheWorkspace)
     // Moving to the Trash closes the tab and drops its edits unsaved.
     view->setText(QStringLiteral("int main() {}"));
     bool trashed = false;
-    view->withFiles([&](FileWorkspace& files) {
+    view->withFiles([&](ProjectFiles& files) {
         files.hooks.moveToTrash = [&](const QString&) { return trashed = true; };
         files.trash(created);
     });

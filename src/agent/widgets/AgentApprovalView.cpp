@@ -16,6 +16,7 @@
 #include "agent/AgentRules.h"
 #include "base/L10n.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 
@@ -24,21 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 int g_autoAllowMs = 600;
-
-QLabel* plain(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-QLabel* secondary(const QString& text, QWidget* parent)
-{
-    QLabel* label = plain(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 QLabel* symbol(const QString& name, int size, QWidget* parent)
 {
@@ -102,21 +88,15 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
     auto* headRow = new QHBoxLayout;
     headRow->setSpacing(8);
     headRow->addWidget(symbol(u"lock.shield.fill"_s, 20, this));
-    m_heading = plain(list ? tr_("Un agente quiere ver los nombres de tus secretos")
-                           : tr_("Un agente quiere usar un secreto de tu bóveda"),
-                      this);
-    QFont headline = m_heading->font();
-    headline.setBold(true);
-    headline.setPointSizeF(headline.pointSizeF() * 1.1);
-    m_heading->setFont(headline);
-    m_heading->setWordWrap(true);
+    m_heading = Labels::heading(list ? tr_("Un agente quiere ver los nombres de tus secretos")
+                                     : tr_("Un agente quiere usar un secreto de tu bóveda"),
+                                1.1, this);
     headRow->addWidget(m_heading, 1);
     column->addLayout(headRow);
 
     if (list) {
-        m_notice =
-            secondary(tr_("Solo verá los nombres de los elementos que marcaste para agentes. Ningún valor."), this);
-        m_notice->setWordWrap(true);
+        m_notice = Labels::secondary(
+            tr_("Solo verá los nombres de los elementos que marcaste para agentes. Ningún valor."), this);
         column->addWidget(m_notice);
         column->addStretch(1);
     } else {
@@ -126,14 +106,14 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         QString secretText = request.item;
         if (request.field)
             secretText += u" · "_s + *request.field;
-        m_secret = plain(secretText, this);
+        m_secret = Labels::plain(secretText, this, Labels::Wrap::none);
         QFont bold = m_secret->font();
         bold.setBold(true);
         m_secret->setFont(bold);
-        m_delivery = plain(request.envName ? u"$"_s + *request.envName : u"stdin"_s, this);
-        m_program = plain(executable ? *executable : u"—"_s, this);
+        m_delivery = Labels::plain(request.envName ? u"$"_s + *request.envName : u"stdin"_s, this, Labels::Wrap::none);
+        m_program = Labels::plain(executable ? *executable : u"—"_s, this, Labels::Wrap::none);
         m_program->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_folder = plain(tilde(request.cwd), this);
+        m_folder = Labels::plain(tilde(request.cwd), this, Labels::Wrap::none);
         const std::pair<QString, QLabel*> rows[] = {
             {tr_("Secreto"), m_secret},
             {tr_("Se entrega"), m_delivery},
@@ -142,7 +122,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         };
         int r = 0;
         for (const auto& [label, value] : rows) {
-            grid->addWidget(secondary(label, this), r, 0, Qt::AlignLeft | Qt::AlignTop);
+            grid->addWidget(Labels::secondary(label, this, Labels::Wrap::none), r, 0, Qt::AlignLeft | Qt::AlignTop);
             value->setWordWrap(true);
             // A screen reader announces the caption with its value.
             value->setAccessibleName(label + u": "_s + value->text());
@@ -152,7 +132,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         grid->setColumnStretch(1, 1);
         column->addLayout(grid);
 
-        QLabel* caption = secondary(tr_("Comando completo"), this);
+        QLabel* caption = Labels::secondary(tr_("Comando completo"), this, Labels::Wrap::none);
         QFont small = caption->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
         caption->setFont(small);
@@ -178,10 +158,9 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
             auto* warnRow = new QHBoxLayout;
             warnRow->setSpacing(6);
             warnRow->addWidget(symbol(u"exclamationmark.triangle.fill"_s, 16, this), 0, Qt::AlignTop);
-            m_notice = plain(
+            m_notice = Labels::plain(
                 tr_("Cuidado: este programa puede mostrar, guardar o enviar el secreto. Léelo todo antes de permitir."),
                 this);
-            m_notice->setWordWrap(true);
             QFont semi = m_notice->font();
             semi.setWeight(QFont::DemiBold);
             m_notice->setFont(semi);
@@ -191,9 +170,9 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
             warnRow->addWidget(m_notice, 1);
             column->addLayout(warnRow);
         } else {
-            m_notice = secondary(tr_("El programa recibirá el secreto. Permite solo comandos que entiendas."), this);
+            m_notice =
+                Labels::secondary(tr_("El programa recibirá el secreto. Permite solo comandos que entiendas."), this);
             m_notice->setFont(small);
-            m_notice->setWordWrap(true);
             column->addWidget(m_notice);
         }
     }
@@ -229,7 +208,7 @@ AgentApprovalView::AgentApprovalView(AgentRequest request, std::optional<QString
         row->addWidget(spinner);
         QLabel* finger = symbol(u"fingerprint"_s, 16, m_waiting);
         row->addWidget(finger);
-        QLabel* wait = plain(tr_("Confirma con tu huella en el lector…"), m_waiting);
+        QLabel* wait = Labels::plain(tr_("Confirma con tu huella en el lector…"), m_waiting, Labels::Wrap::none);
         row->addWidget(wait);
         buttons->addWidget(m_waiting);
     }

@@ -11,6 +11,7 @@
 #include "base/L10n.h"
 #include "catalogue/Paths.h"
 #include "settings/Settings.h"
+#include "ui/widgets/Labels.h"
 #include "vault/VaultModel.h"
 
 using namespace Qt::StringLiterals;
@@ -20,18 +21,6 @@ namespace {
 QList<AgentInstall::Target> currentTargets()
 {
     return AgentInstall::targets(Paths::claudeDir(), Paths::codexDir(), AgentInstall::english());
-}
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    label->setFont(small);
-    return label;
 }
 
 } // namespace
@@ -57,21 +46,27 @@ VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& serv
     m_toggle->setChecked(m_settings.vaultAgentAccess());
     column->addWidget(m_toggle);
     connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_settings.setBool(SettingKey::vaultAgentAccess, on);
+        // A choice that could not be stored still counts until the program ends.
+        m_saveProblem->setVisible(!m_settings.setBool(SettingKey::vaultAgentAccess, on));
         m_server.sync(m_settings);
         refresh();
     });
 
-    m_setup = caption(tr_("Primero activa la huella: cada uso se aprueba con tu huella."), this);
+    m_saveProblem = Labels::caption(Settings::failureText(QString()), this);
+    m_saveProblem->setVisible(false);
+    column->addWidget(m_saveProblem);
+
+    m_setup = Labels::caption(tr_("Primero activa la huella: cada uso se aprueba con tu huella."), this);
+    // A caption in the warning orange rather than the secondary colour.
+    m_setup->setForegroundRole(QPalette::WindowText);
     QPalette orange = m_setup->palette();
     orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
     m_setup->setPalette(orange);
     column->addWidget(m_setup);
 
-    QLabel* notice = caption(tr_("Solo podrán usar las contraseñas y credenciales que marques. El programa que "
-                                 "apruebes recibe el secreto: revisa cada comando."),
-                             this);
-    notice->setForegroundRole(QPalette::PlaceholderText);
+    QLabel* notice = Labels::caption(tr_("Solo podrán usar las contraseñas y credenciales que marques. El programa que "
+                                         "apruebes recibe el secreto: revisa cada comando."),
+                                     this);
     column->addWidget(notice);
 
     const QString word = AgentInstall::commandWord(AgentInstall::english());
@@ -84,8 +79,7 @@ VaultAgentSettings::VaultAgentSettings(VaultModel& model, VaultAgentServer& serv
     });
     column->addWidget(m_install, 0, Qt::AlignLeft);
 
-    m_installed = caption(QString(), this);
-    m_installed->setForegroundRole(QPalette::PlaceholderText);
+    m_installed = Labels::caption(QString(), this);
     column->addWidget(m_installed);
     m_remove = new QPushButton(tr_("Quitar el comando"), this);
     m_remove->setAccessibleName(tr_("Quitar el comando"));

@@ -27,6 +27,8 @@ public:
 
     QCheckBox* toggle() const { return m_toggle; }
     QLabel* setupCaption() const { return m_setup; }
+    // Shown while the last choice could not be stored.
+    QLabel* saveProblem() const { return m_saveProblem; }
     QPushButton* installButton() const { return m_install; }
     QLabel* installedCaption() const { return m_installed; }
     QPushButton* removeButton() const { return m_remove; }
@@ -40,6 +42,7 @@ private:
     Settings& m_settings;
     QCheckBox* m_toggle = nullptr;
     QLabel* m_setup = nullptr;
+    QLabel* m_saveProblem = nullptr;
     QPushButton* m_install = nullptr;
     QLabel* m_installed = nullptr;
     QPushButton* m_remove = nullptr;

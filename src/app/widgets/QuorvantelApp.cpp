@@ -17,7 +17,7 @@
 #include "base/Logging.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
-#include "app/widgets/AppDelegate.h"
+#include "app/widgets/AgentSocketLifetime.h"
 #include "app/widgets/QuitSignals.h"
 #include "terminalarea/widgets/HeaderModel.h"
 #include "terminalarea/widgets/UsageToolbar.h"
@@ -203,12 +203,12 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     TerminalView::setFileOpener([](const QUrl& url) { FilePreviewWindow::show(url); });
     // Once the event loop runs, the application has finished starting.
     // Agents' requests are answered through the approval window and the
-    // fingerprint; installed before the delegate opens the socket.
+    // fingerprint; installed before the agent socket opens.
     AgentAccess::install(VaultAgentServer::shared());
-    QTimer::singleShot(0, this, [] { AppDelegate::launched(); });
+    QTimer::singleShot(0, this, [] { AgentSocketLifetime::atStart(); });
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        AppDelegate::terminating();
+        AgentSocketLifetime::atQuit();
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
         m_store->platform() = StorePlatform{};

@@ -13,6 +13,7 @@
 #include "ui/widgets/ElidingLabel.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 #include "workspace/Lang.h"
 
@@ -29,7 +30,7 @@ QToolButton* menuButton(const QString& help, QWidget* parent)
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setFont(Theme::systemFont(11));
+    button->setFont(TypeScale::caption());
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -51,7 +52,7 @@ CodeStatusBar::CodeStatusBar(CodeView& model, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("codeStatusBar"));
     setFixedHeight(24);
-    setFont(Theme::systemFont(11));
+    setFont(TypeScale::caption());
     setForegroundRole(QPalette::PlaceholderText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 12, 0);

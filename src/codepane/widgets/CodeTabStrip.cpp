@@ -18,6 +18,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 #include "base/Text.h"
 
@@ -38,7 +39,7 @@ public:
         layout->setSpacing(6);
         m_name = new QLabel(Text::displayLine(QFileInfo(path).fileName()), this);
         m_name->setTextFormat(Qt::PlainText);
-        m_name->setFont(Theme::systemFont(12));
+        m_name->setFont(TypeScale::callout());
         layout->addWidget(m_name);
         m_box = new QWidget(this);
         m_box->setFixedSize(14, 14);
@@ -160,7 +161,7 @@ CodeTabStrip::CodeTabStrip(CodeView& model, QWidget* parent) : QWidget(parent), 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("statusMessage"));
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(Theme::systemFont(11));
+    m_message->setFont(TypeScale::caption());
     m_message->setForegroundRole(QPalette::PlaceholderText);
     m_message->setContentsMargins(0, 0, 6, 0);
     layout->addWidget(m_message);
@@ -170,7 +171,8 @@ CodeTabStrip::CodeTabStrip(CodeView& model, QWidget* parent) : QWidget(parent), 
     m_save->setToolTip(tr_("Guardar (Ctrl+S)"));
     layout->addWidget(m_save);
     layout->addSpacing(8);
-    connect(m_save, &QPushButton::clicked, this, [this] { m_model.save(); });
+    // The model says how the save went in its message line.
+    connect(m_save, &QPushButton::clicked, this, [this] { (void)m_model.save(); });
 
     m_popover = new NewFilePopover(model, this);
     connect(m_plus, &QToolButton::clicked, this, [this] { m_model.beginNewFile(); });

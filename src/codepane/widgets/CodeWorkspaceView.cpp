@@ -37,9 +37,11 @@
 #include "preview/widgets/ImagePreview.h"
 #include "terminals/ExternalTerminal.h"
 #include "ui/widgets/FileManager.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Prompter.h"
-#include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolButtons.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 #include "workspace/FileOps.h"
 #include "workspace/widgets/CodeEditor.h"
@@ -56,17 +58,6 @@ QString menuText(QString text)
 QString lastComponent(const QString& path)
 {
     return QFileInfo(path).fileName();
-}
-
-QToolButton* barButton(const QString& symbol, const QString& help, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
-    button->setIconSize(QSize(14, 14));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
-    return button;
 }
 
 // The strip between the side bar and the editor: 8 wide, a hairline in
@@ -182,7 +173,7 @@ void CodeWorkspaceView::wireModel()
         return false;
     };
     hooks.externalChange = [this](const QString& path) { askExternalChange(path); };
-    m_model->withFiles([this](FileWorkspace& files) {
+    m_model->withFiles([this](ProjectFiles& files) {
         files.hooks.insertInChat = m_hooks.insertInChat;
         files.hooks.putTextOnClipboard = [this](const QString& text) { return putTextOnClipboard(text); };
         files.hooks.putFileOnClipboard = [this](const QString& path) {
@@ -219,27 +210,26 @@ QWidget* CodeWorkspaceView::makeSideBar()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
-    m_sideTitle = new QLabel(header);
-    m_sideTitle->setFont(Theme::systemFont(11, QFont::Bold));
-    m_sideTitle->setForegroundRole(QPalette::PlaceholderText);
+    m_sideTitle = Labels::secondary(QString(), header, Labels::Wrap::none);
+    m_sideTitle->setFont(TypeScale::caption(QFont::Bold));
     row->addWidget(m_sideTitle);
     row->addStretch(1);
-    m_sideSwitch = barButton(QStringLiteral("clock.arrow.circlepath"), QString(), header);
+    m_sideSwitch = ToolButtons::icon(QStringLiteral("clock.arrow.circlepath"), QString(), header, 14);
     m_sideSwitch->setObjectName(QStringLiteral("sideSwitch"));
     m_sideSwitch->setCheckable(true);
     connect(m_sideSwitch, &QToolButton::clicked, this, [this] { m_model->flipSide(); });
     row->addWidget(m_sideSwitch);
-    m_reload = barButton(QStringLiteral("arrow.clockwise"), tr_("Recargar"), header);
+    m_reload = ToolButtons::icon(QStringLiteral("arrow.clockwise"), tr_("Recargar"), header, 14);
     m_reload->setObjectName(QStringLiteral("reload"));
     connect(m_reload, &QToolButton::clicked, this, [this] { m_model->reload(); });
     row->addWidget(m_reload);
-    m_reveal = barButton(QStringLiteral("folder"), tr_("Abrir en el gestor de archivos"), header);
+    m_reveal = ToolButtons::icon(QStringLiteral("folder"), tr_("Abrir en el gestor de archivos"), header, 14);
     m_reveal->setObjectName(QStringLiteral("revealRoot"));
     connect(m_reveal, &QToolButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_model->root())); });
     row->addWidget(m_reveal);
-    m_tools = barButton(QStringLiteral("wrench.and.screwdriver"),
-                        tr_("Herramientas para desarrolladores (Ctrl+Shift+D)"), header);
+    m_tools = ToolButtons::icon(QStringLiteral("wrench.and.screwdriver"),
+                                tr_("Herramientas para desarrolladores (Ctrl+Shift+D)"), header, 14);
     m_tools->setObjectName(QStringLiteral("devTools"));
     connect(m_tools, &QToolButton::clicked, this, [this] {
         if (m_hooks.openDevTools)
@@ -289,7 +279,7 @@ void CodeWorkspaceView::build()
     headerRow->setSpacing(8);
     m_headerTitle = new QLabel(m_header);
     m_headerTitle->setTextFormat(Qt::PlainText);
-    m_headerTitle->setFont(Theme::systemFont(11, QFont::Bold));
+    m_headerTitle->setFont(TypeScale::caption(QFont::Bold));
     m_headerTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerRow->addWidget(m_headerTitle, 1);
     auto* showFile = new QPushButton(tr_("Ver archivo"), m_header);
@@ -322,7 +312,8 @@ void CodeWorkspaceView::build()
 
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(save, &QShortcut::activated, this, [this] { m_model->save(); });
+    // The model says how the save went in its message line.
+    connect(save, &QShortcut::activated, this, [this] { (void)m_model->save(); });
 }
 
 void CodeWorkspaceView::showEvent(QShowEvent* event)
@@ -535,7 +526,7 @@ void CodeWorkspaceView::perform(TreeMenu::Action action, const QString& path, bo
 {
     using TreeMenu::Action;
     const auto prompt = [this](Prompt::Kind kind, const QString& url, const QString& text) {
-        m_model->withFiles([&](FileWorkspace& files) {
+        m_model->withFiles([&](ProjectFiles& files) {
             files.promptText = text;
             files.prompt = Prompt{kind, url};
         });
@@ -560,7 +551,7 @@ void CodeWorkspaceView::perform(TreeMenu::Action action, const QString& path, bo
         ExternalTerminal::open(isDir ? path : QFileInfo(path).path());
         return;
     case Action::addToChat:
-        m_model->withFiles([&](FileWorkspace& files) { files.addToChat(path, isDir); });
+        m_model->withFiles([&](ProjectFiles& files) { files.addToChat(path, isDir); });
         return;
     case Action::open:
         m_model->open(path);
@@ -581,13 +572,13 @@ void CodeWorkspaceView::perform(TreeMenu::Action action, const QString& path, bo
         return;
     case Action::cut:
     case Action::copy:
-        m_model->withFiles([&](FileWorkspace& files) {
+        m_model->withFiles([&](ProjectFiles& files) {
             files.clipboardItem = FileClip{path, action == Action::cut};
             files.putOnClipboard(path);
         });
         return;
     case Action::paste:
-        m_model->withFiles([&](FileWorkspace& files) { files.paste(path); });
+        m_model->withFiles([&](ProjectFiles& files) { files.paste(path); });
         return;
     case Action::copyPath:
         putTextOnClipboard(path);
@@ -621,7 +612,7 @@ void CodeWorkspaceView::openPrompt()
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(Theme::systemFont(13, QFont::DemiBold));
+    heading->setFont(TypeScale::headline());
     layout->addWidget(heading);
     auto* message = new QLabel(TreeMenu::promptMessage(prompt, m_model->root()), dialog);
     message->setObjectName(QStringLiteral("promptMessage"));
@@ -643,7 +634,7 @@ void CodeWorkspaceView::openPrompt()
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(dialog, &QDialog::finished, this, [this, field](int result) {
         const QString text = field->text();
-        m_model->withFiles([&](FileWorkspace& files) {
+        m_model->withFiles([&](ProjectFiles& files) {
             if (result == QDialog::Accepted && files.prompt) {
                 files.promptText = text;
                 files.confirmPrompt();
@@ -668,7 +659,7 @@ void CodeWorkspaceView::askDelete()
                           return;
                       self->m_deleteAsked = false;
                       if (answer == 1 && pending && self->m_model->pendingDelete() == pending)
-                          self->m_model->withFiles([&](FileWorkspace& files) { files.trash(*pending); });
+                          self->m_model->withFiles([&](ProjectFiles& files) { files.trash(*pending); });
                       self->m_model->setPendingDelete(std::nullopt);
                   });
 }

@@ -15,8 +15,10 @@
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "window/WindowModel.h"
 
 namespace {
@@ -59,10 +61,9 @@ EditorPane::EditorPane(WindowModel* window, Store* store, CodeWorkspaceView::Hoo
     m_project->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     connect(m_project->menu(), &QMenu::aboutToShow, this, &EditorPane::fillProjectMenu);
     row->addWidget(m_project);
-    m_caption = new QLabel(header);
+    m_caption = Labels::secondary(QString(), header, Labels::Wrap::none);
     m_caption->setObjectName(QStringLiteral("paneCaption"));
-    m_caption->setFont(Theme::systemFont(11));
-    m_caption->setForegroundRole(QPalette::PlaceholderText);
+    m_caption->setFont(TypeScale::caption());
     row->addWidget(m_caption);
     row->addStretch(1);
     m_lock = new StyledButton(ButtonStyle::IconButtonStyle, header);

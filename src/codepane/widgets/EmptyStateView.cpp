@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, const QString& description, QWidget* parent)
     : QWidget(parent)
@@ -24,18 +26,13 @@ EmptyStateView::EmptyStateView(const QString& symbol, const QString& title, cons
     icon->setAlignment(Qt::AlignHCenter);
     layout->addWidget(icon);
 
-    m_title = new QLabel(title, this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::systemFont(17, QFont::DemiBold));
+    m_title = Labels::title(title, this);
+    m_title->setFont(TypeScale::title2(QFont::DemiBold));
     m_title->setAlignment(Qt::AlignHCenter);
-    m_title->setWordWrap(true);
     layout->addWidget(m_title);
 
-    m_description = new QLabel(description, this);
-    m_description->setTextFormat(Qt::PlainText);
+    m_description = Labels::secondary(description, this);
     m_description->setAlignment(Qt::AlignHCenter);
-    m_description->setWordWrap(true);
-    m_description->setForegroundRole(QPalette::PlaceholderText);
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_description);
     layout->addStretch(1);

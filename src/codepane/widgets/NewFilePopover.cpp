@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 #include "workspace/FileOps.h"
 
@@ -21,7 +21,7 @@ NewFilePopover::NewFilePopover(CodeView& model, QWidget* parent) : QFrame(parent
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     auto* title = new QLabel(tr_("Nuevo archivo"), this);
-    title->setFont(Theme::systemFont(13, QFont::DemiBold));
+    title->setFont(TypeScale::headline());
     layout->addWidget(title);
     m_name = new QLineEdit(this);
     m_name->setFixedWidth(280);
@@ -57,7 +57,7 @@ void NewFilePopover::create()
 {
     const QString name = m_model.newFileName();
     bool created = false;
-    m_model.withFiles([&](FileWorkspace& files) { created = files.createItem(name, files.root, false); });
+    m_model.withFiles([&](ProjectFiles& files) { created = files.createItem(name, files.root, false); });
     if (created)
         m_model.setShowNewFile(false);
 }

@@ -17,8 +17,10 @@
 
 #include "base/L10n.h"
 #include "codepane/widgets/VersionListModel.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/CodeView.h"
 
 namespace {
@@ -34,8 +36,8 @@ public:
     {
         if (index.row() == 0)
             return QStyledItemDelegate::sizeHint(option, index);
-        const QFontMetrics subject(Theme::systemFont(12));
-        const QFontMetrics detail(Theme::systemFont(10));
+        const QFontMetrics subject(TypeScale::callout());
+        const QFontMetrics detail(TypeScale::caption2());
         const int width = std::max(60, option.rect.width() - 16);
         const QRect bound = subject.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap,
                                                  index.data(VersionListModel::SubjectRole).toString());
@@ -57,7 +59,7 @@ public:
         const QPalette& pal = option.palette;
         const QRect inner = option.rect.adjusted(8, 4, -8, -4);
         painter->save();
-        const QFont subjectFont = Theme::systemFont(12);
+        const QFont subjectFont = TypeScale::callout();
         const QFontMetrics fm(subjectFont);
         painter->setFont(subjectFont);
         painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -78,7 +80,7 @@ public:
             y += fm.lineSpacing();
         }
         layout.endLayout();
-        const QFont detailFont = Theme::systemFont(10);
+        const QFont detailFont = TypeScale::caption2();
         painter->setFont(detailFont);
         QColor secondary = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
         secondary.setAlphaF(0.6);
@@ -106,15 +108,6 @@ protected:
     }
 };
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::systemFont(11));
-    return label;
-}
-
 } // namespace
 
 QString VersionsPaneView::noGitText()
@@ -132,9 +125,9 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     auto* noGit = new QWidget(this);
     auto* noGitLayout = new QVBoxLayout(noGit);
     noGitLayout->setContentsMargins(8, 8, 8, 8);
-    auto* noGitLabel = caption(noGitText(), noGit);
+    auto* noGitLabel = Labels::secondary(noGitText(), noGit);
+    noGitLabel->setFont(TypeScale::caption());
     noGitLabel->setObjectName(QStringLiteral("noGitText"));
-    noGitLabel->setForegroundRole(QPalette::PlaceholderText);
     noGitLayout->addWidget(noGitLabel);
     noGitLayout->addStretch(1);
     m_faces->addWidget(noGit);
@@ -144,7 +137,9 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     auto* inactiveLayout = new QVBoxLayout(inactive);
     inactiveLayout->setContentsMargins(8, 8, 8, 8);
     inactiveLayout->setSpacing(8);
-    inactiveLayout->addWidget(caption(tr_("Esta carpeta aún no guarda versiones."), inactive));
+    QLabel* inactiveText = Labels::plain(tr_("Esta carpeta aún no guarda versiones."), inactive);
+    inactiveText->setFont(TypeScale::caption());
+    inactiveLayout->addWidget(inactiveText);
     m_activate = new QPushButton(tr_("Activar versiones"), inactive);
     m_activate->setObjectName(QStringLiteral("activateVersions"));
     inactiveLayout->addWidget(m_activate, 0, Qt::AlignLeft);
@@ -186,7 +181,7 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
     filter->addWidget(filterIcon);
     m_filterLabel = new QLabel(m_filterRow);
     m_filterLabel->setTextFormat(Qt::PlainText);
-    m_filterLabel->setFont(Theme::systemFont(11));
+    m_filterLabel->setFont(TypeScale::caption());
     m_filterLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     filter->addWidget(m_filterLabel, 1);
     m_clearFilter = new QToolButton(m_filterRow);

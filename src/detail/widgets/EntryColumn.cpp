@@ -11,8 +11,10 @@
 
 #include "message/TranscriptRules.h"
 #include "message/widgets/MessageText.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +44,8 @@ void setTextColour(QLabel* label, const QColor& colour)
 
 QLabel* caption(QWidget* parent, bool bold)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(11, bold ? QFont::Bold : QFont::Normal));
+    QLabel* label = Labels::plain(QString(), parent, Labels::Wrap::none);
+    label->setFont(TypeScale::caption(bold ? QFont::Bold : QFont::Normal));
     return label;
 }
 

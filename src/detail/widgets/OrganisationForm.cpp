@@ -15,7 +15,7 @@
 #include "store/Store.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/TagChip.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,7 +119,7 @@ OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWi
     column->addLayout(form);
 
     auto* notesHeading = new QLabel(tr_("Notas"), this);
-    notesHeading->setFont(Theme::systemFont(13, QFont::Bold));
+    notesHeading->setFont(TypeScale::body(QFont::Bold));
     column->addWidget(notesHeading);
     m_notes = new QPlainTextEdit(this);
     m_notes->setMinimumHeight(120);
@@ -135,7 +135,7 @@ OrganisationForm::OrganisationForm(Store& store, const SessionInfo& session, QWi
 
     m_promptsHeading = new QLabel(this);
     m_promptsHeading->setTextFormat(Qt::PlainText);
-    m_promptsHeading->setFont(Theme::systemFont(13, QFont::Bold));
+    m_promptsHeading->setFont(TypeScale::body(QFont::Bold));
     column->addWidget(m_promptsHeading);
     m_prompts = new PromptListView(this);
     if (m_store.platform().copyText)

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "base/L10n.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,8 +69,8 @@ QVariant PromptListModel::data(const QModelIndex& index, int role) const
 }
 
 PromptListView::PromptListView(QWidget* parent)
-    : QListView(parent), m_model(new PromptListModel(this)), m_textFont(Theme::systemFont(12)),
-      m_numberFont(Theme::monospacedFont(11))
+    : QListView(parent), m_model(new PromptListModel(this)), m_textFont(TypeScale::callout()),
+      m_numberFont(TypeScale::monoCaption())
 {
     setModel(m_model);
     setItemDelegate(new PromptDelegate(this));

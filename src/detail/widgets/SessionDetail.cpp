@@ -31,8 +31,10 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -128,16 +130,13 @@ void SessionDetail::buildHeader(QWidget* header)
     column->setSpacing(8);
 
     auto* nameRow = new QHBoxLayout;
-    m_title = new QLabel(header);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Theme::systemFont(17, QFont::Bold));
+    m_title = Labels::title(QString(), header);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_title->setWordWrap(true);
     m_title->setCursor(Qt::IBeamCursor);
     m_title->installEventFilter(this);
     nameRow->addWidget(m_title, 1);
     m_titleEdit = new QLineEdit(header);
-    m_titleEdit->setFont(Theme::systemFont(17, QFont::Bold));
+    m_titleEdit->setFont(TypeScale::title2());
     m_titleEdit->setAccessibleName(tr_("Nombre de la sesión"));
     m_titleEdit->hide();
     m_titleEdit->installEventFilter(this);
@@ -276,7 +275,7 @@ void SessionDetail::refreshFacts()
         auto* label = new QLabel(m_factsRow);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
-        label->setFont(Theme::systemFont(11));
+        label->setFont(TypeScale::caption());
         Theme::tintText(label, [](const QPalette& palette) {
             QColor c = palette.color(QPalette::WindowText);
             c.setAlphaF(0.6);

@@ -11,6 +11,7 @@
 #include "devtools/widgets/RoundedPanel.h"
 #include "devtools/widgets/SymbolButton.h"
 #include "devtools/widgets/ToneLabel.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/widgets/GuideTextView.h"
 
 CodeBox::CodeBox(const QString& title, bool editable, const QString& language, bool wrap, QWidget* parent)
@@ -33,7 +34,7 @@ CodeBox::CodeBox(const QString& title, bool editable, const QString& language, b
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(2);
-    auto* caption = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(QFont::Bold), {}, this);
+    auto* caption = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(QFont::Bold), {}, this);
     caption->setText(title);
     header->addWidget(caption, 0, Qt::AlignVCenter);
     header->addStretch(1);

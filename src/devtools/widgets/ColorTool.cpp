@@ -13,6 +13,7 @@
 #include "devtools/widgets/FormGroup.h"
 #include "devtools/widgets/ToolLook.h"
 #include "devtools/widgets/ValueRowView.h"
+#include "ui/widgets/TypeScale.h"
 
 // The colour in a 90×60 rectangle with rounded corners.
 class ColorTool::Swatch : public QWidget
@@ -74,7 +75,7 @@ ColorTool::ColorTool(QWidget* parent) : QWidget(parent), m_colour(ColorValues::i
     m_hex = new QLineEdit(ColorValues::initialHexInput(), form);
     m_hex->setPlaceholderText(tr_("Escribe un HEX"));
     m_hex->setAccessibleName(tr_("Escribe un HEX"));
-    m_hex->setFont(ToolLook::monoBody());
+    m_hex->setFont(TypeScale::monoBody());
     auto* hexRow = new QWidget(form);
     auto* hexLayout = new QHBoxLayout(hexRow);
     hexLayout->setContentsMargins(12, 8, 12, 8);
@@ -82,7 +83,7 @@ ColorTool::ColorTool(QWidget* parent) : QWidget(parent), m_colour(ColorValues::i
     form->addRow(hexRow);
 
     for (const ValueRow& row : ColorValues::rows(m_colour)) {
-        auto* view = new ValueRowView(row.label, ToolLook::monoBody(), 2, form);
+        auto* view = new ValueRowView(row.label, TypeScale::monoBody(), 2, form);
         m_rows.append(view);
         form->addRow(view);
     }

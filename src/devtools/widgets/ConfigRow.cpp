@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "devtools/widgets/ToolLook.h"
+#include "ui/widgets/TypeScale.h"
 
 ConfigRow::ConfigRow(const QString& icon, const QString& title, QWidget* control, QWidget* parent)
     : RoundedPanel(10, true, false, parent), m_iconName(icon), m_icon(new QLabel(this)), m_control(control)
@@ -18,7 +19,7 @@ ConfigRow::ConfigRow(const QString& icon, const QString& title, QWidget* control
     row->addWidget(m_icon);
     auto* label = new QLabel(title, this);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(ToolLook::body());
+    label->setFont(TypeScale::body());
     label->setBuddy(control);
     row->addWidget(label);
     row->addStretch(1);

@@ -34,6 +34,7 @@
 #include "devtools/widgets/ToolLook.h"
 #include "devtools/widgets/TwoWayTool.h"
 #include "devtools/widgets/UUIDTool.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const QString text = index.data(Qt::DisplayRole).toString();
         if (index.data(DevToolListModel::HeaderRole).toBool()) {
-            painter->setFont(ToolLook::caption(QFont::Bold));
+            painter->setFont(TypeScale::caption(QFont::Bold));
             painter->setPen(ToolLook::colour(ToolLook::Tone::secondary, option.palette));
             painter->drawText(option.rect.adjusted(10, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, text);
             painter->restore();
@@ -79,7 +80,7 @@ public:
         const QPixmap icon = ToolLook::symbol(index.data(DevToolListModel::SymbolRole).toString(), iconInk, 16, dpr);
         const int y = option.rect.top() + (option.rect.height() - 16) / 2;
         painter->drawPixmap(option.rect.left() + 12, y, icon);
-        painter->setFont(ToolLook::body());
+        painter->setFont(TypeScale::body());
         painter->setPen(ink);
         const QRect textRect = option.rect.adjusted(12 + 16 + 7, 0, -6, 0);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -184,7 +185,7 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent) : QWid
     m_icon = new QLabel(m_header);
     m_title = new QLabel(m_header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(ToolLook::titleTwo());
+    m_title->setFont(TypeScale::title2());
     headerRow->addWidget(m_icon);
     headerRow->addWidget(m_title);
     headerRow->addStretch(1);
@@ -197,7 +198,7 @@ DevToolsView::DevToolsView(std::optional<DevTool> first, QWidget* parent) : QWid
     m_splitter->setStretchFactor(1, 1);
     // Wide enough for the longest title ("Probar expresiones regulares"):
     // the ideal width grows to it; narrowed by hand, titles end in "…".
-    const QFontMetrics titles(ToolLook::body());
+    const QFontMetrics titles(TypeScale::body());
     int widest = 0;
     for (const DevTool tool : DevToolCatalogue::allCases())
         widest = std::max(widest, titles.horizontalAdvance(DevToolCatalogue::title(tool)));

@@ -10,6 +10,7 @@
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/RoundedPanel.h"
 #include "devtools/widgets/ToneLabel.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/widgets/DiffRowsView.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 QCheckBox* smallSwitch(const QString& text, bool on, QWidget* parent)
 {
     auto* box = new QCheckBox(text, parent);
-    box->setFont(ToolLook::caption());
+    box->setFont(TypeScale::caption());
     box->setChecked(on);
     return box;
 }
@@ -48,22 +49,22 @@ DiffTool::DiffTool(QWidget* parent) : QWidget(parent)
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(14);
-    auto* title = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(QFont::Bold), {}, this);
+    auto* title = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(QFont::Bold), {}, this);
     title->setText(tr_("Diferencias"));
     bar->addWidget(title);
     auto* counts = new QHBoxLayout;
     counts->setSpacing(6);
-    m_added = new ToneLabel(ToolLook::Tone::success, ToolLook::caption(QFont::Bold), {}, this);
-    m_removed = new ToneLabel(ToolLook::Tone::failure, ToolLook::caption(QFont::Bold), {}, this);
-    m_same = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, this);
+    m_added = new ToneLabel(ToolLook::Tone::success, TypeScale::caption(QFont::Bold), {}, this);
+    m_removed = new ToneLabel(ToolLook::Tone::failure, TypeScale::caption(QFont::Bold), {}, this);
+    m_same = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), {}, this);
     counts->addWidget(m_added);
     counts->addWidget(m_removed);
     counts->addWidget(m_same);
     bar->addLayout(counts);
     m_identical =
-        new ToneLabel(ToolLook::Tone::success, ToolLook::caption(), QStringLiteral("checkmark.circle.fill"), this);
-    m_empty = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), QStringLiteral("text.alignleft"), this);
-    m_message = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(),
+        new ToneLabel(ToolLook::Tone::success, TypeScale::caption(), QStringLiteral("checkmark.circle.fill"), this);
+    m_empty = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), QStringLiteral("text.alignleft"), this);
+    m_message = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(),
                               QStringLiteral("exclamationmark.triangle.fill"), this);
     bar->addWidget(m_identical);
     bar->addWidget(m_empty);

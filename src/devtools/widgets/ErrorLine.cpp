@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devtools/widgets/ErrorLine.h"
+#include "ui/widgets/TypeScale.h"
 
 ErrorLine::ErrorLine(QWidget* parent)
-    : ToneLabel(ToolLook::Tone::failure, ToolLook::caption(), QStringLiteral("exclamationmark.triangle.fill"), parent)
+    : ToneLabel(ToolLook::Tone::failure, TypeScale::caption(), QStringLiteral("exclamationmark.triangle.fill"), parent)
 {
     setVisible(false);
 }

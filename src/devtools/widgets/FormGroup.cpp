@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "devtools/widgets/ToolLook.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ QWidget* FormGroup::addLabelled(const QString& label, QWidget* content)
     layout->setSpacing(10);
     auto* title = new QLabel(label, row);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(ToolLook::body());
+    title->setFont(TypeScale::body());
     title->setBuddy(content);
     title->setMinimumWidth(118);
     layout->addWidget(title);

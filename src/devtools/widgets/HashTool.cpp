@@ -11,7 +11,7 @@
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToolLook.h"
 #include "devtools/widgets/ValueRowView.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 HashTool::HashTool(QWidget* parent) : QWidget(parent)
 {
@@ -25,7 +25,7 @@ HashTool::HashTool(QWidget* parent) : QWidget(parent)
     column->addWidget(m_upper);
     auto* form = new FormGroup(this);
     for (Digests::Algorithm algorithm : Digests::all()) {
-        auto* row = new ValueRowView(Digests::name(algorithm), Theme::monospacedFont(11), 2, form);
+        auto* row = new ValueRowView(Digests::name(algorithm), TypeScale::monoCaption(), 2, form);
         m_rows.append(row);
         form->addRow(row);
     }

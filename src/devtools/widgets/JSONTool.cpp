@@ -13,6 +13,7 @@
 #include "devtools/widgets/ErrorLine.h"
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToneLabel.h"
+#include "ui/widgets/TypeScale.h"
 
 JSONTool::JSONTool(QWidget* parent) : QWidget(parent)
 {
@@ -44,10 +45,10 @@ JSONTool::JSONTool(QWidget* parent) : QWidget(parent)
     status->setSpacing(8);
     m_error = new ErrorLine(this);
     m_valid =
-        new ToneLabel(ToolLook::Tone::success, ToolLook::caption(), QStringLiteral("checkmark.circle.fill"), this);
+        new ToneLabel(ToolLook::Tone::success, TypeScale::caption(), QStringLiteral("checkmark.circle.fill"), this);
     m_valid->setText(tr_("JSON válido"));
     m_valid->setVisible(false);
-    m_busy = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, this);
+    m_busy = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), {}, this);
     m_busy->setText(tr_("Formateando…"));
     m_busy->setVisible(false);
     status->addWidget(m_error);

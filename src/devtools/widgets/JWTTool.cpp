@@ -11,6 +11,7 @@
 #include "devtools/widgets/ErrorLine.h"
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToneLabel.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ JWTTool::JWTTool(QWidget* parent) : QWidget(parent)
     boxes->addWidget(m_header, 1);
     boxes->addWidget(m_payload, 1);
     decodedColumn->addLayout(boxes, 1);
-    m_expiry = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), QStringLiteral("clock"), m_decoded);
+    m_expiry = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), QStringLiteral("clock"), m_decoded);
     decodedColumn->addWidget(m_expiry);
-    m_note = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, m_decoded);
+    m_note = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), {}, m_decoded);
     m_note->setText(JWTDecode::signatureNote());
     decodedColumn->addWidget(m_note);
     column->addWidget(m_decoded, 1);

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "base/Futures.h"
 
 namespace {
 
@@ -13,8 +16,8 @@ QThreadPool& computePool()
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
-        // A computation still running hands its result to the application
-        // object: the pool is drained while that object still exists.
+        // A computation still running is waited for while the application
+        // object still exists.
         qAddPostRoutine([] {
             computePool().clear();
             computePool().waitForDone();
@@ -71,22 +74,16 @@ void LiveCompute::start()
     m_running = true;
     setBusy();
     QPointer<LiveCompute> self(this);
-    computePool().start([self, generation, work = std::move(job.work)] {
-        std::function<void()> show = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, show = std::move(show)] {
-                if (!self)
-                    return;
-                self->m_running = false;
-                self->finished(generation, show);
-                if (self && self->m_pendingAfterRun) {
-                    self->m_pendingAfterRun = false;
-                    self->start();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    Futures::whenDone(QtConcurrent::run(&computePool(), [work = std::move(job.work)] { return work(); }), this,
+                      [self, generation](const std::function<void()>& show) {
+                          self->m_running = false;
+                          self->finished(generation, show);
+                          // Showing may have ended this object.
+                          if (self && self->m_pendingAfterRun) {
+                              self->m_pendingAfterRun = false;
+                              self->start();
+                          }
+                      });
 }
 
 void LiveCompute::finished(quint64 generation, const std::function<void()>& show)

@@ -12,6 +12,7 @@
 #include "devtools/widgets/FormGroup.h"
 #include "devtools/widgets/ToneLabel.h"
 #include "devtools/widgets/ValueRowView.h"
+#include "ui/widgets/TypeScale.h"
 
 NumberBaseTool::NumberBaseTool(QWidget* parent) : QWidget(parent)
 {
@@ -41,14 +42,14 @@ NumberBaseTool::NumberBaseTool(QWidget* parent) : QWidget(parent)
     m_input = new QLineEdit(QStringLiteral("255"), form);
     m_input->setPlaceholderText(tr_("Número"));
     m_input->setAccessibleName(tr_("Número"));
-    m_input->setFont(ToolLook::monoBody());
+    m_input->setFont(TypeScale::monoBody());
     auto* inputRow = new QWidget(form);
     auto* inputLayout = new QHBoxLayout(inputRow);
     inputLayout->setContentsMargins(12, 8, 12, 8);
     inputLayout->addWidget(m_input);
     form->addRow(inputRow);
 
-    m_invalid = new ToneLabel(ToolLook::Tone::secondary, ToolLook::body(), {}, form);
+    m_invalid = new ToneLabel(ToolLook::Tone::secondary, TypeScale::body(), {}, form);
     m_invalid->setText(NumberBase::invalidText());
     m_invalidRow = new QWidget(form);
     auto* invalidLayout = new QHBoxLayout(m_invalidRow);
@@ -56,7 +57,7 @@ NumberBaseTool::NumberBaseTool(QWidget* parent) : QWidget(parent)
     invalidLayout->addWidget(m_invalid);
     form->addRow(m_invalidRow);
     for (const ValueRow& row : NumberBase::rows(0)) {
-        auto* view = new ValueRowView(row.label, ToolLook::monoBody(), 2, form);
+        auto* view = new ValueRowView(row.label, TypeScale::monoBody(), 2, form);
         m_rows.append(view);
         form->addRow(view);
     }

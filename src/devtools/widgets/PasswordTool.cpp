@@ -13,6 +13,7 @@
 #include "devtools/widgets/CodeBox.h"
 #include "ui/widgets/ProminentButton.h"
 #include "devtools/widgets/ToolLook.h"
+#include "ui/widgets/TypeScale.h"
 
 PasswordTool::PasswordTool(QWidget* parent) : QWidget(parent)
 {
@@ -25,7 +26,7 @@ PasswordTool::PasswordTool(QWidget* parent) : QWidget(parent)
     lengthRow->setSpacing(12);
     m_lengthLabel = new QLabel(this);
     m_lengthLabel->setTextFormat(Qt::PlainText);
-    m_lengthLabel->setFont(ToolLook::body());
+    m_lengthLabel->setFont(TypeScale::body());
     m_lengthLabel->setMinimumWidth(m_lengthLabel->fontMetrics().horizontalAdvance(tr_("Longitud: %1").arg(128)) + 4);
     m_length = new QSlider(Qt::Horizontal, this);
     m_length->setRange(6, 128);

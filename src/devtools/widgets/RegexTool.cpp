@@ -17,6 +17,7 @@
 #include "devtools/widgets/RegexMatchModel.h"
 #include "devtools/widgets/RoundedPanel.h"
 #include "devtools/widgets/ToneLabel.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {200, QFontMetrics(ToolLook::monoCallout()).height() + 8};
+        return {200, QFontMetrics(TypeScale::monoCallout()).height() + 8};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -45,7 +46,7 @@ public:
         painter->save();
         QRect r = option.rect.adjusted(4, 0, -8, 0);
         const QString position = index.data(RegexMatchModel::PositionRole).toString();
-        painter->setFont(ToolLook::caption());
+        painter->setFont(TypeScale::caption());
         painter->setPen(ToolLook::colour(ToolLook::Tone::tertiary, palette));
         const int positionWidth = painter->fontMetrics().horizontalAdvance(position);
         painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, position);
@@ -56,7 +57,7 @@ public:
                           index.data(RegexMatchModel::NumberRole).toString());
         int x = r.left() + 28 + 8;
 
-        painter->setFont(ToolLook::monoCallout());
+        painter->setFont(TypeScale::monoCallout());
         painter->setPen(ToolLook::colour(ToolLook::Tone::primary, palette));
         const QString match = painter->fontMetrics().elidedText(index.data(RegexMatchModel::MatchRole).toString(),
                                                                 Qt::ElideRight, std::max(0, r.right() - x));
@@ -65,7 +66,7 @@ public:
 
         const QString groups = index.data(RegexMatchModel::GroupsRole).toString();
         if (!groups.isEmpty() && x < r.right()) {
-            painter->setFont(ToolLook::monoCaption());
+            painter->setFont(TypeScale::monoCaption());
             painter->setPen(ToolLook::colour(ToolLook::Tone::secondary, palette));
             const QString shown = painter->fontMetrics().elidedText(groups, Qt::ElideRight, r.right() - x);
             painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
@@ -85,7 +86,7 @@ RegexTool::RegexTool(QWidget* parent) : QWidget(parent)
     m_pattern = new QLineEdit(RegexTester::initialPattern(), this);
     m_pattern->setPlaceholderText(tr_("Expresión regular"));
     m_pattern->setAccessibleName(tr_("Expresión regular"));
-    m_pattern->setFont(ToolLook::monoBody());
+    m_pattern->setFont(TypeScale::monoBody());
     column->addWidget(m_pattern);
 
     auto* controls = new QHBoxLayout;
@@ -95,7 +96,7 @@ RegexTool::RegexTool(QWidget* parent) : QWidget(parent)
     m_multiline = new QCheckBox(tr_("Multilínea (^ $ por línea)"), this);
     m_invalid = new ErrorLine(this);
     m_timedOut = new ErrorLine(this);
-    m_count = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, this);
+    m_count = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), {}, this);
     controls->addWidget(m_ignoreCase);
     controls->addWidget(m_multiline);
     controls->addStretch(1);

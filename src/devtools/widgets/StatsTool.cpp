@@ -10,6 +10,7 @@
 #include "devtools/widgets/CodeBox.h"
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToneLabel.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
 
     auto* figures = new QHBoxLayout;
     figures->setSpacing(24);
-    QFont numberFont = ToolLook::titleTwo();
+    QFont numberFont = TypeScale::title2();
     for (const char* label : kPlural) {
         auto* figure = new QVBoxLayout;
         figure->setSpacing(2);
@@ -37,7 +38,7 @@ StatsTool::StatsTool(QWidget* parent) : QWidget(parent)
         number->setFont(numberFont);
         number->setAlignment(Qt::AlignCenter);
         number->setAccessibleDescription(tr_(label));
-        auto* caption = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(), {}, this);
+        auto* caption = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(), {}, this);
         caption->setText(tr_(label));
         caption->label()->setAlignment(Qt::AlignCenter);
         figure->addWidget(number);

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "devtools/widgets/ToolLook.h"
+#include "ui/widgets/TypeScale.h"
 
 SymbolButton::SymbolButton(const QString& symbol, const QString& text, QWidget* parent)
     : QToolButton(parent), m_symbol(symbol)
@@ -19,7 +20,7 @@ SymbolButton::SymbolButton(const QString& symbol, const QString& text, QWidget* 
         setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
         setAccessibleName(text);
     }
-    setFont(ToolLook::caption());
+    setFont(TypeScale::caption());
     setIconSize(QSize(13, 13));
     applyIcon();
 }

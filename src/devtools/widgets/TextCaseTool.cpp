@@ -10,6 +10,7 @@
 #include "devtools/widgets/LiveCompute.h"
 #include "devtools/widgets/ToolLook.h"
 #include "devtools/widgets/ValueRowView.h"
+#include "ui/widgets/TypeScale.h"
 
 TextCaseTool::TextCaseTool(QWidget* parent) : QWidget(parent)
 {
@@ -21,7 +22,7 @@ TextCaseTool::TextCaseTool(QWidget* parent) : QWidget(parent)
     column->addWidget(m_input);
     auto* form = new FormGroup(this);
     for (const ValueRow& row : TextCase::rows(QString())) {
-        auto* view = new ValueRowView(row.label, ToolLook::monoBody(), 2, form);
+        auto* view = new ValueRowView(row.label, TypeScale::monoBody(), 2, form);
         m_rows.append(view);
         form->addRow(view);
     }

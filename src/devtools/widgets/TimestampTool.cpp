@@ -12,12 +12,13 @@
 #include "devtools/widgets/FormGroup.h"
 #include "devtools/widgets/ToneLabel.h"
 #include "devtools/widgets/ValueRowView.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
 ToneLabel* sectionHeader(const QString& text, QWidget* parent)
 {
-    auto* label = new ToneLabel(ToolLook::Tone::secondary, ToolLook::caption(QFont::Bold), {}, parent);
+    auto* label = new ToneLabel(ToolLook::Tone::secondary, TypeScale::caption(QFont::Bold), {}, parent);
     label->setText(text);
     return label;
 }
@@ -44,14 +45,14 @@ TimestampTool::TimestampTool(QWidget* parent) : QWidget(parent)
     m_unix = new QLineEdit(Timestamp::nowText(), toDate);
     m_unix->setPlaceholderText(tr_("Segundos o milisegundos"));
     m_unix->setAccessibleName(tr_("Segundos o milisegundos"));
-    m_unix->setFont(ToolLook::monoBody());
+    m_unix->setFont(TypeScale::monoBody());
     toDate->addRow(padded(m_unix, toDate));
-    m_notANumber = new ToneLabel(ToolLook::Tone::secondary, ToolLook::body(), {}, toDate);
+    m_notANumber = new ToneLabel(ToolLook::Tone::secondary, TypeScale::body(), {}, toDate);
     m_notANumber->setText(Timestamp::notANumberText());
     toDate->addRow(padded(m_notANumber, toDate));
-    m_local = new ValueRowView(tr_("Hora local"), ToolLook::monoBody(), 2, toDate);
-    m_iso = new ValueRowView(tr_("UTC (ISO 8601)"), ToolLook::monoBody(), 1, toDate);
-    m_relative = new ValueRowView(tr_("Relativo"), ToolLook::monoBody(), 1, toDate);
+    m_local = new ValueRowView(tr_("Hora local"), TypeScale::monoBody(), 2, toDate);
+    m_iso = new ValueRowView(tr_("UTC (ISO 8601)"), TypeScale::monoBody(), 1, toDate);
+    m_relative = new ValueRowView(tr_("Relativo"), TypeScale::monoBody(), 1, toDate);
     toDate->addRow(m_local);
     toDate->addRow(m_iso);
     toDate->addRow(m_relative);
@@ -72,8 +73,8 @@ TimestampTool::TimestampTool(QWidget* parent) : QWidget(parent)
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
     toUnix->addLabelled(tr_("Fecha"), m_date);
-    m_seconds = new ValueRowView(tr_("Segundos"), ToolLook::monoBody(), 1, toUnix);
-    m_milliseconds = new ValueRowView(tr_("Milisegundos"), ToolLook::monoBody(), 1, toUnix);
+    m_seconds = new ValueRowView(tr_("Segundos"), TypeScale::monoBody(), 1, toUnix);
+    m_milliseconds = new ValueRowView(tr_("Milisegundos"), TypeScale::monoBody(), 1, toUnix);
     toUnix->addRow(m_seconds);
     toUnix->addRow(m_milliseconds);
     column->addWidget(toUnix);

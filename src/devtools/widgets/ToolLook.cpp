@@ -57,36 +57,6 @@ QColor ToolLook::rowFill(const QPalette& palette)
     return withAlpha(palette.color(QPalette::Text), 0.05);
 }
 
-QFont ToolLook::caption(QFont::Weight weight)
-{
-    return Theme::systemFont(11, weight);
-}
-
-QFont ToolLook::body()
-{
-    return Theme::systemFont(13);
-}
-
-QFont ToolLook::monoBody()
-{
-    return Theme::monospacedFont(13);
-}
-
-QFont ToolLook::monoCallout()
-{
-    return Theme::monospacedFont(12);
-}
-
-QFont ToolLook::monoCaption()
-{
-    return Theme::monospacedFont(11);
-}
-
-QFont ToolLook::titleTwo()
-{
-    return Theme::systemFont(17, QFont::Bold);
-}
-
 QPixmap ToolLook::symbol(const QString& name, const QColor& colour, int size, qreal devicePixelRatio)
 {
     const QIcon icon = Symbols::icon(name);

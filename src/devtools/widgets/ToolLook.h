@@ -24,14 +24,6 @@ QColor colour(Tone tone, const QPalette& palette);
 QColor separator(const QPalette& palette);
 QColor rowFill(const QPalette& palette);
 
-// Fonts, in device-independent pixels.
-QFont caption(QFont::Weight weight = QFont::Normal); // 11
-QFont body();                                        // 13
-QFont monoBody();                                    // 13, monospaced
-QFont monoCallout();                                 // 12, monospaced
-QFont monoCaption();                                 // 11, monospaced
-QFont titleTwo();                                    // 17, bold
-
 // A bundled symbol drawn in one colour, at `size` device-independent pixels.
 QPixmap symbol(const QString& name, const QColor& colour, int size, qreal devicePixelRatio);
 // The symbol as an icon in the palette's button-text colour, dimmed when

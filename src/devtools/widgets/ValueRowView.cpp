@@ -14,6 +14,7 @@
 #include "base/L10n.h"
 #include "devtools/widgets/SymbolButton.h"
 #include "devtools/widgets/ToolLook.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ ValueRowView::ValueRowView(const QString& label, const QFont& valueFont, int max
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(10);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(ToolLook::body());
+    m_label->setFont(TypeScale::body());
     m_label->setMinimumWidth(118);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/widgets/MissingToolsBanner.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -124,18 +123,12 @@ void MissingToolsBanner::checkAgain()
         return;
     m_checking = true;
     sync();
-    QPointer<MissingToolsBanner> self(this);
-    Store* store = &m_store;
-    auto* watcher = new QFutureWatcher<ToolCheck::Status>(this);
-    connect(watcher, &QFutureWatcher<ToolCheck::Status>::finished, this, [self, store, watcher] {
-        watcher->deleteLater();
-        if (!self)
-            return;
-        self->m_checking = false;
-        store->setTools(watcher->result());
-        self->sync();
-    });
-    watcher->setFuture(QtConcurrent::run([] { return ToolCheck::check(true); }));
+    Futures::whenDone(QtConcurrent::run([] { return ToolCheck::check(true); }), this,
+                      [this](const ToolCheck::Status& tools) {
+                          m_checking = false;
+                          m_store.setTools(tools);
+                          sync();
+                      });
 }
 
 void MissingToolsBanner::installExamples()

@@ -211,6 +211,8 @@ void WindowBinding::saveFrame()
     if (!m_model || !m_window->isVisible() || m_window->isMinimized() || m_window->isFullScreen())
         return;
     const QRect frame = m_window->isMaximized() ? m_window->normalGeometry() : m_window->geometry();
+    // A failed write is the store's warning notice; the placement is only
+    // lost at the next start.
     if (frame.isValid() && Settings::shared().windowFrame(m_model->number()) != frame)
         (void)Settings::shared().setWindowFrame(m_model->number(), frame);
 }

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "message/widgets/CodeFrame.h"
-#include "message/widgets/MessageText.h"
-#include "ui/widgets/Theme.h"
+#include "message/widgets/FittedTextView.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +48,7 @@ CodeBlock::CodeBlock(const QString& code, const QString& language, int maxLines,
     auto* row = new QHBoxLayout(lines);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(12);
-    const QFont mono = Theme::monospacedFont(12);
+    const QFont mono = TypeScale::monoCallout();
     m_gutter = new FittedTextView(lines);
     m_gutter->setFont(mono);
     m_gutter->setNoWrap(true);

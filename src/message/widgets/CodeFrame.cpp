@@ -9,6 +9,7 @@
 
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +21,7 @@ constexpr qreal cornerRadius = 8;
 
 QFont CodeFrame::captionFont(QFont::Weight weight)
 {
-    return Theme::systemFont(10, weight);
+    return TypeScale::caption2(weight);
 }
 
 QColor CodeFrame::withAlpha(QColor colour, qreal alpha)

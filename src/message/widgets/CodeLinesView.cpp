@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,10 +18,11 @@
 
 #include <cmath>
 
+#include "base/Futures.h"
 #include "message/widgets/CodeFrame.h"
 #include "message/ColourCache.h"
 #include "message/widgets/AttributedTextColours.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +36,7 @@ constexpr int gutterGap = 12;
 
 QFont codeFont()
 {
-    return Theme::monospacedFont(12);
+    return TypeScale::monoCallout();
 }
 
 } // namespace
@@ -308,17 +308,16 @@ void CodeLinesView::ensureColoured()
     m_colours = ColourCache::shared().find(m_shown, m_block.language);
     if (m_colours)
         return;
-    // The watcher goes with the view: a block gone before its colouring
-    // ends takes nothing.
-    m_colouring = new QFutureWatcher<std::shared_ptr<const AttributedText>>(this);
-    connect(m_colouring, &QFutureWatcherBase::finished, this, [this] {
-        m_colours = m_colouring->result();
-        m_colouring->deleteLater();
-        m_colouring = nullptr;
-        m_lines->update();
-    });
-    m_colouring->setFuture(QtConcurrent::run(
-        [code = m_shown, language = m_block.language] { return ColourCache::shared().coloured(code, language); }));
+    // A block gone before its colouring ends takes nothing.
+    m_colouring = true;
+    Futures::whenDone(QtConcurrent::run([code = m_shown, language = m_block.language] {
+                          return ColourCache::shared().coloured(code, language);
+                      }),
+                      this, [this](const std::shared_ptr<const AttributedText>& colours) {
+                          m_colours = colours;
+                          m_colouring = false;
+                          m_lines->update();
+                      });
 }
 
 QString CodeLinesView::lineText(int line) const

@@ -8,8 +8,6 @@
 
 #include "message/CodeBlockText.h"
 
-template <typename T>
-class QFutureWatcher;
 class QLabel;
 class QScrollBar;
 class QToolButton;
@@ -91,7 +89,7 @@ private:
     QString m_shown;
     std::vector<qsizetype> m_lineStarts;
     std::shared_ptr<const AttributedText> m_colours;
-    QFutureWatcher<std::shared_ptr<const AttributedText>>* m_colouring = nullptr;
+    bool m_colouring = false; // the colouring runs on the pool
     mutable int m_contentWidth = -1;
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;

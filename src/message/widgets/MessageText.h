@@ -3,60 +3,10 @@
 
 #include <QList>
 #include <QString>
-#include <QTextBrowser>
-#include <QTextEdit>
 #include <QUrl>
 #include <QWidget>
 
-#include "message/AttributedText.h"
-
-class CodeBlock;
-class QTextCharFormat;
-class QTextCursor;
 class QVBoxLayout;
-
-// A read-only text view as tall as its text at the width it is given, with
-// no scroll bars of its own; its document is always built run by run from
-// AttributedText, never from HTML or Markdown.
-class FittedTextView : public QTextBrowser
-{
-    Q_OBJECT
-
-public:
-    explicit FittedTextView(QWidget* parent = nullptr);
-
-    // Lays `text` out: every run becomes a character format, palette colour
-    // names resolved for the current palette and links carried as anchors.
-    void setAttributedText(const AttributedText& text);
-    const AttributedText& attributedText() const { return m_text; }
-    // Inserts `text` at `cursor` the same way: the gaps between runs in
-    // `plain`, each run in `plain` with its styles, palette colour and link.
-    static void insert(QTextCursor& cursor, const AttributedText& text, const QTextCharFormat& plain,
-                       const QPalette& palette);
-
-    // Lines never wrap; the view is as wide as its longest line.
-    void setNoWrap(bool noWrap);
-
-    bool hasHeightForWidth() const override { return !m_noWrap; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    // As tall as its text, it never scrolls itself: the wheel goes on to
-    // the view that holds the message.
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    void rebuild();
-
-    AttributedText m_text;
-    bool m_noWrap = false;
-    mutable int m_measuredWidth = -1;
-    mutable int m_measuredHeight = 0;
-};
 
 // The view of one message: its prose blocks as selectable text with their
 // inline styles and safe links, its fenced code blocks as CodeBlock views,

@@ -28,6 +28,7 @@
 #include "ui/Badges.h"
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/TypeScale.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -58,7 +59,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     outer->setSpacing(16);
 
     auto* title = new QLabel(tr_("Nueva sesión"), this);
-    title->setFont(SheetLook::titleFont());
+    title->setFont(TypeScale::title2());
     outer->addWidget(title);
 
     auto* group = new QFrame(this);
@@ -109,7 +110,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     m_hintText = new QLabel(m_hint);
     m_hintText->setTextFormat(Qt::PlainText);
     m_hintText->setWordWrap(true);
-    m_hintText->setFont(SheetLook::smallFont());
+    m_hintText->setFont(TypeScale::caption());
     m_hintText->setForegroundRole(QPalette::PlaceholderText);
     hintLine->addWidget(m_hintText, 1);
     form->addRow(QString(), m_hint);
@@ -147,7 +148,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
     m_modeDescription = new QLabel(group);
     m_modeDescription->setTextFormat(Qt::PlainText);
     m_modeDescription->setWordWrap(true);
-    m_modeDescription->setFont(SheetLook::smallFont());
+    m_modeDescription->setFont(TypeScale::caption());
     m_modeDescription->setForegroundRole(QPalette::PlaceholderText);
     form->addRow(QString(), m_modeDescription);
 
@@ -220,7 +221,7 @@ NewSessionSheet::NewSessionSheet(Store& store, WindowModel* model, QWidget* pare
         text = new QLabel(row);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
-        text->setFont(SheetLook::calloutFont());
+        text->setFont(TypeScale::callout());
         QPalette p = text->palette();
         p.setColor(QPalette::WindowText, SheetLook::orange());
         text->setPalette(p);

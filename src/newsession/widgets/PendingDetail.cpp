@@ -18,7 +18,7 @@
 #include "ui/Badges.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "window/WindowModel.h"
 
 using namespace Qt::StringLiterals;
@@ -143,7 +143,7 @@ QWidget* PendingDetail::header()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     QLabel* name = plainLabel(r.name, head);
-    name->setFont(SheetLook::titleFont());
+    name->setFont(TypeScale::title2());
     texts->addWidget(name);
     auto* facts = new QHBoxLayout;
     facts->setSpacing(10);
@@ -151,12 +151,12 @@ QWidget* PendingDetail::header()
     auto* badge = new BadgeView(source.badge, head);
     badge->setToolTip(source.tooltip);
     facts->addWidget(badge);
-    facts->addWidget(symbolLabel(u"folder"_s, Paths::withTilde(r.cwd), SheetLook::captionFont(), head, 12));
+    facts->addWidget(symbolLabel(u"folder"_s, Paths::withTilde(r.cwd), TypeScale::caption2(), head, 12));
     facts->addStretch(1);
     texts->addLayout(facts);
     QLabel* hint = secondary(plainLabel(
         tr_("Escribe tu primer mensaje. La sesión aparecerá en la lista y quedará respaldada automáticamente."), head));
-    hint->setFont(SheetLook::captionFont());
+    hint->setFont(TypeScale::caption2());
     hint->setWordWrap(true);
     texts->addWidget(hint);
     line->addLayout(texts, 1);
@@ -199,7 +199,7 @@ QWidget* PendingDetail::bar()
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(10);
     line->addWidget(
-        symbolLabel(u"terminal"_s, tr_("La terminal de esta sesión está cerrada"), SheetLook::calloutFont(), strip));
+        symbolLabel(u"terminal"_s, tr_("La terminal de esta sesión está cerrada"), TypeScale::callout(), strip));
     line->addStretch(1);
     m_reopen = new StyledButton(ButtonStyle::BlueButtonStyle, strip);
     m_reopen->setIcon(Symbols::icon(u"play.fill"_s));
@@ -223,7 +223,7 @@ QWidget* PendingDetail::emptyView()
     icon->setPixmap(SheetLook::tinted(u"terminal"_s, view->palette().color(QPalette::PlaceholderText), 44));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel* title = plainLabel(tr_("La terminal de esta sesión está cerrada"), view);
-    title->setFont(Theme::systemFont(15, QFont::DemiBold));
+    title->setFont(TypeScale::title3());
     column->addWidget(title, 0, Qt::AlignHCenter);
     const QString tool = toolName(m_pending);
     QLabel* text = secondary(plainLabel(tr_("Tus archivos siguen en la carpeta. Puedes verlos con el Editor o volver a "

@@ -5,27 +5,6 @@
 #include <QPainter>
 
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
-
-QFont SheetLook::titleFont()
-{
-    return Theme::systemFont(17, QFont::Bold);
-}
-
-QFont SheetLook::calloutFont()
-{
-    return Theme::systemFont(12);
-}
-
-QFont SheetLook::smallFont()
-{
-    return Theme::systemFont(11);
-}
-
-QFont SheetLook::captionFont()
-{
-    return Theme::systemFont(10);
-}
 
 QColor SheetLook::orange()
 {

@@ -2,18 +2,13 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QPixmap>
 #include <QString>
 
-// The type sizes and colours the new-session sheet and the pending-launch
-// detail share.
+// The colours and tinted symbols the new-session sheet and the
+// pending-launch detail share (their type sizes are the TypeScale's).
 namespace SheetLook {
 
-QFont titleFont(); // the second title size, bold
-QFont calloutFont();
-QFont smallFont(); // small secondary lines
-QFont captionFont();
 // The warning orange of problem lines.
 QColor orange();
 // A symbol drawn in one colour.

@@ -12,7 +12,7 @@
 #include "base/AppInfo.h"
 #include "base/L10n.h"
 #include "settings/BuildSettings.h"
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "base/L10n.h"
 #include "base/Text.h"
 #include "settings/Feedback.h"
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 
 FeedbackView::FeedbackView(QWidget* parent) : QWidget(parent)
 {

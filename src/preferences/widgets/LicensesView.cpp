@@ -9,8 +9,8 @@
 
 #include "base/L10n.h"
 #include "settings/Licenses.h"
-#include "preferences/widgets/Labels.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/Labels.h"
+#include "ui/widgets/TypeScale.h"
 
 LicensesView::LicensesView(QWidget* parent, const QString& text) : QDialog(parent)
 {
@@ -25,7 +25,7 @@ LicensesView::LicensesView(QWidget* parent, const QString& text) : QDialog(paren
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setFont(Theme::monospacedFont(11));
+    m_text->setFont(TypeScale::monoCaption());
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->document()->setDocumentMargin(8);

@@ -36,7 +36,7 @@
 #include "settings/FileManagerEntry.h"
 #include "settings/Licenses.h"
 #include "settings/Settings.h"
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 #include "preferences/widgets/LicensesView.h"
 #include "preferences/widgets/UpdateSettingsSection.h"
 #include "terminals/ExternalTerminal.h"
@@ -102,6 +102,9 @@ SettingsView::SettingsView(Store& store, AppUpdater& updater, QWidget* parent)
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(12, 12, 12, 12);
     form->setSpacing(12);
+    m_saveProblem = reasonLine(content);
+    m_saveProblem->setText(Settings::failureText(QString()));
+    form->addWidget(m_saveProblem);
     for (QWidget* s : {general(), tools(), newSessions(), terminal(), appearance(), editor(), backup(),
                        static_cast<QWidget*>(new UpdateSettingsSection(m_updater, this)), fileManager(), about()})
         form->addWidget(s);
@@ -185,7 +188,7 @@ QWidget* SettingsView::general()
     m_tray = toggle(tr_("Mostrar el icono en la bandeja del sistema"), box);
     m_tray->setChecked(Settings::shared().showMenuBarIcon());
     connect(m_tray, &QCheckBox::toggled, this,
-            [](bool on) { (void)Settings::shared().setBool(SettingKey::showMenuBarIcon, on); });
+            [this](bool on) { saved(Settings::shared().setBool(SettingKey::showMenuBarIcon, on)); });
     layout->addWidget(m_tray);
     return box;
 }
@@ -228,18 +231,22 @@ QWidget* SettingsView::newSessions()
     row->addWidget(m_base, 1);
     m_changeBase = new QPushButton(tr_("Cambiar…"), value);
     connect(m_changeBase, &QPushButton::clicked, this, [this] {
+        QPointer<SettingsView> self(this);
         Prompter::folder(
             window(), tr_("Elige la carpeta donde se crearán las sesiones nuevas"), tr_("Elegir"),
-            [](const std::optional<QString>& path) {
-                if (path && !path->isEmpty())
-                    (void)Settings::shared().setText(SettingKey::newSessionBase, *path);
+            [self](const std::optional<QString>& path) {
+                if (!path || path->isEmpty())
+                    return;
+                const bool written = Settings::shared().setText(SettingKey::newSessionBase, *path);
+                if (self)
+                    self->saved(written);
             },
             NewSessionPaths::base());
     });
     row->addWidget(m_changeBase);
     m_resetBase = new QPushButton(tr_("Restablecer"), value);
     connect(m_resetBase, &QPushButton::clicked, this,
-            [] { (void)Settings::shared().setText(SettingKey::newSessionBase, QString()); });
+            [this] { saved(Settings::shared().setText(SettingKey::newSessionBase, QString())); });
     row->addWidget(m_resetBase);
     rows->addRow(tr_("Carpeta predeterminada"), value);
     showBase();
@@ -288,9 +295,9 @@ void SettingsView::rebuildTerminalMenu()
         a->setCheckable(true);
         a->setChecked(choice == current);
         a->setData(choice);
-        connect(a, &QAction::triggered, this, [choice, system] {
+        connect(a, &QAction::triggered, this, [this, choice, system] {
             // The desktop's default is stored as "": it follows the desktop.
-            (void)Settings::shared().setText(SettingKey::externalTerminalPath, choice == system ? QString() : choice);
+            saved(Settings::shared().setText(SettingKey::externalTerminalPath, choice == system ? QString() : choice));
         });
     }
     menu->addSeparator();
@@ -307,7 +314,7 @@ void SettingsView::rebuildTerminalMenu()
                                   tr_("Elige el archivo ejecutable de la terminal."), {tr_("OK")}, [](int) {});
                     return;
                 }
-                (void)Settings::shared().setText(SettingKey::externalTerminalPath, info.absoluteFilePath());
+                self->saved(Settings::shared().setText(SettingKey::externalTerminalPath, info.absoluteFilePath()));
             });
     });
 }
@@ -340,9 +347,9 @@ QWidget* SettingsView::appearance()
         row->addWidget(b);
     }
     row->addStretch(1);
-    connect(m_appearance, &QButtonGroup::idClicked, this, [](int id) {
+    connect(m_appearance, &QButtonGroup::idClicked, this, [this](int id) {
         const QString value = appearanceValues().value(id, u"system"_s);
-        (void)Settings::shared().setText(SettingKey::appearance, value);
+        saved(Settings::shared().setText(SettingKey::appearance, value));
         AppearanceMode::apply(value);
     });
     layout->addLayout(row);
@@ -357,7 +364,7 @@ QWidget* SettingsView::editor()
     m_sidebar = toggle(tr_("Ocultar la barra lateral al abrir el editor"), box);
     m_sidebar->setChecked(Settings::shared().autoHideSidebarWithEditor());
     connect(m_sidebar, &QCheckBox::toggled, this,
-            [](bool on) { (void)Settings::shared().setBool(SettingKey::autoHideSidebarWithEditor, on); });
+            [this](bool on) { saved(Settings::shared().setBool(SettingKey::autoHideSidebarWithEditor, on)); });
     layout->addWidget(m_sidebar);
     layout->addWidget(Labels::caption(tr_("Puedes volver a mostrarla en cualquier momento con el botón de la barra "
                                           "lateral, arriba a la izquierda."),
@@ -454,6 +461,13 @@ QWidget* SettingsView::about()
     layout->addWidget(m_removeExamples, 0, Qt::AlignLeft);
     layout->addWidget(Labels::caption(Licenses::affiliationNotice(), box));
     return box;
+}
+
+// A change that could not be written still counts until the program ends;
+// the line at the top says so until a later change is written.
+void SettingsView::saved(bool written)
+{
+    m_saveProblem->setVisible(!written);
 }
 
 // ---- services on a worker ----

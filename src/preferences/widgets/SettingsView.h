@@ -45,6 +45,8 @@ public:
     QLabel* fileManagerState() const { return m_fileManager; }
     QPushButton* licensesButton() const { return m_licenses; }
     QPushButton* removeExamplesButton() const { return m_removeExamples; }
+    // Shown while the last change could not be written to the settings file.
+    QLabel* saveProblem() const { return m_saveProblem; }
 
     // The base folder as shown: the path with the home folder as "~".
     static QString shownFolder(const QString& path);
@@ -77,6 +79,7 @@ private:
     void showBase();
     void changeLogin(bool on);
     void changeBackup(bool on);
+    void saved(bool written);
 
     Store& m_store;
     AppUpdater& m_updater;
@@ -97,4 +100,5 @@ private:
     QLabel* m_fileManager = nullptr;
     QPushButton* m_licenses = nullptr;
     QPushButton* m_removeExamples = nullptr;
+    QLabel* m_saveProblem = nullptr;
 };

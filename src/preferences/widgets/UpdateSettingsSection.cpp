@@ -10,7 +10,7 @@
 #include "base/AppInfo.h"
 #include "base/L10n.h"
 #include "settings/AppUpdater.h"
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 
 UpdateSettingsSection::UpdateSettingsSection(AppUpdater& updater, QWidget* parent)
     : QGroupBox(tr_("Actualizaciones"), parent), m_updater(updater)

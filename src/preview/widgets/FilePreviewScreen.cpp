@@ -17,8 +17,8 @@
 #include "preview/PreviewType.h"
 #include "preview/widgets/FilePreviewView.h"
 #include "ui/widgets/FileManager.h"
-#include "ui/widgets/Theme.h"
 #include "base/Text.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ FilePreviewScreen::FilePreviewScreen(const QString& path, QWidget* parent) : QWi
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
-    const QFont callout = Theme::systemFont(12);
+    const QFont callout = TypeScale::callout();
     m_pathLabel = new MiddleElidedLabel(shortPath(path), header);
     m_pathLabel->setFont(callout);
     m_pathLabel->setForegroundRole(QPalette::PlaceholderText);

@@ -25,8 +25,9 @@
 #include "preview/widgets/PreviewBar.h"
 #include "preview/widgets/PreviewMessageView.h"
 #include "ui/widgets/ButtonStyles.h"
-#include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolButtons.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ QLabel* barLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(11));
+    label->setFont(TypeScale::caption());
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -59,11 +60,7 @@ QLabel* barLabel(QWidget* parent)
 StyledButton* barButton(const QString& symbol, const QString& help, QWidget* parent)
 {
     auto* button = new StyledButton(ButtonStyle::IconButtonStyle, parent);
-    if (!symbol.isEmpty())
-        button->setIcon(Symbols::icon(symbol));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
-    button->setFocusPolicy(Qt::TabFocus);
+    ToolButtons::setUp(button, symbol, help);
     return button;
 }
 
@@ -245,10 +242,10 @@ ImagePreview::ImagePreview(const QString& path, QWidget* parent) : QWidget(paren
         barButton(QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), tr_("Ajustar a la ventana"), m_bar);
     m_actual = barButton({}, tr_("Tamaño real"), m_bar);
     m_actual->setText(QStringLiteral("1:1"));
-    m_actual->setFont(Theme::systemFont(10, QFont::Bold));
+    m_actual->setFont(TypeScale::caption2(QFont::Bold));
     m_out = barButton(QStringLiteral("minus.magnifyingglass"), tr_("Alejar"), m_bar);
     m_zoomText = barLabel(m_bar);
-    m_zoomText->setFont(Theme::monospacedFont(11));
+    m_zoomText->setFont(TypeScale::monoCaption());
     m_zoomText->setFixedWidth(52);
     m_zoomText->setAlignment(Qt::AlignCenter);
     m_zoomText->setAccessibleName(tr_("Zoom"));

@@ -16,7 +16,7 @@
 #include "message/widgets/CodeBlock.h"
 #include "message/widgets/MessageText.h"
 #include "preview/MarkdownDocument.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,45 +28,28 @@ constexpr int padding = 20;
 QFont headingFont(int level)
 {
     if (level == 1)
-        return Theme::systemFont(22, QFont::Bold);
+        return TypeScale::title1();
     if (level == 2)
-        return Theme::systemFont(17, QFont::Bold);
-    return Theme::systemFont(13, QFont::DemiBold);
+        return TypeScale::title2();
+    return TypeScale::headline();
 }
 
 } // namespace
 
 MarkdownSectionView::MarkdownSectionView(QList<MarkdownRow> rows, QWidget* parent)
-    : QTextBrowser(parent), m_rows(std::move(rows))
+    : FittedTextView(parent), m_rows(std::move(rows))
 {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Links are never followed by the view itself: each click is checked.
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
                             | Qt::LinksAccessibleByKeyboard);
     setAccessibleName(tr_("Documento"));
-    document()->setDocumentMargin(0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { MessageText::openLink(url); });
     rebuild();
 }
 
-void MarkdownSectionView::rebuild()
+void MarkdownSectionView::fill(QTextCursor& cursor, const QPalette& pal)
 {
-    QTextDocument* doc = document();
-    doc->clear();
-    const QFont body = Theme::systemFont(13);
-    doc->setDefaultFont(body);
-    const QPalette pal = palette();
-    QTextCursor cursor(doc);
+    const QFont body = TypeScale::body();
+    cursor.document()->setDefaultFont(body);
     QTextCharFormat plain;
     plain.setFont(body);
     plain.setForeground(pal.color(QPalette::Text));
@@ -96,7 +79,7 @@ void MarkdownSectionView::rebuild()
             format = secondary;
             break;
         case MarkdownRow::Kind::tableRow:
-            format.setFont(Theme::monospacedFont(12));
+            format.setFont(TypeScale::monoCallout());
             break;
         case MarkdownRow::Kind::rule:
             block.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
@@ -127,47 +110,6 @@ void MarkdownSectionView::rebuild()
             break;
         }
     }
-    m_measuredWidth = -1;
-    updateGeometry();
-}
-
-int MarkdownSectionView::heightForWidth(int width) const
-{
-    if (width == m_measuredWidth)
-        return m_measuredHeight;
-    QTextDocument* doc = document();
-    const qreal own = doc->textWidth();
-    doc->setTextWidth(std::max(1, width));
-    const int height = int(std::ceil(doc->size().height()));
-    doc->setTextWidth(own);
-    m_measuredWidth = width;
-    m_measuredHeight = height;
-    return height;
-}
-
-QSize MarkdownSectionView::sizeHint() const
-{
-    const int width = std::max(this->width(), 200);
-    return {width, heightForWidth(width)};
-}
-
-QSize MarkdownSectionView::minimumSizeHint() const
-{
-    return {40, heightForWidth(std::max(width(), 40))};
-}
-
-void MarkdownSectionView::changeEvent(QEvent* event)
-{
-    QTextBrowser::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        rebuild();
-}
-
-void MarkdownSectionView::resizeEvent(QResizeEvent* event)
-{
-    QTextBrowser::resizeEvent(event);
-    if (heightForWidth(viewport()->width()) != height())
-        updateGeometry();
 }
 
 MarkdownDocumentView::MarkdownDocumentView(const QString& text, QWidget* parent) : QScrollArea(parent)

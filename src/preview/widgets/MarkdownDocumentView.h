@@ -3,8 +3,8 @@
 
 #include <QList>
 #include <QScrollArea>
-#include <QTextBrowser>
 
+#include "message/widgets/FittedTextView.h"
 #include "preview/MarkdownRow.h"
 
 class QVBoxLayout;
@@ -13,7 +13,7 @@ class QVBoxLayout;
 // one selectable text view as tall as its rows at the width it is given.
 // Inline Markdown comes from SafeMarkdown; a click on a link is checked
 // again and opens only http, https and mailto addresses.
-class MarkdownSectionView : public QTextBrowser
+class MarkdownSectionView : public FittedTextView
 {
     Q_OBJECT
 
@@ -22,21 +22,11 @@ public:
 
     const QList<MarkdownRow>& rows() const { return m_rows; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void fill(QTextCursor& cursor, const QPalette& palette) override;
 
 private:
-    void rebuild();
-
     QList<MarkdownRow> m_rows;
-    mutable int m_measuredWidth = -1;
-    mutable int m_measuredHeight = 0;
 };
 
 // The rendered view of a Markdown text: a column at most 760 wide, centred,

@@ -19,7 +19,7 @@
 #include "preview/widgets/PreviewMessageView.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 MediaPreview::MediaPreview(const QString& path, QWidget* parent) : QWidget(parent), m_path(path)
 {
@@ -38,7 +38,7 @@ MediaPreview::MediaPreview(const QString& path, QWidget* parent) : QWidget(paren
     auto* name = new QLabel(m_audioPage);
     name->setTextFormat(Qt::PlainText);
     name->setText(PreviewMessage{path, {}, {}}.description());
-    name->setFont(Theme::systemFont(15, QFont::DemiBold));
+    name->setFont(TypeScale::title3());
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     m_note = new QLabel(m_audioPage);
@@ -68,7 +68,7 @@ MediaPreview::MediaPreview(const QString& path, QWidget* parent) : QWidget(paren
     m_slider->setPageStep(10000);
     m_time = new QLabel(bar);
     m_time->setTextFormat(Qt::PlainText);
-    m_time->setFont(Theme::monospacedFont(11));
+    m_time->setFont(TypeScale::monoCaption());
     m_time->setAccessibleName(tr_("Tiempo"));
     row->addWidget(m_play);
     row->addWidget(m_slider, 1);

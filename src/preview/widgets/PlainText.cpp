@@ -13,21 +13,10 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
-#include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolButtons.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
-
-QToolButton* barButton(const QString& symbol, const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setIcon(Symbols::icon(symbol));
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
 
 } // namespace
 
@@ -45,10 +34,10 @@ FindBar::FindBar(QPlainTextEdit* view, QWidget* parent) : QWidget(parent), m_vie
     m_count = new QLabel(this);
     m_count->setTextFormat(Qt::PlainText);
     m_count->setForegroundRole(QPalette::PlaceholderText);
-    m_count->setFont(Theme::systemFont(11));
-    m_previous = barButton(QStringLiteral("chevron.up"), tr_("Anterior"), this);
-    m_next = barButton(QStringLiteral("chevron.down"), tr_("Siguiente"), this);
-    m_close = barButton(QStringLiteral("xmark"), tr_("Cerrar la búsqueda"), this);
+    m_count->setFont(TypeScale::caption());
+    m_previous = ToolButtons::icon(QStringLiteral("chevron.up"), tr_("Anterior"), this);
+    m_next = ToolButtons::icon(QStringLiteral("chevron.down"), tr_("Siguiente"), this);
+    m_close = ToolButtons::icon(QStringLiteral("xmark"), tr_("Cerrar la búsqueda"), this);
     row->addWidget(m_field, 1);
     row->addWidget(m_count);
     row->addWidget(m_previous);
@@ -161,7 +150,7 @@ PlainText::PlainText(const QString& text, QWidget* parent) : QWidget(parent)
     m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUndoRedoEnabled(false);
-    m_view->setFont(Theme::monospacedFont(12));
+    m_view->setFont(TypeScale::monoCallout());
     m_view->document()->setDocumentMargin(10);
     m_view->setAccessibleName(tr_("Texto del archivo"));
     m_view->setFocusPolicy(Qt::StrongFocus);

@@ -9,21 +9,12 @@
 #include "base/L10n.h"
 #include "ui/widgets/FileManager.h"
 #include "preview/widgets/PreviewBar.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/Labels.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
 constexpr int symbolSize = 44;
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
 
 } // namespace
 
@@ -32,11 +23,11 @@ PreviewMessageView::PreviewMessageView(const PreviewMessage& message, QWidget* p
 {
     m_symbol = new QLabel(this);
     m_symbol->setAlignment(Qt::AlignCenter);
-    m_title = plainLabel(message.title, this);
-    m_title->setFont(Theme::systemFont(17, QFont::Bold));
-    m_name = plainLabel(message.description(), this);
+    m_title = Labels::title(message.title, this);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_name = Labels::secondary(message.description(), this);
+    m_name->setAlignment(Qt::AlignCenter);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_name->setForegroundRole(QPalette::PlaceholderText);
     m_button = new QPushButton(this);
     m_button->setAutoDefault(false);
     setAction(tr_("Mostrar en el gestor de archivos"), [path = message.path] { FileManager::reveal(path); });

@@ -16,7 +16,7 @@
 #include "base/Futures.h"
 #include "base/L10n.h"
 #include "preview/widgets/PreviewMessageView.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->font = Theme::systemFont(12, index.row() == 0 ? QFont::DemiBold : QFont::Normal);
+        option->font = TypeScale::callout(index.row() == 0 ? QFont::DemiBold : QFont::Normal);
         option->fontMetrics = QFontMetrics(option->font);
         option->textElideMode = Qt::ElideNone;
         option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -148,14 +148,14 @@ TablePreview::TablePreview(const QString& path, QWidget* parent)
     m_grid->horizontalHeader()->setDefaultSectionSize(cellWidth);
     m_grid->horizontalHeader()->setMinimumSectionSize(cellWidth);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(Theme::systemFont(12, QFont::DemiBold)).height() + 8);
+    m_grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(TypeScale::callout(QFont::DemiBold)).height() + 8);
     column->addWidget(m_grid, 1);
 
     m_notice = new QLabel(m_table);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setText(TableContent::notice());
     m_notice->setContentsMargins(6, 6, 6, 6);
-    m_notice->setFont(Theme::systemFont(11));
+    m_notice->setFont(TypeScale::caption());
     m_notice->setForegroundRole(QPalette::PlaceholderText);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->hide();

@@ -13,7 +13,7 @@
 #include "preview/widgets/MarkdownDocumentView.h"
 #include "preview/widgets/PlainText.h"
 #include "preview/widgets/PreviewMessageView.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 TextPreview::TextPreview(const QString& path, bool markdown, QWidget* parent) : QWidget(parent), m_path(path)
 {
@@ -52,7 +52,7 @@ TextPreview::TextPreview(const QString& path, bool markdown, QWidget* parent) : 
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setText(TextContent::notice());
     m_notice->setContentsMargins(6, 6, 6, 6);
-    m_notice->setFont(Theme::systemFont(11));
+    m_notice->setFont(TypeScale::caption());
     m_notice->setForegroundRole(QPalette::PlaceholderText);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->hide();

@@ -28,6 +28,6 @@ QImage grab(QWidget* window);
 // Writes `image` as PNG to `output` whole and atomically. On success
 // prints "ok <output>" on `out`; otherwise one Spanish line on `err` and
 // nothing on `out`.
-bool write(const QImage& image, const QString& output, QTextStream& out, QTextStream& err);
+[[nodiscard]] bool write(const QImage& image, const QString& output, QTextStream& out, QTextStream& err);
 
 } // namespace RenderCapture

@@ -68,5 +68,6 @@ void RenderIDE::run(const QString& folder, const QString& output, bool versions,
             button->click();
         RenderCapture::settle(1000);
     }
-    RenderCapture::write(RenderCapture::grab(window.get()), output, out, err);
+    // The capture's own line says how it went.
+    (void)RenderCapture::write(RenderCapture::grab(window.get()), output, out, err);
 }

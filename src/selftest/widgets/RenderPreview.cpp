@@ -84,5 +84,6 @@ void RenderPreview::run(const QString& output, QTextStream& out, QTextStream& er
         QPainter p(&image);
         bar->render(&p);
     }
-    RenderCapture::write(image, output, out, err);
+    // The capture's own line says how it went.
+    (void)RenderCapture::write(image, output, out, err);
 }

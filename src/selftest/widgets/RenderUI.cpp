@@ -409,7 +409,8 @@ int RenderUI::run(const QString& screen, const QString& output, bool light, QTex
         RenderCapture::host(s.view, s.size, QApplication::palette().color(QPalette::Window)));
     RenderCapture::settle(2000);
     const QImage image = RenderCapture::grab(window.get());
-    RenderCapture::write(image, output, out, err);
+    // The capture's own line says how it went; the status stays 0.
+    (void)RenderCapture::write(image, output, out, err);
     window.reset();
     vault.reset();
     // The demonstration folders (picture, vault) go with the capture.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QSet>
-#include <QThreadPool>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QHelpEvent>
 
 #include "base/L10n.h"
+#include "base/Pools.h"
 #include "launch/PendingSession.h"
 #include "sidebar/SidebarMenu.h"
 #include "sidebar/SidebarRows.h"
@@ -58,7 +58,7 @@ constexpr int kMaxRowSignals = 64;
 // are freed on the pool, not on the GUI thread.
 void LiveListModel::replaceRows(const QList<Sidebar::LiveRow>& rows)
 {
-    QThreadPool::globalInstance()->start([gone = std::exchange(m_rows, rows)] {});
+    Pools::release(std::exchange(m_rows, rows));
 }
 
 void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)

@@ -8,7 +8,7 @@
 #include "smart/widgets/SmartLook.h"
 #include "ui/Badges.h"
 #include "ui/widgets/BadgeView.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 EngineLabel::EngineLabel(const Engine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_row(new QHBoxLayout(this)), m_name(new QLabel(this))
@@ -18,7 +18,7 @@ EngineLabel::EngineLabel(const Engine& engine, QWidget* parent)
     m_badge = new BadgeView(Badges::sourceBadge(engine.source, true), this);
     m_row->addWidget(m_badge, 0, Qt::AlignVCenter);
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(Theme::systemFont(10, QFont::Medium));
+    m_name->setFont(TypeScale::caption2(QFont::Medium));
     m_row->addWidget(m_name, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&EngineNames::shared(), &EngineNames::changed, this, &EngineLabel::refreshName);

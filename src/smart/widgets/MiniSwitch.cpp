@@ -6,7 +6,7 @@
 #include <QStyleOptionFocusRect>
 
 #include "ui/widgets/SystemColours.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ MiniSwitch::MiniSwitch(const QString& text, QWidget* parent) : QAbstractButton(p
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(text);
-    setFont(Theme::systemFont(10));
+    setFont(TypeScale::caption2());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -12,15 +12,17 @@
 #include "smart/widgets/SmartLook.h"
 #include "smart/widgets/TurnView.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int margin = 12;    // the list's inner margin
-constexpr int spacing = 14;   // between turns
-constexpr int estimate = 180; // the height held for a turn not built yet
-constexpr int ahead = 400;    // built this far beyond the visible part
+constexpr int margin = 12;           // the list's inner margin
+constexpr int spacing = 14;          // between turns
+constexpr int estimate = 180;        // the height held for a turn not built yet
+constexpr int ahead = 400;           // built this far beyond the visible part
+constexpr int kMostBuiltAtOnce = 24; // views built by one pass
 
 } // namespace
 
@@ -55,10 +57,10 @@ SmartConversation::SmartConversation(QWidget* parent) : QScrollArea(parent), m_c
     m_emptySymbol = new QLabel(m_empty);
     m_emptySymbol->setAlignment(Qt::AlignCenter);
     lines->addWidget(m_emptySymbol);
-    auto* heading = new TintLabel(SmartViewRules::emptyTitle(), SmartLook::title2(), u"primary"_s, m_empty);
+    auto* heading = new TintLabel(SmartViewRules::emptyTitle(), TypeScale::title2(), u"primary"_s, m_empty);
     heading->setAlignment(Qt::AlignCenter);
     lines->addWidget(heading);
-    m_emptyText = new TintLabel(QString(), SmartLook::body(), u"secondary"_s, m_empty);
+    m_emptyText = new TintLabel(QString(), TypeScale::body(), u"secondary"_s, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     m_emptyText->setFixedWidth(420);
@@ -185,32 +187,43 @@ void SmartConversation::buildVisible()
     if (!isVisible())
         return;
     m_lines->activate();
-    // Building a view changes the places below it; a few rounds settle.
-    for (int round = 0; round < 4; ++round) {
+    // Building a view changes the places below it (a stand-in holds far less
+    // than most turns), so views are built one at a time, each round from
+    // the places as they now are: while the last turn is followed from the
+    // end, else from the top.
+    for (int round = 0; round < kMostBuiltAtOnce; ++round) {
         const int top = verticalScrollBar()->value() - ahead;
         const int bottom = verticalScrollBar()->value() + viewport()->height() + ahead;
-        bool built = false;
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            Item& item = m_items[i];
+        const auto wanted = [&](qsizetype i) {
+            const Item& item = m_items[i];
             if (item.view || !item.stand)
-                continue;
+                return false;
             const QRect r = item.stand->geometry();
-            const bool near = r.bottom() >= top && r.top() <= bottom;
-            const bool last = m_follow && i == m_items.size() - 1;
-            if (!near && !last)
-                continue;
-            const std::function<void()> retry = retryFor(i);
-            auto* view = new TurnView(item.turn, retry, m_column);
-            item.handed = bool(retry);
-            m_lines->replaceWidget(item.stand, view);
-            delete item.stand;
-            view->show();
-            item.view = view;
-            built = true;
+            return (r.bottom() >= top && r.top() <= bottom) || (m_follow && i == m_items.size() - 1);
+        };
+        qsizetype pick = -1;
+        if (m_follow) {
+            for (qsizetype i = m_items.size() - 1; i >= 0 && pick < 0; --i)
+                if (wanted(i))
+                    pick = i;
+        } else {
+            for (qsizetype i = 0; i < m_items.size() && pick < 0; ++i)
+                if (wanted(i))
+                    pick = i;
         }
-        if (!built)
+        if (pick < 0)
             break;
+        Item& item = m_items[pick];
+        const std::function<void()> retry = retryFor(pick);
+        auto* view = new TurnView(item.turn, retry, m_column);
+        item.handed = bool(retry);
+        m_lines->replaceWidget(item.stand, view);
+        delete item.stand;
+        view->show();
+        item.view = view;
         m_lines->activate();
+        if (m_follow)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
-#include "ui/widgets/Theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,26 +29,6 @@ QPixmap tinted(const QString& symbol, const QColor& colour, int size, qreal rati
 QPixmap SmartLook::symbol(const QString& name, const QColor& colour, int size, qreal ratio)
 {
     return tinted(name, colour, size, ratio);
-}
-
-QFont SmartLook::title2()
-{
-    return Theme::systemFont(17, QFont::Bold);
-}
-
-QFont SmartLook::body()
-{
-    return Theme::systemFont(13);
-}
-
-QFont SmartLook::caption()
-{
-    return Theme::systemFont(10);
-}
-
-QFont SmartLook::caption2()
-{
-    return Theme::systemFont(9);
 }
 
 QColor SmartLook::colour(const QString& name, const QWidget* widget)

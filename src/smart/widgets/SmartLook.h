@@ -8,13 +8,9 @@
 #include <QString>
 #include <QWidget>
 
-// The type sizes, tints and small pieces the smart views share.
+// The tints and small pieces the smart views share (their type sizes are
+// the TypeScale's).
 namespace SmartLook {
-
-QFont title2(); // the session name
-QFont body();
-QFont caption();
-QFont caption2();
 
 // A palette colour by its view-record name ("green", "purple",
 // "secondary", "red", …) for the widget's current palette.

@@ -25,6 +25,7 @@
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,12 +84,12 @@ SmartSessionView::SmartSessionView(SmartRunner& runner, Hooks hooks, QWidget* pa
     auto* row1 = new QHBoxLayout;
     m_mode = new Capsule(header);
     row1->addWidget(m_mode);
-    m_name = new TintLabel(QString(), SmartLook::title2(), u"primary"_s, header);
+    m_name = new TintLabel(QString(), TypeScale::title2(), u"primary"_s, header);
     m_name->setAccessibleName(tr_("Nombre"));
     row1->addWidget(m_name, 1);
-    m_counts = new TintLabel(QString(), SmartLook::caption(), u"secondary"_s, header);
+    m_counts = new TintLabel(QString(), TypeScale::caption2(), u"secondary"_s, header);
     row1->addWidget(m_counts);
-    m_cost = new TintLabel(QString(), SmartLook::caption(), u"secondary"_s, header);
+    m_cost = new TintLabel(QString(), TypeScale::caption2(), u"secondary"_s, header);
     row1->addWidget(m_cost);
     m_editorSlot = new QWidget(header);
     auto* slotLine = new QHBoxLayout(m_editorSlot);
@@ -104,7 +105,7 @@ SmartSessionView::SmartSessionView(SmartRunner& runner, Hooks hooks, QWidget* pa
     auto engineGroup = [&](const QString& title, const QString& colour, EngineLabel*& label, const Engine& e) {
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
-        line->addWidget(new TintLabel(title, SmartLook::caption(), colour, header));
+        line->addWidget(new TintLabel(title, TypeScale::caption2(), colour, header));
         label = new EngineLabel(e, header);
         line->addWidget(label);
         row2->addLayout(line);
@@ -112,7 +113,7 @@ SmartSessionView::SmartSessionView(SmartRunner& runner, Hooks hooks, QWidget* pa
     engineGroup(tr_("Complejas:"), u"purple"_s, m_complex, runner.session().complex);
     engineGroup(tr_("Simples:"), u"green"_s, m_simple, runner.session().simple);
     row2->addStretch(1);
-    m_folder = new TintLabel(QString(), SmartLook::caption(), u"secondary"_s, header);
+    m_folder = new TintLabel(QString(), TypeScale::caption2(), u"secondary"_s, header);
     m_folder->setSymbol(u"folder"_s, 12);
     row2->addWidget(m_folder);
     m_autonomous = new MiniSwitch(tr_("Autónomo"), header);
@@ -142,15 +143,15 @@ SmartSessionView::SmartSessionView(SmartRunner& runner, Hooks hooks, QWidget* pa
     auto* previewLine = new QHBoxLayout(m_preview);
     previewLine->setContentsMargins(0, 0, 0, 0);
     previewLine->setSpacing(6);
-    QFont bold = SmartLook::caption();
+    QFont bold = TypeScale::caption2();
     bold.setBold(true);
     m_previewRoute = new TintLabel(QString(), bold, u"green"_s, m_preview);
     previewLine->addWidget(m_previewRoute);
-    m_previewReason = new TintLabel(QString(), SmartLook::caption(), u"secondary"_s, m_preview);
+    m_previewReason = new TintLabel(QString(), TypeScale::caption2(), u"secondary"_s, m_preview);
     previewLine->addWidget(m_previewReason);
     m_previewEngine = new EngineLabel(runner.session().simple, m_preview);
     previewLine->addWidget(m_previewEngine);
-    m_previewContext = new TintLabel(tr_("se le pasará el contexto"), SmartLook::caption(), u"secondary"_s, m_preview);
+    m_previewContext = new TintLabel(tr_("se le pasará el contexto"), TypeScale::caption2(), u"secondary"_s, m_preview);
     m_previewContext->setSymbol(u"arrow.right.doc.on.clipboard"_s, 12);
     previewLine->addWidget(m_previewContext);
     previewLine->addStretch(1);
@@ -165,7 +166,7 @@ SmartSessionView::SmartSessionView(SmartRunner& runner, Hooks hooks, QWidget* pa
     m_draft->setFrameShape(QFrame::NoFrame);
     m_draft->viewport()->setAutoFillBackground(false);
     m_draft->setAutoFillBackground(false);
-    m_draft->setFont(SmartLook::body());
+    m_draft->setFont(TypeScale::body());
     m_draft->setTabChangesFocus(true);
     m_draft->setAccessibleName(tr_("Petición"));
     m_draft->setPlaceholderText(QString());
@@ -256,7 +257,7 @@ void SmartSessionView::refresh()
     if (!m_runner)
         return;
     const SmartSession& s = m_runner->session();
-    QFont capsuleFont = SmartLook::caption();
+    QFont capsuleFont = TypeScale::caption2();
     capsuleFont.setBold(true);
     m_mode->set(smartModeLabel(s.mode), SmartViewRules::modeSymbol(s.mode), SmartViewRules::modeColour(s.mode), 0.2,
                 u"primary"_s, capsuleFont, QMargins(8, 3, 8, 3));
@@ -312,7 +313,7 @@ void SmartSessionView::autonomousClicked(bool on)
         SmartSession s = m_runner->session();
         s.autonomous = false;
         m_runner->setSession(s);
-        m_runner->save();
+        m_runner->saveChanges();
         return;
     }
     // On only after the question; until then the switch stays off.
@@ -327,6 +328,6 @@ void SmartSessionView::autonomousClicked(bool on)
                       SmartSession s = runner->session();
                       s.autonomous = true;
                       runner->setSession(s);
-                      runner->save();
+                      runner->saveChanges();
                   });
 }

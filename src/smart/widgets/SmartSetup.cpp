@@ -12,7 +12,7 @@
 #include "smart/widgets/SmartLook.h"
 #include "ui/Badges.h"
 #include "ui/widgets/BadgeView.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -67,7 +67,7 @@ SmartSetup::SmartSetup(Binding binding, QWidget* parent)
     m_simpleTitle = new QLabel(tr_("Tareas simples con"), this);
     addRow(m_simpleTitle, m_simpleRow);
 
-    m_note = new TintLabel(SmartSetupRules::handOverNote(), Theme::systemFont(10), u"secondary"_s, this);
+    m_note = new TintLabel(SmartSetupRules::handOverNote(), TypeScale::caption2(), u"secondary"_s, this);
     m_note->setWordWrap(true);
     m_note->setSymbol(u"info.circle"_s, 12);
     addWide(m_note);
@@ -81,7 +81,7 @@ SmartSetup::SmartSetup(Binding binding, QWidget* parent)
     addRow(m_simplePickerTitle, m_simplePicker);
     m_simplePicker->onPick([this](const QString& m) { pickModel(false, m); });
 
-    m_warning = new TintLabel(SmartSetupRules::missingToolWarning(), Theme::systemFont(12), u"orange"_s, this);
+    m_warning = new TintLabel(SmartSetupRules::missingToolWarning(), TypeScale::callout(), u"orange"_s, this);
     m_warning->setSymbol(u"exclamationmark.triangle.fill"_s, 13);
     m_warning->setWordWrap(true);
     addWide(m_warning);

@@ -21,6 +21,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +56,7 @@ public:
     ElidedLine(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
     {
         QFont f(Theme::monospacedFamily());
-        f.setPointSizeF(SmartLook::caption().pointSizeF());
+        f.setPointSizeF(TypeScale::caption2().pointSizeF());
         setFont(f);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setAccessibleName(text);
@@ -99,22 +100,22 @@ TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget
     cardLines->setSpacing(4);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    QFont bold = SmartLook::caption();
+    QFont bold = TypeScale::caption2();
     bold.setBold(true);
     head->addWidget(new TintLabel(tr_("Tú"), bold, u"accent"_s, card));
     m_route = new Capsule(card);
     head->addWidget(m_route);
-    m_reason = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, card);
+    m_reason = new TintLabel(QString(), TypeScale::caption3(), u"secondary"_s, card);
     head->addWidget(m_reason);
     head->addStretch(1);
-    m_time = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, card);
+    m_time = new TintLabel(QString(), TypeScale::caption3(), u"secondary"_s, card);
     head->addWidget(m_time);
     cardLines->addLayout(head);
     m_prompt = new QLabel(card);
     m_prompt->setTextFormat(Qt::PlainText);
     m_prompt->setWordWrap(true);
     m_prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_prompt->setFont(SmartLook::body());
+    m_prompt->setFont(TypeScale::body());
     m_prompt->setAccessibleName(tr_("Petición"));
     cardLines->addWidget(m_prompt);
     column->addWidget(card);
@@ -128,13 +129,13 @@ TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget
     marks->setSpacing(6);
     m_engine = new EngineLabel(turn.engine, answer);
     marks->addWidget(m_engine);
-    m_context = new TintLabel(tr_("recibió el contexto de la otra IA"), SmartLook::caption2(), u"secondary"_s, answer);
+    m_context = new TintLabel(tr_("recibió el contexto de la otra IA"), TypeScale::caption3(), u"secondary"_s, answer);
     m_context->setSymbol(u"arrow.right.doc.on.clipboard"_s, 11);
     marks->addWidget(m_context);
     marks->addStretch(1);
-    m_cost = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, answer);
+    m_cost = new TintLabel(QString(), TypeScale::caption3(), u"secondary"_s, answer);
     marks->addWidget(m_cost);
-    m_tokens = new TintLabel(QString(), SmartLook::caption2(), u"secondary"_s, answer);
+    m_tokens = new TintLabel(QString(), TypeScale::caption3(), u"secondary"_s, answer);
     marks->addWidget(m_tokens);
     answerLines->addLayout(marks);
 
@@ -143,7 +144,7 @@ TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget
     m_actions->setAutoRaise(true);
     m_actions->setArrowType(Qt::RightArrow);
     m_actions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_actions->setFont(SmartLook::caption());
+    m_actions->setFont(TypeScale::caption2());
     m_actions->setFocusPolicy(Qt::StrongFocus);
     answerLines->addWidget(m_actions, 0, Qt::AlignLeft);
     m_actionList = new QWidget(answer);
@@ -173,7 +174,7 @@ TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget
     spinner->setFixedSize(36, 6);
     spinner->setAccessibleName(tr_("Trabajando…"));
     workingLine->addWidget(spinner);
-    workingLine->addWidget(new TintLabel(tr_("Trabajando…"), SmartLook::caption(), u"secondary"_s, m_working));
+    workingLine->addWidget(new TintLabel(tr_("Trabajando…"), TypeScale::caption2(), u"secondary"_s, m_working));
     workingLine->addStretch(1);
     answerLines->addWidget(m_working);
 
@@ -181,7 +182,7 @@ TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget
     m_retry->setToolTip(
         tr_("Si esta respuesta no te convence, vuelve a pedirla con el modelo de las tareas complejas"));
     m_retry->setAccessibleName(tr_("Repetir con el modelo potente"));
-    m_retry->setFont(SmartLook::caption());
+    m_retry->setFont(TypeScale::caption2());
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_onRetry)
             m_onRetry();
@@ -237,7 +238,7 @@ void TurnView::applyMarks()
     m_route->set(
         routeLabel(m_turn.route), QString(), SmartViewRules::routeColour(m_turn.route), 1.0, u"white"_s,
         [] {
-            QFont f = SmartLook::caption2();
+            QFont f = TypeScale::caption3();
             f.setBold(true);
             return f;
         }(),
@@ -295,7 +296,12 @@ void TurnView::applyOutput()
                 if (m_pieces[i]->text() != wanted[i])
                     m_pieces[i]->setText(wanted[i]);
             } else {
-                auto* piece = new MessageText(wanted[i], m_answer);
+                // Given the answer's width before its text, so the text is
+                // laid out once, at that width.
+                auto* piece = new MessageText(QString(), m_answer);
+                if (m_answer->testAttribute(Qt::WA_Resized))
+                    piece->resize(m_answer->width(), 0);
+                piece->setText(wanted[i]);
                 m_answerLines->addWidget(piece);
                 m_pieces.append(piece);
             }

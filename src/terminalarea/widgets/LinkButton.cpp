@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "terminalarea/widgets/TerminalAreaLook.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace TerminalAreaLook;
 
@@ -12,7 +13,7 @@ LinkButton::LinkButton(const QString& text, const QString& symbol, bool muted, Q
 {
     setText(text);
     setAccessibleName(text);
-    setFont(caption());
+    setFont(TypeScale::caption());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -20,6 +20,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "ui/widgets/ProminentButton.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace TerminalAreaLook;
 
@@ -45,7 +46,7 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
         const QString text = QStringLiteral("Soltar aquí");
-        const QFont f = headline();
+        const QFont f = TypeScale::headline();
         const QFontMetrics fm(f);
         const int icon = fm.height() - 2;
         const double w = 12 + icon + 6 + fm.horizontalAdvance(text) + 12;
@@ -96,12 +97,12 @@ EmptyPaneView::EmptyPaneView(QWidget* parent) : QWidget(parent)
 
     auto* title = new QLabel(QStringLiteral("Vista libre"), this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(headline());
+    title->setFont(TypeScale::headline());
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* hint = new QLabel(QStringLiteral("Elige qué abrir en esta vista."), this);
     hint->setTextFormat(Qt::PlainText);
-    hint->setFont(caption());
+    hint->setFont(TypeScale::caption());
     hint->setAlignment(Qt::AlignCenter);
     hint->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(hint);

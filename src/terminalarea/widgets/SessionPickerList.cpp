@@ -14,6 +14,7 @@
 
 #include "store/Store.h"
 #include "terminalarea/widgets/TerminalAreaLook.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        const int name = QFontMetrics(TerminalAreaLook::font(13)).height();
-        const int project = QFontMetrics(TerminalAreaLook::caption()).height();
+        const int name = QFontMetrics(TypeScale::body()).height();
+        const int project = QFontMetrics(TypeScale::caption()).height();
         return {option.rect.width(), 4 + name + 1 + project + 4};
     }
 
@@ -50,8 +51,8 @@ public:
                    QRectF(r.left() + 6, r.center().y() - 8, 18, 16), iconColour);
         const double x = r.left() + 6 + 18 + 8;
         const double width = r.right() - 6 - x;
-        const QFont nameFont = TerminalAreaLook::font(13);
-        const QFont projectFont = caption();
+        const QFont nameFont = TypeScale::body();
+        const QFont projectFont = TypeScale::caption();
         const int nameHeight = QFontMetrics(nameFont).height();
         p->setFont(nameFont);
         p->setPen(primary(w));
@@ -141,7 +142,7 @@ SessionPickerList::SessionPickerList(Store& store, std::function<void(const Sess
     m_empty = new QLabel(SessionPicker::emptyText(), m_stack);
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(TerminalAreaLook::caption());
+    m_empty->setFont(TypeScale::caption());
     m_empty->setForegroundRole(QPalette::PlaceholderText);
     m_stack->addWidget(m_empty);
     layout->addWidget(m_stack, 1);

@@ -9,6 +9,7 @@
 #include "terminals/LayoutChooser.h"
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/LayoutGlyph.h"
+#include "ui/widgets/TypeScale.h"
 
 SplitViewButton::SplitViewButton(TerminalWorkspace& workspace, std::function<void()> reveal, QWidget* parent)
     : StyledButton(ButtonStyle::BlueIconButtonStyle, parent), m_workspace(workspace), m_reveal(std::move(reveal))
@@ -95,7 +96,7 @@ void LayoutChoiceButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
     // A 40 × 32 icon and the caption, 6 apart, centred in the 56 × 62 label.
-    const QFont f = caption();
+    const QFont f = TypeScale::caption();
     const int textHeight = QFontMetrics(f).height();
     const double top = (height() - (LayoutChooser::kChoiceIconHeight + 6 + textHeight)) / 2.0;
     const QRectF icon((width() - LayoutChooser::kChoiceIconWidth) / 2.0, top, LayoutChooser::kChoiceIconWidth,

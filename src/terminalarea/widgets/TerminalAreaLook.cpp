@@ -62,21 +62,6 @@ QColor TerminalAreaLook::blend(const QColor& under, const QColor& over, double o
                             float(under.blueF() * (1 - a) + over.blueF() * a));
 }
 
-QFont TerminalAreaLook::font(double size, QFont::Weight weight)
-{
-    return Theme::systemFont(size, weight);
-}
-
-QFont TerminalAreaLook::caption(QFont::Weight weight)
-{
-    return font(11, weight);
-}
-
-QFont TerminalAreaLook::headline()
-{
-    return font(13, QFont::DemiBold);
-}
-
 QPixmap TerminalAreaLook::symbol(const QString& name, int size, const QColor& colour, qreal dpr)
 {
     QPixmap pixmap = Symbols::icon(name).pixmap(QSize(size, size), dpr);

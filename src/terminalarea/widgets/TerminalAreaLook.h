@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QPixmap>
 #include <QString>
 
@@ -10,9 +9,10 @@ class QPainter;
 class QRectF;
 class QWidget;
 
-// The colours, fonts and symbols the terminal area paints with, resolved
-// from the palette of the widget drawn so light and dark follow the
-// appearance setting. Sizes are device-independent pixels.
+// The colours and symbols the terminal area paints with, resolved from the
+// palette of the widget drawn so light and dark follow the appearance
+// setting (its type sizes are the TypeScale's). Sizes are device-independent
+// pixels.
 namespace TerminalAreaLook {
 
 QColor primary(const QWidget* w);   // the primary text colour
@@ -26,10 +26,6 @@ QColor terminalBackground();            // white 0.1, as the terminal view
 QColor alpha(QColor c, double opacity); // c at `opacity` of its own alpha
 // `over` at `opacity` composed on the opaque `under`.
 QColor blend(const QColor& under, const QColor& over, double opacity);
-
-QFont font(double size, QFont::Weight weight = QFont::Normal);
-QFont caption(QFont::Weight weight = QFont::Normal); // 11
-QFont headline();                                    // 13, semibold
 
 // A symbol (Symbols::icon) painted in one colour, `size` pixels square.
 QPixmap symbol(const QString& name, int size, const QColor& colour, qreal dpr);

@@ -19,6 +19,7 @@
 #include "terminals/TerminalWorkspace.h"
 #include "terminals/widgets/TerminalHost.h"
 #include "terminalarea/widgets/ModelMenu.h"
+#include "ui/widgets/TypeScale.h"
 #include "usage/UsageStore.h"
 #include "ui/widgets/Symbols.h"
 
@@ -70,7 +71,7 @@ PaneHeaderBar::PaneHeaderBar(Store& store, TerminalWorkspace& workspace, Termina
     chipRow->addWidget(m_chipIcon);
     m_chipLabel = new QLabel(m_chip);
     m_chipLabel->setTextFormat(Qt::PlainText);
-    m_chipLabel->setFont(caption(QFont::DemiBold));
+    m_chipLabel->setFont(TypeScale::caption(QFont::DemiBold));
     chipRow->addWidget(m_chipLabel);
     row->addWidget(m_chip);
 
@@ -183,7 +184,7 @@ void PaneHeaderBar::refresh()
 
 QSize PaneHeaderBar::sizeHint() const
 {
-    return {200, std::max(QFontMetrics(caption()).height(), 18) + 8};
+    return {200, std::max(QFontMetrics(TypeScale::caption()).height(), 18) + 8};
 }
 
 void PaneHeaderBar::paintEvent(QPaintEvent*)
@@ -207,7 +208,7 @@ void PaneHeaderBar::paintEvent(QPaintEvent*)
         if (w && w->isVisible())
             right = std::min(right, w->geometry().left());
     right -= 6;
-    const QFont f = caption(h.bold ? QFont::DemiBold : QFont::Normal);
+    const QFont f = TypeScale::caption(h.bold ? QFont::DemiBold : QFont::Normal);
     const QFontMetrics fm(f);
     const QRectF label(8 + 7 + 6, 0, std::max(0, right - (8 + 7 + 6)), height());
     p.setFont(f);
@@ -322,14 +323,14 @@ TerminalPaneView::TerminalPaneView(Store& store, TerminalWorkspace& workspace, T
     }();
     auto* closed = new QLabel(texts->text, m_ended);
     closed->setTextFormat(Qt::PlainText);
-    closed->setFont(caption());
+    closed->setFont(TypeScale::caption());
     closed->setForegroundRole(QPalette::PlaceholderText);
     endedRow->addWidget(closed);
     endedRow->addStretch(1);
     m_reopen = new QPushButton(Symbols::icon(texts->reopenSymbol), texts->reopen, m_ended);
     m_remove = new QPushButton(texts->remove, m_ended);
     for (QPushButton* b : {m_reopen, m_remove}) {
-        b->setFont(TerminalAreaLook::font(11));
+        b->setFont(TypeScale::caption());
         endedRow->addWidget(b);
     }
     // Both act on the terminal only while a window still holds it.

@@ -9,6 +9,7 @@
 #include "terminalarea/widgets/TerminalAreaLook.h"
 #include "ui/widgets/Prompter.h"
 #include "base/Text.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace TerminalAreaLook;
 
@@ -105,7 +106,7 @@ void TerminalTabItem::setState(bool selected, bool visible)
 
 QSize TerminalTabItem::sizeHint() const
 {
-    const QFontMetrics fm(TerminalAreaLook::font(12, QFont::DemiBold));
+    const QFontMetrics fm(TypeScale::callout(QFont::DemiBold));
     return {kMargin * 2 + kClose * 2 + kGap * 2 + std::min(fm.horizontalAdvance(m_label) + 11, 220),
             std::max(24, fm.height() + 8)};
 }
@@ -139,7 +140,7 @@ void TerminalTabItem::paintEvent(QPaintEvent*)
     }
     // The label area between the close button and the filler of its width.
     QRectF label(kMargin + kClose + kGap, 0, width() - 2 * (kMargin + kClose + kGap), height());
-    const QFont f = TerminalAreaLook::font(12, t.bold ? QFont::DemiBold : QFont::Normal);
+    const QFont f = TypeScale::callout(t.bold ? QFont::DemiBold : QFont::Normal);
     const QFontMetrics fm(f);
     double x = label.left();
     double available = label.width();

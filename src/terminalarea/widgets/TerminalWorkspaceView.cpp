@@ -25,6 +25,7 @@
 #include "ui/widgets/ProminentButton.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "window/WindowModel.h"
 
 using namespace TerminalAreaLook;
@@ -214,7 +215,7 @@ TerminalWorkspaceView::TerminalWorkspaceView(Store& store, TerminalWorkspace& wo
     emptyColumn->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Terminal"), m_empty);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(TerminalAreaLook::font(17, QFont::DemiBold));
+    title->setFont(TypeScale::title2(QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(title);
     auto* description =

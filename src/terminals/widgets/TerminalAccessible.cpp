@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 
 #include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSnapshot.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/widgets/TerminalView.h"
 
@@ -57,7 +58,7 @@ public:
         const TerminalSession* session = view()->session();
         if (!session)
             return 0;
-        const TerminalScreen& screen = session->screen();
+        const TerminalSnapshot& screen = session->screen();
         const QStringList shown = lines();
         const int row = std::clamp(screen.cursorRow(), 0, int(shown.size()) - 1);
         int offset = 0;
@@ -113,7 +114,7 @@ private:
         const TerminalSession* session = view()->session();
         if (!session)
             return out;
-        const TerminalScreen& screen = session->screen();
+        const TerminalSnapshot& screen = session->screen();
         for (int r = 0; r < screen.rows(); ++r)
             out << screen.rowText(r);
         return out;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QPainter>
 
 #include "ui/widgets/Theme.h"
@@ -71,6 +72,8 @@ TerminalPainter::TerminalPainter()
     m_boldItalic = m_bold;
     m_boldItalic.setItalic(true);
     m_raw = QRawFont::fromFont(m_font);
+    for (int i = 0; i < 4; ++i)
+        m_raws[i] = QRawFont::fromFont(fontOf(i));
     const QFontMetricsF metrics(m_font);
     m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     m_cellHeight = std::max<qreal>(1, std::ceil(metrics.height()));
@@ -107,16 +110,182 @@ QColor TerminalPainter::colorOf(uint32_t color, bool foreground) const
     }
 }
 
-void TerminalPainter::paint(QPainter& p, const TerminalScreen& screen, const Frame& frame) const
+const QFont& TerminalPainter::fontOf(int index) const
+{
+    switch (index) {
+    case 1:
+        return m_bold;
+    case 2:
+        return m_italic;
+    case 3:
+        return m_boldItalic;
+    default:
+        return m_font;
+    }
+}
+
+const TerminalPainter::Row& TerminalPainter::prepared(const Screen::Line& line, int cols, bool reverse,
+                                                      int selectedFrom, int selectedTo) const
+{
+    const auto& cells = line.cells;
+    const size_t n = std::min(cells.size(), size_t(cols));
+    size_t key = qHashBits(cells.data(), n * sizeof(Screen::Cell), size_t(cols));
+    for (const auto& m : line.marks)
+        key = qHashMulti(key, m.first, qHashBits(m.second.data(), m.second.size() * sizeof(char32_t)));
+    key = qHashMulti(key, reverse, selectedFrom, selectedTo);
+    Row& row = m_prepared[key];
+    const bool same = row.cols == cols && row.reverse == reverse && row.selectedFrom == selectedFrom
+                      && row.selectedTo == selectedTo && row.cells.size() == n
+                      && std::equal(cells.begin(), cells.begin() + std::ptrdiff_t(n), row.cells.begin())
+                      && row.marks == line.marks;
+    if (same)
+        return row;
+    row.cells.assign(cells.begin(), cells.begin() + std::ptrdiff_t(n));
+    row.marks = line.marks;
+    row.reverse = reverse;
+    row.selectedFrom = selectedFrom;
+    row.selectedTo = selectedTo;
+    row.cols = cols;
+    build(row);
+    return row;
+}
+
+void TerminalPainter::build(Row& row) const
+{
+    row.runs.clear();
+    const auto& cells = row.cells;
+    const int n = int(cells.size());
+    const bool marked = !row.marks.empty();
+    auto selected = [&row](int col) { return col >= row.selectedFrom && col < row.selectedTo; };
+    auto fontIndex = [](uint8_t a) { return ((a & Screen::Bold) ? 1 : 0) + ((a & Screen::Italic) ? 2 : 0); };
+    // A cell drawn from the terminal's font on the grid: narrow, of the
+    // basic plane, without marks, and a glyph of that font.
+    auto onGrid = [&](const Screen::Cell& x) {
+        return x.width == 1 && !marked && (x.ch < 0xD800 || (x.ch >= 0xE000 && x.ch < 0x10000)) && inTerminalFont(x.ch);
+    };
+    std::vector<char16_t> chars;
+    int c = 0;
+    while (c < n) {
+        const Screen::Cell& first = cells[size_t(c)];
+        const bool sel = selected(c);
+        QColor fg = colorOf(first.fg, true);
+        QColor bg = colorOf(first.bg, false);
+        if (first.fg == 0 && row.reverse)
+            fg = background();
+        if (first.bg == 0 && row.reverse)
+            bg = foregroundColor();
+        if (first.attrs & Screen::Faint)
+            fg = QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
+        if (first.attrs & Screen::Reverse)
+            std::swap(fg, bg);
+        if (sel)
+            bg = selectionColor();
+        const bool grid = onGrid(first);
+        int end = c + 1;
+        if (grid) {
+            while (end < n) {
+                const Screen::Cell& x = cells[size_t(end)];
+                if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.link != first.link || !onGrid(x)
+                    || selected(end) != sel)
+                    break;
+                ++end;
+            }
+        } else if (first.width == 2) {
+            end = std::min(c + 2, n);
+        }
+        Run run;
+        run.box = QRectF(c * m_cellWidth, 0, (end - c) * m_cellWidth, m_cellHeight);
+        if (bg != background())
+            run.background = bg;
+        run.foreground = fg;
+        run.attrs = first.attrs;
+        run.link = first.link != 0;
+        run.font = fontIndex(first.attrs);
+        if (grid) {
+            // Each glyph at its cell; blanks take none.
+            chars.clear();
+            QList<QPointF> positions;
+            for (int k = c; k < end; ++k) {
+                const char32_t ch = cells[size_t(k)].ch;
+                if (ch == 0 || ch == U' ')
+                    continue;
+                chars.push_back(char16_t(ch));
+                positions.append(QPointF(k * m_cellWidth, m_ascent));
+            }
+            if (!chars.empty()) {
+                const QRawFont& raw = m_raws[run.font];
+                QList<quint32> indexes(qsizetype(chars.size()));
+                int count = int(chars.size());
+                raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(chars.data()), count, indexes.data(), &count);
+                const bool allThere = std::none_of(indexes.begin(), indexes.end(), [](quint32 g) { return g == 0; });
+                if (allThere) {
+                    run.glyphs.setRawFont(raw);
+                    run.glyphs.setGlyphIndexes(indexes);
+                    run.glyphs.setPositions(positions);
+                } else {
+                    // The style's font lacks one of them: drawn as text, cell by cell.
+                    for (int k = c; k < end; ++k) {
+                        Run one = run;
+                        one.box = QRectF(k * m_cellWidth, 0, m_cellWidth, m_cellHeight);
+                        const char32_t ch = cells[size_t(k)].ch;
+                        if (ch && ch != U' ')
+                            Screen::appendChar(one.text, ch);
+                        row.runs.push_back(std::move(one));
+                    }
+                    c = end;
+                    continue;
+                }
+            }
+        } else {
+            QString text;
+            bool blank = true;
+            for (int k = c; k < end; ++k) {
+                if (cells[size_t(k)].width == 0)
+                    continue;
+                const char32_t ch = cells[size_t(k)].ch ? cells[size_t(k)].ch : U' ';
+                if (ch != U' ')
+                    blank = false;
+                Screen::appendChar(text, ch);
+                if (marked)
+                    for (const auto& m : row.marks)
+                        if (m.first == k)
+                            text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
+            }
+            if (!blank)
+                run.text = text;
+        }
+        row.runs.push_back(std::move(run));
+        c = end;
+    }
+    // Selected blank tail of the line.
+    for (int k = std::max(n, row.selectedFrom); k < std::min(row.cols, row.selectedTo); ++k) {
+        Run tail;
+        tail.box = QRectF(k * m_cellWidth, 0, m_cellWidth, m_cellHeight);
+        tail.background = selectionColor();
+        row.runs.push_back(std::move(tail));
+    }
+}
+
+void TerminalPainter::paint(QPainter& p, const TerminalSnapshot& screen, const Frame& frame) const
 {
     const bool anySelected = bool(frame.selected);
     const bool reverse = screen.reverseVideo();
     const int rows = screen.rows();
+    const int cols = screen.cols();
     const int sbSize = screen.scrollbackSize();
     const int64_t firstKept = screen.scrolledOut() - sbSize;
     p.setClipRect(0, 0, frame.textWidth, frame.height);
+    // Rows prepared for other looks are dropped now and then.
+    if (m_prepared.size() > size_t(4 * rows + 64))
+        m_prepared.clear();
 
-    for (int vr = 0; vr < rows; ++vr) {
+    // Only the rows in the part asked for.
+    int firstRow = 0, endRow = rows;
+    if (!frame.area.isEmpty()) {
+        firstRow = std::clamp(int(std::floor(frame.area.top() / m_cellHeight)), 0, rows);
+        endRow = std::clamp(int(std::floor(frame.area.bottom() / m_cellHeight)) + 1, firstRow, rows);
+    }
+    for (int vr = firstRow; vr < endRow; ++vr) {
         const int64_t abs = screen.scrolledOut() - frame.scroll + vr;
         const Screen::Line* line;
         if (abs >= screen.scrolledOut())
@@ -125,94 +294,50 @@ void TerminalPainter::paint(QPainter& p, const TerminalScreen& screen, const Fra
             line = &screen.scrollbackLine(int(abs - firstKept));
         else
             continue;
+        // The selection is one stretch of each line.
+        int selectedFrom = 0, selectedTo = 0;
+        if (anySelected) {
+            int k = 0;
+            while (k < cols && !frame.selected(abs, k))
+                ++k;
+            selectedFrom = k;
+            while (k < cols && frame.selected(abs, k))
+                ++k;
+            selectedTo = k;
+        }
+        const Row& row = prepared(*line, cols, reverse, selectedFrom, selectedTo);
         const qreal y = vr * m_cellHeight;
-        const auto& cells = line->cells;
-        const int n = std::min<int>(int(cells.size()), screen.cols());
-        int c = 0;
-        while (c < n) {
-            // A run of cells of one look, drawn with one call.
-            const Screen::Cell& first = cells[c];
-            const bool sel = anySelected && frame.selected(abs, c);
-            QColor fg = colorOf(first.fg, true);
-            QColor bg = colorOf(first.bg, false);
-            if (first.fg == 0 && reverse)
-                fg = background();
-            if (first.bg == 0 && reverse)
-                bg = foregroundColor();
-            if (first.attrs & Screen::Faint)
-                fg = QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
-            if (first.attrs & Screen::Reverse)
-                std::swap(fg, bg);
-            if (sel)
-                bg = selectionColor();
-            // Runs are drawn with the font's own advances, so a character from
-            // a fallback font (other widths) is drawn alone in its cell.
-            const bool simple =
-                first.width == 1 && first.ch < 0x2500 && line->marks.empty() && inTerminalFont(first.ch);
-            int end = c + 1;
-            if (simple) {
-                while (end < n) {
-                    const Screen::Cell& x = cells[end];
-                    if (x.fg != first.fg || x.bg != first.bg || x.attrs != first.attrs || x.link != first.link
-                        || x.width != 1 || x.ch >= 0x2500 || !inTerminalFont(x.ch)
-                        || (anySelected && frame.selected(abs, end) != sel))
-                        break;
-                    ++end;
-                }
-            } else if (first.width == 2) {
-                end = std::min(c + 2, n);
+        for (const Run& run : row.runs) {
+            const QRectF box = run.box.translated(0, y);
+            if (run.background.isValid())
+                p.fillRect(box, run.background);
+            if (!run.glyphs.glyphIndexes().isEmpty()) {
+                p.setPen(run.foreground);
+                p.drawGlyphRun(QPointF(0, y), run.glyphs);
+            } else if (!run.text.isEmpty()) {
+                p.setFont(fontOf(run.font));
+                p.setPen(run.foreground);
+                p.drawText(QPointF(box.left(), y + m_ascent), run.text);
             }
-            const QRectF box(c * m_cellWidth, y, (end - c) * m_cellWidth, m_cellHeight);
-            if (bg != background())
-                p.fillRect(box, bg);
-            QString text;
-            text.reserve(end - c);
-            bool blank = true;
-            for (int k = c; k < end; ++k) {
-                if (cells[k].width == 0)
-                    continue;
-                const char32_t ch = cells[k].ch ? cells[k].ch : U' ';
-                if (ch != U' ')
-                    blank = false;
-                Screen::appendChar(text, ch);
-                if (!line->marks.empty())
-                    for (const auto& m : line->marks)
-                        if (m.first == k)
-                            text.append(QString::fromUcs4(m.second.data(), qsizetype(m.second.size())));
-            }
-            if (!blank) {
-                const uint8_t a = first.attrs;
-                p.setFont((a & Screen::Bold) ? ((a & Screen::Italic) ? m_boldItalic : m_bold)
-                                             : ((a & Screen::Italic) ? m_italic : m_font));
-                p.setPen(fg);
-                p.drawText(QPointF(c * m_cellWidth, y + m_ascent), text);
-            }
-            if (first.attrs & (Screen::Underline | Screen::DoubleUnderline)) {
-                p.setPen(fg);
+            if (run.attrs & (Screen::Underline | Screen::DoubleUnderline)) {
+                p.setPen(run.foreground);
                 const qreal uy = y + m_ascent + 1.5;
                 p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
-                if (first.attrs & Screen::DoubleUnderline)
+                if (run.attrs & Screen::DoubleUnderline)
                     p.drawLine(QPointF(box.left(), uy + 2), QPointF(box.right(), uy + 2));
             }
-            if (first.link && !(first.attrs & (Screen::Underline | Screen::DoubleUnderline))) {
+            if (run.link && !(run.attrs & (Screen::Underline | Screen::DoubleUnderline))) {
                 // Hyperlinks get a dotted underline.
-                QPen dotted(fg, 1, Qt::DotLine);
+                QPen dotted(run.foreground, 1, Qt::DotLine);
                 p.setPen(dotted);
                 const qreal uy = y + m_ascent + 1.5;
                 p.drawLine(QPointF(box.left(), uy), QPointF(box.right(), uy));
             }
-            if (first.attrs & Screen::Strike) {
-                p.setPen(fg);
+            if (run.attrs & Screen::Strike) {
+                p.setPen(run.foreground);
                 const qreal sy = y + m_cellHeight / 2;
                 p.drawLine(QPointF(box.left(), sy), QPointF(box.right(), sy));
             }
-            c = end;
-        }
-        // Selected blank tail of the line.
-        if (anySelected) {
-            for (int k = n; k < screen.cols(); ++k)
-                if (frame.selected(abs, k))
-                    p.fillRect(QRectF(k * m_cellWidth, y, m_cellWidth, m_cellHeight), selectionColor());
         }
     }
 
@@ -234,10 +359,11 @@ void TerminalPainter::paint(QPainter& p, const TerminalScreen& screen, const Fra
                 break;
             case Screen::CursorShape::Block: {
                 p.fillRect(cell, caretColor());
+                const auto& cells = screen.line(screen.cursorRow()).cells;
+                if (cells.empty())
+                    break;
                 const Screen::Cell& under =
-                    screen.line(screen.cursorRow())
-                        .cells.at(std::min<size_t>(size_t(screen.cursorCol()),
-                                                   screen.line(screen.cursorRow()).cells.size() - 1));
+                    cells[std::min<size_t>(size_t(std::max(screen.cursorCol(), 0)), cells.size() - 1)];
                 if (under.ch) {
                     p.setFont(m_font);
                     p.setPen(background());

@@ -3,13 +3,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QRect>
+#include <QRectF>
+#include <QString>
 
 #include "terminals/TerminalScreen.h"
+#include "terminals/TerminalSnapshot.h"
 
 class QPainter;
 
@@ -18,6 +26,11 @@ class QPainter;
 // characters over two cells, faint, reverse, underlines, hyperlinks
 // (dotted), strike-through, the selection and the cursor. Holds the fonts
 // and the cell size; the view holds what is shown and selected.
+//
+// Rows are prepared once and kept by their content: the runs of a row, with
+// the glyphs of the terminal's font looked up and placed on the cells'
+// grid (no text shaping), are drawn again as they are while the row looks
+// the same, also after it scrolled.
 class TerminalPainter
 {
 public:
@@ -29,6 +42,7 @@ public:
         int scroll = 0;       // lines scrolled back from the live screen
         bool focused = false; // a hollow cursor otherwise
         bool running = true;  // no cursor once the program ended
+        QRect area;           // the part to paint; empty: all of it
         // Whether the cell at an absolute line and column is selected;
         // empty when nothing is.
         std::function<bool(int64_t line, int col)> selected;
@@ -36,22 +50,51 @@ public:
 
     TerminalPainter();
 
-    void paint(QPainter& painter, const TerminalScreen& screen, const Frame& frame) const;
+    void paint(QPainter& painter, const TerminalSnapshot& screen, const Frame& frame) const;
 
     qreal cellWidth() const { return m_cellWidth; }
     qreal cellHeight() const { return m_cellHeight; }
     static const QColor& background();
 
 private:
+    // One run of cells of one look.
+    struct Run
+    {
+        QRectF box;
+        QColor background; // invalid: the view's own
+        QColor foreground;
+        uint8_t attrs = 0;
+        bool link = false;
+        int font = 0;     // 0 regular, 1 bold, 2 italic, 3 bold italic
+        QGlyphRun glyphs; // the terminal font's glyphs, placed on the grid
+        QString text;     // or text drawn with fallbacks (empty: none)
+    };
+    struct Row
+    {
+        std::vector<TerminalScreen::Cell> cells;
+        std::vector<std::pair<int, std::u32string>> marks;
+        bool reverse = false;
+        int selectedFrom = 0;
+        int selectedTo = 0;
+        int cols = 0;
+        std::vector<Run> runs;
+    };
+
     QColor colorOf(uint32_t color, bool foreground) const;
     bool inTerminalFont(char32_t ch) const;
+    const Row& prepared(const TerminalScreen::Line& line, int cols, bool reverse, int selectedFrom,
+                        int selectedTo) const;
+    void build(Row& row) const;
+    const QFont& fontOf(int index) const;
 
     QFont m_font;
     QFont m_bold;
     QFont m_italic;
     QFont m_boldItalic;
     QRawFont m_raw;                                      // the monospaced font alone, without fallbacks
+    QRawFont m_raws[4];                                  // the same for each style (see Run::font)
     mutable std::unordered_map<char32_t, bool> m_inFont; // characters asked of m_raw
+    mutable std::unordered_map<size_t, Row> m_prepared;  // by a hash of the row's look
     qreal m_cellWidth = 8;
     qreal m_cellHeight = 16;
     qreal m_ascent = 12;

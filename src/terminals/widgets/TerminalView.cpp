@@ -2,6 +2,7 @@
 #include "terminals/widgets/TerminalView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QClipboard>
@@ -199,7 +200,7 @@ void TerminalView::flushRepaint()
         m_scroll = std::min<int64_t>(m_scroll + (out - m_lastScrolledOut), m_session->screen().scrollbackSize());
     m_lastScrolledOut = out;
     syncScrollBar();
-    update();
+    updateChanged();
     TerminalAccessible::screenChanged(this);
     emit repainted();
 }
@@ -221,21 +222,86 @@ int64_t TerminalView::absoluteLineOfRow(int viewRow) const
     return m_session->screen().scrolledOut() - m_scroll + viewRow;
 }
 
-void TerminalView::paintEvent(QPaintEvent*)
+namespace {
+
+bool sameLine(const TerminalScreen::Line& a, const TerminalScreen::Line& b)
+{
+    return a.cells == b.cells && a.marks == b.marks;
+}
+
+} // namespace
+
+QRect TerminalView::rowRect(int row) const
+{
+    // A pixel more on each side: underlines may reach past the cell.
+    const qreal h = m_painter.cellHeight();
+    const int top = int(std::floor(row * h)) - 1;
+    const int bottom = int(std::ceil((row + 1) * h)) + 1;
+    return QRect(0, top, width(), bottom - top);
+}
+
+void TerminalView::updateChanged()
+{
+    const TerminalSnapshot& s = m_session->screen();
+    const int rows = s.rows();
+    if (m_hasSelection || m_shownSelection || m_scroll != 0 || m_scroll != m_shownScroll
+        || s.scrolledOut() != m_shownOut || int(m_shown.size()) != rows || s.reverseVideo() != m_shownReverse) {
+        update();
+        return;
+    }
+    QRegion dirty;
+    for (int r = 0; r < rows; ++r)
+        if (!sameLine(s.line(r), m_shown[size_t(r)]))
+            dirty += rowRect(r);
+    const QPoint cursor(s.cursorCol(), s.cursorRow());
+    const bool cursorOn = s.cursorVisible() && m_session->running();
+    if (cursor != m_shownCursor || cursorOn != m_shownCursorOn) {
+        dirty += rowRect(m_shownCursor.y());
+        dirty += rowRect(cursor.y());
+    }
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void TerminalView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.fillRect(rect(), background());
+    p.fillRect(e->rect(), background());
     if (!m_session)
         return;
+    const TerminalSnapshot& s = m_session->screen();
     TerminalPainter::Frame frame;
     frame.textWidth = width() - m_bar->width();
     frame.height = height();
     frame.scroll = m_scroll;
     frame.focused = hasFocus();
     frame.running = m_session->running();
+    frame.area = e->rect();
     if (m_hasSelection)
         frame.selected = [this](int64_t line, int col) { return selected(line, col); };
-    m_painter.paint(p, m_session->screen(), frame);
+    m_painter.paint(p, s, frame);
+
+    // What is on screen now, for the next updateChanged.
+    const int rows = s.rows();
+    const bool whole = QRegion(rect()).subtracted(e->region()).isEmpty();
+    const bool moved = s.scrolledOut() != m_shownOut || m_scroll != m_shownScroll || int(m_shown.size()) != rows
+                       || s.reverseVideo() != m_shownReverse;
+    if (!whole && moved) {
+        // The lines moved since the rows around were painted: all of them again.
+        update();
+        m_shownOut = -1;
+        return;
+    }
+    m_shown.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        if (whole || e->region().intersects(rowRect(r)))
+            m_shown[size_t(r)] = s.line(r);
+    m_shownOut = s.scrolledOut();
+    m_shownScroll = m_scroll;
+    m_shownReverse = s.reverseVideo();
+    m_shownSelection = m_hasSelection;
+    m_shownCursor = QPoint(s.cursorCol(), s.cursorRow());
+    m_shownCursorOn = s.cursorVisible() && m_session->running();
 }
 
 void TerminalView::resizeEvent(QResizeEvent* e)
@@ -304,7 +370,7 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
 {
     if (!m_session)
         return;
-    Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const TerminalKeys::Input in = TerminalKeys::translate(e->key(), e->modifiers(), e->text());
     switch (in.command) {
     case TerminalKeys::Command::copy:
@@ -329,10 +395,10 @@ void TerminalView::keyPressEvent(QKeyEvent* e)
     for (const TerminalKeys::Step& step : in.steps) {
         switch (step.kind) {
         case TerminalKeys::Step::Kind::key:
-            screen.sendKey(step.key, step.mods);
+            m_session->sendKey(step.key, step.mods);
             break;
         case TerminalKeys::Step::Kind::character:
-            screen.sendChar(step.character, step.mods);
+            m_session->sendChar(step.character, step.mods);
             break;
         case TerminalKeys::Step::Kind::byte:
             m_session->sendBytes(QByteArray(1, char(step.character)));
@@ -376,9 +442,9 @@ void TerminalView::pasteText(const QString& text)
     if (clean.isEmpty())
         return;
     // Bracketed only when the program asked for it (mode 2004).
-    m_session->screen().startPaste();
+    m_session->startPaste();
     m_session->sendText(clean);
-    m_session->screen().endPaste();
+    m_session->endPaste();
     if (m_scroll) {
         m_scroll = 0;
         syncScrollBar();
@@ -423,7 +489,7 @@ QString TerminalView::selectedText() const
     Pos a = m_anchor, b = m_end;
     if (b < a)
         std::swap(a, b);
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     auto lineAt = [&](int64_t l) -> const Screen::Line* {
         if (l >= screen.scrolledOut())
@@ -462,7 +528,7 @@ void TerminalView::selectAll()
 {
     if (!m_session)
         return;
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     m_anchor = {screen.scrolledOut() - screen.scrollbackSize(), 0};
     m_end = {screen.scrolledOut() + screen.rows() - 1, screen.cols()};
     m_hasSelection = true;
@@ -501,9 +567,9 @@ void TerminalView::mousePressEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e)) {
         const QPoint cell = cellOf(e->position());
-        m_session->screen().mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
+        m_session->mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, true, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(b, true, TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (e->button() == Qt::LeftButton) {
@@ -542,8 +608,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent* e)
     if (forwardMouse(e) && !m_selecting) {
         const Screen::Mouse mode = m_session->screen().mouseMode();
         if (mode == Screen::Mouse::Move || (mode == Screen::Mouse::Drag && e->buttons() != Qt::NoButton))
-            m_session->screen().mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(),
-                                          TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseMove(cellOf(e->position()).y(), cellOf(e->position()).x(),
+                                 TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (m_selecting && (e->buttons() & Qt::LeftButton)) {
@@ -566,7 +632,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* e)
         return;
     if (forwardMouse(e) && !m_selecting) {
         if (const int b = buttonOf(e->button()))
-            m_session->screen().mouseButton(b, false, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(b, false, TerminalKeys::modifiers(e->modifiers()));
         return;
     }
     if (e->button() != Qt::LeftButton || !m_selecting)
@@ -598,7 +664,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void TerminalView::selectWordAt(const Pos& p)
 {
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     const Screen::Line* line = p.line >= screen.scrolledOut() ? &screen.line(int(p.line - screen.scrolledOut()))
                                                               : &screen.scrollbackLine(int(p.line - firstKept));
@@ -624,7 +690,7 @@ QString TerminalView::linkAt(int viewRow, int col) const
 {
     if (!m_session)
         return {};
-    const Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     const int64_t abs = absoluteLineOfRow(viewRow);
     const int64_t firstKept = screen.scrolledOut() - screen.scrollbackSize();
     const Screen::Line* line = abs >= screen.scrolledOut() ? &screen.line(int(abs - screen.scrolledOut()))
@@ -694,18 +760,18 @@ void TerminalView::wheelEvent(QWheelEvent* e)
     e->accept();
     if (notches == 0)
         return;
-    Screen& screen = m_session->screen();
+    const TerminalSnapshot& screen = m_session->screen();
     if (screen.mouseMode() != Screen::Mouse::None && !(e->modifiers() & Qt::ShiftModifier) && m_scroll == 0) {
         const QPoint cell = cellOf(e->position());
-        screen.mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
+        m_session->mouseMove(cell.y(), cell.x(), TerminalKeys::modifiers(e->modifiers()));
         for (int i = 0; i < std::abs(notches); ++i) {
-            screen.mouseButton(notches > 0 ? 4 : 5, true, TerminalKeys::modifiers(e->modifiers()));
-            screen.mouseButton(notches > 0 ? 4 : 5, false, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(notches > 0 ? 4 : 5, true, TerminalKeys::modifiers(e->modifiers()));
+            m_session->mouseButton(notches > 0 ? 4 : 5, false, TerminalKeys::modifiers(e->modifiers()));
         }
     } else if (screen.altScreen()) {
         // Full-screen programs without mouse reporting get arrow keys.
         for (int i = 0; i < std::abs(notches) * kWheelLines; ++i)
-            screen.sendKey(notches > 0 ? Screen::Key::Up : Screen::Key::Down, 0);
+            m_session->sendKey(notches > 0 ? Screen::Key::Up : Screen::Key::Down, 0);
     } else {
         scrollBy(notches * kWheelLines);
     }
@@ -715,7 +781,7 @@ void TerminalView::focusInEvent(QFocusEvent* e)
 {
     QWidget::focusInEvent(e);
     if (m_session)
-        m_session->screen().focusChanged(true);
+        m_session->focusChanged(true);
     update();
 }
 
@@ -723,7 +789,7 @@ void TerminalView::focusOutEvent(QFocusEvent* e)
 {
     QWidget::focusOutEvent(e);
     if (m_session)
-        m_session->screen().focusChanged(false);
+        m_session->focusChanged(false);
     update();
 }
 

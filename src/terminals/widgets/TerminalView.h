@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -117,6 +118,10 @@ private:
 
     void outputArrived();
     void flushRepaint();
+    // Asks for a repaint of the rows that look different from what the
+    // last paints left on screen (all of them after a scroll).
+    void updateChanged();
+    QRect rowRect(int row) const;
     void fitGrid();
     void syncScrollBar();
     Pos posAt(const QPointF& point) const;
@@ -142,4 +147,13 @@ private:
     QPointF m_pressPoint;
     QElapsedTimer m_sinceDoubleClick; // a press soon after a double click selects the line
     int64_t m_doubleClickLine = -1;
+    // What the paints left on screen: the live rows, where the screen's
+    // lines stood, the scroll offset and the cursor.
+    std::vector<TerminalScreen::Line> m_shown;
+    int64_t m_shownOut = -1;
+    int m_shownScroll = -1;
+    bool m_shownReverse = false;
+    bool m_shownSelection = false;
+    QPoint m_shownCursor{-1, -1};
+    bool m_shownCursorOn = false;
 };

@@ -8,7 +8,7 @@
 
 #include "ui/widgets/BlueLook.h"
 #include "ui/widgets/ButtonPaint.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ QString shownText(const QString& text)
 
 QFont BlueButtonLook::font()
 {
-    return Theme::systemFont(13, QFont::DemiBold);
+    return TypeScale::headline();
 }
 
 QSize BlueButtonLook::frameSize(const QFont& font, const QString& text, const QIcon& icon)

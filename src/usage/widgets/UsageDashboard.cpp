@@ -27,6 +27,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "usage/FormatTokens.h"
 #include "usage/UsagePills.h"
 #include "usage/UsageStore.h"
@@ -55,7 +56,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(11));
+    label->setFont(TypeScale::caption());
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
@@ -208,7 +209,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_cards->layout()->setContentsMargins(0, 0, 0, 0);
     m_cards->layout()->setSpacing(12);
     m_contentLayout->addWidget(m_cards);
-    m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), Theme::systemFont(13, QFont::DemiBold), m_content));
+    m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_content));
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->setBackgroundVisible(false);
@@ -220,7 +221,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_chartView->setStyleSheet(u"background: transparent"_s);
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
     m_contentLayout->addWidget(m_chartView);
-    m_contentLayout->addWidget(plain(tr_("Por modelo"), Theme::systemFont(13, QFont::DemiBold), m_content));
+    m_contentLayout->addWidget(plain(tr_("Por modelo"), TypeScale::headline(), m_content));
     m_modelRows = new QWidget(m_content);
     auto* rows = new QVBoxLayout(m_modelRows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -341,8 +342,7 @@ QWidget* UsageDashboard::summary(Family family)
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(6);
 
-    auto* title = plain(family == Family::claude ? u"Claude"_s : u"ChatGPT · Codex"_s,
-                        Theme::systemFont(13, QFont::DemiBold), card);
+    auto* title = plain(family == Family::claude ? u"Claude"_s : u"ChatGPT · Codex"_s, TypeScale::headline(), card);
     QPalette titlePalette = title->palette();
     titlePalette.setColor(QPalette::WindowText, familyColour(family));
     title->setPalette(titlePalette);
@@ -357,9 +357,9 @@ QWidget* UsageDashboard::summary(Family family)
 
     const auto line = [&](const QString& label, qint64 value) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plain(label, Theme::systemFont(12), card));
+        row->addWidget(plain(label, TypeScale::callout(), card));
         row->addStretch(1);
-        row->addWidget(plain(formatTokens(value), Theme::systemFont(12, QFont::Bold), card));
+        row->addWidget(plain(formatTokens(value), TypeScale::callout(QFont::Bold), card));
         stack->addLayout(row);
     };
     line(tr_("Entrada nueva"), t.input);
@@ -370,9 +370,9 @@ QWidget* UsageDashboard::summary(Family family)
     for (const UsageLimit& limit : limits) {
         stack->addWidget(divider(card));
         auto* row = new QHBoxLayout;
-        row->addWidget(plain(windowName(limit.windowMinutes), Theme::systemFont(12), card));
+        row->addWidget(plain(windowName(limit.windowMinutes), TypeScale::callout(), card));
         row->addStretch(1);
-        auto* percent = plain(UsagePills::percentText(limit.usedPercent), Theme::systemFont(12, QFont::Bold), card);
+        auto* percent = plain(UsagePills::percentText(limit.usedPercent), TypeScale::callout(QFont::Bold), card);
         percent->setObjectName(u"percent-%1"_s.arg(limit.windowMinutes));
         row->addWidget(percent);
         stack->addLayout(row);
@@ -419,14 +419,14 @@ void UsageDashboard::models(Family family)
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
         // Model ids come from the logs: plain text, one line.
-        auto* label = plain(m_modelName(row.model, tool), Theme::systemFont(12), line);
+        auto* label = plain(m_modelName(row.model, tool), TypeScale::callout(), line);
         label->setObjectName(u"name"_s);
         label->setFixedWidth(130);
         h->addWidget(label);
         auto* bar = new ModelBar(familyColour(family), double(newTokens(row.totals)) / largest, line);
         bar->setObjectName(u"bar"_s);
         h->addWidget(bar, 1);
-        auto* count = plain(formatTokens(newTokens(row.totals)), Theme::systemFont(12), line);
+        auto* count = plain(formatTokens(newTokens(row.totals)), TypeScale::callout(), line);
         count->setFixedWidth(80);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(count);
@@ -486,7 +486,7 @@ void UsageDashboard::buildChart()
     }
     x->setMax(n - 0.5);
     x->setGridLineVisible(true);
-    x->setLabelsFont(Theme::systemFont(10));
+    x->setLabelsFont(TypeScale::caption2());
     m_chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
 
@@ -500,7 +500,7 @@ void UsageDashboard::buildChart()
     for (double v = every; v <= ceiling + every / 2; v += every)
         y->append(formatTokens(qint64(v)), v);
     y->setRange(0, ceiling);
-    y->setLabelsFont(Theme::systemFont(10));
+    y->setLabelsFont(TypeScale::caption2());
     m_chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
+#include "ui/widgets/Labels.h"
 #include "vault/widgets/VaultLook.h"
 #include "vault/widgets/VaultRisks.h"
 
@@ -27,7 +28,7 @@ VaultConsentScreen::VaultConsentScreen(std::function<void()> accept, std::functi
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);
-    QLabel* title = VaultLook::title(tr_("Antes de usar la bóveda"), column);
+    QLabel* title = Labels::title(tr_("Antes de usar la bóveda"), column);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);
 

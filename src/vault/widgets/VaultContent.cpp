@@ -19,9 +19,11 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Prompter.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolButtons.h"
 #include "vault/VaultModel.h"
 #include "vault/widgets/VaultDetail.h"
 #include "vault/widgets/VaultEditor.h"
@@ -35,18 +37,6 @@ std::function<QWidget*(VaultModel&)>& agentSectionMaker()
 {
     static std::function<QWidget*(VaultModel&)> maker;
     return maker;
-}
-
-QToolButton* barButton(const QString& symbol, const QString& help, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
 }
 
 QFrame* line(QFrame::Shape shape, QWidget* parent)
@@ -188,7 +178,7 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
     bar->setSpacing(4);
-    m_add = barButton(QStringLiteral("plus"), tr_("Añadir"), column);
+    m_add = ToolButtons::icon(QStringLiteral("plus"), tr_("Añadir"), column, 16, Qt::StrongFocus);
     m_add->setText(tr_("Añadir"));
     m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_add->setPopupMode(QToolButton::InstantPopup);
@@ -201,8 +191,8 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     m_add->setMenu(addMenu);
     bar->addWidget(m_add);
     bar->addStretch();
-    m_gear = barButton(QStringLiteral("gearshape"), tr_("Seguridad de la bóveda"), column);
-    m_lock = barButton(QStringLiteral("lock.fill"), tr_("Bloquear ahora"), column);
+    m_gear = ToolButtons::icon(QStringLiteral("gearshape"), tr_("Seguridad de la bóveda"), column, 16, Qt::StrongFocus);
+    m_lock = ToolButtons::icon(QStringLiteral("lock.fill"), tr_("Bloquear ahora"), column, 16, Qt::StrongFocus);
     m_lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     m_lock->setToolTip(tr_("Bloquear ahora") + QStringLiteral(" (Ctrl+L)"));
     bar->addWidget(m_gear);
@@ -219,7 +209,7 @@ VaultContent::VaultContent(VaultModel& model, ClipboardAccess board, std::option
     emptyStack->addStretch();
     emptyStack->addWidget(VaultLook::symbol(QStringLiteral("lock.open"), 36, VaultLook::secondary(this), m_empty), 0,
                           Qt::AlignHCenter);
-    m_emptyTitle = VaultLook::title(QString(), m_empty);
+    m_emptyTitle = Labels::title(QString(), m_empty);
     m_emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyStack->addWidget(m_emptyTitle);
     m_emptyText = VaultLook::caption(tr_("Usa «Añadir» para guardar una contraseña, tarjeta o dato."), m_empty);

@@ -13,7 +13,8 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolButtons.h"
+#include "ui/widgets/TypeScale.h"
 #include "vault/widgets/VaultLook.h"
 
 namespace {
@@ -22,14 +23,8 @@ constexpr double kClearAfterSeconds = 30.0;
 
 QToolButton* borderless(const QString& symbol, const QString& help, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
+    QToolButton* button = ToolButtons::icon(symbol, help, parent, 16, Qt::StrongFocus);
     button->setProperty("symbol", symbol);
-    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
@@ -163,7 +158,7 @@ void VaultDetail::rebuild()
     auto* title = new WrappedTitle(header);
     title->setText(m_item.title);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(Theme::systemFont(17, QFont::Bold));
+    title->setFont(TypeScale::title2());
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -208,7 +203,7 @@ void VaultDetail::rebuild()
         row->setSpacing(4);
         auto* value = new QLabel(block);
         value->setTextFormat(Qt::PlainText);
-        value->setFont(Theme::monospacedFont(13));
+        value->setFont(TypeScale::monoBody());
         value->setWordWrap(true);
         value->setAccessibleName(field.label);
         row->addWidget(value, 1);

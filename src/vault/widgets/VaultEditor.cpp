@@ -15,6 +15,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
+#include "ui/widgets/ToolButtons.h"
 #include "vault/VaultPassword.h"
 #include "vault/widgets/PrivateWindow.h"
 #include "vault/widgets/VaultLook.h"
@@ -25,13 +26,8 @@ constexpr int kGeneratedLength = 20;
 
 QToolButton* borderless(const QString& symbol, const QString& help, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(Symbols::icon(symbol));
-    button->setToolTip(help);
-    button->setAccessibleName(help);
+    QToolButton* button = ToolButtons::icon(symbol, help, parent, 0, Qt::StrongFocus);
     button->setProperty("symbol", symbol);
-    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/ButtonStyles.h"
+#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "vault/VaultModel.h"
 #include "vault/widgets/VaultLook.h"
@@ -27,7 +28,7 @@ VaultLockScreen::VaultLockScreen(VaultModel& model, QWidget* parent) : QWidget(p
     stack->setSpacing(14);
     stack->addWidget(VaultLook::symbol(QStringLiteral("lock.fill"), 40, VaultLook::secondary(this), column), 0,
                      Qt::AlignHCenter);
-    QLabel* title = VaultLook::title(tr_("Bóveda bloqueada"), column);
+    QLabel* title = Labels::title(tr_("Bóveda bloqueada"), column);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);
     m_password = VaultLook::secretField(tr_("Contraseña maestra"), column);

@@ -11,16 +11,7 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/Symbols.h"
-#include "ui/widgets/Theme.h"
-
-QLabel* VaultLook::title(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(17, QFont::Bold));
-    label->setWordWrap(true);
-    return label;
-}
+#include "ui/widgets/TypeScale.h"
 
 QColor VaultLook::secondary(const QWidget* widget)
 {
@@ -68,7 +59,7 @@ QLabel* VaultLook::caption(const QString& text, QWidget* parent)
 {
     auto* label = new SecondaryLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(11));
+    label->setFont(TypeScale::caption());
     label->setWordWrap(true);
     colourLabel(label, secondary(parent));
     return label;
@@ -78,7 +69,7 @@ QLabel* VaultLook::colouredLine(const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::systemFont(11));
+    label->setFont(TypeScale::caption());
     label->setWordWrap(true);
     colourLabel(label, colour);
     label->hide();

@@ -15,8 +15,6 @@ class QWidget;
 // Every label made here shows plain text.
 namespace VaultLook {
 
-// The title-2 style, bold.
-QLabel* title(const QString& text, QWidget* parent = nullptr);
 // The caption style, in the secondary colour.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
 // A caption line in a fixed colour (the setup rule's orange, a message's

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "vault/VaultConsent.h"
 #include "vault/widgets/VaultLook.h"
 
@@ -31,10 +31,10 @@ VaultRisks::VaultRisks(bool small, QWidget* parent) : QWidget(parent)
         auto* title = new QLabel(point.title, this);
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
-        title->setFont(Theme::systemFont(small ? 11 : 13, QFont::DemiBold));
+        title->setFont(small ? TypeScale::caption(QFont::DemiBold) : TypeScale::headline());
         texts->addWidget(title);
         QLabel* text = VaultLook::caption(point.text, this);
-        text->setFont(Theme::systemFont(small ? 11 : 13));
+        text->setFont(small ? TypeScale::caption() : TypeScale::body());
         texts->addWidget(text);
         row->addLayout(texts, 1);
         stack->addLayout(row);

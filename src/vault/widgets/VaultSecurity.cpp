@@ -19,7 +19,7 @@
 #include "base/L10n.h"
 #include "settings/Settings.h"
 #include "ui/widgets/FileManager.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "vault/VaultConsent.h"
 #include "vault/VaultModel.h"
 #include "vault/VaultPassword.h"
@@ -82,8 +82,13 @@ VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWi
     const int index = m_minutes->findData(stored);
     m_minutes->setCurrentIndex(index >= 0 ? index : 1);
     lockForm->addRow(tr_("Bloquear tras no usarla durante"), m_minutes);
+    // A time that could not be stored still counts until the program ends.
+    m_minutesProblem = VaultLook::caption(Settings::failureText(QString()), locking);
+    m_minutesProblem->setVisible(false);
+    lockForm->addRow(m_minutesProblem);
     connect(m_minutes, &QComboBox::activated, this, [this](int i) {
-        Settings::shared().setInteger(SettingKey::vaultAutoLockMinutes, m_minutes->itemData(i).toInt());
+        m_minutesProblem->setVisible(
+            !Settings::shared().setInteger(SettingKey::vaultAutoLockMinutes, m_minutes->itemData(i).toInt()));
     });
     m_quick = new QCheckBox(tr_("Desbloquear con huella"), locking);
     lockForm->addRow(m_quick);
@@ -116,7 +121,7 @@ VaultSecurity::VaultSecurity(VaultModel& model, std::function<void()> close, QWi
     m_result = new QLabel(password);
     m_result->setTextFormat(Qt::PlainText);
     m_result->setWordWrap(true);
-    m_result->setFont(Theme::systemFont(11));
+    m_result->setFont(TypeScale::caption());
     m_result->hide();
     passwordStack->addWidget(m_result);
     for (QLineEdit* field : {m_current, m_new, m_again})

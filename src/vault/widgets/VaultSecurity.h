@@ -37,6 +37,8 @@ public:
     void setRevealer(std::function<void(const QString& path)> reveal) { m_reveal = std::move(reveal); }
 
     QComboBox* minutesPicker() const { return m_minutes; }
+    // Shown while the idle time last picked could not be stored.
+    QLabel* minutesProblem() const { return m_minutesProblem; }
     QCheckBox* quickUnlockSwitch() const { return m_quick; }
     QLabel* quickUnlockLimits() const { return m_limits; }
     QLineEdit* currentField() const { return m_current; }
@@ -65,6 +67,7 @@ private:
     QVBoxLayout* m_agentSlot = nullptr;
     QWidget* m_agent = nullptr;
     QComboBox* m_minutes = nullptr;
+    QLabel* m_minutesProblem = nullptr;
     QCheckBox* m_quick = nullptr;
     QLabel* m_limits = nullptr;
     QLineEdit* m_current = nullptr;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "base/L10n.h"
+#include "ui/widgets/Labels.h"
 #include "vault/VaultModel.h"
 #include "vault/VaultPassword.h"
 #include "vault/widgets/VaultLook.h"
@@ -26,7 +27,7 @@ VaultSetup::VaultSetup(VaultModel& model, QWidget* parent) : QWidget(parent), m_
     stack->addWidget(
         VaultLook::symbol(QStringLiteral("lock.shield.fill"), 44, palette().color(QPalette::Highlight), column), 0,
         Qt::AlignHCenter);
-    QLabel* title = VaultLook::title(tr_("Crea tu bóveda"), column);
+    QLabel* title = Labels::title(tr_("Crea tu bóveda"), column);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);
     QLabel* lead = VaultLook::caption(

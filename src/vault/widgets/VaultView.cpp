@@ -102,7 +102,9 @@ void VaultView::update()
 
 void VaultView::accept()
 {
-    VaultConsent::accept(Settings::shared());
+    // Not stored, the notices come again at the next start; a failed write
+    // is the store's warning notice.
+    (void)VaultConsent::accept(Settings::shared());
     m_consented = true;
     update();
 }

@@ -12,6 +12,7 @@
 
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 namespace {
 
@@ -55,27 +56,27 @@ DiffRowView::Look DiffRowView::look(const DiffRow& row, const QPalette& palette)
     l.background = Qt::transparent;
     switch (row.kind) {
     case DiffRow::Kind::file:
-        l.font = Theme::systemFont(12, QFont::DemiBold);
+        l.font = TypeScale::callout(QFont::DemiBold);
         l.text = primary;
         l.background = withAlpha(primary, 0.1);
         l.insets = {10, 5, 10, 5};
         l.symbol = true;
         break;
     case DiffRow::Kind::hunk:
-        l.font = Theme::monospacedFont(11);
+        l.font = TypeScale::monoCaption();
         l.text = accent;
         l.background = withAlpha(accent, 0.1);
         l.insets = {10, 3, 10, 3};
         break;
     case DiffRow::Kind::info:
-        l.font = Theme::monospacedFont(12);
+        l.font = TypeScale::monoCallout();
         l.text = withAlpha(primary, 0.6);
         l.insets = {10, 1, 10, 1};
         break;
     case DiffRow::Kind::same:
     case DiffRow::Kind::add:
     case DiffRow::Kind::del:
-        l.font = Theme::monospacedFont(12);
+        l.font = TypeScale::monoCallout();
         l.text = primary;
         l.insets = {0, 0.5, 0, 0.5};
         l.cells = true;

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/widgets/DiffRowView.h"
 
 DiffRowsView::DiffRowsView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -44,7 +44,7 @@ void DiffRowsView::setRows(QList<DiffRow> rows)
         longest = std::max(longest, m_rows[i].text.size());
     }
     m_tops[m_rows.size()] = y;
-    const qreal advance = QFontMetricsF(Theme::monospacedFont(12)).horizontalAdvance(QLatin1Char('M'));
+    const qreal advance = QFontMetricsF(TypeScale::monoCallout()).horizontalAdvance(QLatin1Char('M'));
     m_contentWidth = DiffRowView::textX(DiffRow::Kind::same) + qreal(longest) * advance + 12;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

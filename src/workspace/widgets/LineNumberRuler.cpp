@@ -9,10 +9,11 @@
 #include <QTextBlock>
 
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/widgets/GuideTextView.h"
 
 LineNumberRuler::LineNumberRuler(GuideTextView* textView, QWidget* parent)
-    : QWidget(parent), m_textView(textView), m_digitsFont(Theme::monospacedFont(11))
+    : QWidget(parent), m_textView(textView), m_digitsFont(TypeScale::monoCaption())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Números de línea"));

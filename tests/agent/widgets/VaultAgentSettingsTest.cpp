@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "Palettes.h"
+#include "ReadOnlyFolder.h"
 #include "Sandbox.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
@@ -85,6 +86,25 @@ TEST(VaultAgentSettings, SwitchingSyncsTheServerAndCanAlwaysSwitchOff)
     EXPECT_FALSE(gone.server.listening());
     EXPECT_FALSE(QFileInfo::exists(socket));
     EXPECT_FALSE(gone.view->toggle()->isEnabled());
+}
+
+TEST(VaultAgentSettings, AChoiceThatCannotBeStoredSaysSoUntilOneIs)
+{
+    Section with(true);
+    EXPECT_TRUE(with.view->saveProblem()->isHidden());
+    {
+        ReadOnlyFolder locked(Sandbox::current().config());
+        if (!locked.ready())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        with.view->toggle()->click();
+        EXPECT_TRUE(with.settings.vaultAgentAccess()); // counts for this run
+        EXPECT_FALSE(with.view->saveProblem()->isHidden());
+        EXPECT_TRUE(with.view->saveProblem()->text().startsWith(u"No se pudieron guardar los ajustes"_s));
+    }
+    with.view->toggle()->click();
+    EXPECT_FALSE(with.settings.vaultAgentAccess());
+    EXPECT_TRUE(with.view->saveProblem()->isHidden());
+    with.server.stop();
 }
 
 TEST(VaultAgentSettings, InstallsAndRemovesTheCommandInBothTools)

@@ -18,7 +18,7 @@
 
 #include "AppShellSupport.h"
 #include "agent/VaultAgentServer.h"
-#include "app/widgets/AppDelegate.h"
+#include "app/widgets/AgentSocketLifetime.h"
 #include "mainwindow/widgets/ContentView.h"
 #include "mainwindow/widgets/SessionWindow.h"
 #include "app/widgets/TrayIcon.h"
@@ -256,18 +256,18 @@ TEST_F(Menus, QuitClosesAnOpenAgentSocketAndLeavesAClosedOnesPath)
 {
     VaultAgentServer& server = VaultAgentServer::shared();
     ASSERT_TRUE(Settings::shared().setBool(SettingKey::vaultAgentAccess, true));
-    AppDelegate::launched();
+    AgentSocketLifetime::atStart();
     ASSERT_TRUE(server.listening());
     ASSERT_TRUE(QFileInfo::exists(server.path()));
-    AppDelegate::terminating();
+    AgentSocketLifetime::atQuit();
     EXPECT_FALSE(server.listening());
     EXPECT_FALSE(QFileInfo::exists(server.path()));
 
     // Closed: whatever lies at its path stays.
     ASSERT_TRUE(Settings::shared().setBool(SettingKey::vaultAgentAccess, false));
-    AppDelegate::launched();
+    AgentSocketLifetime::atStart();
     writeFile(server.path(), "ajeno");
-    AppDelegate::terminating();
+    AgentSocketLifetime::atQuit();
     EXPECT_EQ(readFile(server.path()), QByteArray("ajeno"));
     QFile::remove(server.path());
 }

@@ -14,6 +14,7 @@
 #include "Palettes.h"
 #include "detail/widgets/EntryColumn.h"
 #include "message/widgets/CodeLinesView.h"
+#include "message/widgets/FittedTextView.h"
 #include "message/widgets/MessageText.h"
 
 using namespace Qt::StringLiterals;

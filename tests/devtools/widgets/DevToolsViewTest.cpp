@@ -17,6 +17,7 @@
 #include "devtools/widgets/HashTool.h"
 #include "devtools/widgets/JSONTool.h"
 #include "ToolWait.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/widgets/GuideTextView.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(DevToolsView, OpensWithJsonSelectedAnEmptySearchAndTheWindowSizes)
         if (index.data(DevToolListModel::HeaderRole).toBool())
             continue;
         const int room = view.list()->visualRect(index).width() - (12 + 16 + 7 + 6);
-        EXPECT_LE(QFontMetrics(ToolLook::body()).horizontalAdvance(title), room) << title.toStdString();
+        EXPECT_LE(QFontMetrics(TypeScale::body()).horizontalAdvance(title), room) << title.toStdString();
     }
     // Five sections, sixteen tools.
     EXPECT_EQ(sidebar(view).size(), 21);

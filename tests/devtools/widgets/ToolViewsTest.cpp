@@ -39,6 +39,7 @@
 #include "devtools/widgets/UUIDTool.h"
 #include "devtools/widgets/ValueRowView.h"
 #include "ToolWait.h"
+#include "ui/widgets/TypeScale.h"
 #include "workspace/widgets/DiffRowsView.h"
 #include "workspace/widgets/GuideTextView.h"
 #include <QPlainTextEdit>
@@ -267,7 +268,7 @@ TEST(HashTool, MayusculasChangesWhatIsCopied)
     md5->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
     EXPECT_EQ(md5->valueView()->toPlainText(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
-    EXPECT_EQ(md5->valueView()->font().pointSizeF(), Theme::monospacedFont(11).pointSizeF());
+    EXPECT_EQ(md5->valueView()->font().pointSizeF(), TypeScale::monoCaption().pointSizeF());
 }
 
 TEST(UUIDTool, DefaultsGiveFiveLowerCaseHyphenatedLines)

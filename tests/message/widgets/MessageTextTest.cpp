@@ -18,6 +18,7 @@
 #include "Palettes.h"
 #include "message/widgets/AttributedTextColours.h"
 #include "message/widgets/CodeBlock.h"
+#include "message/widgets/FittedTextView.h"
 #include "message/widgets/MessageText.h"
 
 using namespace Qt::StringLiterals;

@@ -27,7 +27,7 @@ class FeedbackForm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Feedback::setHistory({});
+        ASSERT_TRUE(Feedback::setHistory({}));
         server.setReply(200, "{}");
         qputenv("QUORVANTEL_FEEDBACK_URL", server.url(QStringLiteral("/v1/feedback")).toUtf8());
         view = std::make_unique<FeedbackView>();

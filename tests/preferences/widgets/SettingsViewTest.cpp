@@ -3,6 +3,8 @@
 // test's home.
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
@@ -10,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "ReadOnlyFolder.h"
 #include "Sandbox.h"
 #include "ui/widgets/AppearanceMode.h"
 #include "preferences/widgets/SettingsView.h"
@@ -109,6 +113,35 @@ TEST_F(Preferences, TheBaseFolderDefaultsUnderHomeAndResetOnlyWhileChosen)
     EXPECT_EQ(Settings::shared().newSessionBase(), QString());
     EXPECT_FALSE(shown(v.resetBaseButton()));
     EXPECT_EQ(v.baseFolderLabel()->accessibleName(), u"~/quorvantel"_s);
+}
+
+TEST_F(Preferences, AChangeThatCannotBeWrittenSaysSoUntilOneIs)
+{
+    SettingsView& v = open();
+    EXPECT_FALSE(shown(v.saveProblem()));
+    const std::function<void()> changes[] = {
+        [&] { v.trayToggle()->click(); },
+        [&] { v.sidebarToggle()->click(); },
+        [&] { v.appearanceGroup()->button(2)->click(); },
+        [&] { v.resetBaseButton()->click(); },
+    };
+    ASSERT_TRUE(Settings::shared().setText(SettingKey::newSessionBase, Paths::home()));
+    for (const std::function<void()>& change : changes) {
+        {
+            ReadOnlyFolder locked(QFileInfo(Settings::defaultFilePath()).absolutePath());
+            if (!locked.ready())
+                GTEST_SKIP() << "the folder cannot be made read-only here";
+            store->dismissNotice();
+            change();
+            EXPECT_TRUE(shown(v.saveProblem()));
+            EXPECT_TRUE(v.saveProblem()->text().startsWith(u"No se pudieron guardar los ajustes"_s));
+            // The main window hears of it too.
+            ASSERT_TRUE(store->notice());
+            EXPECT_TRUE(store->noticeIsWarning());
+        }
+        v.trayToggle()->click(); // written now
+        EXPECT_FALSE(shown(v.saveProblem()));
+    }
 }
 
 TEST_F(Preferences, TheDesktopTerminalIsStoredAsEmptyAndTheTitleFollows)

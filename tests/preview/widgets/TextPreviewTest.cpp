@@ -17,7 +17,7 @@
 #include "preview/widgets/PlainText.h"
 #include "preview/widgets/PreviewMessageView.h"
 #include "preview/widgets/TextPreview.h"
-#include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -233,7 +233,7 @@ TEST(PlainText, IsReadOnlyFindsWithCtrlFAndKeepsItsStateOnTheSameText)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.view()->setFocus();
     EXPECT_TRUE(view.view()->isReadOnly());
-    EXPECT_EQ(view.view()->font().family(), Theme::monospacedFont(12).family());
+    EXPECT_EQ(view.view()->font().family(), TypeScale::monoCallout().family());
 
     QTest::keyClicks(view.view(), u"borrado"_s);
     QTest::keyClick(view.view(), Qt::Key_Backspace);

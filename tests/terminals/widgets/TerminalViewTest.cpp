@@ -88,7 +88,7 @@ TEST(TerminalView, RepaintsAreCoalescedDuringAFlood)
     QSignalSpy changes(&t.session, &TerminalSession::screenChanged);
     QSignalSpy repaints(t.view, &TerminalView::repainted);
     ASSERT_TRUE(shows(t.session, QStringLiteral("FIN"), 60000));
-    ASSERT_TRUE(waitFor([&] { return repaints.count() > 0 && !t.session.screen().takeChanged(); }));
+    ASSERT_TRUE(waitFor([&] { return repaints.count() > 0; }));
     QTest::qWait(60);
     EXPECT_GE(repaints.count(), 1);
     EXPECT_LT(repaints.count(), changes.count());
@@ -117,7 +117,7 @@ TEST(TerminalView, PasteIsBracketedOnlyWhenAsked)
     t.view->pasteText(QStringLiteral("uno\x1b[201~x\n"));
     EXPECT_TRUE(shows(t.session, QStringLiteral("uno[201~x")));
     EXPECT_FALSE(screenText(t.session).contains(QStringLiteral("^[[200~")));
-    t.session.screen().feed("\x1b[?2004h", 8); // as if cat's program had asked
+    t.session.feed(QByteArrayLiteral("\x1b[?2004h")); // as if cat's program had asked
     t.view->pasteText(QStringLiteral("dos\r\n"));
     t.session.sendText(QStringLiteral("\r"));
     EXPECT_TRUE(shows(t.session, QStringLiteral("^[[200~dos"))) << qPrintable(screenText(t.session));
@@ -166,11 +166,12 @@ TEST(TerminalView, CopyJoinsLinesTheTerminalWrapped)
         << qPrintable(t.view->selectedText());
     // A wide character that did not fit in the last column: no blank in between.
     const QByteArray wide = "\r\n" + QByteArray(t.session.screen().cols() - 1, 'y') + "\xe6\xbc\xa2\xe5\xad\x97\r\n";
-    t.session.screen().feed(wide.constData(), size_t(wide.size()));
-    t.view->selectAll();
+    t.session.feed(wide);
     const QString ys = QString(t.session.screen().cols() - 1, QLatin1Char('y'));
-    EXPECT_TRUE(t.view->selectedText().contains(ys + QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97\n")))
-        << qPrintable(t.view->selectedText());
+    EXPECT_TRUE(waitFor([&] {
+        t.view->selectAll();
+        return t.view->selectedText().contains(ys + QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97\n"));
+    })) << qPrintable(t.view->selectedText());
 }
 
 TEST(TerminalView, WheelScrollsTheScrollback)
@@ -348,7 +349,8 @@ TEST(TerminalView, MouseReportsStayInsideTheGrid)
     ASSERT_TRUE(t.busy());
     QTest::qWait(100);
     const char* modes = "\x1b[?1000h\x1b[?1006h"; // as if the program had asked
-    t.session.screen().feed(modes, std::strlen(modes));
+    t.session.feed(QByteArray(modes));
+    ASSERT_TRUE(waitFor([&] { return t.session.screen().mouseMode() != TerminalScreen::Mouse::None; }));
     // Below and right of the last whole cell (the rest of a cell's height
     // and the widget's far corner) is still the last row and column.
     const int rows = t.session.screen().rows();

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "ReadOnlyFolder.h"
 #include "settings/Settings.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "VaultTestKit.h"
@@ -254,9 +255,21 @@ TEST(VaultSecurity, LockTimePasswordChangeNoticesAndBackup)
     sheet.show();
     EXPECT_EQ(sheet.size(), QSize(460, 500));
     EXPECT_EQ(sheet.minutesPicker()->currentText(), QStringLiteral("5 minutos"));
+    EXPECT_TRUE(sheet.minutesProblem()->isHidden());
+    {
+        // A time that cannot be stored counts for this run, and says so.
+        ReadOnlyFolder locked(QFileInfo(Settings::defaultFilePath()).absolutePath());
+        if (locked.ready()) {
+            sheet.minutesPicker()->setCurrentIndex(2);
+            Q_EMIT sheet.minutesPicker()->activated(2);
+            EXPECT_FALSE(sheet.minutesProblem()->isHidden());
+            EXPECT_EQ(Settings::shared().vaultAutoLockMinutes(), 15);
+        }
+    }
     sheet.minutesPicker()->setCurrentIndex(0);
     Q_EMIT sheet.minutesPicker()->activated(0);
     EXPECT_EQ(Settings::shared().vaultAutoLockMinutes(), 1);
+    EXPECT_TRUE(sheet.minutesProblem()->isHidden());
 
     // No stored date: only "Volver a leerlos".
     EXPECT_TRUE(sheet.acceptedLine()->isHidden());

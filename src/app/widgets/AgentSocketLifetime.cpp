@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/widgets/AppDelegate.h"
+#include "app/widgets/AgentSocketLifetime.h"
 
 #include "agent/VaultAgentServer.h"
 #include "settings/Settings.h"
 
-void AppDelegate::launched()
+void AgentSocketLifetime::atStart()
 {
     VaultAgentServer::shared().sync(Settings::shared());
 }
 
-void AppDelegate::terminating()
+void AgentSocketLifetime::atQuit()
 {
     VaultAgentServer& server = VaultAgentServer::shared();
     if (server.listening())

@@ -1,27 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "preferences/widgets/Labels.h"
+#include "ui/widgets/Labels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/TypeScale.h"
 
-namespace {
-
-QLabel* plain(const QString& text, QWidget* parent)
+QLabel* Labels::plain(const QString& text, QWidget* parent, Wrap wrap)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    label->setWordWrap(wrap == Wrap::lines);
     return label;
 }
 
-} // namespace
-
-QLabel* Labels::secondary(const QString& text, QWidget* parent)
+QLabel* Labels::secondary(const QString& text, QWidget* parent, Wrap wrap)
 {
-    QLabel* label = plain(text, parent);
+    QLabel* label = plain(text, parent, wrap);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -42,6 +39,13 @@ QLabel* Labels::heading(const QString& text, double scale, QWidget* parent)
     f.setPointSizeF(f.pointSizeF() * scale);
     f.setBold(true);
     label->setFont(f);
+    return label;
+}
+
+QLabel* Labels::title(const QString& text, QWidget* parent)
+{
+    QLabel* label = plain(text, parent);
+    label->setFont(TypeScale::title2());
     return label;
 }
 

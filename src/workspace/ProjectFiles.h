@@ -25,7 +25,7 @@
 // What belongs to the editor, the tabs, the versions pane, the chat
 // terminals and the desktop's clipboard is reached through the hooks, so
 // the view wires them and tests answer them.
-struct FileWorkspace
+struct ProjectFiles
 {
     struct Hooks
     {
@@ -95,5 +95,5 @@ struct FileWorkspace
     // Copies an item (a folder with everything below it) to `to`, where
     // nothing may stand yet; links are copied as links. A copy that fails
     // half-way is removed again. Safe on any thread.
-    static bool copyItem(const QString& from, const QString& to);
+    [[nodiscard]] static bool copyItem(const QString& from, const QString& to);
 };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/FileWorkspace.h"
+#include "workspace/ProjectFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,6 +15,7 @@
 #include <QFile>
 
 #include "base/L10n.h"
+#include "base/Parallel.h"
 #include "workspace/FileOps.h"
 #include "workspace/Trash.h"
 
@@ -67,13 +70,61 @@ bool moveNoReplace(const QString& from, const QString& to)
 // Links are copied as links, never followed, so nothing from outside the
 // project is pulled in and a link pointing up the tree cannot loop. A copy
 // that fails half-way is removed again.
+// The folders are made and the links copied in one walk; the files, most
+// of the work, are then copied on every core.
+bool copyTree(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    const fs::file_status top = fs::symlink_status(from, ec);
+    if (ec)
+        return false;
+    if (fs::is_symlink(top)) {
+        fs::copy_symlink(from, to, ec);
+        return !ec;
+    }
+    if (fs::is_regular_file(top))
+        return fs::copy_file(from, to, ec) && !ec;
+    if (!fs::is_directory(top) || !fs::create_directory(to, from, ec) || ec)
+        return false;
+    std::vector<fs::path> files; // relative to `from`
+    fs::recursive_directory_iterator it(from, fs::directory_options::none, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(from);
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            return false;
+        if (fs::is_symlink(status)) {
+            fs::copy_symlink(it->path(), to / rel, ec);
+        } else if (fs::is_directory(status)) {
+            if (!fs::create_directory(to / rel, it->path(), ec) && !ec)
+                return false; // something stands there already
+        } else if (fs::is_regular_file(status)) {
+            files.push_back(rel);
+        } else {
+            return false; // a pipe, socket or device is not copied
+        }
+        if (ec)
+            return false;
+    }
+    if (ec)
+        return false;
+    std::atomic<bool> failed{false};
+    Parallel::forEach(qsizetype(files.size()), [&](qsizetype i) {
+        if (failed)
+            return;
+        std::error_code fileError;
+        const fs::path& rel = files[size_t(i)];
+        if (!fs::copy_file(from / rel, to / rel, fileError) || fileError)
+            failed = true;
+    });
+    return !failed;
+}
+
 bool copyAll(const QString& from, const QString& to)
 {
     if (FileOps::exists(to))
         return false;
-    std::error_code ec;
-    fs::copy(fsPath(from), fsPath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (!ec)
+    if (copyTree(fsPath(from), fsPath(to)))
         return true;
     std::error_code ignored;
     fs::remove_all(fsPath(to), ignored);
@@ -102,18 +153,18 @@ bool makeEmptyFile(const QString& path)
 
 } // namespace
 
-bool FileWorkspace::hasUnsavedEdits() const
+bool ProjectFiles::hasUnsavedEdits() const
 {
     return text != original;
 }
 
-void FileWorkspace::reloadTree()
+void ProjectFiles::reloadTree()
 {
     int budget = FileNode::defaultBudget;
     tree = FileNode::load(root, 0, budget);
 }
 
-bool FileWorkspace::createItem(const QString& name, const QString& folder, bool isFolder)
+bool ProjectFiles::createItem(const QString& name, const QString& folder, bool isFolder)
 {
     const std::optional<QString> target = FileOps::target(name, folder, root);
     if (!target) {
@@ -151,7 +202,7 @@ bool FileWorkspace::createItem(const QString& name, const QString& folder, bool 
     return true;
 }
 
-void FileWorkspace::confirmPrompt()
+void ProjectFiles::confirmPrompt()
 {
     const std::optional<Prompt> open = prompt;
     prompt.reset();
@@ -191,7 +242,7 @@ void FileWorkspace::confirmPrompt()
         hooks.reloadVersions();
 }
 
-void FileWorkspace::paste(const QString& folder)
+void ProjectFiles::paste(const QString& folder)
 {
     if (!clipboardItem)
         return;
@@ -241,7 +292,7 @@ void FileWorkspace::paste(const QString& folder)
         hooks.reloadVersions();
 }
 
-void FileWorkspace::trash(const QString& item)
+void ProjectFiles::trash(const QString& item)
 {
     const QStringList tabs = openTabs;
     const QString below = item + QLatin1Char('/');
@@ -263,13 +314,13 @@ void FileWorkspace::trash(const QString& item)
         hooks.reloadVersions();
 }
 
-void FileWorkspace::putOnClipboard(const QString& item)
+void ProjectFiles::putOnClipboard(const QString& item)
 {
     if (hooks.putFileOnClipboard)
         hooks.putFileOnClipboard(item);
 }
 
-void FileWorkspace::addToChat(const QString& item, bool isDir)
+void ProjectFiles::addToChat(const QString& item, bool isDir)
 {
     QString reference = QLatin1Char('@') + FileOps::relative(item, root);
     if (isDir)
@@ -286,12 +337,12 @@ void FileWorkspace::addToChat(const QString& item, bool isDir)
         message = tr_("No se pudo copiar la referencia");
 }
 
-bool FileWorkspace::copyItem(const QString& from, const QString& to)
+bool ProjectFiles::copyItem(const QString& from, const QString& to)
 {
     return copyAll(from, to);
 }
 
-void FileWorkspace::remap(const QString& from, const QString& to)
+void ProjectFiles::remap(const QString& from, const QString& to)
 {
     const QString below = from + QLatin1Char('/');
     auto mapped = [&](const QString& path) -> QString {

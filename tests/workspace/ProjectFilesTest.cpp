@@ -11,14 +11,14 @@
 
 #include "Sandbox.h"
 #include "workspace/FileOps.h"
-#include "workspace/FileWorkspace.h"
+#include "workspace/ProjectFiles.h"
 #include "workspace/Trash.h"
 
 namespace {
 
 // A project folder with a workspace over it whose hooks record what the
 // operations asked of the editor, the tabs, the versions pane and the desktop.
-class FileWorkspaceTest : public ::testing::Test
+class ProjectFilesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -69,7 +69,7 @@ protected:
 
     QTemporaryDir dir;
     QString root;
-    FileWorkspace ws;
+    ProjectFiles ws;
     QStringList opened;
     QList<std::pair<QString, bool>> closed;
     int saves = 0;
@@ -80,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileWorkspaceTest, CreatesFilesAndFolders)
+TEST_F(ProjectFilesTest, CreatesFilesAndFolders)
 {
     EXPECT_TRUE(ws.createItem("src/app.js", root, false));
     EXPECT_EQ(ws.message, QString("Archivo creado"));
@@ -102,7 +102,7 @@ TEST_F(FileWorkspaceTest, CreatesFilesAndFolders)
     EXPECT_EQ(ws.message, QString("Carpeta creada"));
 }
 
-TEST_F(FileWorkspaceTest, ExistingFileIsOpenedUntouchedWithoutMessage)
+TEST_F(ProjectFilesTest, ExistingFileIsOpenedUntouchedWithoutMessage)
 {
     const QString x = file("x.txt", "guardado");
     ws.message.reset();
@@ -113,7 +113,7 @@ TEST_F(FileWorkspaceTest, ExistingFileIsOpenedUntouchedWithoutMessage)
     EXPECT_EQ(reloads, 1);
 }
 
-TEST_F(FileWorkspaceTest, RefusedAndFailedCreations)
+TEST_F(ProjectFilesTest, RefusedAndFailedCreations)
 {
     const QString outside = dir.path() + "/outside";
     ASSERT_TRUE(QDir().mkpath(outside));
@@ -148,7 +148,7 @@ TEST_F(FileWorkspaceTest, RefusedAndFailedCreations)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/fuera.txt"));
 }
 
-TEST_F(FileWorkspaceTest, PromptsCreateAndAlwaysClose)
+TEST_F(ProjectFilesTest, PromptsCreateAndAlwaysClose)
 {
     const QString sub = folder("sub");
     ws.prompt = Prompt{Prompt::Kind::NewFile, sub};
@@ -171,7 +171,7 @@ TEST_F(FileWorkspaceTest, PromptsCreateAndAlwaysClose)
     EXPECT_EQ(ws.message, QString("Nombre no válido"));
 }
 
-TEST_F(FileWorkspaceTest, RenameMovesTabsAndSavesFirst)
+TEST_F(ProjectFilesTest, RenameMovesTabsAndSavesFirst)
 {
     const QString a = file("src/a.py");
     const QString b = file("src/deep/b.py");
@@ -200,7 +200,7 @@ TEST_F(FileWorkspaceTest, RenameMovesTabsAndSavesFirst)
     EXPECT_EQ(reloads, 1);
 }
 
-TEST_F(FileWorkspaceTest, RenameRefusalsAndFailure)
+TEST_F(ProjectFilesTest, RenameRefusalsAndFailure)
 {
     const QString a = file("a.txt", "A");
     file("b.txt", "B");
@@ -238,7 +238,7 @@ TEST_F(FileWorkspaceTest, RenameRefusalsAndFailure)
     EXPECT_FALSE(QFileInfo::exists(root + "/c.txt"));
 }
 
-TEST_F(FileWorkspaceTest, PasteCopiesUnderFreeNamesAndKeepsTheClip)
+TEST_F(ProjectFilesTest, PasteCopiesUnderFreeNamesAndKeepsTheClip)
 {
     file("src/a.py", "codigo");
     folder("src/inner");
@@ -270,7 +270,38 @@ TEST_F(FileWorkspaceTest, PasteCopiesUnderFreeNamesAndKeepsTheClip)
     EXPECT_EQ(readFile(root + "/src/a.py"), "codigo");
 }
 
-TEST_F(FileWorkspaceTest, PasteOfACutItemMoves)
+TEST_F(ProjectFilesTest, PasteCopiesAWholeTreeOrNothing)
+{
+    // Files in folders at several depths, one of them executable.
+    for (int d = 0; d < 3; ++d)
+        for (int f = 0; f < 20; ++f)
+            file(QString("tree/d%1/sub/f%2.txt").arg(d).arg(f), QByteArray::number(d * 100 + f));
+    folder("tree/empty");
+    const QString tool = file("tree/run.sh", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 0750), 0);
+    ws.clipboardItem = FileClip{root + "/tree", false};
+    ws.paste(root);
+    EXPECT_EQ(ws.message, QString("Copiado"));
+    for (int d = 0; d < 3; ++d)
+        for (int f = 0; f < 20; ++f)
+            EXPECT_EQ(readFile(root + QString("/tree copia/d%1/sub/f%2.txt").arg(d).arg(f)),
+                      QByteArray::number(d * 100 + f));
+    EXPECT_TRUE(QFileInfo(root + "/tree copia/empty").isDir());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(root + "/tree copia/run.sh").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+
+    // A named pipe is not copied: the paste fails and leaves no half copy.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/tree/d1/pipe").constData(), 0600), 0);
+    ws.message.reset();
+    ws.paste(root);
+    EXPECT_EQ(ws.message, QString("No se pudo pegar"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/tree copia 2"));
+}
+
+TEST_F(ProjectFilesTest, PasteOfACutItemMoves)
 {
     const QString a = file("a.txt", "mio");
     file("docs/a.txt", "ya estaba");
@@ -299,7 +330,7 @@ TEST_F(FileWorkspaceTest, PasteOfACutItemMoves)
     EXPECT_EQ(reloads, 1);
 }
 
-TEST_F(FileWorkspaceTest, FailedPasteKeepsTheClip)
+TEST_F(ProjectFilesTest, FailedPasteKeepsTheClip)
 {
     folder("docs");
     ws.clipboardItem = FileClip{root + "/gone.txt", true};
@@ -333,7 +364,7 @@ TEST_F(FileWorkspaceTest, FailedPasteKeepsTheClip)
     EXPECT_EQ(ws.message, std::nullopt);
 }
 
-TEST_F(FileWorkspaceTest, TrashClosesTheTabsBelowAndMovesToTheUserTrash)
+TEST_F(ProjectFilesTest, TrashClosesTheTabsBelowAndMovesToTheUserTrash)
 {
     const QString a = file("src/a.py");
     const QString b = file("src/deep/b.py");
@@ -366,7 +397,7 @@ TEST_F(FileWorkspaceTest, TrashClosesTheTabsBelowAndMovesToTheUserTrash)
     EXPECT_EQ(QDir(trash + "/files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
 }
 
-TEST_F(FileWorkspaceTest, TrashFailuresAreReported)
+TEST_F(ProjectFilesTest, TrashFailuresAreReported)
 {
     const QString a = file("a.txt", "sigo aqui");
     ws.openTabs = {a};
@@ -395,7 +426,7 @@ TEST_F(FileWorkspaceTest, TrashFailuresAreReported)
     EXPECT_FALSE(FileOps::exists(root + "/alias"));
 }
 
-TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrTheClipboard)
+TEST_F(ProjectFilesTest, ReferencesGoToTheChatOrTheClipboard)
 {
     QList<std::pair<QString, QString>> typed;
     bool terminal = true;
@@ -427,14 +458,14 @@ TEST_F(FileWorkspaceTest, ReferencesGoToTheChatOrTheClipboard)
     EXPECT_EQ(ws.message, QString::fromUtf8("No se pudo copiar la referencia"));
 }
 
-TEST_F(FileWorkspaceTest, ACopyInTheBackgroundSaysSoUntilItEnds)
+TEST_F(ProjectFilesTest, ACopyInTheBackgroundSaysSoUntilItEnds)
 {
     file("src/a.py", "x");
     std::function<void(bool)> finish;
     QStringList asked;
     ws.hooks.copyInBackground = [&](const QString& from, const QString& to, std::function<void(bool)> done) {
         asked = {from, to};
-        finish = [from, to, done](bool) { done(FileWorkspace::copyItem(from, to)); };
+        finish = [from, to, done](bool) { done(ProjectFiles::copyItem(from, to)); };
     };
     ws.clipboardItem = FileClip{root + "/src", false};
     ws.paste(root);
@@ -450,9 +481,9 @@ TEST_F(FileWorkspaceTest, ACopyInTheBackgroundSaysSoUntilItEnds)
     EXPECT_TRUE(ws.clipboardItem) << "a copy can be pasted again";
 }
 
-TEST(FileWorkspaceRemap, MapsTheItemAndWhatLiesBelowIt)
+TEST(ProjectFilesRemap, MapsTheItemAndWhatLiesBelowIt)
 {
-    FileWorkspace ws;
+    ProjectFiles ws;
     ws.openTabs = {"/p/a", "/p/a/x.txt", "/p/ab/y.txt", "/p/b/z.txt"};
     ws.selectedFile = "/p/a/x.txt";
     ws.languageOverride = {{"/p/a/x.txt", "python"}, {"/p/b/z.txt", "go"}};

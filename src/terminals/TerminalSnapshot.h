@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+#include "terminals/TerminalScreen.h"
+
+// The GUI thread's copy of a terminal screen: what views paint, select,
+// search, copy and read out. The emulation (TerminalScreen) runs on the
+// terminal's own thread and hands its state over in frames; between two
+// hand-overs this copy stays as it was, so a reader never sees half a
+// change. It keeps the whole scroll-back, as a ring of lines.
+//
+// Not thread-safe: one thread (the GUI's) takes frames and reads.
+class TerminalSnapshot
+{
+public:
+    using Line = TerminalScreen::Line;
+    using Cell = TerminalScreen::Cell;
+
+    TerminalSnapshot(int rows, int cols, int scrollbackLines);
+
+    // Takes the frame's content; the frame is left with buffers for the
+    // next hand-over. With `keepSize` the size set by setSize stays (the
+    // frame was made before the emulation took that size).
+    void take(TerminalScreen::Frame& frame, bool keepSize = false);
+    // The size asked for, shown until a frame of that size comes.
+    void setSize(int rows, int cols);
+
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    const Line& line(int row) const; // of the screen shown (main or alternate)
+    int scrollbackSize() const { return m_sbCount; }
+    const Line& scrollbackLine(int index) const; // 0: the oldest kept
+    int64_t scrolledOut() const { return m_scrolledOut; }
+    int cursorRow() const { return m_cursorRow; }
+    int cursorCol() const { return m_cursorCol; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool cursorBlink() const { return m_cursorBlink; }
+    TerminalScreen::CursorShape cursorShape() const { return m_cursorShape; }
+    bool altScreen() const { return m_alt; }
+    bool reverseVideo() const { return m_reverse; }
+    TerminalScreen::Mouse mouseMode() const { return m_mouse; }
+    QString title() const { return m_title; }
+    QString link(uint16_t id) const;
+    QString rowText(int row) const { return TerminalScreen::text(line(row)); }
+    // Set by every frame that changed something; cleared by the reader.
+    bool takeChanged();
+
+private:
+    int m_rows;
+    int m_cols;
+    std::vector<Line> m_lines;
+    std::vector<Line> m_sb;
+    int m_sbHead = 0;
+    int m_sbCount = 0;
+    int64_t m_scrolledOut = 0;
+    int m_cursorRow = 0;
+    int m_cursorCol = 0;
+    bool m_cursorVisible = true;
+    bool m_cursorBlink = false;
+    TerminalScreen::CursorShape m_cursorShape = TerminalScreen::CursorShape::Block;
+    bool m_alt = false;
+    bool m_reverse = false;
+    TerminalScreen::Mouse m_mouse = TerminalScreen::Mouse::None;
+    QString m_title;
+    std::vector<QString> m_links;
+    bool m_changed = false;
+};
