@@ -19,22 +19,22 @@
 #include <QUuid>
 
 #include "store/Filter.h"
+#include "store/Launches.h"
+#include "store/Notices.h"
 #include "store/Org.h"
+#include "store/OrgBook.h"
 #include "store/ScanCache.h"
+#include "store/SessionCatalogue.h"
 #include "store/SessionChanges.h"
 #include "store/SessionList.h"
 #include "store/StorePlatform.h"
 #include "store/TerminalKind.h"
+#include "store/TerminalRegistry.h"
 #include "catalogue/SessionInfo.h"
 #include "catalogue/ToolCheck.h"
 #include "launch/LaunchRecord.h"
 #include "smart/SmartRecords.h"
 
-namespace Rescan {
-struct Input;
-}
-
-class OrgWriter;
 class PendingSession;
 class SmartRunner;
 class TerminalSession;
@@ -43,9 +43,13 @@ class WindowModel;
 // The application's single observable model. Every window, menu and sheet
 // reads the shared state through its fields and changes it through its
 // operations, on the GUI thread. Each field announces its changes with a
-// signal of its own; `changed()` follows every change of any of them (and
-// is also sent by operations that change what the store holds without
-// replacing a field), so a view may bind to either.
+// signal of its own, and a view binds to the ones of what it shows.
+//
+// The state lives in pieces of one responsibility each, which the store
+// makes, joins and speaks for: the session catalogue (list, scan cache,
+// rescans, search), the organisation book, the terminal and window
+// registry, the launches and the notices. A view may bind to the signals of
+// the piece it shows; the store's own signals repeat them.
 //
 // Long work (the rescan) runs on the global thread pool and hands its result
 // back with a queued call; the store never blocks the GUI thread on it.
@@ -73,13 +77,20 @@ public:
     // application, by fakes in tests.
     StorePlatform& platform() { return m_platform; }
 
+    // ---- the pieces ----
+    SessionCatalogue& catalogue() { return *m_catalogue; }
+    OrgBook& orgBook() { return *m_orgBook; }
+    TerminalRegistry& registry() { return *m_registry; }
+    Launches& launches() { return *m_launches; }
+    Notices& notices() { return *m_notices; }
+
     // ---- fields ----
-    const QList<SessionInfo>& sessions() const { return m_sessions; }
-    const OrgMap& org() const { return m_org; }
-    bool loading() const { return m_loading; }
-    std::optional<QDateTime> lastBackup() const { return m_lastBackup; }
-    const QString& progress() const { return m_progress; }
-    const QHash<QString, TerminalSession*>& terminals() const { return m_terminals; }
+    const QList<SessionInfo>& sessions() const { return m_catalogue->sessions(); }
+    const OrgMap& org() const { return m_orgBook->org(); }
+    bool loading() const { return m_catalogue->loading(); }
+    std::optional<QDateTime> lastBackup() const { return m_catalogue->lastBackup(); }
+    const QString& progress() const { return m_catalogue->progress(); }
+    const QHash<QString, TerminalSession*>& terminals() const { return m_registry->terminals(); }
     const QHash<QString, QString>& chosenModel() const { return m_chosenModel; }
     void setChosenModel(const QString& sessionId, const QString& model);
     // Forgets the model asked for a session (once its log shows it in use).
@@ -88,8 +99,8 @@ public:
     // program is not sandboxed and reads the tools' folders without asking.
     bool needsAccess() const { return m_needsAccess; }
     void setNeedsAccess(bool value);
-    const std::optional<QString>& notice() const { return m_notice; }
-    bool noticeIsWarning() const { return m_noticeIsWarning; }
+    const std::optional<QString>& notice() const { return m_notices->notice(); }
+    bool noticeIsWarning() const { return m_notices->isWarning(); }
     // A confirmation leaves the warning flag as it is; a warning sets it.
     void postNotice(const QString& text);
     void postWarning(const QString& text);
@@ -98,12 +109,12 @@ public:
     void setTab(const QString& sessionId, DetailTab tab);
     const ToolCheck::Status& tools() const { return m_tools; }
     void setTools(const ToolCheck::Status& tools);
-    const QList<PendingSession*>& pending() const { return m_pending; }
+    const QList<PendingSession*>& pending() const { return m_launches->pending(); }
     const std::optional<QString>& selectRequest() const { return m_selectRequest; }
     void setSelectRequest(const std::optional<QString>& selection);
     const QList<SmartRunner*>& smart() const { return m_smart; }
     void addSmart(SmartRunner* runner); // at the front; the store takes it
-    const ScanCacheMap& cache() const { return m_cache; }
+    const ScanCacheMap& cache() const { return m_catalogue->cache(); }
     QTimer* timer() const { return m_timer; }
     QTimer* fastTimer() const { return m_fastTimer; }
 
@@ -113,7 +124,7 @@ public:
     void applicationQuitting();
 
     // Every Claude Code session id and Codex thread id of a smart session.
-    QSet<QString> smartOwned() const;
+    QSet<QString> smartOwned() const { return m_catalogue->smartOwned(); }
 
     // ---- rescan ----
     // Starts one rescan in the background and returns at once; dropped
@@ -174,14 +185,13 @@ public:
     // ---- windows ----
     // The main window's model: number 1, registered at start-up, never
     // replaced or removed.
-    WindowModel* mainWindow() const { return m_mainWindow; }
+    WindowModel* mainWindow() const { return m_registry->mainWindow(); }
     // The window the user worked in last; the main window until another
     // one is made active.
     WindowModel* active();
     void setActive(WindowModel* model);
-    const QList<WindowModel*>& windows() const { return m_windows; }
-    // Appends the model (the store takes it) and repeats its changes as
-    // changes of the store.
+    const QList<WindowModel*>& windows() const { return m_registry->windows(); }
+    // Appends the model (the store takes it).
     void registerWindow(WindowModel* model);
     // A new extra window's model, numbered with the smallest free number and
     // registered; the caller opens its platform window. `openWindows` is the
@@ -272,7 +282,6 @@ public:
     // ---- end of resuming, opening and exporting ----
 
 Q_SIGNALS:
-    void changed();
     void sessionsChanged();
     // Which sessions a replacement of the list or an organisation edit
     // changed; sent before sessionsChanged/orgChanged, never empty.
@@ -302,6 +311,9 @@ Q_SIGNALS:
     void exportFinished(const QString& path);
     // A window model was unregistered: its platform window is to close.
     void windowClosed(WindowModel* model);
+    // Another window became the one the user works in (also when the
+    // active one closed and the main window took over).
+    void activeChanged();
 
 private:
     // Removes the temporaries of interrupted writes of the support folder's
@@ -310,19 +322,11 @@ private:
     // A smart session whose changes could not be written is the warning
     // notice.
     void watchSaves(SmartRunner* runner);
-    void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
-                 const SessionChanges& changes, quint64 generation);
-    void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
-    void announce(void (Store::*signal)());
-    // Builds the search texts of the sessions (all listed ones without
-    // `candidates`) that have none yet, on the pool.
-    void prepareSearch(const QList<SessionInfo>* candidates = nullptr);
-    void adopt(TerminalSession* terminal);
-    void forgetTerminal(QObject* terminal);
-    // Puts `now` wherever the store holds `old` (the terminals map and the
-    // pending launches), or takes `old` out when `now` is null. Whether the
-    // map changed.
-    bool replaceHeld(const QObject* old, TerminalSession* now);
+    // What follows a rescan's list: the tools it found, the launches it
+    // lists, the orphan folders.
+    void listPublished(const ToolCheck::Status& tools);
+    void adopt(TerminalSession* terminal) { m_registry->adopt(terminal); }
+    bool replaceHeld(const QObject* old, TerminalSession* now) { return m_registry->replaceHeld(old, now); }
     // Resuming (StoreResume.cpp): the folder a resumed session runs in, the
     // notice for a session that cannot be resumed, the browser for ChatGPT.
     QString workDir(const SessionInfo& session) const;
@@ -339,59 +343,25 @@ private:
     // Steps 4 and 5 of resumeHere, once the target may be replaced.
     void resumeInto(const SessionInfo& session, TerminalSession* target, TerminalSession* own);
 
-    QList<SessionInfo> m_sessions;
-    OrgMap m_org;
-    bool m_loading = false;
-    std::optional<QDateTime> m_lastBackup;
-    QString m_progress;
-    QHash<QString, TerminalSession*> m_terminals;
     QHash<QString, QString> m_chosenModel;
     bool m_needsAccess = false;
-    std::optional<QString> m_notice;
-    bool m_noticeIsWarning = false;
     QHash<QString, DetailTab> m_tabs;
     ToolCheck::Status m_tools;
-    QList<PendingSession*> m_pending;
     std::optional<QString> m_selectRequest;
     QList<SmartRunner*> m_smart;
     QTimer* m_fastTimer = nullptr;
-    ScanCacheMap m_cache;
-    // Counts every replacement of the cache, so a rescan's change set is
-    // known to be worked out against the list it replaces.
-    quint64 m_cacheGeneration = 0;
-    // The generation the first rescan's change set is worked out against:
-    // the list the scan cache gave, taken in just before it.
-    quint64 m_firstRescanBase = 0;
-    void startRescan(bool readCacheFirst);
-    void readScanCache(Rescan::Input& input);
     QTimer* m_timer = nullptr;
-    WindowModel* m_mainWindow = nullptr;
-    WindowModel* m_active = nullptr;
-    QList<WindowModel*> m_windows;
-    QList<QMetaObject::Connection> m_windowSubs;
-
-    SessionList m_list;
     StorePlatform m_platform;
-    bool m_orgFileDamaged = false;
-    QByteArray m_cacheFileStamp;
-    qsizetype m_progressIndex = 0; // the file the progress line names
-    QFuture<void> m_rescan;
-    QFuture<void> m_searchPrep;
     // File work that must not hold the window: moves to the Trash, exports,
     // restores before a resume. The store waits for it when it goes.
     QThreadPool m_fileWork;
-    std::unique_ptr<OrgWriter> m_orgWriter;
-    // Typed changes not yet handed to the writer: the map goes over once the
-    // writer holds nothing, so a keystroke does not copy it.
-    bool m_orgTypedDirty = false;
-    // Names not yet confirmed on disk, with the name each had before: those
-    // in the snapshot being written and those made since.
-    QHash<QString, QString> m_namesWriting;
-    QHash<QString, QString> m_namesWaiting;
-    void handOverTyped();
-    OrgWriter& orgWriter();
-    void takeBackRefusedNames();
-    void announceOrgOf(const QString& sessionId);
+    // The pieces, made in this order (each may name those before it) and
+    // let go in the reverse one.
+    std::unique_ptr<Notices> m_notices;
+    std::unique_ptr<OrgBook> m_orgBook;
+    std::unique_ptr<TerminalRegistry> m_registry;
+    std::unique_ptr<Launches> m_launches;
+    std::unique_ptr<SessionCatalogue> m_catalogue;
 
     // ---- deleting sessions, new-session requests and the ChatGPT import
     // (StoreDelete.cpp, StoreRequests.cpp) ----
@@ -424,19 +394,13 @@ public:
     static QString importPanelButton();
 
 private:
-    // A rescan that listed the files before a deletion publishes them: what
-    // was deleted meanwhile is taken out again as it publishes.
-    void forgetDeletedAgain();
     void rescanPublished();
-    void writeCache();
     void importFinished(bool ok, int count, const QString& failure);
     // The import of a chosen file, once the panel has answered.
     void startImport(const QString& file);
     // The Markdown export into the chosen file, once the panel has answered.
     void writeExport(const SessionInfo& session, const QString& path);
 
-    QSet<QString> m_deletedDuringRescan; // session ids
-    QSet<QString> m_deleting;            // session ids whose files are being moved
     bool m_importing = false;
     bool m_sheetScheduled = false; // presentNewSession's sheet is about to open
     QStringList m_waitingFolders;  // handed-over folders waiting for a sheet
@@ -505,14 +469,8 @@ public:
     void openWithOtherAI(const SessionInfo& session, Source target);
 
 private:
-    // Project folders of launches being made (on the pool), which orphan
-    // recovery must not take meanwhile.
-    QStringList m_preparing;
     // The ids of the listed sessions of `tool` in `cwd`, in list order.
     QStringList launchExclusions(Source tool, const QString& cwd) const;
-    // Puts `now` where `old` was (its window, tab and pane, and every holder
-    // of the store), stops `old` and lets it go.
-    void replaceTerminal(TerminalSession* old, TerminalSession* now);
     // Opens (or restarts, when `before` is its terminal) the session with
     // `model` and keeps the choice when a new terminal runs it.
     void switchModel(const SessionInfo& session, const QString& model, TerminalSession* before);

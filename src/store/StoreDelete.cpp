@@ -11,8 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "base/Futures.h"
-#include "store/Rescan.h"
-#include "base/FileIO.h"
 #include "base/L10n.h"
 #include "base/PathComponent.h"
 #include "catalogue/Backup.h"
@@ -78,7 +76,7 @@ void Store::deleteSession(const SessionInfo& listed)
     // the removal below moves.
     const SessionInfo session = listed;
     // The terminal first, so no tool writes into the files as they go.
-    if (TerminalSession* terminal = m_terminals.value(session.id))
+    if (TerminalSession* terminal = terminals().value(session.id))
         close(terminal);
 
     // Under the archive lock, so a backup pass neither copies a tool
@@ -88,7 +86,6 @@ void Store::deleteSession(const SessionInfo& listed)
     // the session now.
     const Locations where = locations(session);
     const bool unnamed = !where.complete;
-    m_deleting.insert(session.id);
     QPointer<Store> self(this);
     Futures::whenDone(QtConcurrent::run(&m_fileWork,
                                         [paths = where.paths, unnamed] {
@@ -106,79 +103,20 @@ void Store::deleteSession(const SessionInfo& listed)
                       this, [self, id = session.id](bool failed) {
                           if (!self)
                               return;
-                          self->m_deleting.remove(id);
-                          // A rescan that began before the files went may still list them.
-                          if (self->m_loading)
-                              self->m_deletedDuringRescan.insert(id);
+                          self->m_catalogue->deleted(id);
                           if (failed)
                               self->postWarning(tr_("No se pudo mover a la papelera todo lo de esta sesión."));
                           Q_EMIT self->deletionFinished(id);
                       });
 
-    if (m_org.remove(session.id) > 0)
-        announce(&Store::orgChanged);
-    // A failed write is the warning notice.
-    (void)save();
-
-    // Whatever its path key.
-    m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return it->id == session.id; });
-    ++m_cacheGeneration;
-    if (m_sessions.removeIf([&](const SessionInfo& s) { return s.id == session.id; }) > 0) {
-        m_list.index().retain(m_sessions);
-        SessionChanges changes;
-        changes.removed << session.id;
-        Q_EMIT changedSessions(changes);
-        announce(&Store::sessionsChanged);
-    }
-    writeCache();
-
-    // A rescan running now may have listed the files before they went;
-    // what it publishes is cleaned as it does.
-    if (m_loading)
-        m_deletedDuringRescan.insert(session.id);
-    connect(this, &Store::sessionsChanged, this, &Store::forgetDeletedAgain, Qt::UniqueConnection);
-    connect(this, &Store::rescanFinished, this, &Store::rescanPublished, Qt::UniqueConnection);
-}
-
-void Store::writeCache()
-{
-    // A failed write is left for the next rescan, which writes the cache
-    // again; the cache in memory is already right.
-    const QString path = Paths::cacheFile();
-    m_cacheFileStamp =
-        FileIO::saveAtomically(path, ScanCache::encode(m_cache)).ok() ? Rescan::fileStamp(path) : QByteArray();
-}
-
-void Store::forgetDeletedAgain()
-{
-    if (m_deletedDuringRescan.isEmpty() && m_deleting.isEmpty())
-        return;
-    const auto gone = [this](const QString& id) {
-        return m_deletedDuringRescan.contains(id) || m_deleting.contains(id);
-    };
-    const qsizetype dropped = m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return gone(it->id); });
-    if (dropped == 0)
-        return;
-    ++m_cacheGeneration;
-    SessionChanges changes;
-    m_sessions.removeIf([&](const SessionInfo& s) {
-        if (!gone(s.id))
-            return false;
-        if (!changes.removed.contains(s.id))
-            changes.removed << s.id;
-        return true;
-    });
-    m_list.index().retain(m_sessions);
-    writeCache();
-    if (!changes.isEmpty())
-        Q_EMIT changedSessions(changes);
-    announce(&Store::sessionsChanged); // comes back here with nothing left to drop
+    m_orgBook->forget(session.id);
+    // The list and the cache (both written); a rescan that listed the
+    // files before they went has them taken out as it publishes.
+    m_catalogue->forgetDeleting(session.id);
 }
 
 void Store::rescanPublished()
 {
-    // The files went before any later rescan listed them.
-    m_deletedDuringRescan.clear();
     if (m_importing) {
         // The rescan let go of the flag the import holds.
         m_rescanDuringImport = false;

@@ -148,7 +148,7 @@ bool Store::insertInChat(const QString& cwd, const QString& text)
     const QByteArray bytes = QByteArrayLiteral("\x1b[200~") + clean.toUtf8() + QByteArrayLiteral("\x1b[201~");
     // The first terminal that qualifies, in this order.
     TerminalSession* chosen = nullptr;
-    for (const PendingSession* p : std::as_const(m_pending)) {
+    for (const PendingSession* p : pending()) {
         TerminalSession* t = p->terminal();
         if (p->record().cwd == cwd && t && t->running()) {
             chosen = t;
@@ -156,10 +156,11 @@ bool Store::insertInChat(const QString& cwd, const QString& text)
         }
     }
     if (!chosen) {
-        for (auto it = m_terminals.cbegin(); it != m_terminals.cend() && !chosen; ++it) {
+        const QHash<QString, TerminalSession*>& held = terminals();
+        for (auto it = held.cbegin(); it != held.cend() && !chosen; ++it) {
             if (!it.value() || !it.value()->running())
                 continue;
-            for (const SessionInfo& s : std::as_const(m_sessions)) {
+            for (const SessionInfo& s : sessions()) {
                 if (s.id == it.key()) {
                     if (s.cwd == cwd)
                         chosen = it.value();
@@ -169,7 +170,7 @@ bool Store::insertInChat(const QString& cwd, const QString& text)
         }
     }
     if (!chosen) {
-        for (const WindowModel* w : std::as_const(m_windows)) {
+        for (const WindowModel* w : windows()) {
             for (TerminalSession* t : w->workspace()->tabs()) {
                 if (t->running() && t->command() && t->folder() == cwd) {
                     chosen = t;

@@ -64,24 +64,11 @@ QByteArray pastable(const QString& model)
 QStringList Store::launchExclusions(Source tool, const QString& cwd) const
 {
     QStringList ids;
-    for (const SessionInfo& s : m_sessions) {
+    for (const SessionInfo& s : sessions()) {
         if (s.source == tool && s.cwd == cwd)
             ids << s.id;
     }
     return ids;
-}
-
-void Store::replaceTerminal(TerminalSession* old, TerminalSession* now)
-{
-    WindowModel* w = owner(old);
-    const bool mapChanged = replaceHeld(old, now);
-    old->stop();
-    (w ? w : active())->workspace()->replace(old, now);
-    if (mapChanged)
-        announce(&Store::terminalsChanged);
-    // Stopped and out of its window: nothing is left to show it.
-    if (old->parent() == this)
-        old->deleteLater();
 }
 
 // ---- session creation ----
@@ -100,12 +87,12 @@ void Store::createSession(const QString& name, const std::optional<QString>& fol
     const SessionCreation::Plan plan = SessionCreation::plan(name, folder, source, model);
     // The folder and git (up to git's own time limit) off the GUI thread;
     // the terminal starts only after both.
-    m_preparing << plan.folder;
+    m_launches->preparing(plan.folder);
     Futures::whenDone(QtConcurrent::run([path = plan.folder, versioning] {
                           return SessionCreation::prepareFolder(path, versioning);
                       }),
                       this, [this, plan, name, versioning, finish](const Result<void>& prepared) {
-                          m_preparing.removeOne(plan.folder);
+                          m_launches->done(plan.folder);
                           if (!prepared) {
                               postWarning(prepared.error());
                               finish();
@@ -132,11 +119,11 @@ void Store::createSession(const QString& name, const std::optional<QString>& fol
 void Store::createSmartSession(const QString& name, const QString& folder, SmartMode mode, const Engine& complex,
                                const Engine& simple, bool versioning, std::function<void()> done)
 {
-    m_preparing << folder;
+    m_launches->preparing(folder);
     Futures::whenDone(
         QtConcurrent::run([folder, versioning] { return SessionCreation::prepareFolder(folder, versioning); }), this,
         [this, name, folder, mode, complex, simple, versioning, done](const Result<void>& prepared) {
-            m_preparing.removeOne(folder);
+            m_launches->done(folder);
             if (!prepared) {
                 postWarning(prepared.error());
             } else {
@@ -169,7 +156,7 @@ void Store::reopenPending(PendingSession* pending, std::function<void()> done)
             done();
     };
     // A launch that left the list meanwhile has nothing left to reopen.
-    if (!pending || !m_pending.contains(pending)) {
+    if (!pending || !m_launches->contains(pending)) {
         finish();
         return;
     }
@@ -187,7 +174,7 @@ void Store::reopenPending(PendingSession* pending, std::function<void()> done)
                       [this, launch, finish](const PendingReopen::Plan& plan) {
                           // Everything is looked at again: the list, the terminal and the
                           // windows may have changed meanwhile.
-                          if (!launch || !m_pending.contains(launch.data())) {
+                          if (!launch || !m_launches->contains(launch.data())) {
                               finish();
                               return;
                           }
@@ -208,21 +195,21 @@ void Store::reopenPending(PendingSession* pending, std::function<void()> done)
                           now->setName(record.name);
                           now->start(record.cwd, plan.command, ClaudeLimits::commandFor(record.cwd, plan.command));
                           if (old) {
-                              replaceTerminal(old, now);
+                              m_registry->replace(old, now);
                               if (w && w != active() && m_platform.raiseWindow)
                                   m_platform.raiseWindow(w);
                           } else {
                               active()->workspace()->add(now);
                           }
                           pending->setTerminal(now);
-                          announce(&Store::pendingChanged);
+                          m_launches->announce();
                           finish();
                       });
 }
 
 void Store::forgetPending(PendingSession* pending)
 {
-    if (!pending || !m_pending.contains(pending))
+    if (!pending || !m_launches->contains(pending))
         return;
     const QString id = pending->id();
     const QString cwd = pending->record().cwd;
@@ -243,7 +230,7 @@ void Store::forgetPending(PendingSession* pending)
 
 void Store::recoverContext(PendingSession* pending)
 {
-    if (!pending || !m_pending.contains(pending) || !pending->terminal())
+    if (!pending || !m_launches->contains(pending) || !pending->terminal())
         return;
     const auto refuse = [this] {
         postWarning(tr_("No se escribió nada: en la terminal no hay ninguna IA en marcha y la petición se ejecutaría "
@@ -259,7 +246,8 @@ void Store::recoverContext(PendingSession* pending)
     Futures::whenDone(QtConcurrent::run([cwd = pending->record().cwd] { return ProjectContext::prompt(cwd); }), this,
                       [this, launch, target, refuse](const QString& prompt) {
                           // Checked again: the tool may have ended while git ran.
-                          if (!launch || !target || launch->terminal() != target || !m_pending.contains(launch.data()))
+                          if (!launch || !target || launch->terminal() != target
+                              || !m_launches->contains(launch.data()))
                               return;
                           if (!target->busy()) {
                               refuse();
@@ -276,19 +264,19 @@ void Store::chooseModel(const SessionInfo& session, const QString& model)
     if (session.source == Source::chatgpt)
         return;
     const QString name = Models::displayName(model, session.source);
-    TerminalSession* before = m_terminals.value(session.id);
+    TerminalSession* before = terminals().value(session.id);
     if (before && before->busy()) {
         if (session.source == Source::claude) {
             // Claude Code switches models itself; the command waits for the
             // user's Return.
             openTerminal(session, false, false, QString());
-            TerminalSession* t = m_terminals.value(session.id);
+            TerminalSession* t = terminals().value(session.id);
             if (!t)
                 return;
             t->sendBytes(QByteArray("\x1b[200~/model ") + pastable(model) + QByteArray("\x1b[201~"));
             setChosenModel(session.id, model);
-            m_noticeIsWarning = false;
-            postNotice(tr_("Escribí «/model» en la terminal. Pulsa Enter para cambiar a %1.").arg(name));
+            m_notices->postConfirmation(
+                tr_("Escribí «/model» en la terminal. Pulsa Enter para cambiar a %1.").arg(name));
             return;
         }
         // Codex only takes another model when it starts; without a way to
@@ -303,7 +291,7 @@ void Store::chooseModel(const SessionInfo& session, const QString& model)
             tr_("Codex cambia de modelo al volver a abrirse. La conversación se conserva; lo que esté haciendo ahora "
                 "se detiene."),
             {tr_("Reiniciar"), tr_("Cancelar")}, [self, asked, session, model](int answer) {
-                if (answer != 0 || !self || !asked || self->m_terminals.value(session.id) != asked)
+                if (answer != 0 || !self || !asked || self->terminals().value(session.id) != asked)
                     return;
                 self->switchModel(session, model, asked);
             });
@@ -318,7 +306,7 @@ void Store::switchModel(const SessionInfo& session, const QString& model, Termin
     // opening leaves the earlier choice.
     QPointer<TerminalSession> was(before);
     openTerminal(session, before != nullptr, false, model, nullptr, [this, session, model, was] {
-        TerminalSession* after = m_terminals.value(session.id);
+        TerminalSession* after = terminals().value(session.id);
         if (after && after != was.data())
             setChosenModel(session.id, model);
     });
@@ -339,7 +327,7 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
         return;
     }
     TerminalWorkspace* ws = active()->workspace();
-    TerminalSession* own = m_terminals.value(session.id);
+    TerminalSession* own = terminals().value(session.id);
     const bool ownHere = own && owner(own) == active();
     if (ws->tabs().size() + (own ? 1 : 2) > 4) {
         postWarning(tr_("No caben las dos terminales: solo se permiten 4 por ventana. Cierra alguna e inténtalo de "
@@ -354,7 +342,7 @@ void Store::openParallel(const SessionInfo& session, const QString& model)
     if (!own)
         placeTerminal(session, false, false, QString(), nullptr);
     if (ownHere || !own) {
-        if (TerminalSession* t = m_terminals.value(session.id)) {
+        if (TerminalSession* t = terminals().value(session.id)) {
             if (ws->tabs().contains(t)) {
                 const QUuid uid = t->uid();
                 ws->changeLayout([uid](PaneLayout& layout) { layout.showInSplit(uid); });

@@ -56,7 +56,7 @@ bool Store::sheetInTheWay() const
 {
     if (m_sheetScheduled || (m_platform.windowShowsSheet && m_platform.windowShowsSheet()))
         return true;
-    for (const WindowModel* w : std::as_const(m_windows)) {
+    for (const WindowModel* w : windows()) {
         if (w->showNewSession())
             return true;
     }
@@ -128,7 +128,7 @@ void Store::startImport(const QString& file)
     // A rescan already running clears the loading flag when it publishes;
     // the flag is taken again then, and the import's own rescan waits for
     // it (two rescans never run side by side).
-    m_rescanDuringImport = m_loading;
+    m_rescanDuringImport = loading();
     connect(this, &Store::rescanFinished, this, &Store::rescanPublished, Qt::UniqueConnection);
     setLoading(true);
     setProgress(tr_("Importando ChatGPT…"));

@@ -83,20 +83,19 @@ QString Store::workDir(const SessionInfo& session) const
 
 bool Store::hasTerminal(const QString& sessionId) const
 {
-    return m_terminals.contains(sessionId);
+    return m_registry->hasTerminal(sessionId);
 }
 
 bool Store::terminalRunning(const QString& sessionId) const
 {
-    const TerminalSession* t = m_terminals.value(sessionId);
-    return t && t->running();
+    return m_registry->terminalRunning(sessionId);
 }
 
 bool Store::terminalTabActive(const std::optional<QString>& selection) const
 {
     if (!selection)
         return false;
-    for (const PendingSession* p : m_pending) {
+    for (const PendingSession* p : pending()) {
         if (p->id() == *selection)
             return true;
     }
@@ -200,7 +199,7 @@ void Store::placeTerminal(const SessionInfo& session, bool restart, bool split, 
         command += ShellCommands::quote(model);
     }
     // A terminal that is only shown.
-    TerminalSession* existing = m_terminals.value(session.id);
+    TerminalSession* existing = terminals().value(session.id);
     if (existing && !restart) {
         WindowModel* w = owner(existing);
         if (w && w != active()) {
@@ -241,8 +240,7 @@ void Store::placeTerminal(const SessionInfo& session, bool restart, bool split, 
     } else {
         active()->workspace()->add(now);
     }
-    m_terminals.insert(session.id, now);
-    announce(&Store::terminalsChanged);
+    m_registry->hold(session.id, now);
     setTab(session.id, DetailTab::terminal);
     markActive(session);
 }
@@ -253,7 +251,7 @@ void Store::resume(const SessionInfo& session)
         openChatGPT(session);
         return;
     }
-    const TerminalSession* existing = m_terminals.value(session.id);
+    const TerminalSession* existing = terminals().value(session.id);
     openTerminal(session, existing && !existing->busy(), false, QString());
 }
 
@@ -267,7 +265,7 @@ void Store::resumeHere(const SessionInfo& session)
         unsafeSession(session);
         return;
     }
-    TerminalSession* own = m_terminals.value(session.id);
+    TerminalSession* own = terminals().value(session.id);
     TerminalSession* target = own ? own : active()->workspace()->focused();
     if (!target) {
         openTerminal(session, false, false, QString());
@@ -290,7 +288,7 @@ void Store::resumeHere(const SessionInfo& session)
             {tr_("Cerrar e iniciar"), tr_("Cancelar")}, [self, asked, ownThen, hadOwn, session](int answer) {
                 if (answer != 0 || !self || !asked || (hadOwn && !ownThen) || !self->owner(asked))
                     return;
-                if (self->m_terminals.value(session.id) != ownThen.data())
+                if (self->terminals().value(session.id) != ownThen.data())
                     return;
                 self->resumeInto(session, asked, ownThen);
             });
@@ -304,7 +302,7 @@ void Store::resumeInto(const SessionInfo& session, TerminalSession* target, Term
     if (target == own) {
         QPointer<TerminalSession> before(target);
         openTerminal(session, true, false, QString(), nullptr, [this, session, before] {
-            TerminalSession* now = m_terminals.value(session.id);
+            TerminalSession* now = terminals().value(session.id);
             WindowModel* w = owner(now);
             if (w && w != active() && now != before.data() && m_platform.raiseWindow)
                 m_platform.raiseWindow(w);
@@ -313,7 +311,7 @@ void Store::resumeInto(const SessionInfo& session, TerminalSession* target, Term
     }
     // The target stops serving whatever it served before.
     if (replaceHeld(target, nullptr))
-        announce(&Store::terminalsChanged);
+        Q_EMIT terminalsChanged();
     openTerminal(session, false, false, QString(), target);
 }
 
@@ -321,7 +319,7 @@ void Store::openInSplit(const SessionInfo& session)
 {
     if (session.source == Source::chatgpt)
         return;
-    if (TerminalSession* existing = m_terminals.value(session.id)) {
+    if (TerminalSession* existing = terminals().value(session.id)) {
         WindowModel* w = owner(existing);
         if (w && w != active()) {
             w->workspace()->show(existing);

@@ -156,6 +156,7 @@ TEST_F(StoreDelete, ClaudeSessionGoesToTheTrashWholeAndIsForgotten)
     EXPECT_NE(findSession(*store, kB), nullptr);
     EXPECT_FALSE(store->org().contains(kA));
     EXPECT_EQ(store->orgFor(kB), pinnedOrg());
+    store->waitForOrgWrites();
     const OrgFile::Loaded onDisk = OrgFile::load(Paths::orgFile());
     EXPECT_FALSE(onDisk.map.contains(kA));
     EXPECT_TRUE(onDisk.map.contains(kB));
@@ -260,6 +261,7 @@ TEST_F(StoreDelete, FailedMoveWarnsOnceAndTheFilesComeBackWithoutOrganisation)
     EXPECT_TRUE(store->noticeIsWarning());
     EXPECT_EQ(findSession(*store, kA), nullptr);
     EXPECT_FALSE(store->org().contains(kA));
+    store->waitForOrgWrites();
     EXPECT_FALSE(OrgFile::load(Paths::orgFile()).map.contains(kA));
     EXPECT_TRUE(store->cache().isEmpty());
     // Nothing went anywhere, not even into the working folder.

@@ -245,3 +245,40 @@ TEST(StoreOrg, ARefusedTypedWriteWarns)
     EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
     EXPECT_EQ(store.orgFor(session.id).notes, QStringLiteral("escrito"));
 }
+
+// The store's own edits (a resumed session's status) show at once and are
+// written in the background; refused, what they changed comes back, while
+// text typed meanwhile stays.
+TEST(StoreOrg, TheStoresOwnEditsAreTakenBackWhenTheDiskRefusesThem)
+{
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    SessionInfo session;
+    session.id = QStringLiteral("s1");
+    session.source = Source::claude;
+    store.markActive(session);
+    EXPECT_EQ(store.orgFor(session.id).status, Status::enCurso);
+    store.waitForOrgWrites();
+    EXPECT_EQ(OrgFile::load(Paths::orgFile()).map.value(session.id).status, Status::enCurso);
+    ASSERT_TRUE(QFile::remove(Paths::orgFile()));
+    ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
+
+    SessionInfo other;
+    other.id = QStringLiteral("s2");
+    other.source = Source::codex;
+    store.markActive(other);
+    EXPECT_EQ(store.orgFor(other.id).status, Status::enCurso);
+    EXPECT_TRUE(store.orgFor(other.id).statusSet);
+    Org typed = store.orgFor(other.id);
+    typed.notes = QStringLiteral("escrito");
+    store.setOrgTyped(other.id, typed);
+    store.waitForOrgWrites();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.orgFor(other.id).statusSet, 20000);
+    EXPECT_EQ(store.orgFor(other.id).status, Status::pendiente);
+    EXPECT_EQ(store.orgFor(other.id).notes, QStringLiteral("escrito"));
+    ASSERT_TRUE(store.notice().has_value());
+    EXPECT_TRUE(store.noticeIsWarning());
+    EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
+    // What was on disk before stays.
+    EXPECT_EQ(store.orgFor(session.id).status, Status::enCurso);
+}

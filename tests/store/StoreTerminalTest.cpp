@@ -47,13 +47,14 @@ TEST_F(StoreTerminals, ActiveIsTheMainWindowUntilChanged)
 
     auto* extra = new WindowModel(2, QUuid::createUuid());
     store->registerWindow(extra);
-    QSignalSpy changed(store.get(), &Store::changed);
-    extra->setShowNewSession(true); // a window's change is the store's change
-    EXPECT_EQ(changed.count(), 1);
+    QSignalSpy activeChanged(store.get(), &Store::activeChanged);
     store->setActive(extra);
     EXPECT_EQ(store->active(), extra);
+    store->setActive(extra); // already the active one
+    EXPECT_EQ(activeChanged.count(), 1);
     store->closeWindow(extra);
     EXPECT_EQ(store->active(), main);
+    EXPECT_EQ(activeChanged.count(), 2); // the main window took over
     EXPECT_EQ(store->windows(), QList<WindowModel*>{main});
     store->closeWindow(main); // the main window's model stays
     EXPECT_EQ(store->windows(), QList<WindowModel*>{main});

@@ -93,8 +93,10 @@ EditorPane::EditorPane(WindowModel* window, Store* store, CodeWorkspaceView::Hoo
     TerminalWorkspace* terminals = m_window->workspace();
     connect(terminals, &TerminalWorkspace::tabsChanged, this, &EditorPane::refresh);
     connect(terminals, &TerminalWorkspace::layoutChanged, this, &EditorPane::refresh);
+    // A terminal that comes to serve a session, or goes, may change what
+    // the window's terminals offer.
     if (store)
-        connect(store, &Store::changed, this, &EditorPane::refresh);
+        connect(store, &Store::terminalsChanged, this, &EditorPane::refresh);
     refresh();
 }
 

@@ -20,9 +20,9 @@ RootView::RootView(Store& store, WindowModel* model, QWidget* parent) : QWidget(
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     setContent(new QWidget(this));
-    // Every store change may move the active window or the notice; one
-    // look per event-loop turn is enough.
-    connect(&m_store, &Store::changed, this, [this] {
+    // The notice shows in the active window: another active window is
+    // looked at once per event-loop turn.
+    connect(&m_store, &Store::activeChanged, this, [this] {
         if (m_syncQueued)
             return;
         m_syncQueued = true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminalarea/widgets/SessionPickerList.h"
 
+#include <optional>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,17 +148,41 @@ SessionPickerList::SessionPickerList(Store& store, std::function<void(const Sess
     layout->addWidget(m_stack, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, &SessionPickerList::refresh);
-    connect(&store, &Store::changed, this, &SessionPickerList::refresh);
+    // What the rows show: the list, the names, the terminal marks; smart
+    // sessions' own conversations are left out of it.
+    connect(&store, &Store::sessionsChanged, this, &SessionPickerList::refresh);
+    connect(&store, &Store::orgChanged, this, &SessionPickerList::refresh);
+    connect(&store, &Store::terminalsChanged, this, &SessionPickerList::refresh);
+    connect(&store, &Store::smartChanged, this, &SessionPickerList::refresh);
     refresh();
 }
 
 void SessionPickerList::refresh()
 {
-    m_model->setRows(SessionPicker::rows(m_store, m_search->text()));
+    // The row the user walked to stays current while its session is listed;
+    // a new search starts at the top.
+    const QString query = m_search->text();
+    const int before = m_list->currentIndex().row();
+    const std::optional<QString> kept = query == m_shownQuery && before >= 0 && before < m_model->rows().size()
+                                            ? std::optional(m_model->rows()[before].session.id)
+                                            : std::nullopt;
+    m_shownQuery = query;
+    m_model->setRows(SessionPicker::rows(m_store, query));
     const bool empty = m_model->rowCount() == 0;
     m_stack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_list);
-    if (!empty)
-        m_list->setCurrentIndex(m_model->index(0));
+    if (empty)
+        return;
+    int row = 0;
+    if (kept) {
+        const QList<SessionPicker::Row>& rows = m_model->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].session.id == *kept) {
+                row = i;
+                break;
+            }
+        }
+    }
+    m_list->setCurrentIndex(m_model->index(row));
 }
 
 void SessionPickerList::pick(int row)

@@ -61,4 +61,5 @@ private:
     QListView* m_list = nullptr;
     QLabel* m_empty = nullptr;
     SessionPickerModel* m_model = nullptr;
+    QString m_shownQuery; // the search the rows were last made for
 };

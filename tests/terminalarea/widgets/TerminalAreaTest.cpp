@@ -754,3 +754,39 @@ TEST_F(TerminalArea, ThePickerListsEightyNonChatGPTSessionsAndSaysWhenNoneMatch)
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->id, u"s042"_s);
 }
+
+TEST_F(TerminalArea, ThePickersKeyboardSelectionStaysThroughARescan)
+{
+    QList<SessionInfo> sessions;
+    for (int i = 0; i < 5; ++i) {
+        SessionInfo s = session(u"s%1"_s.arg(i), Source::claude, Sandbox::current().root(), u"tarea %1"_s.arg(i));
+        s.mtime = QDateTime::currentDateTimeUtc().addSecs(-60 * (i + 1));
+        sessions << s;
+    }
+    list(sessions);
+    SessionPickerList picker(*store, [](const SessionInfo&) {});
+    picker.show();
+    ASSERT_EQ(picker.model().rowCount(), 5);
+    QTest::keyClick(picker.search(), Qt::Key_Down);
+    QTest::keyClick(picker.search(), Qt::Key_Down);
+    ASSERT_EQ(picker.list()->currentIndex().row(), 2);
+
+    // A rescan's progress changes nothing the rows show.
+    store->setLoading(true);
+    store->setProgress(u"Leyendo 1/5…"_s);
+    store->setProgress(u"Leyendo 2/5…"_s);
+    EXPECT_EQ(picker.list()->currentIndex().row(), 2);
+    // Its result lists a newer session above: the selection follows its
+    // session down a row.
+    SessionInfo newer = session(u"s9"_s, Source::claude, Sandbox::current().root(), u"tarea nueva"_s);
+    newer.mtime = QDateTime::currentDateTimeUtc();
+    list(QList<SessionInfo>{newer} + sessions);
+    store->setProgress(QString());
+    store->setLoading(false);
+    ASSERT_EQ(picker.model().rowCount(), 6);
+    EXPECT_EQ(picker.model().rows().value(picker.list()->currentIndex().row()).session.id, u"s2"_s);
+
+    // A new search starts at the top.
+    QTest::keyClicks(picker.search(), u"tarea"_s);
+    EXPECT_EQ(picker.list()->currentIndex().row(), 0);
+}
