@@ -537,7 +537,9 @@ void TerminalSession::resize(int rows, int cols)
 {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
-    if (rows == m_snapshot.rows() && cols == m_snapshot.cols())
+    // The first size is passed on even when it is the one the terminal has:
+    // it also lets a started terminal parse its program's first output.
+    if (rows == m_snapshot.rows() && cols == m_snapshot.cols() && m_resizes > 0)
         return;
     m_snapshot.setSize(rows, cols);
     m_worker->resize(rows, cols, ++m_resizes);

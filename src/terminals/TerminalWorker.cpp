@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminals/TerminalWorker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -25,6 +26,11 @@ constexpr int64_t kHandOverNs = 8'000'000;
 // The program counts as pausing when no output came for this long.
 constexpr int kQuietMs = 1;
 constexpr size_t kReadBuffer = 1 << 16;
+// A terminal started before any view gave it a size waits this long for
+// one before it parses what the program wrote: libvterm does not re-wrap,
+// so a line parsed at the first size would lose its ends when the view
+// then narrows the screen.
+constexpr int64_t kFirstSizeNs = 500'000'000;
 
 int64_t nowNs()
 {
@@ -74,6 +80,7 @@ void TerminalWorker::attach(int fd)
     post([this, fd](TerminalScreen&) {
         m_readFd = fd;
         m_readable = fd >= 0;
+        m_holdUntilNs = m_readable && m_resized == 0 ? nowNs() + kFirstSizeNs : 0;
     });
 }
 
@@ -97,6 +104,7 @@ void TerminalWorker::resize(int rows, int cols, uint64_t seq)
             ::ioctl(m_readFd, TIOCSWINSZ, &size);
         }
         m_resized = seq;
+        m_holdUntilNs = 0;
         m_mustHandOver = true;
     });
 }
@@ -233,11 +241,24 @@ void TerminalWorker::run()
         // A change not handed over yet goes once the program pauses (or
         // when the GUI takes the waiting one and wakes the thread).
         const bool pending = screen.changed() && !waitsForRoom;
-        const int timeout = more ? 0 : pending ? kQuietMs : -1;
+        int timeout = more ? 0 : pending ? kQuietMs : -1;
+        if (m_holdUntilNs != 0) {
+            const int64_t left = m_holdUntilNs - nowNs();
+            if (left <= 0) {
+                m_holdUntilNs = 0;
+            } else {
+                const int leftMs = int(left / 1'000'000) + 1;
+                timeout = timeout < 0 ? leftMs : std::min(timeout, leftMs);
+                more = false;
+            }
+        }
+        bool held = m_holdUntilNs != 0;
         pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_readFd, 0, 0}};
         nfds_t count = 1;
-        if (m_readable) {
-            fds[1].events = short(POLLIN | (m_output.empty() ? 0 : POLLOUT));
+        // (a held terminal is not polled for its output: a hang-up would
+        // wake the thread again and again)
+        if (m_readable && (!held || !m_output.empty())) {
+            fds[1].events = short((held ? 0 : POLLIN) | (m_output.empty() ? 0 : POLLOUT));
             count = 2;
         }
         const int ready = ::poll(fds, count, timeout);
@@ -250,7 +271,15 @@ void TerminalWorker::run()
         }
         if (count == 2 && (fds[1].revents & POLLOUT))
             flushOutput();
-        if (m_readable && (more || (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))))
+        if (held && count == 2 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+            // The program is gone before a view sized it: what it wrote is
+            // parsed now.
+            m_holdUntilNs = 0;
+            held = false;
+        }
+        if (held)
+            more = false;
+        else if (m_readable && (more || (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))))
             more = !readSome(screen);
         else
             more = false;

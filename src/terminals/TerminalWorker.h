@@ -87,6 +87,9 @@ private:
     bool m_readable = false;
     uint64_t m_resized = 0;
     uint64_t m_drained = 0;
+    // Until then the program's first output waits in the terminal for the
+    // size its view gives (0: not waiting).
+    int64_t m_holdUntilNs = 0;
     bool m_mustHandOver = false; // a drain's hand-over, even without a change
     int64_t m_lastHandOverNs = 0;
     std::thread m_thread;
