@@ -30,3 +30,5 @@ s#"app/widgets/AppDelegate\.h"#"app/widgets/AgentSocketLifetime.h"#g
 s#\bAppDelegate::launched\b#AgentSocketLifetime::atStart#g
 s#\bAppDelegate::terminating\b#AgentSocketLifetime::atQuit#g
 s#\bPreviewType::quickLook\b#PreviewType::systemViewer#g
+s#"workspace/CodeView\.h"#"workspace/CodeWorkspaceModel.h"#g
+s#\bCodeView\b#CodeWorkspaceModel#g

@@ -32,7 +32,7 @@
 
 #include "codepane/widgets/CodeWorkspaceView.h"
 #include "codepane/widgets/FileTreeView.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     CodeWorkspaceView view(root, false, std::nullopt);
     view.resize(1200, 800);
     view.show();
-    CodeView& model = view.model();
+    CodeWorkspaceModel& model = view.model();
     QElapsedTimer wait;
     wait.start();
     while ((model.gitBusy() || model.tree().isEmpty()) && wait.elapsed() < 30000)

@@ -14,7 +14,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 #include "workspace/Lang.h"
 
 namespace {
@@ -48,7 +48,7 @@ void addChoice(QMenu* menu, const QString& title, bool current, const std::funct
 
 } // namespace
 
-CodeStatusBar::CodeStatusBar(CodeView& model, QWidget* parent) : QWidget(parent), m_model(model)
+CodeStatusBar::CodeStatusBar(CodeWorkspaceModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("codeStatusBar"));
     setFixedHeight(24);

@@ -5,7 +5,7 @@
 
 #include "ui/widgets/ElidingLabel.h"
 
-class CodeView;
+class CodeWorkspaceModel;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -20,7 +20,7 @@ class CodeStatusBar final : public QWidget
     Q_DISABLE_COPY_MOVE(CodeStatusBar)
 
 public:
-    explicit CodeStatusBar(CodeView& model, QWidget* parent = nullptr);
+    explicit CodeStatusBar(CodeWorkspaceModel& model, QWidget* parent = nullptr);
 
     void sync();
 
@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CodeView& m_model;
+    CodeWorkspaceModel& m_model;
     ElidingLabel* m_position = nullptr;
     QWidget* m_branchBox = nullptr;
     ElidingLabel* m_branch = nullptr;

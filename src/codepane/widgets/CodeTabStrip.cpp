@@ -19,7 +19,7 @@
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 #include "base/Text.h"
 
 namespace {
@@ -29,7 +29,8 @@ namespace {
 class CodeTab final : public QWidget
 {
 public:
-    CodeTab(CodeView& model, const QString& path, QWidget* parent) : QWidget(parent), m_model(model), m_path(path)
+    CodeTab(CodeWorkspaceModel& model, const QString& path, QWidget* parent)
+        : QWidget(parent), m_model(model), m_path(path)
     {
         setObjectName(QStringLiteral("codeTab"));
         setFocusPolicy(Qt::StrongFocus);
@@ -112,7 +113,7 @@ protected:
     }
 
 private:
-    CodeView& m_model;
+    CodeWorkspaceModel& m_model;
     const QString m_path;
     QLabel* m_name = nullptr;
     QWidget* m_box = nullptr;
@@ -123,7 +124,7 @@ private:
 
 } // namespace
 
-CodeTabStrip::CodeTabStrip(CodeView& model, QWidget* parent) : QWidget(parent), m_model(model)
+CodeTabStrip::CodeTabStrip(CodeWorkspaceModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("codeTabStrip"));
     setFixedHeight(30);

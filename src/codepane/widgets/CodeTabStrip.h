@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class CodeView;
+class CodeWorkspaceModel;
 class NewFilePopover;
 class QHBoxLayout;
 class QLabel;
@@ -24,7 +24,7 @@ class CodeTabStrip final : public QWidget
     Q_DISABLE_COPY_MOVE(CodeTabStrip)
 
 public:
-    explicit CodeTabStrip(CodeView& model, QWidget* parent = nullptr);
+    explicit CodeTabStrip(CodeWorkspaceModel& model, QWidget* parent = nullptr);
 
     void sync();
 
@@ -39,7 +39,7 @@ public:
 private:
     void rebuildTabs();
 
-    CodeView& m_model;
+    CodeWorkspaceModel& m_model;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_row = nullptr;
     QHBoxLayout* m_rowLayout = nullptr;

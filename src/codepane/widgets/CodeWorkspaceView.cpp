@@ -42,7 +42,7 @@
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/ToolButtons.h"
 #include "ui/widgets/TypeScale.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 #include "workspace/FileOps.h"
 #include "workspace/widgets/CodeEditor.h"
 #include "workspace/widgets/DiffRowsView.h"
@@ -66,7 +66,7 @@ QString lastComponent(const QString& path)
 class Divider final : public QWidget
 {
 public:
-    Divider(CodeView& model, QWidget* parent) : QWidget(parent), m_model(model)
+    Divider(CodeWorkspaceModel& model, QWidget* parent) : QWidget(parent), m_model(model)
     {
         setObjectName(QStringLiteral("sideDivider"));
         setFixedWidth(8);
@@ -111,7 +111,7 @@ protected:
     }
 
 private:
-    CodeView& m_model;
+    CodeWorkspaceModel& m_model;
     std::optional<double> m_pressX;
 };
 
@@ -134,11 +134,11 @@ protected:
 
 CodeWorkspaceView::CodeWorkspaceView(const QString& root, bool startWithVersions,
                                      const std::optional<QString>& startFile, Hooks hooks, QWidget* parent)
-    : CodeWorkspaceView(new CodeView(root, true, startWithVersions, startFile), std::move(hooks), parent)
+    : CodeWorkspaceView(new CodeWorkspaceModel(root, true, startWithVersions, startFile), std::move(hooks), parent)
 {
 }
 
-CodeWorkspaceView::CodeWorkspaceView(CodeView* model, Hooks hooks, QWidget* parent)
+CodeWorkspaceView::CodeWorkspaceView(CodeWorkspaceModel* model, Hooks hooks, QWidget* parent)
     : QWidget(parent), m_model(model), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("codeWorkspace"));
@@ -157,7 +157,7 @@ CodeWorkspaceView::~CodeWorkspaceView()
 
 void CodeWorkspaceView::wireModel()
 {
-    CodeView::Hooks& hooks = m_model->hooks();
+    CodeWorkspaceModel::Hooks& hooks = m_model->hooks();
     hooks.viewerKind = [](const QString& path) -> std::optional<FileKind> {
         if (ImageFile::extensions().contains(PreviewType::extension(path)))
             return FileKind::image();
@@ -183,7 +183,7 @@ void CodeWorkspaceView::wireModel()
             board->setMimeData(FileClipboard::forFile(path, cut));
         };
     });
-    connect(m_model, &CodeView::updated, this, [this] {
+    connect(m_model, &CodeWorkspaceModel::updated, this, [this] {
         // Many changes in one turn give one redraw.
         if (m_syncQueued)
             return;
@@ -352,14 +352,14 @@ void CodeWorkspaceView::fitSide()
         return;
     constexpr int editorLeast = 200;
     const int room = width() - m_divider->width() - editorLeast;
-    const int side = std::max(int(CodeView::minSideWidth), std::min(int(m_model->sideWidth()), room));
+    const int side = std::max(int(CodeWorkspaceModel::minSideWidth), std::min(int(m_model->sideWidth()), room));
     if (m_side->width() != side || m_side->minimumWidth() != side)
         m_side->setFixedWidth(side);
 }
 
 void CodeWorkspaceView::syncSide()
 {
-    const bool versions = m_model->side() == CodeView::Side::versions;
+    const bool versions = m_model->side() == CodeWorkspaceModel::Side::versions;
     fitSide();
     m_sideTitle->setText(m_model->sideTitle());
     m_sideSwitch->setChecked(versions);
@@ -397,23 +397,23 @@ QWidget* CodeWorkspaceView::unsupportedView()
 
 void CodeWorkspaceView::syncMain()
 {
-    const CodeView::Showing& showing = m_model->showing();
+    const CodeWorkspaceModel::Showing& showing = m_model->showing();
     const std::optional<QString> title = m_model->headerTitle();
-    m_header->setVisible(showing.what != CodeView::Showing::Case::file);
+    m_header->setVisible(showing.what != CodeWorkspaceModel::Showing::Case::file);
     m_headerTitle->setText(title.value_or(QString()));
     m_headerTitle->setToolTip(title.value_or(QString()).toHtmlEscaped());
 
     switch (showing.what) {
-    case CodeView::Showing::Case::compare:
+    case CodeWorkspaceModel::Showing::Case::compare:
         m_compare->setRows(m_model->compareRows());
         m_main->setCurrentWidget(m_compare);
         return;
-    case CodeView::Showing::Case::changes:
-    case CodeView::Showing::Case::commit:
+    case CodeWorkspaceModel::Showing::Case::changes:
+    case CodeWorkspaceModel::Showing::Case::commit:
         m_diff->setText(m_model->diffText());
         m_main->setCurrentWidget(m_diff);
         return;
-    case CodeView::Showing::Case::file:
+    case CodeWorkspaceModel::Showing::Case::file:
         break;
     }
     const std::optional<QString>& selected = m_model->selectedFile();
@@ -674,9 +674,10 @@ void CodeWorkspaceView::askExternalChange(const QString& path)
                   {tr_("Cancelar"), tr_("Sobrescribir"), tr_("Usar la versión del disco")}, [self](int answer) {
                       if (!self)
                           return;
-                      const CodeView::ExternalChoice choice = answer == 1   ? CodeView::ExternalChoice::overwrite
-                                                              : answer == 2 ? CodeView::ExternalChoice::takeDisk
-                                                                            : CodeView::ExternalChoice::cancel;
+                      const CodeWorkspaceModel::ExternalChoice choice =
+                          answer == 1   ? CodeWorkspaceModel::ExternalChoice::overwrite
+                          : answer == 2 ? CodeWorkspaceModel::ExternalChoice::takeDisk
+                                        : CodeWorkspaceModel::ExternalChoice::cancel;
                       self->m_model->resolveExternalChange(choice);
                   });
 }

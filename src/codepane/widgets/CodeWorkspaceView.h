@@ -15,7 +15,7 @@
 class CodeEditor;
 class CodeStatusBar;
 class CodeTabStrip;
-class CodeView;
+class CodeWorkspaceModel;
 class DiffRowsView;
 class DiffView;
 class FileTreeModel;
@@ -31,7 +31,7 @@ class VersionsPaneView;
 // versions, with its switch, "Recargar", the file manager and the
 // developer tools), the 8-wide divider, and the editor column (tabs, the
 // header while a version or comparison is shown, the main area and the
-// status bar). Every rule lives in the CodeView model it owns; this view
+// status bar). Every rule lives in the CodeWorkspaceModel model it owns; this view
 // draws it and hands it the user's actions. The 3-second check runs while
 // the view is shown.
 class CodeWorkspaceView final : public QWidget
@@ -57,10 +57,10 @@ public:
     CodeWorkspaceView(const QString& root, bool startWithVersions, const std::optional<QString>& startFile,
                       Hooks hooks = {}, QWidget* parent = nullptr);
     // Over a model of the caller's (tests: their own settings and git).
-    CodeWorkspaceView(CodeView* model, Hooks hooks, QWidget* parent = nullptr);
+    CodeWorkspaceView(CodeWorkspaceModel* model, Hooks hooks, QWidget* parent = nullptr);
     ~CodeWorkspaceView() override;
 
-    CodeView& model() const { return *m_model; }
+    CodeWorkspaceModel& model() const { return *m_model; }
 
     // The parts, for the keyboard, screen readers and tests.
     CodeTabStrip* tabStrip() const { return m_tabs; }
@@ -112,7 +112,7 @@ private:
     bool putTextOnClipboard(const QString& text);
     QWidget* unsupportedView();
 
-    CodeView* m_model = nullptr;
+    CodeWorkspaceModel* m_model = nullptr;
     Hooks m_hooks;
     FileTreeModel* m_treeModel = nullptr;
     FileTreeView* m_tree = nullptr;

@@ -9,10 +9,10 @@
 
 #include "base/L10n.h"
 #include "ui/widgets/TypeScale.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 #include "workspace/FileOps.h"
 
-NewFilePopover::NewFilePopover(CodeView& model, QWidget* parent) : QFrame(parent, Qt::Popup), m_model(model)
+NewFilePopover::NewFilePopover(CodeWorkspaceModel& model, QWidget* parent) : QFrame(parent, Qt::Popup), m_model(model)
 {
     setObjectName(QStringLiteral("newFilePopover"));
     setFrameShape(QFrame::StyledPanel);

@@ -3,7 +3,7 @@
 
 #include <QFrame>
 
-class CodeView;
+class CodeWorkspaceModel;
 class QLineEdit;
 class QPushButton;
 
@@ -17,7 +17,7 @@ class NewFilePopover final : public QFrame
     Q_DISABLE_COPY_MOVE(NewFilePopover)
 
 public:
-    explicit NewFilePopover(CodeView& model, QWidget* parent = nullptr);
+    explicit NewFilePopover(CodeWorkspaceModel& model, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return m_name; }
     QPushButton* createButton() const { return m_create; }
@@ -30,7 +30,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    CodeView& m_model;
+    CodeWorkspaceModel& m_model;
     QLineEdit* m_name = nullptr;
     QPushButton* m_create = nullptr;
     QPushButton* m_cancel = nullptr;

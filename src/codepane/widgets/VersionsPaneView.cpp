@@ -21,7 +21,7 @@
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ QString VersionsPaneView::noGitText()
                "ejemplo: sudo apt install git).");
 }
 
-VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(parent), m_model(model)
+VersionsPaneView::VersionsPaneView(CodeWorkspaceModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("versionsPane"));
     m_faces = new QStackedLayout(this);
@@ -215,7 +215,8 @@ VersionsPaneView::VersionsPaneView(CodeView& model, QWidget* parent) : QWidget(p
             return;
         }
         const QString hash = rows.first().data(VersionListModel::HashRole).toString();
-        m_model.select(hash.isEmpty() ? CodeView::Showing::changes() : CodeView::Showing::commit(hash));
+        m_model.select(hash.isEmpty() ? CodeWorkspaceModel::Showing::changes()
+                                      : CodeWorkspaceModel::Showing::commit(hash));
     });
     sync();
 }
@@ -228,13 +229,13 @@ int VersionsPaneView::face() const
 void VersionsPaneView::sync()
 {
     switch (m_model.versionsPane()) {
-    case CodeView::VersionsPane::noGit:
+    case CodeWorkspaceModel::VersionsPane::noGit:
         m_faces->setCurrentIndex(0);
         return;
-    case CodeView::VersionsPane::inactive:
+    case CodeWorkspaceModel::VersionsPane::inactive:
         m_faces->setCurrentIndex(1);
         return;
-    case CodeView::VersionsPane::list:
+    case CodeWorkspaceModel::VersionsPane::list:
         m_faces->setCurrentIndex(2);
         break;
     }
@@ -253,11 +254,11 @@ void VersionsPaneView::sync()
 void VersionsPaneView::syncSelection()
 {
     m_syncing = true;
-    const CodeView::Showing& showing = m_model.showing();
+    const CodeWorkspaceModel::Showing& showing = m_model.showing();
     int row = -1;
-    if (showing.what == CodeView::Showing::Case::changes)
+    if (showing.what == CodeWorkspaceModel::Showing::Case::changes)
         row = 0;
-    else if (showing.what == CodeView::Showing::Case::commit && m_listModel->rowOf(showing.hash) > 0)
+    else if (showing.what == CodeWorkspaceModel::Showing::Case::commit && m_listModel->rowOf(showing.hash) > 0)
         row = m_listModel->rowOf(showing.hash);
     if (row < 0)
         m_list->selectionModel()->clearSelection();

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-class CodeView;
+class CodeWorkspaceModel;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -23,7 +23,7 @@ class VersionsPaneView final : public QWidget
     Q_DISABLE_COPY_MOVE(VersionsPaneView)
 
 public:
-    explicit VersionsPaneView(CodeView& model, QWidget* parent = nullptr);
+    explicit VersionsPaneView(CodeWorkspaceModel& model, QWidget* parent = nullptr);
 
     void sync();
 
@@ -43,7 +43,7 @@ public:
 private:
     void syncSelection();
 
-    CodeView& m_model;
+    CodeWorkspaceModel& m_model;
     QStackedLayout* m_faces = nullptr;
     QPushButton* m_activate = nullptr;
     QLineEdit* m_note = nullptr;

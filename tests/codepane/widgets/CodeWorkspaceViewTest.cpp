@@ -367,7 +367,7 @@ TEST_F(CodeWorkspaceViewTest, VersionsPaneFacesSelectionFilterAndComparison)
     list->selectionModel()->setCurrentIndex(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(
         waitFor([&] { return !model().gitBusy() && view->mainArea()->currentWidget() != view->editor(); }, 30000));
-    EXPECT_EQ(model().showing(), CodeView::Showing::commit(model().commits().first().id));
+    EXPECT_EQ(model().showing(), CodeWorkspaceModel::Showing::commit(model().commits().first().id));
     ASSERT_TRUE(waitFor([&] { return view->headerTitle()->text() == u"Arreglo <b>del</b> saludo"_s; }, 10000));
     EXPECT_EQ(view->headerTitle()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(view->headerBar()->isVisible());
@@ -377,7 +377,7 @@ TEST_F(CodeWorkspaceViewTest, VersionsPaneFacesSelectionFilterAndComparison)
     list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     list->selectionModel()->setCurrentIndex(list->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(waitFor([&] { return !model().gitBusy(); }, 30000));
-    EXPECT_EQ(model().showing(), CodeView::Showing::commit(model().commits().at(1).id));
+    EXPECT_EQ(model().showing(), CodeWorkspaceModel::Showing::commit(model().commits().at(1).id));
     EXPECT_EQ(view->headerTitle()->text(), u"primera"_s);
 
     // The file's history, and "Quitar el filtro".
@@ -425,7 +425,7 @@ TEST_F(CodeWorkspaceViewTest, SavingAVersionEmptiesTheShownChanges)
     ASSERT_TRUE(waitFor([&] { return !model().gitBusy() && model().commits().size() == 2; }, 30000));
     ASSERT_TRUE(waitFor([&] { return diff->text() == u"No hay cambios desde la última versión."_s; }, 30000))
         << diff->text().toStdString();
-    EXPECT_EQ(model().showing(), CodeView::Showing::changes());
+    EXPECT_EQ(model().showing(), CodeWorkspaceModel::Showing::changes());
     EXPECT_EQ(view->headerTitle()->text(), u"Cambios todavía sin guardar como versión"_s);
 }
 

@@ -19,7 +19,7 @@
 #include "codepane/widgets/OpenEditorButton.h"
 #include "ui/widgets/ButtonStyles.h"
 #include "window/WindowModel.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,7 +11,7 @@
 #include "Palettes.h"
 #include "codepane/widgets/CodeWorkspaceView.h"
 #include "ui/widgets/Prompter.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 // A code workspace shown offscreen on a real git project of the sandbox,
 // questions answered from a table and recorded.
@@ -52,7 +52,7 @@ public:
         view->show();
         return *view;
     }
-    CodeView& model() const { return view->model(); }
+    CodeWorkspaceModel& model() const { return view->model(); }
     // The background git work done and the view redrawn.
     bool settled()
     {

@@ -36,10 +36,10 @@ class Settings;
 // main thread; of the list reloads in flight only the newest one's result
 // is applied, and likewise of the diff loads (each takes a new
 // gitGeneration).
-class CodeView final : public QObject
+class CodeWorkspaceModel final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CodeView)
+    Q_DISABLE_COPY_MOVE(CodeWorkspaceModel)
 
 public:
     // What the side bar shows.
@@ -121,11 +121,12 @@ public:
     // Milliseconds between two checks of the folder.
     static constexpr int tickInterval = 3000;
 
-    CodeView(const QString& root, bool compact, bool startWithVersions, const std::optional<QString>& startFile,
-             QObject* parent = nullptr);
-    CodeView(const QString& root, bool compact, bool startWithVersions, const std::optional<QString>& startFile,
-             Settings& settings, GitOps git, QObject* parent = nullptr);
-    ~CodeView() override;
+    CodeWorkspaceModel(const QString& root, bool compact, bool startWithVersions,
+                       const std::optional<QString>& startFile, QObject* parent = nullptr);
+    CodeWorkspaceModel(const QString& root, bool compact, bool startWithVersions,
+                       const std::optional<QString>& startFile, Settings& settings, GitOps git,
+                       QObject* parent = nullptr);
+    ~CodeWorkspaceModel() override;
 
     Hooks& hooks() { return m_hooks; }
 

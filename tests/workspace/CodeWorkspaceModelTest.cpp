@@ -11,13 +11,13 @@
 
 #include "Sandbox.h"
 #include "settings/Settings.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 namespace {
 
 // A project folder (no repository) and a workspace over it with a settings
 // store of its own.
-class CodeViewTest : public ::testing::Test
+class CodeWorkspaceModelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -33,9 +33,10 @@ protected:
         waitFor([&] { return !view->gitBusy(); }, 30000);
     }
 
-    std::unique_ptr<CodeView> make(bool startWithVersions = false, const std::optional<QString>& start = {})
+    std::unique_ptr<CodeWorkspaceModel> make(bool startWithVersions = false, const std::optional<QString>& start = {})
     {
-        return std::make_unique<CodeView>(root, true, startWithVersions, start, *settings, CodeView::GitOps::real());
+        return std::make_unique<CodeWorkspaceModel>(root, true, startWithVersions, start, *settings,
+                                                    CodeWorkspaceModel::GitOps::real());
     }
     QString file(const QString& rel, const QByteArray& data)
     {
@@ -46,16 +47,16 @@ protected:
     QTemporaryDir dir;
     QString root;
     std::unique_ptr<Settings> settings;
-    std::unique_ptr<CodeView> view;
+    std::unique_ptr<CodeWorkspaceModel> view;
 };
 
 } // namespace
 
-TEST_F(CodeViewTest, StartsWithTheInitialState)
+TEST_F(CodeWorkspaceModelTest, StartsWithTheInitialState)
 {
     EXPECT_EQ(view->root(), root);
-    EXPECT_EQ(view->side(), CodeView::Side::files);
-    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_EQ(view->side(), CodeWorkspaceModel::Side::files);
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::file());
     EXPECT_TRUE(view->tree().isEmpty());
     EXPECT_FALSE(view->selectedFile());
     EXPECT_EQ(view->kind(), FileKind::text());
@@ -68,14 +69,14 @@ TEST_F(CodeViewTest, StartsWithTheInitialState)
     EXPECT_EQ(view->sideSwitchHelp(), QStringLiteral("Ver las versiones y los cambios de cada iteración"));
 
     auto versions = make(true);
-    EXPECT_EQ(versions->side(), CodeView::Side::versions);
+    EXPECT_EQ(versions->side(), CodeWorkspaceModel::Side::versions);
     EXPECT_EQ(versions->sideTitle(), QStringLiteral("Versiones"));
     EXPECT_EQ(versions->sideSwitchHelp(), QStringLiteral("Volver a los archivos"));
     versions->flipSide();
-    EXPECT_EQ(versions->side(), CodeView::Side::files);
+    EXPECT_EQ(versions->side(), CodeWorkspaceModel::Side::files);
 }
 
-TEST_F(CodeViewTest, TabsKeepTheirOrderAndClosingOpensTheNeighbour)
+TEST_F(CodeWorkspaceModelTest, TabsKeepTheirOrderAndClosingOpensTheNeighbour)
 {
     const QString a = file("a.txt", "A"), b = file("b.txt", "B"), c = file("c.txt", "C");
     for (const QString& f : {a, b, c})
@@ -114,7 +115,7 @@ TEST_F(CodeViewTest, TabsKeepTheirOrderAndClosingOpensTheNeighbour)
     EXPECT_TRUE(view->openTabs().isEmpty());
 }
 
-TEST_F(CodeViewTest, SavingWritesTheBufferAndKeepsTheMode)
+TEST_F(CodeWorkspaceModelTest, SavingWritesTheBufferAndKeepsTheMode)
 {
     const QString script = file("run.sh", "#!/bin/sh\n");
     ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
@@ -137,7 +138,7 @@ TEST_F(CodeViewTest, SavingWritesTheBufferAndKeepsTheMode)
     EXPECT_EQ(st.st_mode & 07777, mode_t(0755));
 }
 
-TEST_F(CodeViewTest, OpeningAnotherFileSavesTheEditsFirst)
+TEST_F(CodeWorkspaceModelTest, OpeningAnotherFileSavesTheEditsFirst)
 {
     const QString a = file("a.txt", "A"), b = file("b.txt", "B");
     view->open(a);
@@ -149,7 +150,7 @@ TEST_F(CodeViewTest, OpeningAnotherFileSavesTheEditsFirst)
     EXPECT_EQ(view->original(), QStringLiteral("B"));
 }
 
-TEST_F(CodeViewTest, EditsThatCannotBeWrittenAreNotDroppedUnasked)
+TEST_F(CodeWorkspaceModelTest, EditsThatCannotBeWrittenAreNotDroppedUnasked)
 {
     QDir().mkpath(root + QStringLiteral("/sub"));
     const QString a = file("sub/a.txt", "A"), b = file("b.txt", "B");
@@ -183,7 +184,7 @@ TEST_F(CodeViewTest, EditsThatCannotBeWrittenAreNotDroppedUnasked)
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/sub")));
 }
 
-TEST_F(CodeViewTest, TheKindOfAFileDecidesHowItIsShown)
+TEST_F(CodeWorkspaceModelTest, TheKindOfAFileDecidesHowItIsShown)
 {
     const QString bin = QStringLiteral("Archivo binario: no se puede mostrar como texto");
     const QString large = QStringLiteral("Archivo demasiado grande para mostrarlo aquí");
@@ -227,7 +228,7 @@ TEST_F(CodeViewTest, TheKindOfAFileDecidesHowItIsShown)
     EXPECT_EQ(view->openTabs().size(), qsizetype(std::size(cases)));
 }
 
-TEST_F(CodeViewTest, TheCheckFollowsTheFolderButNeverTheEdits)
+TEST_F(CodeWorkspaceModelTest, TheCheckFollowsTheFolderButNeverTheEdits)
 {
     // An empty folder, and a missing one, have no fingerprint.
     view->autoRefresh();
@@ -273,7 +274,7 @@ TEST_F(CodeViewTest, TheCheckFollowsTheFolderButNeverTheEdits)
     EXPECT_EQ(view->text(), QStringLiteral("mío"));
 }
 
-TEST_F(CodeViewTest, TheFirstTickRefreshesOnce)
+TEST_F(CodeWorkspaceModelTest, TheFirstTickRefreshesOnce)
 {
     const QString a = file("a.txt", "uno");
     auto started = make(false, a);
@@ -285,7 +286,7 @@ TEST_F(CodeViewTest, TheFirstTickRefreshesOnce)
     waitFor([&] { return !started->gitBusy(); }, 30000);
 }
 
-TEST_F(CodeViewTest, LanguageAndIndentation)
+TEST_F(CodeWorkspaceModelTest, LanguageAndIndentation)
 {
     const QString py = file("a.py", "def f():\n  return 1\n");
     const QString tabs = file("b.c", "int f() {\n\treturn 1;\n}\n");
@@ -320,7 +321,7 @@ TEST_F(CodeViewTest, LanguageAndIndentation)
     EXPECT_EQ(view->language(), QStringLiteral("md"));
 }
 
-TEST_F(CodeViewTest, StatusBarAndTabMarksFollowTheState)
+TEST_F(CodeWorkspaceModelTest, StatusBarAndTabMarksFollowTheState)
 {
     const QString a = file("a.txt", "x");
     view->open(a);
@@ -331,7 +332,7 @@ TEST_F(CodeViewTest, StatusBarAndTabMarksFollowTheState)
     EXPECT_FALSE(view->headerTitle());
 
     view->setText(QStringLiteral("xy"));
-    view->select(CodeView::Showing::changes());
+    view->select(CodeWorkspaceModel::Showing::changes());
     EXPECT_FALSE(view->isTabActive(a));
     EXPECT_TRUE(view->isTabDirty(a));
     EXPECT_FALSE(view->positionText());
@@ -340,9 +341,9 @@ TEST_F(CodeViewTest, StatusBarAndTabMarksFollowTheState)
 
     // The tab's click brings the file back without reading it again.
     view->open(a);
-    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::file());
     EXPECT_EQ(view->text(), QStringLiteral("xy"));
-    view->select(CodeView::Showing::commit(QStringLiteral("abc123")));
+    view->select(CodeWorkspaceModel::Showing::commit(QStringLiteral("abc123")));
     EXPECT_EQ(view->headerTitle(), QStringLiteral("abc123"));
     view->showFile();
     EXPECT_TRUE(view->isTabActive(a));
@@ -352,7 +353,7 @@ TEST_F(CodeViewTest, StatusBarAndTabMarksFollowTheState)
     EXPECT_TRUE(view->newFileName().isEmpty());
 }
 
-TEST_F(CodeViewTest, MinimapAndSideWidthAreSharedAndKept)
+TEST_F(CodeWorkspaceModelTest, MinimapAndSideWidthAreSharedAndKept)
 {
     auto other = make();
     EXPECT_EQ(view->minimapHelp(), QStringLiteral("Ocultar la vista previa del código"));
@@ -377,7 +378,7 @@ TEST_F(CodeViewTest, MinimapAndSideWidthAreSharedAndKept)
     waitFor([&] { return !other->gitBusy(); }, 30000);
 }
 
-TEST_F(CodeViewTest, FileOperationsGoThroughTheWorkspace)
+TEST_F(CodeWorkspaceModelTest, FileOperationsGoThroughTheWorkspace)
 {
     view->appeared();
     view->withFiles([](ProjectFiles& files) { files.createItem(QStringLiteral("src/nuevo.cpp"), files.root, false); });
@@ -400,7 +401,7 @@ TEST_F(CodeViewTest, FileOperationsGoThroughTheWorkspace)
     EXPECT_EQ(readFile(created), QByteArray());
 }
 
-TEST_F(CodeViewTest, SideWidthIsStoredOncePerDrag)
+TEST_F(CodeWorkspaceModelTest, SideWidthIsStoredOncePerDrag)
 {
     auto other = make();
     view->dragChanged(40);
@@ -417,18 +418,18 @@ TEST_F(CodeViewTest, SideWidthIsStoredOncePerDrag)
 
 // Another program rewrites the open file while the buffer has edits: the
 // save asks first, and each answer keeps what it says.
-TEST_F(CodeViewTest, SavingOverAnotherProgramsChangeAsksFirst)
+TEST_F(CodeWorkspaceModelTest, SavingOverAnotherProgramsChangeAsksFirst)
 {
     struct Case
     {
-        CodeView::ExternalChoice choice;
+        CodeWorkspaceModel::ExternalChoice choice;
         QByteArray onDisk;
         QString buffer;
     };
     const QList<Case> cases = {
-        {CodeView::ExternalChoice::overwrite, "mío", QString::fromUtf8("mío")},
-        {CodeView::ExternalChoice::takeDisk, "de la herramienta", QStringLiteral("de la herramienta")},
-        {CodeView::ExternalChoice::cancel, "de la herramienta", QString::fromUtf8("mío")},
+        {CodeWorkspaceModel::ExternalChoice::overwrite, "mío", QString::fromUtf8("mío")},
+        {CodeWorkspaceModel::ExternalChoice::takeDisk, "de la herramienta", QStringLiteral("de la herramienta")},
+        {CodeWorkspaceModel::ExternalChoice::cancel, "de la herramienta", QString::fromUtf8("mío")},
     };
     for (const Case& c : cases) {
         const QString path = file(QStringLiteral("a.txt"), "antes");
@@ -457,7 +458,7 @@ TEST_F(CodeViewTest, SavingOverAnotherProgramsChangeAsksFirst)
         EXPECT_EQ(ws->text(), c.buffer);
         // After overwriting or taking the disk version a later save writes
         // without asking again.
-        if (c.choice != CodeView::ExternalChoice::cancel) {
+        if (c.choice != CodeWorkspaceModel::ExternalChoice::cancel) {
             ws->setText(QStringLiteral("otra vez"));
             EXPECT_TRUE(ws->save());
             EXPECT_EQ(readFile(path), QByteArray("otra vez"));
@@ -469,7 +470,7 @@ TEST_F(CodeViewTest, SavingOverAnotherProgramsChangeAsksFirst)
 
 // The ticker's check reads the folder on the pool and applies what changed
 // when it comes back, the clean buffer following the disk.
-TEST_F(CodeViewTest, TheTickersCheckFollowsTheFolderFromThePool)
+TEST_F(CodeWorkspaceModelTest, TheTickersCheckFollowsTheFolderFromThePool)
 {
     const QString a = file(QStringLiteral("a.txt"), "uno");
     view->appeared();

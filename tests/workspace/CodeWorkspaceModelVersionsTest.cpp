@@ -10,29 +10,30 @@
 
 #include "GitFixture.h"
 #include "settings/Settings.h"
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 using namespace GitFixture;
 
 namespace {
 
 // A workspace over a real repository in the sandbox, with its own settings.
-class CodeViewVersions : public ::testing::Test
+class CodeWorkspaceModelVersions : public ::testing::Test
 {
 protected:
-    std::unique_ptr<CodeView> over(const QString& root, CodeView::GitOps ops = CodeView::GitOps::real())
+    std::unique_ptr<CodeWorkspaceModel> over(const QString& root,
+                                             CodeWorkspaceModel::GitOps ops = CodeWorkspaceModel::GitOps::real())
     {
         settings = std::make_unique<Settings>(Sandbox::current().root() + QStringLiteral("/cv-settings.json"));
-        return std::make_unique<CodeView>(root, true, true, std::nullopt, *settings, std::move(ops));
+        return std::make_unique<CodeWorkspaceModel>(root, true, true, std::nullopt, *settings, std::move(ops));
     }
-    static bool settled(const CodeView& view)
+    static bool settled(const CodeWorkspaceModel& view)
     {
         return waitFor([&] { return !view.gitBusy(); }, 60000);
     }
     std::unique_ptr<Settings> settings;
 };
 
-QStringList subjects(const CodeView& view)
+QStringList subjects(const CodeWorkspaceModel& view)
 {
     QStringList out;
     for (const Git::Commit& c : view.commits())
@@ -42,38 +43,38 @@ QStringList subjects(const CodeView& view)
 
 } // namespace
 
-TEST_F(CodeViewVersions, WithoutGitOnlyTheNoteShows)
+TEST_F(CodeWorkspaceModelVersions, WithoutGitOnlyTheNoteShows)
 {
     const QString repo = repoWith(QStringLiteral("sin-git"), {{QStringLiteral("a.txt"), "a\n"}});
     ProgramOverride none(std::nullopt);
     auto view = over(repo);
     view->appeared();
     ASSERT_TRUE(settled(*view));
-    EXPECT_EQ(view->versionsPane(), CodeView::VersionsPane::noGit);
+    EXPECT_EQ(view->versionsPane(), CodeWorkspaceModel::VersionsPane::noGit);
     EXPECT_FALSE(view->isRepo());
     EXPECT_TRUE(view->commits().isEmpty());
     EXPECT_TRUE(view->branch().isEmpty());
     EXPECT_TRUE(view->changed().isEmpty());
 }
 
-TEST_F(CodeViewVersions, ActivatingAPlainFolderLeavesItsFirstVersion)
+TEST_F(CodeWorkspaceModelVersions, ActivatingAPlainFolderLeavesItsFirstVersion)
 {
     const QString plain = folder(QStringLiteral("plano"));
     ASSERT_TRUE(writeFile(plain + QStringLiteral("/main.c"), "int main;\n"));
     auto view = over(plain);
     view->reloadVersions();
-    EXPECT_EQ(view->versionsPane(), CodeView::VersionsPane::inactive); // until the first result
+    EXPECT_EQ(view->versionsPane(), CodeWorkspaceModel::VersionsPane::inactive); // until the first result
     ASSERT_TRUE(settled(*view));
-    EXPECT_EQ(view->versionsPane(), CodeView::VersionsPane::inactive);
+    EXPECT_EQ(view->versionsPane(), CodeWorkspaceModel::VersionsPane::inactive);
 
     view->activateVersions();
     ASSERT_TRUE(settled(*view));
-    EXPECT_EQ(view->versionsPane(), CodeView::VersionsPane::list);
+    EXPECT_EQ(view->versionsPane(), CodeWorkspaceModel::VersionsPane::list);
     EXPECT_EQ(subjects(*view), QStringList({QStringLiteral("Inicio de la sesión")}));
     EXPECT_EQ(view->branch(), QStringLiteral("main"));
 }
 
-TEST_F(CodeViewVersions, SavingAVersionTakesTheTrimmedNote)
+TEST_F(CodeWorkspaceModelVersions, SavingAVersionTakesTheTrimmedNote)
 {
     const QString repo = repoWith(QStringLiteral("notas"), {{QStringLiteral("a.txt"), "0\n"}});
     auto view = over(repo);
@@ -90,7 +91,7 @@ TEST_F(CodeViewVersions, SavingAVersionTakesTheTrimmedNote)
     for (const auto& c : cases) {
         ASSERT_TRUE(writeFile(repo + QStringLiteral("/a.txt"), QByteArray::number(++n)));
         view->setVersionNote(c.note);
-        QSignalSpy saved(view.get(), &CodeView::versionSaved);
+        QSignalSpy saved(view.get(), &CodeWorkspaceModel::versionSaved);
         view->saveVersion();
         ASSERT_TRUE(settled(*view));
         ASSERT_EQ(saved.count(), 1);
@@ -129,14 +130,14 @@ TEST_F(CodeViewVersions, SavingAVersionTakesTheTrimmedNote)
     EXPECT_EQ(view->text(), QStringLiteral("c2\n"));
 }
 
-TEST_F(CodeViewVersions, ChangesVersionsAndMarks)
+TEST_F(CodeWorkspaceModelVersions, ChangesVersionsAndMarks)
 {
     const QString repo = repoWith(QStringLiteral("cambios"), {{QStringLiteral("a.txt"), "uno\n"}});
     auto view = over(repo);
-    view->select(CodeView::Showing::changes());
+    view->select(CodeWorkspaceModel::Showing::changes());
     EXPECT_EQ(view->diffText(), QStringLiteral("Cargando…"));
     ASSERT_TRUE(settled(*view));
-    EXPECT_EQ(view->showing(), CodeView::Showing::changes());
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::changes());
     EXPECT_EQ(view->diffText(), QStringLiteral("No hay cambios desde la última versión."));
 
     ASSERT_TRUE(writeFile(repo + QStringLiteral("/a.txt"), "dos\n"));
@@ -150,23 +151,23 @@ TEST_F(CodeViewVersions, ChangesVersionsAndMarks)
     EXPECT_EQ(view->changed(), marks);
 
     const Git::Commit first = view->commits().value(0);
-    view->select(CodeView::Showing::commit(first.id));
+    view->select(CodeWorkspaceModel::Showing::commit(first.id));
     ASSERT_TRUE(settled(*view));
     EXPECT_TRUE(view->diffText().startsWith(QLatin1String("primera\n")));
     EXPECT_EQ(view->headerTitle(), QStringLiteral("primera"));
 
     view->select(std::nullopt); // an emptied selection shows the file
-    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::file());
 }
 
-TEST_F(CodeViewVersions, OnlyTheNewestRequestOfEachKindIsApplied)
+TEST_F(CodeWorkspaceModelVersions, OnlyTheNewestRequestOfEachKindIsApplied)
 {
     const QString repo = repoWith(QStringLiteral("orden"), {{QStringLiteral("a.txt"), "1\n"}});
     ASSERT_TRUE(writeFile(repo + QStringLiteral("/a.txt"), "2\n"));
     git(repo, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("segunda")});
     // The first diff asked for comes back last.
     auto calls = std::make_shared<std::atomic<int>>(0);
-    CodeView::GitOps ops = CodeView::GitOps::real();
+    CodeWorkspaceModel::GitOps ops = CodeWorkspaceModel::GitOps::real();
     const auto diff = ops.diff;
     ops.diff = [calls, diff](const QString& root, const std::optional<QString>& commit,
                              const std::optional<QString>& path) {
@@ -179,9 +180,9 @@ TEST_F(CodeViewVersions, OnlyTheNewestRequestOfEachKindIsApplied)
     ASSERT_TRUE(settled(*view));
     ASSERT_EQ(subjects(*view), QStringList({QStringLiteral("segunda"), QStringLiteral("primera")}));
 
-    QSignalSpy applied(view.get(), &CodeView::diffLoaded);
-    view->select(CodeView::Showing::commit(view->commits().at(1).id));
-    view->select(CodeView::Showing::commit(view->commits().at(0).id));
+    QSignalSpy applied(view.get(), &CodeWorkspaceModel::diffLoaded);
+    view->select(CodeWorkspaceModel::Showing::commit(view->commits().at(1).id));
+    view->select(CodeWorkspaceModel::Showing::commit(view->commits().at(0).id));
     // A list reload started between them is not thrown away by the diff.
     view->reloadVersions();
     ASSERT_TRUE(settled(*view));
@@ -191,7 +192,7 @@ TEST_F(CodeViewVersions, OnlyTheNewestRequestOfEachKindIsApplied)
     EXPECT_GE(view->gitGeneration(), 4);
 }
 
-TEST_F(CodeViewVersions, TheHistoryFilterLimitsListAndDiffs)
+TEST_F(CodeWorkspaceModelVersions, TheHistoryFilterLimitsListAndDiffs)
 {
     const QString repo =
         repoWith(QStringLiteral("historia"), {{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral("b.txt"), "b\n"}});
@@ -199,33 +200,33 @@ TEST_F(CodeViewVersions, TheHistoryFilterLimitsListAndDiffs)
     git(repo, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("solo b")});
     ASSERT_TRUE(writeFile(repo + QStringLiteral("/nuevo.txt"), "n\n"));
     auto view = over(repo);
-    view->setSide(CodeView::Side::files);
-    view->select(CodeView::Showing::changes());
+    view->setSide(CodeWorkspaceModel::Side::files);
+    view->select(CodeWorkspaceModel::Showing::changes());
 
     view->showHistory(repo + QStringLiteral("/a.txt"));
     EXPECT_EQ(view->historyFilter(), QStringLiteral("a.txt"));
-    EXPECT_EQ(view->side(), CodeView::Side::versions);
-    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_EQ(view->side(), CodeWorkspaceModel::Side::versions);
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::file());
     ASSERT_TRUE(settled(*view));
     EXPECT_EQ(subjects(*view), QStringList({QStringLiteral("primera")}));
-    view->select(CodeView::Showing::changes());
+    view->select(CodeWorkspaceModel::Showing::changes());
     ASSERT_TRUE(settled(*view));
     EXPECT_EQ(view->diffText(), QStringLiteral("No hay cambios desde la última versión."));
 
     view->showHistory(repo + QStringLiteral("/nuevo.txt")); // no version touched it
     ASSERT_TRUE(settled(*view));
     EXPECT_TRUE(view->commits().isEmpty());
-    EXPECT_EQ(view->versionsPane(), CodeView::VersionsPane::list);
+    EXPECT_EQ(view->versionsPane(), CodeWorkspaceModel::VersionsPane::list);
 
-    view->select(CodeView::Showing::changes());
+    view->select(CodeWorkspaceModel::Showing::changes());
     view->clearHistoryFilter();
-    EXPECT_EQ(view->showing(), CodeView::Showing::file());
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::file());
     ASSERT_TRUE(settled(*view));
     EXPECT_FALSE(view->historyFilter());
     EXPECT_EQ(view->commits().size(), 2);
 }
 
-TEST_F(CodeViewVersions, NoBranchWithoutOne)
+TEST_F(CodeWorkspaceModelVersions, NoBranchWithoutOne)
 {
     const QString empty = folder(QStringLiteral("vacio"));
     git(empty, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
@@ -245,7 +246,7 @@ TEST_F(CodeViewVersions, NoBranchWithoutOne)
     EXPECT_TRUE(detached->branch().isEmpty());
 }
 
-TEST_F(CodeViewVersions, ComparingTwoFiles)
+TEST_F(CodeWorkspaceModelVersions, ComparingTwoFiles)
 {
     const QString dir = folder(QStringLiteral("comparar"));
     auto put = [&](const char* name, const QByteArray& data) -> QString {
@@ -259,7 +260,7 @@ TEST_F(CodeViewVersions, ComparingTwoFiles)
     view->setCompareLeft(a);
     view->compare(a, same);
     EXPECT_FALSE(view->compareLeft());
-    EXPECT_EQ(view->showing(), CodeView::Showing::compare());
+    EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::compare());
     EXPECT_EQ(view->compareTitle(), QStringLiteral("a.txt = b.txt · idénticos"));
     EXPECT_EQ(view->headerTitle(), view->compareTitle());
 
@@ -278,7 +279,7 @@ TEST_F(CodeViewVersions, ComparingTwoFiles)
         view->compare(a, bad);
         EXPECT_EQ(view->message(), QStringLiteral("Solo se pueden comparar archivos de texto")) << bad.toStdString();
         EXPECT_FALSE(view->compareLeft());
-        EXPECT_EQ(view->showing(), CodeView::Showing::file());
+        EXPECT_EQ(view->showing(), CodeWorkspaceModel::Showing::file());
         EXPECT_EQ(view->compareRows(), rows);
         EXPECT_EQ(view->compareTitle(), QStringLiteral("a.txt ↔ c.txt"));
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/CodeView.h"
+#include "workspace/CodeWorkspaceModel.h"
 
 #include <algorithm>
 #include <utility>
@@ -37,7 +37,7 @@ QString lastComponent(const QString& path)
 
 } // namespace
 
-CodeView::GitOps CodeView::GitOps::real()
+CodeWorkspaceModel::GitOps CodeWorkspaceModel::GitOps::real()
 {
     GitOps ops;
     ops.available = [] { return Git::executable().has_value(); };
@@ -64,14 +64,15 @@ CodeView::GitOps CodeView::GitOps::real()
     return ops;
 }
 
-CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, const std::optional<QString>& startFile,
-                   QObject* parent)
-    : CodeView(root, compact, startWithVersions, startFile, Settings::shared(), GitOps::real(), parent)
+CodeWorkspaceModel::CodeWorkspaceModel(const QString& root, bool compact, bool startWithVersions,
+                                       const std::optional<QString>& startFile, QObject* parent)
+    : CodeWorkspaceModel(root, compact, startWithVersions, startFile, Settings::shared(), GitOps::real(), parent)
 {
 }
 
-CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, const std::optional<QString>& startFile,
-                   Settings& settings, GitOps git, QObject* parent)
+CodeWorkspaceModel::CodeWorkspaceModel(const QString& root, bool compact, bool startWithVersions,
+                                       const std::optional<QString>& startFile, Settings& settings, GitOps git,
+                                       QObject* parent)
     : QObject(parent), m_settings(settings), m_git(std::move(git)), m_compact(compact), m_startFile(startFile),
       m_side(startWithVersions ? Side::versions : Side::files)
 {
@@ -79,7 +80,7 @@ CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, co
     wireFiles();
     m_ticker = new QTimer(this);
     m_ticker->setInterval(tickInterval);
-    connect(m_ticker, &QTimer::timeout, this, &CodeView::tick);
+    connect(m_ticker, &QTimer::timeout, this, &CodeWorkspaceModel::tick);
     connect(&m_settings, &Settings::changed, this, [this](SettingKey key) {
         // Both settings are shared by every workspace: a change made in
         // another one shows here too.
@@ -88,9 +89,9 @@ CodeView::CodeView(const QString& root, bool compact, bool startWithVersions, co
     });
 }
 
-CodeView::~CodeView() = default;
+CodeWorkspaceModel::~CodeWorkspaceModel() = default;
 
-void CodeView::wireFiles()
+void CodeWorkspaceModel::wireFiles()
 {
     m_files.hooks.open = [this](const QString& path) { open(path); };
     // How a save went is this model's message.
@@ -107,7 +108,7 @@ void CodeView::wireFiles()
 }
 
 template <typename T, typename Work, typename Done>
-void CodeView::inBackground(Work work, Done done)
+void CodeWorkspaceModel::inBackground(Work work, Done done)
 {
     ++m_inFlight;
     // When the model goes first, the result is never delivered; the work
@@ -119,13 +120,13 @@ void CodeView::inBackground(Work work, Done done)
                       });
 }
 
-void CodeView::withFiles(const std::function<void(ProjectFiles&)>& operation)
+void CodeWorkspaceModel::withFiles(const std::function<void(ProjectFiles&)>& operation)
 {
     operation(m_files);
     Q_EMIT updated();
 }
 
-void CodeView::setText(const QString& text)
+void CodeWorkspaceModel::setText(const QString& text)
 {
     if (!m_files.selectedFile || m_readOnly || m_files.text == text)
         return;
@@ -133,7 +134,7 @@ void CodeView::setText(const QString& text)
     Q_EMIT updated();
 }
 
-void CodeView::setCursor(int line, int column)
+void CodeWorkspaceModel::setCursor(int line, int column)
 {
     if (line == m_cursorLine && column == m_cursorColumn)
         return;
@@ -142,7 +143,7 @@ void CodeView::setCursor(int line, int column)
     Q_EMIT updated();
 }
 
-void CodeView::appeared()
+void CodeWorkspaceModel::appeared()
 {
     m_files.reloadTree();
     reloadVersions();
@@ -152,12 +153,12 @@ void CodeView::appeared()
     Q_EMIT updated();
 }
 
-void CodeView::disappeared()
+void CodeWorkspaceModel::disappeared()
 {
     m_ticker->stop();
 }
 
-bool CodeView::leaveSelected()
+bool CodeWorkspaceModel::leaveSelected()
 {
     if (save())
         return true;
@@ -165,7 +166,7 @@ bool CodeView::leaveSelected()
     return m_hooks.confirmDiscard && m_files.selectedFile && m_hooks.confirmDiscard(*m_files.selectedFile);
 }
 
-void CodeView::open(const std::optional<QString>& path)
+void CodeWorkspaceModel::open(const std::optional<QString>& path)
 {
     if (!path)
         return;
@@ -182,7 +183,7 @@ void CodeView::open(const std::optional<QString>& path)
     Q_EMIT updated();
 }
 
-void CodeView::openChecked(const QString& path)
+void CodeWorkspaceModel::openChecked(const QString& path)
 {
     if (!m_files.openTabs.contains(path))
         m_files.openTabs.append(path);
@@ -192,7 +193,7 @@ void CodeView::openChecked(const QString& path)
     readSelected(path);
 }
 
-void CodeView::readSelected(const QString& path)
+void CodeWorkspaceModel::readSelected(const QString& path)
 {
     const std::optional<FileKind> viewer = m_hooks.viewerKind ? m_hooks.viewerKind(path) : std::nullopt;
     FileKind kind;
@@ -227,7 +228,7 @@ void CodeView::readSelected(const QString& path)
     m_files.original = text;
 }
 
-bool CodeView::save()
+bool CodeWorkspaceModel::save()
 {
     if (!m_files.selectedFile || m_files.text == m_files.original || m_readOnly)
         return true;
@@ -249,7 +250,7 @@ bool CodeView::save()
     return writeSelected();
 }
 
-bool CodeView::writeSelected()
+bool CodeWorkspaceModel::writeSelected()
 {
     const QString path = *m_files.selectedFile;
     if (!EditorFile::save(path, m_files.text)) {
@@ -264,7 +265,7 @@ bool CodeView::writeSelected()
     return true;
 }
 
-void CodeView::resolveExternalChange(ExternalChoice choice)
+void CodeWorkspaceModel::resolveExternalChange(ExternalChoice choice)
 {
     const std::optional<QString> asked = std::exchange(m_externalChange, std::nullopt);
     if (!asked || asked != m_files.selectedFile || m_kind.kind != FileKind::Kind::text) {
@@ -288,7 +289,7 @@ void CodeView::resolveExternalChange(ExternalChoice choice)
     Q_EMIT updated();
 }
 
-void CodeView::closeTab(const QString& tab, bool saving)
+void CodeWorkspaceModel::closeTab(const QString& tab, bool saving)
 {
     if (saving && tab == m_files.selectedFile && m_files.text != m_files.original && !leaveSelected()) {
         Q_EMIT updated();
@@ -314,14 +315,14 @@ void CodeView::closeTab(const QString& tab, bool saving)
     Q_EMIT updated();
 }
 
-void CodeView::reload()
+void CodeWorkspaceModel::reload()
 {
     m_files.reloadTree();
     reloadVersions();
     Q_EMIT updated();
 }
 
-void CodeView::autoRefresh()
+void CodeWorkspaceModel::autoRefresh()
 {
     applyRefresh(FolderSignature::of(m_files.root), std::nullopt);
 }
@@ -338,7 +339,7 @@ struct FolderScan
 
 } // namespace
 
-void CodeView::tick()
+void CodeWorkspaceModel::tick()
 {
     // The fingerprint reads thousands of entries: it is taken away from the
     // window, one tick at a time.
@@ -363,7 +364,7 @@ void CodeView::tick()
         });
 }
 
-void CodeView::applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree)
+void CodeWorkspaceModel::applyRefresh(const QString& signature, const std::optional<QList<FileNode>>& tree)
 {
     if (signature == m_signature)
         return;
@@ -390,7 +391,7 @@ void CodeView::applyRefresh(const QString& signature, const std::optional<QList<
     Q_EMIT updated();
 }
 
-QString CodeView::language() const
+QString CodeWorkspaceModel::language() const
 {
     if (m_files.selectedFile) {
         const auto it = m_files.languageOverride.constFind(*m_files.selectedFile);
@@ -400,7 +401,7 @@ QString CodeView::language() const
     return Lang::detect(m_files.selectedFile);
 }
 
-void CodeView::setLanguage(const QString& id)
+void CodeWorkspaceModel::setLanguage(const QString& id)
 {
     if (!m_files.selectedFile)
         return;
@@ -411,7 +412,7 @@ void CodeView::setLanguage(const QString& id)
     Q_EMIT updated();
 }
 
-void CodeView::setIndentChoice(const std::optional<int>& choice)
+void CodeWorkspaceModel::setIndentChoice(const std::optional<int>& choice)
 {
     if (choice && *choice != -1 && *choice != 2 && *choice != 4 && *choice != 8)
         return;
@@ -419,7 +420,7 @@ void CodeView::setIndentChoice(const std::optional<int>& choice)
     Q_EMIT updated();
 }
 
-QString CodeView::indentLabel() const
+QString CodeWorkspaceModel::indentLabel() const
 {
     if (!m_indentChoice) {
         const std::optional<int> detected = Indentation::detect(m_files.text);
@@ -430,46 +431,46 @@ QString CodeView::indentLabel() const
     return tr_("Espacios: %1").arg(*m_indentChoice);
 }
 
-int CodeView::indentStep() const
+int CodeWorkspaceModel::indentStep() const
 {
     if (!m_indentChoice)
         return Indentation::detect(m_files.text).value_or(4);
     return *m_indentChoice == -1 ? 4 : *m_indentChoice;
 }
 
-bool CodeView::isTabActive(const QString& tab) const
+bool CodeWorkspaceModel::isTabActive(const QString& tab) const
 {
     return tab == m_files.selectedFile && m_showing == Showing::file();
 }
 
-bool CodeView::isTabDirty(const QString& tab) const
+bool CodeWorkspaceModel::isTabDirty(const QString& tab) const
 {
     return tab == m_files.selectedFile && m_files.text != m_files.original;
 }
 
-bool CodeView::canSave() const
+bool CodeWorkspaceModel::canSave() const
 {
     return m_files.selectedFile && m_files.text != m_files.original && !m_readOnly;
 }
 
-std::optional<QString> CodeView::positionText() const
+std::optional<QString> CodeWorkspaceModel::positionText() const
 {
     if (!m_files.selectedFile || m_showing != Showing::file() || m_kind.kind != FileKind::Kind::text)
         return std::nullopt;
     return tr_("Línea %1, Columna %2").arg(m_cursorLine).arg(m_cursorColumn);
 }
 
-bool CodeView::showsFileControls() const
+bool CodeWorkspaceModel::showsFileControls() const
 {
     return m_files.selectedFile && m_kind.kind == FileKind::Kind::text;
 }
 
-bool CodeView::showMinimap() const
+bool CodeWorkspaceModel::showMinimap() const
 {
     return m_settings.ideMinimap();
 }
 
-void CodeView::toggleMinimap()
+void CodeWorkspaceModel::toggleMinimap()
 {
     // A failed write is the store's warning notice; the choice counts for
     // this run.
@@ -477,12 +478,12 @@ void CodeView::toggleMinimap()
     Q_EMIT updated();
 }
 
-QString CodeView::minimapHelp() const
+QString CodeWorkspaceModel::minimapHelp() const
 {
     return showMinimap() ? tr_("Ocultar la vista previa del código") : tr_("Mostrar la vista previa del código");
 }
 
-std::optional<QString> CodeView::headerTitle() const
+std::optional<QString> CodeWorkspaceModel::headerTitle() const
 {
     switch (m_showing.what) {
     case Showing::Case::file:
@@ -500,59 +501,59 @@ std::optional<QString> CodeView::headerTitle() const
     return std::nullopt;
 }
 
-void CodeView::beginNewFile()
+void CodeWorkspaceModel::beginNewFile()
 {
     m_newFileName.clear();
     m_showNewFile = true;
     Q_EMIT updated();
 }
 
-void CodeView::setShowNewFile(bool shown)
+void CodeWorkspaceModel::setShowNewFile(bool shown)
 {
     m_showNewFile = shown;
     Q_EMIT updated();
 }
 
-void CodeView::setNewFileName(const QString& name)
+void CodeWorkspaceModel::setNewFileName(const QString& name)
 {
     m_newFileName = name;
     Q_EMIT updated();
 }
 
-void CodeView::setPendingDelete(const std::optional<QString>& item)
+void CodeWorkspaceModel::setPendingDelete(const std::optional<QString>& item)
 {
     m_pendingDelete = item;
     Q_EMIT updated();
 }
 
-void CodeView::setSide(Side side)
+void CodeWorkspaceModel::setSide(Side side)
 {
     m_side = side;
     Q_EMIT updated();
 }
 
-void CodeView::flipSide()
+void CodeWorkspaceModel::flipSide()
 {
     setSide(m_side == Side::versions ? Side::files : Side::versions);
 }
 
-QString CodeView::sideTitle() const
+QString CodeWorkspaceModel::sideTitle() const
 {
     return m_side == Side::versions ? tr_("Versiones") : tr_("Archivos");
 }
 
-QString CodeView::sideSwitchHelp() const
+QString CodeWorkspaceModel::sideSwitchHelp() const
 {
     return m_side == Side::versions ? tr_("Volver a los archivos")
                                     : tr_("Ver las versiones y los cambios de cada iteración");
 }
 
-double CodeView::sideWidth() const
+double CodeWorkspaceModel::sideWidth() const
 {
     return m_dragWidth ? *m_dragWidth : m_settings.ideSidebarWidth();
 }
 
-void CodeView::dragChanged(double translation)
+void CodeWorkspaceModel::dragChanged(double translation)
 {
     if (!m_dragStart)
         m_dragStart = sideWidth();
@@ -560,7 +561,7 @@ void CodeView::dragChanged(double translation)
     Q_EMIT updated();
 }
 
-void CodeView::dragEnded()
+void CodeWorkspaceModel::dragEnded()
 {
     // The settings file is written once per drag, not at every move. A
     // failed write is the store's warning notice; the width counts for this
@@ -572,26 +573,26 @@ void CodeView::dragEnded()
     Q_EMIT updated();
 }
 
-void CodeView::showFile()
+void CodeWorkspaceModel::showFile()
 {
     m_showing = Showing::file();
     Q_EMIT updated();
 }
 
-CodeView::VersionsPane CodeView::versionsPane() const
+CodeWorkspaceModel::VersionsPane CodeWorkspaceModel::versionsPane() const
 {
     if (!m_git.available())
         return VersionsPane::noGit;
     return m_isRepo ? VersionsPane::list : VersionsPane::inactive;
 }
 
-void CodeView::setVersionNote(const QString& note)
+void CodeWorkspaceModel::setVersionNote(const QString& note)
 {
     m_versionNote = note;
     Q_EMIT updated();
 }
 
-void CodeView::reloadVersions()
+void CodeWorkspaceModel::reloadVersions()
 {
     const std::optional<QString> filter = m_historyFilter;
     const int generation = ++m_gitGeneration;
@@ -621,7 +622,7 @@ void CodeView::reloadVersions()
         });
 }
 
-void CodeView::saveVersion()
+void CodeWorkspaceModel::saveVersion()
 {
     // A version made while the buffer could not be written would leave the
     // edits out of it and still say it was saved.
@@ -650,7 +651,7 @@ void CodeView::saveVersion()
                        });
 }
 
-void CodeView::loadDiff(const std::optional<QString>& commit)
+void CodeWorkspaceModel::loadDiff(const std::optional<QString>& commit)
 {
     const std::optional<QString> filter = m_historyFilter;
     const int generation = ++m_gitGeneration;
@@ -672,7 +673,7 @@ void CodeView::loadDiff(const std::optional<QString>& commit)
                           });
 }
 
-void CodeView::activateVersions()
+void CodeWorkspaceModel::activateVersions()
 {
     // Starting a repository adds every file of the folder: in a large one
     // that takes a while, so it runs off the main thread like the rest.
@@ -686,7 +687,7 @@ void CodeView::activateVersions()
         [this](bool) { reloadVersions(); });
 }
 
-void CodeView::select(const std::optional<Showing>& choice)
+void CodeWorkspaceModel::select(const std::optional<Showing>& choice)
 {
     m_showing = choice.value_or(Showing::file());
     Q_EMIT updated();
@@ -696,7 +697,7 @@ void CodeView::select(const std::optional<Showing>& choice)
         loadDiff(m_showing.hash);
 }
 
-void CodeView::showHistory(const QString& file)
+void CodeWorkspaceModel::showHistory(const QString& file)
 {
     m_historyFilter = FileOps::relative(file, m_files.root);
     m_side = Side::versions;
@@ -705,7 +706,7 @@ void CodeView::showHistory(const QString& file)
     Q_EMIT updated();
 }
 
-void CodeView::clearHistoryFilter()
+void CodeWorkspaceModel::clearHistoryFilter()
 {
     m_historyFilter.reset();
     reloadVersions();
@@ -713,13 +714,13 @@ void CodeView::clearHistoryFilter()
     Q_EMIT updated();
 }
 
-void CodeView::setCompareLeft(const std::optional<QString>& file)
+void CodeWorkspaceModel::setCompareLeft(const std::optional<QString>& file)
 {
     m_compareLeft = file;
     Q_EMIT updated();
 }
 
-void CodeView::compare(const QString& left, const QString& right)
+void CodeWorkspaceModel::compare(const QString& left, const QString& right)
 {
     m_compareLeft.reset();
     // Below the limit only: the last accepted size is one byte short of it.
