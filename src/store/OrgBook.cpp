@@ -96,10 +96,15 @@ OrgWriter& OrgBook::orgWriter()
     if (!m_writer) {
         m_writer = std::make_unique<OrgWriter>(Paths::orgFile());
         connect(m_writer.get(), &OrgWriter::failed, this, [this](const QString& error) {
+            ++m_refusedSeen;
             takeBackRefused();
             m_notices.postWarning(tr_("El cambio no se guardó. %1").arg(error));
         });
-        connect(m_writer.get(), &OrgWriter::idle, this, [this] {
+        connect(m_writer.get(), &OrgWriter::idle, this, [this](quint64 written) {
+            // An idle of an earlier write, handed on late: the snapshot that
+            // holds these edits is still to be answered.
+            if (written < m_handedOver)
+                return;
             // The snapshot that held these edits is on disk (a refusal took
             // them back before).
             m_writing.clear();
@@ -117,11 +122,17 @@ void OrgBook::handOverTyped()
     if (!m_typedDirty || !m_writer || m_writer->holding())
         return;
     m_typedDirty = false;
+    // The writer is done with what it held: written, unless a refusal is
+    // still on its way, in which case those edits must still come back.
+    if (m_writer->refused() == m_refusedSeen)
+        m_writing.clear();
     for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
         if (!m_writing.contains(it.key()))
             m_writing.insert(it.key(), it.value());
     }
     m_waiting.clear();
+    // Nothing is being written: this snapshot is the writer's next.
+    m_handedOver = m_writer->written() + 1;
     m_writer->write(m_org);
 }
 
@@ -191,6 +202,7 @@ void OrgBook::waitForOrgWrites()
     m_writer->waitForDone();
     if (m_typedDirty) {
         m_typedDirty = false;
+        m_handedOver = m_writer->written() + 1;
         m_writer->write(m_org);
         m_writer->waitForDone();
     }

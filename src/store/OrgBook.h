@@ -96,5 +96,9 @@ private:
     // Edits not yet confirmed on disk, with what each changed: those in the
     // snapshot being written and those made since.
     QHash<QString, TakeBack> m_writing;
+    // The number the writer gives the snapshot handed over last.
+    quint64 m_handedOver = 0;
+    // The writer's refusals answered so far.
+    quint64 m_refusedSeen = 0;
     QHash<QString, TakeBack> m_waiting;
 };

@@ -48,6 +48,12 @@ quint64 OrgWriter::written() const
     return m_written;
 }
 
+quint64 OrgWriter::refused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refused;
+}
+
 bool OrgWriter::holding() const
 {
     std::lock_guard lock(m_mutex);
@@ -78,10 +84,12 @@ void OrgWriter::run()
         }
         lock.lock();
         ++m_written;
+        if (!saved)
+            ++m_refused;
         m_busy = false;
         m_idle.notify_all();
         if (!m_pending)
             QMetaObject::invokeMethod(
-                this, [this] { Q_EMIT idle(); }, Qt::QueuedConnection);
+                this, [this, written = m_written] { Q_EMIT idle(written); }, Qt::QueuedConnection);
     }
 }

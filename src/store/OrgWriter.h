@@ -34,13 +34,17 @@ public:
 
     // Snapshots written (or refused) since the start: for tests and figures.
     quint64 written() const;
+    // How many of them were refused.
+    quint64 refused() const;
     // Whether a snapshot waits or is being written.
     bool holding() const;
 
 Q_SIGNALS:
     void failed(const QString& error);
     // A write ended (on disk or refused) and nothing waits.
-    void idle();
+    // `written`: how many snapshots were written or refused by then (a late
+    // idle of an earlier write says less than the writes handed over since).
+    void idle(quint64 written);
 
 private:
     void run();
@@ -53,5 +57,6 @@ private:
     bool m_busy = false;
     bool m_stop = false;
     quint64 m_written = 0;
+    quint64 m_refused = 0;
     std::thread m_thread;
 };

@@ -153,7 +153,7 @@ TEST(StoreOrg, AnEditTheDiskRefusesIsTakenBackWithAWarning)
     store.rename(session, QStringLiteral("Segundo"));
     EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Segundo"));
     store.waitForOrgWrites();
-    QTRY_VERIFY_WITH_TIMEOUT(store.orgFor(session.id).name == QStringLiteral("Primero"), 20000);
+    ASSERT_TRUE(waitFor([&] { return store.orgFor(session.id).name == QStringLiteral("Primero"); }, 20000));
     EXPECT_EQ(store.orgFor(session.id).name, QStringLiteral("Primero"));
     ASSERT_TRUE(store.notice().has_value());
     EXPECT_TRUE(store.noticeIsWarning());
@@ -165,7 +165,7 @@ TEST(StoreOrg, AnEditTheDiskRefusesIsTakenBackWithAWarning)
     other.source = Source::codex;
     store.rename(other, QStringLiteral("Otro"));
     store.waitForOrgWrites();
-    QTRY_VERIFY_WITH_TIMEOUT(!store.org().contains(other.id), 20000);
+    ASSERT_TRUE(waitFor([&] { return !store.org().contains(other.id); }, 20000));
 }
 
 // Keystrokes go to the writer thread one snapshot after another; whatever
@@ -240,7 +240,7 @@ TEST(StoreOrg, ARefusedTypedWriteWarns)
     o.notes = QStringLiteral("escrito");
     store.setOrgTyped(session.id, o);
     store.waitForOrgWrites();
-    QTRY_VERIFY_WITH_TIMEOUT(store.notice().has_value(), 20000);
+    ASSERT_TRUE(waitFor([&] { return store.notice().has_value(); }, 20000));
     EXPECT_TRUE(store.noticeIsWarning());
     EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
     EXPECT_EQ(store.orgFor(session.id).notes, QStringLiteral("escrito"));
@@ -273,7 +273,7 @@ TEST(StoreOrg, TheStoresOwnEditsAreTakenBackWhenTheDiskRefusesThem)
     typed.notes = QStringLiteral("escrito");
     store.setOrgTyped(other.id, typed);
     store.waitForOrgWrites();
-    QTRY_VERIFY_WITH_TIMEOUT(!store.orgFor(other.id).statusSet, 20000);
+    ASSERT_TRUE(waitFor([&] { return !store.orgFor(other.id).statusSet; }, 20000));
     EXPECT_EQ(store.orgFor(other.id).status, Status::pendiente);
     EXPECT_EQ(store.orgFor(other.id).notes, QStringLiteral("escrito"));
     ASSERT_TRUE(store.notice().has_value());

@@ -29,18 +29,10 @@ std::string lines(int from, int to)
     return out;
 }
 
-QStringList textOf(const TerminalScreen& s)
-{
-    QStringList out;
-    for (int i = 0; i < s.scrollbackSize(); ++i)
-        out << TerminalScreen::text(s.scrollbackLine(i));
-    out << QStringLiteral("--");
-    for (int r = 0; r < s.rows(); ++r)
-        out << s.rowText(r);
-    return out;
-}
-
-QStringList textOf(const TerminalSnapshot& s)
+// The scroll-back, a mark, then the screen's rows: of the emulation or of
+// the GUI's copy, which read alike.
+template <typename Screen>
+QStringList textOf(const Screen& s)
 {
     QStringList out;
     for (int i = 0; i < s.scrollbackSize(); ++i)
