@@ -472,28 +472,28 @@ void SettingsView::saved(bool written)
 
 // ---- services on a worker ----
 
+// The switch waits, disabled, while `apply` runs on the pool, then shows
+// what the service now is and why.
+template <typename Apply>
+void applyService(SettingsView* view, QCheckBox* box, QLabel* reason, Apply apply)
+{
+    box->setEnabled(false);
+    Futures::whenDone(QtConcurrent::run(std::move(apply)), view,
+                      [view, box, reason](const BackgroundBackup::State& state) {
+                          const QSignalBlocker b(box);
+                          box->setChecked(state.on);
+                          box->setEnabled(true);
+                          showReason(reason, state.reason);
+                          Q_EMIT view->serviceChanged();
+                      });
+}
+
 void SettingsView::changeLogin(bool on)
 {
-    m_login->setEnabled(false);
-    Futures::whenDone(QtConcurrent::run([on] { return BackgroundBackup::applyOpenAtLogin(on); }), this,
-                      [this](const BackgroundBackup::State& state) {
-                          const QSignalBlocker b(m_login);
-                          m_login->setChecked(state.on);
-                          m_login->setEnabled(true);
-                          showReason(m_loginReason, state.reason);
-                          Q_EMIT serviceChanged();
-                      });
+    applyService(this, m_login, m_loginReason, [on] { return BackgroundBackup::applyOpenAtLogin(on); });
 }
 
 void SettingsView::changeBackup(bool on)
 {
-    m_backup->setEnabled(false);
-    Futures::whenDone(QtConcurrent::run([on] { return BackgroundBackup::applyEnabled(on); }), this,
-                      [this](const BackgroundBackup::State& state) {
-                          const QSignalBlocker b(m_backup);
-                          m_backup->setChecked(state.on);
-                          m_backup->setEnabled(true);
-                          showReason(m_backupReason, state.reason);
-                          Q_EMIT serviceChanged();
-                      });
+    applyService(this, m_backup, m_backupReason, [on] { return BackgroundBackup::applyEnabled(on); });
 }
