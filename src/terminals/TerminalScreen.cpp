@@ -381,9 +381,17 @@ int TerminalScreen::putPlain(const char* text, int length)
     if (!line.marks.empty())
         std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
     m_changed = true;
-    char move[16];
-    const int n = std::snprintf(move, sizeof move, "\x1b[%dC", count);
-    vterm_input_write(m_vt, move, size_t(n));
+    // CSI count C, without the cost of a formatted print.
+    char move[16] = "\x1b[";
+    char digits[8];
+    int n = 0;
+    for (int v = count; v > 0; v /= 10)
+        digits[n++] = char('0' + v % 10);
+    size_t size = 2;
+    while (n > 0)
+        move[size++] = digits[--n];
+    move[size++] = 'C';
+    vterm_input_write(m_vt, move, size);
     return count;
 }
 

@@ -238,7 +238,9 @@ private:
     void clearLine(Line& line, int from, int to, uint32_t bg);
     // Blanks halves of wide characters in [from, to) that lost their other half.
     void mendWide(Line& line, int from, int to);
-    void pushScrollback(const Line& line);
+    // Returns the cells of the line in use: past them all are blank, on
+    // the default background.
+    int pushScrollback(const Line& line);
     void fitBuffers(int rows, int cols, int pullBack = 0);
     // Hands libvterm the callbacks (TerminalVtermCallbacks.cpp).
     void installCallbacks();
