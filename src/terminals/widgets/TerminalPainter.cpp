@@ -149,7 +149,10 @@ void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, 
         paint(p, screen, frame);
         return;
     }
-    const QRect covered(0, firstRow * h, frame.textWidth, count * h);
+    // Below the last row the last band goes on to the bottom of the area:
+    // what that row draws past its cells lands there too.
+    const int bottomPx = endRow == rows ? std::max(endRow * h, std::min(area.bottom() + 1, frame.height)) : endRow * h;
+    const QRect covered(0, firstRow * h, frame.textWidth, bottomPx - firstRow * h);
     for (const QRect& r : QRegion(area).subtracted(covered))
         p.fillRect(r, background());
     auto bandRows = [&](int band) {
@@ -179,7 +182,7 @@ void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, 
     m_bands.resize(size_t(bands));
     for (int b = 0; b < bands; ++b) {
         const auto [from, to] = bandRows(b);
-        const int heightPx = int(std::ceil((to - from) * h * ratio));
+        const int heightPx = int(std::ceil(((b == bands - 1 ? bottomPx : to * h) - from * h) * ratio));
         QImage& image = m_bands[size_t(b)];
         if (target) {
             // A view on the rows of the window's image (no copy; the
