@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStaticText>
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -496,16 +497,67 @@ void drawSymbol(QPainter* p, const QString& name, const QRect& r, const QColor& 
     p->drawPixmap(r, RowPixmaps::symbol(name, r.size(), colour, p->device()->devicePixelRatioF()));
 }
 
+// The rows' texts laid out once: a repaint (a search, the box growing, a
+// terminal mark, the highlight) draws glyphs already shaped instead of
+// shaping every line again, and twice more to elide and measure it.
+struct LineKey
+{
+    QString text;
+    QFont font;
+    int width = -1; // -1: the whole line, only measured
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+};
+
+size_t qHash(const LineKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width);
+}
+
+struct ShapedLine
+{
+    QStaticText text; // elided to the width, plain text
+    int advance = 0;  // of the whole line
+};
+
+const ShapedLine& shaped(const QString& text, const QFont& font, int width)
+{
+    // Only the GUI thread paints; the texts of a few screens of rows.
+    static QHash<LineKey, ShapedLine> cache;
+    if (cache.size() > 4096)
+        cache.clear();
+    LineKey key{text, font, width};
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
+    const QFontMetrics fm(font);
+    const QString line = Text::displayLine(text);
+    ShapedLine out;
+    out.advance = fm.horizontalAdvance(line);
+    if (width >= 0) {
+        out.text.setTextFormat(Qt::PlainText);
+        out.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        out.text.setText(fm.elidedText(line, Qt::ElideRight, width));
+        out.text.prepare(QTransform(), font);
+    }
+    return *cache.insert(std::move(key), std::move(out));
+}
+
+// The advance of a line (line breaks read as blanks) in `font`.
+int advance(const QString& text, const QFont& font)
+{
+    return shaped(text, font, -1).advance;
+}
+
 // One line of text, elided, in plain text.
 int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font, const QColor& colour)
 {
+    const ShapedLine& line = shaped(text, font, r.width());
     p->setFont(font);
     p->setPen(colour);
-    const QFontMetrics fm(font);
-    const QString line = Text::displayLine(text);
-    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                fm.elidedText(line, Qt::ElideRight, r.width()));
-    return qMin(r.width(), fm.horizontalAdvance(line));
+    // Centred as one line of this font is: its ascent and descent.
+    const QFontMetricsF fm(font);
+    p->drawStaticText(QPointF(r.left(), r.top() + (r.height() - (fm.ascent() + fm.descent())) / 2), line.text);
+    return qMin(r.width(), line.advance);
 }
 
 } // namespace
@@ -586,15 +638,15 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         // the count after it stay whole.
         int needed = 0;
         for (const QString& part : parts)
-            needed += sm.horizontalAdvance(QString(part).replace(u'\n', u' ')) + 8;
+            needed += advance(part, small) + 8;
         int over = std::max(0, needed - 8 - (r.right() - x));
         for (qsizetype i = 0; i < parts.size(); ++i) {
             if (x >= r.right())
                 break;
             int room = r.right() - x;
             if (i == 0 && over > 0 && parts.size() > 1) {
-                const int whole = sm.horizontalAdvance(QString(parts.at(0)).replace(u'\n', u' '));
-                room = std::min(room, std::max(sm.horizontalAdvance(QStringLiteral("/…")), whole - over));
+                const int whole = advance(parts.at(0), small);
+                room = std::min(room, std::max(advance(QStringLiteral("/…"), small), whole - over));
             }
             x += drawLine(p, QRect(x, top, room, h), parts.at(i), small, tertiary) + 8;
         }
