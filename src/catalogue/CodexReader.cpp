@@ -178,6 +178,46 @@ QString callDetail(object payload)
 
 } // namespace
 
+// What a record's head tells the scan: it reads the session header and
+// the response items that are messages; any other record (its first
+// "type" another one, or a response item whose payload's first "type" is
+// not "message") gives nothing.
+JsonHead::Verdict Scanner::codexHead(const char* data, size_t size)
+{
+    using JsonHead::Reader;
+    using JsonHead::Verdict;
+    const auto verdictOf = [](Reader::Step step) {
+        return step == Reader::Step::end ? Verdict::skip : Verdict::unknown;
+    };
+    Reader head(data, size);
+    // The first "payload" is the one the scan reads: it must not come
+    // before the type, where it would be stepped over.
+    if (const auto step = JsonHead::find(head, "type"sv, "payload"sv); step != Reader::Step::member)
+        return verdictOf(step);
+    if (head.kind() != Reader::Kind::string)
+        return Verdict::skip;
+    std::string_view type;
+    if (!head.string(type))
+        return Verdict::unknown;
+    if (type == "session_meta"sv)
+        return Verdict::read;
+    if (type != "response_item"sv)
+        return Verdict::skip;
+    if (const auto step = JsonHead::find(head, "payload"sv); step != Reader::Step::member)
+        return verdictOf(step);
+    if (head.kind() != Reader::Kind::object)
+        return Verdict::skip;
+    head.enter();
+    if (const auto step = JsonHead::find(head, "type"sv); step != Reader::Step::member)
+        return verdictOf(step);
+    if (head.kind() != Reader::Kind::string)
+        return Verdict::skip;
+    std::string_view item;
+    if (!head.string(item))
+        return Verdict::unknown;
+    return item == "message"sv ? Verdict::read : Verdict::skip;
+}
+
 void Scanner::loadCodexTitles()
 {
     QHash<QString, QString> titles;
@@ -218,7 +258,8 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
     bool headerSeen = false;
 
     forEachFileLine(path, [&](const char* data, size_t size) {
-        if (!mayMatterToScan(data, size))
+        const JsonHead::Verdict head = codexHead(data, size);
+        if (head == JsonHead::Verdict::skip || (head == JsonHead::Verdict::unknown && !mayMatterToScan(data, size)))
             return;
         const auto record = parseRecord(data, size);
         if (!record)

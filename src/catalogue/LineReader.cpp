@@ -86,13 +86,14 @@ void forEachFileLine(const QString& path, const std::function<void(const char* d
     // Each thread reads into its own buffer, kept from file to file: no
     // mapping set up and torn down per file. A line longer than the buffer
     // can grow to is read through a mapping instead.
-    constexpr size_t kChunk = size_t(1) << 20;
+    constexpr size_t kChunk = size_t(256) << 10;
     constexpr size_t kLongest = size_t(8) << 20;
     thread_local std::vector<char> buffer;
     if (buffer.size() < kChunk)
         buffer.resize(kChunk);
     size_t have = 0;
     size_t base = 0; // the file offset of buffer[0]
+    size_t seen = 0; // bytes from buffer[0] known to hold no line feed
     for (;;) {
         if (have == buffer.size()) {
             if (buffer.size() >= kLongest) {
@@ -109,20 +110,23 @@ void forEachFileLine(const QString& path, const std::function<void(const char* d
             have += size_t(n);
         const char* const data = buffer.data();
         size_t off = 0;
-        while (off < have) {
-            const void* nl = std::memchr(data + off, '\n', have - off);
+        size_t from = seen;
+        while (from < have) {
+            const void* nl = std::memchr(data + from, '\n', have - from);
             if (!nl)
                 break;
             const size_t stop = size_t(static_cast<const char*>(nl) - data);
             if (stop > off)
                 body(data + off, stop - off);
             off = stop + 1;
+            from = off;
         }
         if (end) {
             if (off < have)
                 body(data + off, have - off);
             break;
         }
+        seen = have - off;
         if (off > 0) {
             std::memmove(buffer.data(), data + off, have - off);
             have -= off;

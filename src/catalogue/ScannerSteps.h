@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "catalogue/JsonHead.h"
 #include "catalogue/Scanner.h"
 #include "catalogue/SessionInfo.h"
 
@@ -53,6 +54,12 @@ QString baseName(const QString& path);
 // The blank-trimmed text (Unicode white space and line breaks).
 QString trimmed(const QString& text);
 bool isBlank(std::string_view utf8);
+
+// What the head of one line of a Claude or a Codex log tells its scan:
+// `skip` for a record the scan has no use for, whatever follows its head
+// (a tool output, reasoning, an attachment), `read` for one it parses.
+JsonHead::Verdict claudeHead(const char* data, size_t size);
+JsonHead::Verdict codexHead(const char* data, size_t size);
 
 // Transcript readers of one file each.
 QList<Entry> transcriptClaude(const QString& path);

@@ -43,11 +43,19 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
         QByteArray data;
         QList<QByteArray> lines;
     };
+    // Lines about the size of the reader's buffer, and across the refills
+    // of a buffer grown for a long line.
+    Case sized;
+    char fill = 'a';
+    for (const int size : {1, 262143, 262144, 262145, 3, 600000, 1048577, 10, 524288, 7}) {
+        sized.lines.append(QByteArray(size, fill++));
+        sized.data += sized.lines.back() + '\n';
+    }
     const Case cases[] = {
-        {"a\r\nb\r\n", {"a\r", "b\r"}}, {"\n\n\n", {}}, {"", {}}, {"one\n\ntwo", {"one", "two"}}, {"x", {"x"}},
+        {"a\r\nb\r\n", {"a\r", "b\r"}}, {"\n\n\n", {}}, {"", {}}, {"one\n\ntwo", {"one", "two"}}, {"x", {"x"}}, sized,
     };
     for (const Case& c : cases)
-        EXPECT_EQ(linesOf(tempFile(c.data)), c.lines) << c.data.toStdString();
+        EXPECT_EQ(linesOf(tempFile(c.data)), c.lines) << c.data.left(40).toStdString();
     EXPECT_TRUE(linesOf(QStringLiteral("/nonexistent/file.jsonl")).isEmpty());
     EXPECT_TRUE(linesOf(Sandbox::current().root()).isEmpty()); // a folder
     QList<QByteArray> fromPipe{"not read"};
