@@ -299,15 +299,23 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     info.inOrigin = true;
     info.archived = false;
 
-    forEachFileLine(path, [&](const char* data, size_t size) {
-        if (claudeHead(data, size) == JsonHead::Verdict::skip)
-            return;
-        if (size > kShortLine) {
-            if (ByteSearch::contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
+    // A long line holding a tool result is dropped whatever else it holds;
+    // so is a line whose start does: it is longer still.
+    const auto toolResult = [](const char* data, size_t size) {
+        return size > kShortLine && ByteSearch::contains(data, size, "\"tool_result\""sv);
+    };
+    forEachFileLine(
+        path,
+        [&](const char* data, size_t size) {
+            if (claudeHead(data, size) == JsonHead::Verdict::skip)
                 return;
-        }
-        processLine(data, size, state);
-    });
+            if (toolResult(data, size) || (size > kShortLine && !hasScannedType(data, size)))
+                return;
+            processLine(data, size, state);
+        },
+        [&](const char* data, size_t size) {
+            return claudeHead(data, size) == JsonHead::Verdict::skip || toolResult(data, size);
+        });
 
     if (info.userCount == 0 && info.assistantCount == 0 && info.aiTitle.isEmpty())
         return std::nullopt;

@@ -139,8 +139,8 @@ private:
         const __m128i escape = _mm_set1_epi8('\\');
         for (; end - p >= 16; p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const unsigned hits = unsigned(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, escape))));
+            const unsigned hits =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, escape))));
             if (hits)
                 return p + __builtin_ctz(hits);
         }
@@ -210,7 +210,10 @@ private:
         return nullptr;
     }
 
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isBlank(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
 
     void blanks()
     {

@@ -19,6 +19,12 @@
 // thread's own buffer (kept from file to file); a line is valid only during
 // its call. A file cut short meanwhile just ends early.
 void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body);
+// The same, where `passOver` is asked about the start of each line that
+// runs past the end of the buffer (at least its first 4 KB): a line it
+// answers true for is dropped as it is read, never gathered whole, and
+// `body` does not see it.
+void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body,
+                     const std::function<bool(const char* data, size_t size)>& passOver);
 
 // The ISO-8601 reader behind parseDate(), on raw UTF-8 bytes.
 std::optional<QDateTime> parseDateBytes(std::string_view text);

@@ -131,7 +131,8 @@ TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
     // Records made of members in any order, with blanks, escapes, repeated
     // keys, nested values, and some cut short or broken: whatever the head
     // decides, the parse of a record agrees.
-    const char* const keys[] = {"type", "type", "type", "payload", "payload", "timestamp", "x", "ty\\u0070e", "message"};
+    const char* const keys[] = {"type",      "type", "type",       "payload", "payload",
+                                "timestamp", "x",    "ty\\u0070e", "message"};
     const char* const values[] = {
         "\"user\"",
         "\"assistant\"",
@@ -169,7 +170,8 @@ TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
         for (int m = 0; m < members; ++m) {
             if (m > 0)
                 line += std::string(pick(blanks)) + ",";
-            line += std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
+            line +=
+                std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
         }
         line += std::string(pick(blanks)) + "}";
         switch (rng() % 10) {
