@@ -224,7 +224,7 @@ void CodeEditor::selectionChanged()
 
 bool CodeEditor::passPending() const
 {
-    return m_pending.isActive() || m_passRunning;
+    return m_pending.isActive() || m_passRunning || textView()->isLoading();
 }
 
 void CodeEditor::highlight()
