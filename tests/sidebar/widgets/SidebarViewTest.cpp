@@ -405,7 +405,7 @@ TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
 
     sessions[1].prompts << u"una más"_s;
     list(sessions);
-    QTRY_COMPARE_WITH_TIMEOUT(view->layouts(), layouts + 1, 20000);
+    ASSERT_TRUE(waitFor([&] { return view->layouts() == layouts + 1; }, 20000)) << view->layouts() - layouts;
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), model->rowOf(u"b"_s));
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), model->rowOf(u"b"_s));
@@ -418,7 +418,7 @@ TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
     list(sessions);
     sessions.removeAt(0);
     list(sessions);
-    QTRY_COMPARE_WITH_TIMEOUT(view->layouts(), layouts + 1, 20000);
+    ASSERT_TRUE(waitFor([&] { return view->layouts() == layouts + 1; }, 20000)) << view->layouts() - layouts;
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(view->layouts(), layouts + 1);
@@ -431,9 +431,10 @@ TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
     // A rename re-sorts nothing and repaints its row; a pin moves it up.
     changed.clear();
     store->rename(sessions[0], u"Nombre <b>nuevo</b>"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 20000);
+    ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }, 20000)) << changed.count();
     setOrg(u"c"_s, [](Org& o) { o.pinned = true; });
-    QTRY_COMPARE_WITH_TIMEOUT(ids(), storeIds(), 20000);
+    ASSERT_TRUE(waitFor([&] { return ids() == storeIds(); }, 20000))
+        << ids().join(u' ').toStdString() << " / " << storeIds().join(u' ').toStdString();
     EXPECT_EQ(ids().first(), u"c"_s);
     EXPECT_EQ(resets.count(), 0);
     // The counts follow as well.
@@ -454,7 +455,7 @@ TEST_F(SidebarViewTest, TheEmptyChatGPTListShowsTheHelpAndASearchShowsNoResults)
     EXPECT_FALSE(view->emptyView()->isVisible());
 
     list({three().first()}); // Claude only
-    QTRY_VERIFY_WITH_TIMEOUT(view->emptyView()->isVisible(), 20000);
+    ASSERT_TRUE(waitFor([&] { return view->emptyView()->isVisible(); }, 20000));
     EXPECT_TRUE(help->isVisible());
     view->setSearch(u"algo"_s);
     settle();
@@ -491,10 +492,11 @@ TEST_F(SidebarViewTest, TheListBoxEasesToANewlySelectedRow)
     view->setSelection(u"s29"_s);
     view->sync();
     EXPECT_EQ(bar->value(), 0); // the ease starts where the list is
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 20000);
+    ASSERT_TRUE(waitFor([&] { return bar->value() == bar->maximum(); }, 20000))
+        << bar->value() << " / " << bar->maximum();
     view->setSelection(u"s00"_s);
     view->sync();
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 20000);
+    ASSERT_TRUE(waitFor([&] { return bar->value() == 0; }, 20000)) << bar->value();
 }
 
 // A next step shows behind one arrow, and typing it in the detail repaints
