@@ -373,6 +373,51 @@ TEST(TerminalSession, SubmitIsDroppedWhenTheSessionIsGone)
     SUCCEED();
 }
 
+// The terminal's thread is busy parsing, or still writing a paste the
+// program does not read, when the session goes: nothing it does afterwards
+// may touch the freed session, and the program still ends.
+TEST(TerminalSession, DestroyedWhileOutputFloodsOrAPasteIsWritten)
+{
+    useShell();
+    struct Row
+    {
+        const char* command;
+        qsizetype pasted; // characters typed just before the session goes
+        bool floods;      // the program writes without end
+        bool moves;       // the screen goes on changing after the paste
+    };
+    const std::vector<Row> rows = {
+        {"yes", 0, true, false},                    // output only
+        {"yes", 4 << 20, true, true},               // a paste waits behind a full input queue
+        {"stty -echo; cat", 4 << 20, false, false}, // cat reads the paste while it is written
+        {"cat", 4 << 20, false, true},              // the paste comes back as a flood of echo
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command);
+        auto* s = new TerminalSession(QStringLiteral("tab"));
+        s->start(Sandbox::current().home(), QString::fromUtf8(r.command));
+        ASSERT_TRUE(waitFor([&] { return s->busy(); }));
+        if (r.floods) {
+            ASSERT_TRUE(waitFor([&] { return screenText(*s).count(QStringLiteral("y\n")) > 10; }));
+        }
+        const pid_t shell = s->shellPid();
+        int changes = 0;
+        QObject::connect(s, &TerminalSession::screenChanged, [&] { ++changes; });
+        if (r.pasted > 0)
+            s->type(QString(r.pasted, u'a'), false);
+        if (r.moves) {
+            ASSERT_TRUE(waitFor([&] { return changes > 0; }));
+        }
+        delete s;
+        // Whatever the thread posted before it was stopped is dropped with the session.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(waitFor([&] { return !running(shell); }, 20000));
+    }
+}
+
 TEST(TerminalSession, DropsArePastedWhileAToolIsBusyAndTypedOtherwise)
 {
     useShell();
