@@ -22,7 +22,8 @@ std::string busyOutput(int rows)
         out += "\x1b[1;4mnegrita\x1b[0m \x1b[3mcursiva\x1b[0m \x1b[2mtenue\x1b[0m \x1b[9mtachado\x1b[0m ";
         out += "\x1b[21mdoble\x1b[0m \x1b[7minverso\x1b[0m \x1b[48;5;" + std::to_string(r * 7 % 256) + "mfondo\x1b[0m ";
         out += "\x1b]8;;http://example.com\x1b\\enlace\x1b]8;;\x1b\\ \xe6\xbc\xa2\xe5\xad\x97 e\xcc\x81 ";
-        out += "\xf0\x9f\x98\x80 \xe2\x94\x80\xe2\x94\x82 \xc3\xb1" "and\xc3\xba";
+        out += "\xf0\x9f\x98\x80 \xe2\x94\x80\xe2\x94\x82 \xc3\xb1"
+               "and\xc3\xba";
         if (r + 1 < rows)
             out += "\r\n";
     }
