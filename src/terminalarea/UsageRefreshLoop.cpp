@@ -10,9 +10,9 @@ UsageRefreshLoop::UsageRefreshLoop(Store& store, UsageStore& usage, int interval
     m_pause.setSingleShot(true);
     m_pause.setInterval(intervalMs);
     connect(&m_pause, &QTimer::timeout, this, &UsageRefreshLoop::pass);
-    m_firstRescan.setSingleShot(true);
-    m_firstRescan.setInterval(kFirstStartWaitMs);
-    connect(&m_firstRescan, &QTimer::timeout, this, &UsageRefreshLoop::pass);
+    m_firstList.setSingleShot(true);
+    m_firstList.setInterval(kFirstListWaitMs);
+    connect(&m_firstList, &QTimer::timeout, this, &UsageRefreshLoop::pass);
 }
 
 UsageRefreshLoop::~UsageRefreshLoop()
@@ -26,8 +26,10 @@ void UsageRefreshLoop::start()
         return;
     m_running = true;
     if (m_store.loading() && m_store.sessions().isEmpty()) {
+        // The cached list comes first; without a cache, the first rescan's.
+        m_cached = connect(&m_store, &Store::cacheRead, this, &UsageRefreshLoop::pass);
         m_rescanned = connect(&m_store, &Store::rescanFinished, this, &UsageRefreshLoop::pass);
-        m_firstRescan.start();
+        m_firstList.start();
         return;
     }
     pass();
@@ -38,18 +40,19 @@ void UsageRefreshLoop::stop()
     m_running = false;
     m_pause.stop();
     disconnect(m_waiting);
-    stopWaitingForTheFirstRescan();
+    stopWaitingForTheFirstList();
 }
 
-void UsageRefreshLoop::stopWaitingForTheFirstRescan()
+void UsageRefreshLoop::stopWaitingForTheFirstList()
 {
+    disconnect(m_cached);
     disconnect(m_rescanned);
-    m_firstRescan.stop();
+    m_firstList.stop();
 }
 
 void UsageRefreshLoop::pass()
 {
-    stopWaitingForTheFirstRescan();
+    stopWaitingForTheFirstList();
     if (!m_running)
         return;
     m_usage.refresh(false);

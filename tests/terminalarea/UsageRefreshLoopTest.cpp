@@ -119,9 +119,9 @@ TEST(UsageRefreshLoop, StoppingWhileAReadingRunsPostsNothing)
 }
 
 // Started while the store reads its first list, the loop reads the usage
-// only once the store's first rescan is published, with a cached list to
-// show first or without.
-TEST(UsageRefreshLoop, AtStartTheFirstReadingWaitsForTheStoresFirstRescan)
+// only once that list is in: the cached one, or without a cache the first
+// rescan's.
+TEST(UsageRefreshLoop, AtStartTheFirstReadingWaitsForTheStoresFirstList)
 {
     L10n::setLanguage(QStringLiteral("es"));
     writeLimits(QDateTime::currentDateTime());
@@ -140,16 +140,16 @@ TEST(UsageRefreshLoop, AtStartTheFirstReadingWaitsForTheStoresFirstRescan)
         UsageStore usage;
         UsageRefreshLoop loop(store, usage, 50);
         QSignalSpy passes(&loop, &UsageRefreshLoop::passFinished);
-        std::optional<bool> rescannedAtFirstReading;
+        std::optional<bool> listedAtFirstReading;
         QObject::connect(&usage, &UsageStore::loadingChanged, &loop, [&](bool loading) {
-            if (loading && !rescannedAtFirstReading)
-                rescannedAtFirstReading = !store.loading();
+            if (loading && !listedAtFirstReading)
+                listedAtFirstReading = !store.loading() || !store.sessions().isEmpty();
         });
         loop.start();
         EXPECT_TRUE(loop.running()) << cached;
         EXPECT_FALSE(usage.loading()) << cached;
         ASSERT_TRUE(waitFor([&] { return passes.size() >= 1; })) << cached;
-        EXPECT_EQ(rescannedAtFirstReading, true) << cached;
+        EXPECT_EQ(listedAtFirstReading, true) << cached;
         loop.stop();
         ASSERT_TRUE(waitForRescan(store));
     }
