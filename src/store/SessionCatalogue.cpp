@@ -182,8 +182,13 @@ void SessionCatalogue::setCache(const ScanCacheMap& cache, QList<SessionInfo> se
     // The file no longer matches what the next rescan starts from: let that
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
+    // As a rescan's list: only sessions the change set brings can lack a
+    // search text (a search builds any other missing one itself).
+    QList<SessionInfo> added;
+    for (const QString& id : changes.added)
+        added << changes.records.value(id);
     replaceSessions(cache, std::move(sessions), changes);
-    prepareSearch();
+    prepareSearch(&added);
 }
 
 void SessionCatalogue::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions,
