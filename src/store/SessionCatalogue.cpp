@@ -321,6 +321,12 @@ bool SessionCatalogue::matchesSearch(const SessionInfo& session, const QStringLi
     return m_list.index().match({SearchIndex::Item{&session, &org}}, pieces).front() != 0;
 }
 
+std::vector<char> SessionCatalogue::matchSearch(const std::vector<const SessionInfo*>& sessions,
+                                                const QStringList& pieces)
+{
+    return m_list.matching(sessions, m_org, pieces);
+}
+
 bool SessionCatalogue::hasSavedCodexSession(const QString& folder) const
 {
     for (const SessionInfo& s : m_sessions) {
