@@ -551,3 +551,59 @@ TEST_F(SidebarViewTest, ASmartRowFollowsItsRunnerAtOnce)
     EXPECT_TRUE(drawnTexts(view->liveList(), id).contains(u"Arregla el test"_s));
     view->liveList()->viewport()->removeEventFilter(&count);
 }
+
+// The rows follow narrower and wider searches with the records as they
+// stand, also when a change set and a search land in one event-loop turn.
+TEST_F(SidebarViewTest, SearchesListTheRecordsAsTheyStandAfterChanges)
+{
+    QList<SessionInfo> sessions = three();
+    list(sessions);
+    show();
+    LiveListModel* model = view->liveList()->liveModel();
+    const auto ids = [&] {
+        QStringList out;
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->idAt(i);
+        return out;
+    };
+    struct Step
+    {
+        const char* name;
+        QString prompt; // the second session's new first prompt, if any
+        QString search;
+        QStringList ids;
+    };
+    const QStringList all{u"a"_s, u"b"_s, u"c"_s};
+    const QList<Step> steps{
+        {"a change and a search in one turn", u"segunda cambiada"_s, u"a"_s, all},
+        {"a narrower search", QString(), u"cambiada"_s, {u"b"_s}},
+        {"a change while searching", u"segunda cambiada otra vez"_s, u"cambiada"_s, {u"b"_s}},
+        {"the search cleared in the turn of a change", u"segunda vuelta"_s, QString(), all},
+        {"a wider search after a narrower one", QString(), u"vuelta"_s, {u"b"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        if (!step.prompt.isEmpty()) {
+            sessions[1].firstPrompt = step.prompt;
+            sessions[1].prompts = {step.prompt};
+            list(sessions);
+        }
+        view->setSearch(step.search);
+        settle();
+        EXPECT_EQ(ids(), step.ids);
+        const SessionRef b = model->sessionAt(model->rowOf(u"b"_s));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->firstPrompt, sessions[1].firstPrompt);
+        // A changed record repaints its row.
+        if (!step.prompt.isEmpty()) {
+            const int row = model->rowOf(u"b"_s);
+            bool repainted = resets.count() > 0;
+            for (const QList<QVariant>& args : changed)
+                repainted =
+                    repainted || (args.at(0).toModelIndex().row() <= row && row <= args.at(1).toModelIndex().row());
+            EXPECT_TRUE(repainted);
+        }
+    }
+}
