@@ -73,8 +73,8 @@ TEST(FileTreeModelTest, ANewListingOfTheFolderIsTakenRowByRow)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + u"/p"_s;
-    for (const QString& rel : {u"src/a.py"_s, u"src/b.py"_s, u"src/lib/c.py"_s, u"docs/x.md"_s, u"README.md"_s,
-                               u"z.txt"_s})
+    for (const QString& rel :
+         {u"src/a.py"_s, u"src/b.py"_s, u"src/lib/c.py"_s, u"docs/x.md"_s, u"README.md"_s, u"z.txt"_s})
         ASSERT_TRUE(put(root + u'/' + rel));
 
     FileTreeModel model;
