@@ -98,12 +98,20 @@ void CodeWorkspaceModel::wireFiles()
     m_files.hooks.save = [this] { (void)save(); };
     m_files.hooks.closeTab = [this](const QString& tab, bool saving) { closeTab(tab, saving); };
     m_files.hooks.reloadVersions = [this] { reloadVersions(); };
-    m_files.hooks.copyInBackground = [this](const QString& from, const QString& to, std::function<void(bool)> done) {
-        inBackground<bool>([from, to] { return ProjectFiles::copyItem(from, to); },
-                           [this, done = std::move(done)](bool copied) {
-                               done(copied);
-                               Q_EMIT updated();
-                           });
+    // The copy and the listing of the tree that shows it both run on the
+    // pool; the window only takes the new rows.
+    m_files.hooks.copyInBackground = [this](const QString& from, const QString& to,
+                                            std::function<void(bool, const QList<FileNode>&)> done) {
+        const QString root = m_files.root;
+        inBackground<std::pair<bool, QList<FileNode>>>(
+            [from, to, root] {
+                const bool copied = ProjectFiles::copyItem(from, to);
+                return std::pair{copied, ProjectFiles::listTree(root)};
+            },
+            [this, done = std::move(done)](const std::pair<bool, QList<FileNode>>& result) {
+                done(result.first, result.second);
+                Q_EMIT updated();
+            });
     };
 }
 

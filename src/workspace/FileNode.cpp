@@ -2,11 +2,15 @@
 #include "workspace/FileNode.h"
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QCollator>
-#include <QDir>
 #include <QFile>
 #include <QHashFunctions>
 #include <QLocale>
@@ -17,6 +21,9 @@ struct Entry
 {
     QString name;
     QString path;
+    // The entry itself (a link is not followed) is a folder; an entry
+    // whose status cannot be read counts as a file.
+    bool isDir = false;
 };
 
 // The order of the desktop's file browser: case ignored, digit runs by value,
@@ -31,20 +38,21 @@ void sortByName(QList<Entry>& entries)
     QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return collator.compare(a.name, b.name) < 0; });
-}
-
-// Whether the entry itself (a link is not followed) is a folder; an entry
-// whose status cannot be read counts as a file.
-bool isFolder(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode);
+    // Each name's sort key is made once; comparing two keys is far cheaper
+    // than comparing the two names again at every step of the sort.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(entries.size()));
+    for (const Entry& entry : std::as_const(entries))
+        keys.push_back(collator.sortKey(entry.name));
+    std::vector<qsizetype> order(size_t(entries.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    QList<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(entries[i]));
+    entries = std::move(sorted);
 }
 
 } // namespace
@@ -66,17 +74,26 @@ QList<FileNode> FileNode::load(const QString& folder, int depth, int& budget)
     if (depth > maxDepth || budget < 1)
         return {};
 
-    QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
+    // Hidden entries are listed; "." and ".." are not entries. Whether an
+    // entry is a folder is asked relative to the open folder, without
+    // walking its whole path again.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+    if (!dir)
         return {};
-    // Hidden entries are listed; "." and ".." are not entries.
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     QList<Entry> entries;
-    entries.reserve(names.size());
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (const QString& name : names)
-        entries.append({name, prefix + name});
+    while (const dirent* item = ::readdir(dir.get())) {
+        const char* raw = item->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        struct stat st
+        {
+        };
+        const bool folderEntry =
+            ::fstatat(::dirfd(dir.get()), raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        const QString name = QFile::decodeName(raw);
+        entries.append({name, prefix + name, folderEntry});
+    }
     sortByName(entries);
 
     QList<FileNode> folders;
@@ -90,7 +107,7 @@ QList<FileNode> FileNode::load(const QString& folder, int depth, int& budget)
         FileNode node;
         node.id = entry.path;
         node.name = entry.name;
-        node.isDir = isFolder(entry.path);
+        node.isDir = entry.isDir;
         if (node.isDir) {
             node.children = load(entry.path, depth + 1, budget);
             folders.append(std::move(node));

@@ -158,10 +158,15 @@ bool ProjectFiles::hasUnsavedEdits() const
     return text != original;
 }
 
-void ProjectFiles::reloadTree()
+QList<FileNode> ProjectFiles::listTree(const QString& root)
 {
     int budget = FileNode::defaultBudget;
-    tree = FileNode::load(root, 0, budget);
+    return FileNode::load(root, 0, budget);
+}
+
+void ProjectFiles::reloadTree()
+{
+    tree = listTree(root);
 }
 
 bool ProjectFiles::createItem(const QString& name, const QString& folder, bool isFolder)
@@ -274,9 +279,9 @@ void ProjectFiles::paste(const QString& folder)
         // A large folder takes long to copy: the copy goes away from the
         // window, and its outcome is applied when it ends.
         message = tr_("Copiando…");
-        hooks.copyInBackground(clip.url, destination, [this](bool copied) {
+        hooks.copyInBackground(clip.url, destination, [this](bool copied, const QList<FileNode>& listed) {
             message = copied ? tr_("Copiado") : tr_("No se pudo pegar");
-            reloadTree();
+            tree = listed;
             if (hooks.reloadVersions)
                 hooks.reloadVersions();
         });

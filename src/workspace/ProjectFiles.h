@@ -48,10 +48,12 @@ struct ProjectFiles
         std::function<void(const QString& path)> putFileOnClipboard;
         // Moves an item to the user's Trash. Unset: Trash::move.
         std::function<bool(const QString& path)> moveToTrash;
-        // Copies an item away from the calling thread and calls `done` on
-        // it again with the outcome. Unset: the copy runs before paste()
+        // Copies an item away from the calling thread, lists the project
+        // again there (listTree) and calls `done` on the calling thread with
+        // the outcome and the new tree. Unset: the copy runs before paste()
         // returns.
-        std::function<void(const QString& from, const QString& to, std::function<void(bool copied)> done)>
+        std::function<void(const QString& from, const QString& to,
+                           std::function<void(bool copied, const QList<FileNode>& tree)> done)>
             copyInBackground;
     };
 
@@ -70,6 +72,9 @@ struct ProjectFiles
 
     // Lists the project folder again (depth 0, a fresh budget) into `tree`.
     void reloadTree();
+    // The tree of the project folder `root` as reloadTree() lists it. Safe
+    // on any thread.
+    static QList<FileNode> listTree(const QString& root);
 
     // Creates a file or a folder from a typed name or relative path below
     // `folder`; a new file is opened, an existing one is opened unchanged.

@@ -461,11 +461,15 @@ TEST_F(ProjectFilesTest, ReferencesGoToTheChatOrTheClipboard)
 TEST_F(ProjectFilesTest, ACopyInTheBackgroundSaysSoUntilItEnds)
 {
     file("src/a.py", "x");
-    std::function<void(bool)> finish;
+    std::function<void()> finish;
     QStringList asked;
-    ws.hooks.copyInBackground = [&](const QString& from, const QString& to, std::function<void(bool)> done) {
+    ws.hooks.copyInBackground = [&](const QString& from, const QString& to,
+                                    std::function<void(bool, const QList<FileNode>&)> done) {
         asked = {from, to};
-        finish = [from, to, done](bool) { done(ProjectFiles::copyItem(from, to)); };
+        finish = [this, from, to, done] {
+            const bool copied = ProjectFiles::copyItem(from, to);
+            done(copied, ProjectFiles::listTree(root));
+        };
     };
     ws.clipboardItem = FileClip{root + "/src", false};
     ws.paste(root);
@@ -474,8 +478,10 @@ TEST_F(ProjectFilesTest, ACopyInTheBackgroundSaysSoUntilItEnds)
     EXPECT_FALSE(QFileInfo::exists(root + "/src copia"));
     const int before = reloads;
     ASSERT_TRUE(finish);
-    finish(true);
+    finish();
     EXPECT_EQ(ws.message, QString("Copiado"));
+    // The tree listed with the copy is the one shown.
+    EXPECT_TRUE(treeHas(root + "/src copia/a.py"));
     EXPECT_EQ(readFile(root + "/src copia/a.py"), QByteArray("x"));
     EXPECT_EQ(reloads, before + 1);
     EXPECT_TRUE(ws.clipboardItem) << "a copy can be pasted again";

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,8 +16,10 @@
 // per FileNode, folders holding their children. Rows carry the name
 // (plain text), the node's symbol, the change mark of TreeMarks with its
 // colour and help, and the path (PathRole). Folders take no selection.
-// The tree is always replaced whole; views keep their open folders and
-// selection by path across a replacement.
+// A new tree of the same root is taken in place: rows that went are
+// removed and rows that came are inserted, folder by folder, so views keep
+// their open folders, selection and scroll position; only a new root
+// replaces the rows whole.
 class FileTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -27,9 +33,10 @@ public:
     };
 
     explicit FileTreeModel(QObject* parent = nullptr);
+    ~FileTreeModel() override;
 
-    // Replaces the rows when the tree or the root changed, and repaints the
-    // marks when only the changed files did.
+    // Takes the tree in place (or whole when the root changed), and
+    // repaints the marks when the changed files did.
     void setTree(const QString& root, const QList<FileNode>& tree, const QMap<QString, QString>& changed);
 
     QModelIndex indexForPath(const QString& path) const;
@@ -41,19 +48,26 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    struct Row
+    // One row: its node without the children (a folder keeps an empty
+    // list), its place and its own rows.
+    struct Item
     {
-        const FileNode* node = nullptr;
-        int parent = -1; // index into m_rows
-        int row = 0;     // position among its siblings
-        QList<int> children;
+        FileNode node;
+        Item* parent = nullptr;
+        int row = 0;
+        std::vector<std::unique_ptr<Item>> children;
     };
-    void add(const QList<FileNode>& nodes, int parent, QList<int>& into);
+
+    static const Item* itemOf(const QModelIndex& index);
+    QModelIndex indexOf(Item* item) const;
+    std::unique_ptr<Item> make(const FileNode& node, Item* parent, int row);
+    void forget(const Item& item);
+    void update(Item& folder, const QList<FileNode>& nodes);
+    void touchMarks(Item& folder);
 
     QString m_root;
     QList<FileNode> m_tree;
     QMap<QString, QString> m_changed;
-    QList<Row> m_rows;
-    QList<int> m_top;
-    QHash<QString, int> m_byPath;
+    Item m_top;
+    QHash<QString, Item*> m_byPath;
 };

@@ -39,11 +39,13 @@ const QHash<QString, QString>& themeNames()
 class TintedSymbol final : public QIconEngine
 {
 public:
-    explicit TintedSymbol(QString path) : m_path(std::move(path)) {}
+    explicit TintedSymbol(QString path) : m_path(std::move(path)), m_null(!QFile::exists(m_path)) {}
 
     QIconEngine* clone() const override { return new TintedSymbol(m_path); }
     QString key() const override { return QStringLiteral("qv-tinted-symbol"); }
-    bool isNull() override { return !QFile::exists(m_path); }
+    // The symbols are built into the program: whether one is there is
+    // known once (views ask at every paint of every row).
+    bool isNull() override { return m_null; }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -105,6 +107,7 @@ public:
 
 private:
     QString m_path;
+    bool m_null;
 };
 
 } // namespace

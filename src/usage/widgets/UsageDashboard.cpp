@@ -84,14 +84,22 @@ QFrame* divider(QWidget* parent)
 class ModelBar final : public QWidget
 {
 public:
-    ModelBar(const QColor& colour, double share, QWidget* parent) : QWidget(parent), m_colour(colour), m_share(share)
+    ModelBar(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour)
     {
         setFixedHeight(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setProperty("share", share);
     }
 
     double fillWidth() const { return std::max(width() * m_share, 4.0); }
+    void setShare(double share)
+    {
+        if (share == m_share && property("share").isValid())
+            return;
+        m_share = share;
+        setProperty("share", share);
+        setProperty("fillWidth", fillWidth());
+        update();
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { setProperty("fillWidth", fillWidth()); }
@@ -106,7 +114,7 @@ protected:
 
 private:
     QColor m_colour;
-    double m_share;
+    double m_share = 0;
 };
 
 // A card's background: the family's colour at 0.11 in a rounded rectangle.
@@ -226,6 +234,13 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     auto* rows = new QVBoxLayout(m_modelRows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
+    for (Family family : {Family::claude, Family::openai}) {
+        const QString name = family == Family::claude ? u"Claude"_s : u"ChatGPT"_s;
+        QLabel*& none = m_none[int(family)];
+        none = caption(tr_("%1: sin uso en este periodo").arg(name), m_modelRows);
+        none->setVisible(false);
+        rows->addWidget(none);
+    }
     m_contentLayout->addWidget(m_modelRows);
     m_contentLayout->addStretch(1);
 
@@ -266,7 +281,7 @@ void UsageDashboard::setDays(int days)
     m_days = days;
     m_periods->button(days)->setChecked(true);
     paintPeriods();
-    rebuild(chart);
+    showPeriod(chart);
 }
 
 void UsageDashboard::showEvent(QShowEvent* event)
@@ -299,10 +314,10 @@ void UsageDashboard::paintPeriods()
     }
 }
 
-void UsageDashboard::rebuild(bool chart)
+void UsageDashboard::rebuild()
 {
     setUpdatesEnabled(false);
-    // Cards.
+    // The cards' structure follows the snapshot's limits.
     QLayout* cards = m_cards->layout();
     while (QLayoutItem* item = cards->takeAt(0)) {
         delete item->widget();
@@ -310,18 +325,9 @@ void UsageDashboard::rebuild(bool chart)
     }
     cards->addWidget(summary(Family::claude));
     cards->addWidget(summary(Family::openai));
-
-    // Model rows.
-    QLayout* rows = m_modelRows->layout();
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    models(Family::claude);
-    models(Family::openai);
-
-    if (chart)
-        buildChart();
+    // A new chart: its texts take the palette's colours when made.
+    buildChart();
+    showPeriod(false);
 
     const UsageSnapshot& s = m_usage.snapshot();
     m_updated->setText(
@@ -331,10 +337,22 @@ void UsageDashboard::rebuild(bool chart)
     setUpdatesEnabled(true);
 }
 
+void UsageDashboard::showPeriod(bool chart)
+{
+    setUpdatesEnabled(false);
+    fillCard(Family::claude);
+    fillCard(Family::openai);
+    models(Family::claude);
+    models(Family::openai);
+    if (chart)
+        fillChart();
+    setUpdatesEnabled(true);
+}
+
 QWidget* UsageDashboard::summary(Family family)
 {
     const UsageSnapshot& s = m_usage.snapshot();
-    const UsageTotals t = s.totals(family, m_days, QDateTime::currentDateTime());
+    CardValues& values = m_cardValues[int(family)];
     const QString key = familyKey(family);
     auto* card = new Card(familyColour(family), m_cards);
     card->setObjectName(u"card-"_s + key);
@@ -347,24 +365,26 @@ QWidget* UsageDashboard::summary(Family family)
     titlePalette.setColor(QPalette::WindowText, familyColour(family));
     title->setPalette(titlePalette);
     stack->addWidget(title);
-    auto* total = plain(formatTokens(newTokens(t)), Theme::systemFont(34, QFont::Bold), card);
-    total->setObjectName(u"tokens"_s);
-    stack->addWidget(total);
-    auto* replies = caption(tr_("tokens nuevos en %1 respuestas").arg(t.replies), card);
-    replies->setObjectName(u"replies"_s);
-    stack->addWidget(replies);
+    values.total = plain(QString(), Theme::systemFont(34, QFont::Bold), card);
+    values.total->setObjectName(u"tokens"_s);
+    stack->addWidget(values.total);
+    values.replies = caption(QString(), card);
+    values.replies->setObjectName(u"replies"_s);
+    stack->addWidget(values.replies);
     stack->addWidget(divider(card));
 
-    const auto line = [&](const QString& label, qint64 value) {
+    const auto line = [&](const QString& label) {
         auto* row = new QHBoxLayout;
         row->addWidget(plain(label, TypeScale::callout(), card));
         row->addStretch(1);
-        row->addWidget(plain(formatTokens(value), TypeScale::callout(QFont::Bold), card));
+        auto* value = plain(QString(), TypeScale::callout(QFont::Bold), card);
+        row->addWidget(value);
         stack->addLayout(row);
+        return value;
     };
-    line(tr_("Entrada nueva"), t.input);
-    line(tr_("Releído de caché"), t.cached);
-    line(tr_("Respuestas generadas"), t.output);
+    values.input = line(tr_("Entrada nueva"));
+    values.cached = line(tr_("Releído de caché"));
+    values.output = line(tr_("Respuestas generadas"));
 
     const QList<UsageLimit>& limits = family == Family::claude ? s.claudeLimits : s.codexLimits;
     for (const UsageLimit& limit : limits) {
@@ -396,52 +416,71 @@ QWidget* UsageDashboard::summary(Family family)
     return card;
 }
 
+void UsageDashboard::fillCard(Family family)
+{
+    const UsageTotals t = m_usage.snapshot().totals(family, m_days, QDateTime::currentDateTime());
+    const CardValues& values = m_cardValues[int(family)];
+    values.total->setText(formatTokens(newTokens(t)));
+    values.replies->setText(tr_("tokens nuevos en %1 respuestas").arg(t.replies));
+    values.input->setText(formatTokens(t.input));
+    values.cached->setText(formatTokens(t.cached));
+    values.output->setText(formatTokens(t.output));
+}
+
 void UsageDashboard::models(Family family)
 {
-    const QList<UsageSnapshot::ModelTotals> rows =
+    const QList<UsageSnapshot::ModelTotals> totals =
         m_usage.snapshot().byModel(family, m_days, QDateTime::currentDateTime());
     auto* layout = static_cast<QVBoxLayout*>(m_modelRows->layout());
-    const QString name = family == Family::claude ? u"Claude"_s : u"ChatGPT"_s;
-    if (rows.isEmpty()) {
-        auto* none = caption(tr_("%1: sin uso en este periodo").arg(name), m_modelRows);
-        none->setObjectName(u"none-"_s + familyKey(family));
-        layout->addWidget(none);
-        return;
-    }
+    QList<ModelRow>& rows = m_rows[int(family)];
+    QLabel* none = m_none[int(family)];
+    // Only shown ones carry a name, so a look-up finds what is on screen.
+    none->setObjectName(totals.isEmpty() ? u"none-"_s + familyKey(family) : QString());
+    none->setVisible(totals.isEmpty());
+
     double largest = 1;
-    for (const UsageSnapshot::ModelTotals& row : rows)
+    for (const UsageSnapshot::ModelTotals& row : totals)
         largest = std::max(largest, double(newTokens(row.totals)));
     const Source tool = family == Family::claude ? Source::claude : Source::codex;
-    for (const UsageSnapshot::ModelTotals& row : rows) {
-        auto* line = new QWidget(m_modelRows);
-        line->setObjectName(u"model-"_s + familyKey(family));
-        auto* h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
+    for (qsizetype i = 0; i < totals.size(); ++i) {
+        if (i == rows.size()) {
+            ModelRow made;
+            made.line = new QWidget(m_modelRows);
+            auto* h = new QHBoxLayout(made.line);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(10);
+            made.name = plain(QString(), TypeScale::callout(), made.line);
+            made.name->setObjectName(u"name"_s);
+            made.name->setFixedWidth(130);
+            h->addWidget(made.name);
+            made.bar = new ModelBar(familyColour(family), made.line);
+            made.bar->setObjectName(u"bar"_s);
+            h->addWidget(made.bar, 1);
+            made.count = plain(QString(), TypeScale::callout(), made.line);
+            made.count->setFixedWidth(80);
+            made.count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            h->addWidget(made.count);
+            layout->insertWidget(layout->indexOf(none), made.line);
+            rows << made;
+        }
+        const UsageSnapshot::ModelTotals& row = totals[i];
+        const ModelRow& shown = rows[i];
+        shown.line->setObjectName(u"model-"_s + familyKey(family));
         // Model ids come from the logs: plain text, one line.
-        auto* label = plain(m_modelName(row.model, tool), TypeScale::callout(), line);
-        label->setObjectName(u"name"_s);
-        label->setFixedWidth(130);
-        h->addWidget(label);
-        auto* bar = new ModelBar(familyColour(family), double(newTokens(row.totals)) / largest, line);
-        bar->setObjectName(u"bar"_s);
-        h->addWidget(bar, 1);
-        auto* count = plain(formatTokens(newTokens(row.totals)), TypeScale::callout(), line);
-        count->setFixedWidth(80);
-        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(count);
-        line->setAccessibleName(label->text() + u": "_s + count->text());
-        layout->addWidget(line);
+        shown.name->setText(m_modelName(row.model, tool));
+        static_cast<ModelBar*>(shown.bar)->setShare(double(newTokens(row.totals)) / largest);
+        shown.count->setText(formatTokens(newTokens(row.totals)));
+        shown.line->setAccessibleName(shown.name->text() + u": "_s + shown.count->text());
+        shown.line->setVisible(true);
+    }
+    for (qsizetype i = totals.size(); i < rows.size(); ++i) {
+        rows[i].line->setObjectName(QString());
+        rows[i].line->setVisible(false);
     }
 }
 
 void UsageDashboard::buildChart()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int n = chartDays(m_days);
-    const int step = axisStep(m_days);
-    const QDate first = UsageSnapshot::start(n, now).date();
-
     // A fresh chart, filled before it goes into the view: emptying and
     // refilling the one on screen lays it out again at every step.
     QChart* old = m_chart;
@@ -456,19 +495,6 @@ void UsageDashboard::buildChart()
     openai->setColor(familyColour(Family::openai));
     claude->setBorderColor(Qt::transparent);
     openai->setBorderColor(Qt::transparent);
-    QList<qreal> claudeValues(n, 0);
-    QList<qreal> openaiValues(n, 0);
-    double top = 0;
-    for (const UsageSnapshot::Day& day : m_usage.snapshot().byDay(n, now)) {
-        const qint64 index = first.daysTo(day.day.date());
-        if (index < 0 || index >= n)
-            continue;
-        const double value = double(newTokens(day.totals));
-        (day.family == Family::claude ? claudeValues : openaiValues)[index] = value;
-        top = std::max(top, value);
-    }
-    claude->append(claudeValues);
-    openai->append(openaiValues);
     auto* series = new QBarSeries;
     series->append(claude);
     series->append(openai);
@@ -477,14 +503,6 @@ void UsageDashboard::buildChart()
     // A mark at every step of days, its label centred in its interval.
     auto* x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
-    x->setMin(-0.5);
-    const QLocale locale;
-    for (int i = 0; i < n; i += step) {
-        const QDate d = first.addDays(i);
-        x->append(u"%1 %2"_s.arg(d.day()).arg(locale.monthName(d.month(), QLocale::ShortFormat)),
-                  std::min<double>(i + step, n) - 0.5);
-    }
-    x->setMax(n - 0.5);
     x->setGridLineVisible(true);
     x->setLabelsFont(TypeScale::caption2());
     m_chart->addAxis(x, Qt::AlignBottom);
@@ -493,13 +511,6 @@ void UsageDashboard::buildChart()
     // From zero, whole marks labelled with formatTokens.
     auto* y = new QCategoryAxis;
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const double every = niceStep(top);
-    const double ceiling = std::max(every, std::ceil(top / every) * every);
-    y->setStartValue(0);
-    y->append(formatTokens(0), 0);
-    for (double v = every; v <= ceiling + every / 2; v += every)
-        y->append(formatTokens(qint64(v)), v);
-    y->setRange(0, ceiling);
     y->setLabelsFont(TypeScale::caption2());
     m_chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
@@ -514,6 +525,58 @@ void UsageDashboard::buildChart()
         axis->setLinePenColor(grid);
     }
     m_chart->legend()->setLabelColor(text);
+    fillChart();
     m_chartView->setChart(m_chart);
     delete old;
+}
+
+void UsageDashboard::fillChart()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int n = chartDays(m_days);
+    const int step = axisStep(m_days);
+    const QDate first = UsageSnapshot::start(n, now).date();
+
+    QList<qreal> claudeValues(n, 0);
+    QList<qreal> openaiValues(n, 0);
+    double top = 0;
+    for (const UsageSnapshot::Day& day : m_usage.snapshot().byDay(n, now)) {
+        const qint64 index = first.daysTo(day.day.date());
+        if (index < 0 || index >= n)
+            continue;
+        const double value = double(newTokens(day.totals));
+        (day.family == Family::claude ? claudeValues : openaiValues)[index] = value;
+        top = std::max(top, value);
+    }
+    // The same series and axes, their values replaced.
+    auto* series = static_cast<QBarSeries*>(m_chart->series().constFirst());
+    const QList<QBarSet*> sets = series->barSets();
+    for (const auto& [set, values] : {std::pair{sets[0], &claudeValues}, std::pair{sets[1], &openaiValues}}) {
+        if (set->count() > 0)
+            set->remove(0, set->count());
+        set->append(*values);
+    }
+
+    auto* x = static_cast<QCategoryAxis*>(m_chart->axes(Qt::Horizontal).constFirst());
+    auto* y = static_cast<QCategoryAxis*>(m_chart->axes(Qt::Vertical).constFirst());
+    for (QCategoryAxis* axis : {x, y})
+        for (const QString& label : axis->categoriesLabels())
+            axis->remove(label);
+
+    x->setMin(-0.5);
+    const QLocale locale;
+    for (int i = 0; i < n; i += step) {
+        const QDate d = first.addDays(i);
+        x->append(u"%1 %2"_s.arg(d.day()).arg(locale.monthName(d.month(), QLocale::ShortFormat)),
+                  std::min<double>(i + step, n) - 0.5);
+    }
+    x->setMax(n - 0.5);
+
+    const double every = niceStep(top);
+    const double ceiling = std::max(every, std::ceil(top / every) * every);
+    y->setStartValue(0);
+    y->append(formatTokens(0), 0);
+    for (double v = every; v <= ceiling + every / 2; v += every)
+        y->append(formatTokens(qint64(v)), v);
+    y->setRange(0, ceiling);
 }

@@ -20,8 +20,9 @@ class UsageStore;
 // picked ("Hoy", "7 días", "30 días"; "7 días" at every opening) a card per
 // family with its new tokens, their split and its rate-limit readings, a
 // daily chart of new tokens over at least 7 days, and the new tokens per
-// model. Everything is rebuilt from the store's snapshot whenever it
-// publishes a new one or the period changes; the sheet writes nothing.
+// model. The cards and the chart are built again from the store's snapshot
+// whenever it publishes a new one; a change of period sets the new values in
+// the same widgets. The sheet writes nothing.
 // Opened window-modal with open(); "Cerrar" and Escape close it. The model
 // rows show each model id from the logs under the name `modelName` gives it
 // (the model catalogues come later than this sheet).
@@ -52,12 +53,35 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Cards and model rows; the chart too when `chart` (a new snapshot, or
-    // a period whose chart spans another number of days).
-    void rebuild(bool chart = true);
+    // The values one card shows for the period: set again in place when
+    // only the period changes.
+    struct CardValues
+    {
+        QLabel* total = nullptr;
+        QLabel* replies = nullptr;
+        QLabel* input = nullptr;
+        QLabel* cached = nullptr;
+        QLabel* output = nullptr;
+    };
+    // One model row, kept and reused; the spare ones are hidden.
+    struct ModelRow
+    {
+        QWidget* line = nullptr;
+        QLabel* name = nullptr;
+        QWidget* bar = nullptr;
+        QLabel* count = nullptr;
+    };
+
+    // Everything, from the snapshot (new snapshot, new palette).
+    void rebuild();
+    // The period's values in the same widgets; the chart's data too when
+    // `chart` (a period whose chart spans another number of days).
+    void showPeriod(bool chart);
     QWidget* summary(Family family);
+    void fillCard(Family family);
     void models(Family family);
     void buildChart();
+    void fillChart();
     void paintPeriods();
 
     UsageStore& m_usage;
@@ -71,5 +95,8 @@ private:
     QChartView* m_chartView = nullptr;
     QChart* m_chart = nullptr;
     QWidget* m_modelRows = nullptr;
+    CardValues m_cardValues[2];
+    QList<ModelRow> m_rows[2];
+    QLabel* m_none[2] = {nullptr, nullptr};
     QLabel* m_updated = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "Palettes.h"
+#include "Sandbox.h"
 #include "UsageFixtures.h"
 #include "base/L10n.h"
 #include "launch/Models.h"
@@ -160,6 +161,52 @@ TEST(UsageDashboard, WithoutUsageSinUsoLines)
     EXPECT_EQ(sheet.findChild<QLabel*>(u"none-openai"_s)->text(), u"ChatGPT: sin uso en este periodo"_s);
     EXPECT_EQ(text(&sheet, u"card-claude"_s, u"replies"_s), u"tokens nuevos en 0 respuestas"_s);
     EXPECT_FALSE(sheet.findChild<QProgressBar*>());
+}
+
+// A period reached through others looks exactly as when picked first: the
+// cards, rows and chart set in place keep nothing of the periods before.
+TEST(UsageDashboard, APeriodReachedThroughOthersLooksAsPickedFirst)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    // A model seen only twenty days ago: a row "30 días" adds and the
+    // shorter periods hide again.
+    write(Paths::claudeDir() + u"/projects/-tmp-u/old.jsonl"_s,
+          claudeLine("f", QDateTime::currentDateTime().addDays(-20), "claude-sonnet-4-1", 3000, 0, 100));
+    UsageStore usage;
+    read(usage);
+    const auto content = [](UsageDashboard& sheet) {
+        return sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
+    };
+    const QList<QList<int>> paths = {
+        {30, 7}, {1, 7}, {30, 1, 7}, {7, 30}, {1, 30}, {30, 7, 1, 30}, {1}, {30, 1}, {1, 30, 7, 1},
+    };
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        for (const QList<int>& path : paths) {
+            UsageDashboard first(usage, &Models::displayName);
+            first.setPalette(palette);
+            first.setDays(path.last());
+            first.show();
+            UsageDashboard through(usage, &Models::displayName);
+            through.setPalette(palette);
+            through.show();
+            for (int days : path) {
+                QCoreApplication::processEvents();
+                through.setDays(days);
+            }
+            // The layouts settle over a few turns of the event loop.
+            const auto* shown = through.findChild<QScrollArea*>()->widget();
+            const auto* expected = first.findChild<QScrollArea*>()->widget();
+            ASSERT_TRUE(waitFor([&] { return shown->size() == expected->size(); }, 20000))
+                << shown->height() << " against " << expected->height();
+            ASSERT_EQ(through.days(), path.last());
+            EXPECT_EQ(modelRows(&through, u"claude"_s).size(), modelRows(&first, u"claude"_s).size());
+            QStringList steps;
+            for (int days : path)
+                steps << QString::number(days);
+            EXPECT_TRUE(content(through) == content(first)) << "through " << steps.join(u", "_s).toStdString();
+        }
+    }
 }
 
 // The dashboard in each period, light and dark, for a look.
