@@ -122,6 +122,34 @@ void waitFor(const std::function<bool()>& done, int ms = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// Runs the event loop until a round of it paints nothing: what a widget
+// measured before posted for later (its deferred layout and repaints) is
+// done before the next measurement starts, rather than inside it.
+void settle()
+{
+    struct Paints : QObject
+    {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+                ++seen;
+            return false;
+        }
+    } paints;
+    QCoreApplication::instance()->installEventFilter(&paints);
+    for (int round = 0; round < 100; ++round) {
+        paints.seen = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (paints.seen == 0)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&paints);
+}
+
 void printRow(const char* what, double ours, double anchor, const char* goal)
 {
     std::printf("%-52s %9.1f ms %9.1f ms %7.2f   %s\n", what, ours, anchor, anchor > 0 ? ours / anchor : 0.0, goal);
@@ -203,6 +231,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // No caret blinks: the anchor's blink repaints its line, which for the
+    // one-line file costs a second each time and fell inside the editor's
+    // figures whenever it fired during them.
+    QApplication::setCursorFlashTime(0);
     // One part alone when named: open (with typing), wide, worst.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     auto runs = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
@@ -216,6 +248,7 @@ int main(int argc, char** argv)
         anchor.resize(1000, 700);
         anchor.show();
         const Open anchorOpen = openAnchor(script, anchor);
+        settle();
         std::unique_ptr<CodeEditor> editor;
         const Open ours = openEditor(script, QStringLiteral("js"), editor);
         printRow("399,000-unit file: first coloured paint", ours.firstPaint, anchorOpen.firstPaint, "<= 1.5x");
@@ -246,9 +279,14 @@ int main(int argc, char** argv)
         const QString minified = minifiedOf(1900000);
         QPlainTextEdit wideAnchor;
         wideAnchor.setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Losing the focus to the editor's window repaints the caret's line,
+        // here the whole file (a second or more): the anchor's cost, which
+        // would otherwise fall inside the editor's opening.
+        wideAnchor.setFocusPolicy(Qt::NoFocus);
         wideAnchor.resize(1000, 700);
         wideAnchor.show();
         const Open wideAnchorOpen = openAnchor(minified, wideAnchor);
+        settle();
         std::unique_ptr<CodeEditor> wide;
         const Open wideOurs = openEditor(minified, QStringLiteral("js"), wide);
         printRow("1.9 MB one-line file: first paint", wideOurs.firstPaint, wideAnchorOpen.firstPaint, "<= 1.5x");

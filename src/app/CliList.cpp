@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CliModes.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "base/Text.h"
 #include "catalogue/Backup.h"
-#include "catalogue/Paths.h"
 #include "catalogue/Scanner.h"
 
 namespace {
@@ -35,16 +38,28 @@ QString printable(const QString& text)
 } // namespace
 
 // "--list": one backup pass, then one line per conversation found, in the
-// order of the file listing. The files are read in parallel; the lines keep
-// that order. A file its reader cannot read gives no line.
+// order of the file listing. The files are read in parallel, the largest
+// first so that no thread is left with a long one at the end; the lines
+// keep the listing's order. A file its reader cannot read gives no line.
 int CliModes::list(QTextStream& out)
 {
-    Paths::ensure();
-    Backup::run();
+    // The pass lists the files as it goes, with their sizes.
+    const Backup::Listing listing = Backup::runAndList();
     Scanner::loadCodexTitles();
-    const QList<FileRef> files = Scanner::allFiles();
+    const qsizetype n = listing.files.size();
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return listing.files[a].size > listing.files[b].size; });
+    QList<FileRef> files;
+    files.reserve(n);
+    for (const qsizetype i : order)
+        files.append(listing.files[i].file);
     // What is printed needs no list of prompts.
-    const auto sessions = Scanner::readAll(files, 0, {}, Scanner::Depth::listing);
+    auto read = Scanner::readAll(files, 0, {}, Scanner::Depth::listing);
+    std::vector<std::optional<SessionInfo>> sessions(static_cast<size_t>(n));
+    for (qsizetype k = 0; k < n; ++k)
+        sessions[size_t(order[size_t(k)])] = std::move(read[k]);
     for (const auto& s : sessions) {
         if (!s)
             continue;

@@ -255,6 +255,34 @@ QString toolDetail(object part)
 
 } // namespace
 
+// What a record's head tells the scan: only the four record types of
+// hasScannedType() are read; a record whose first "type" is another one,
+// or not a text, or that has none, gives nothing.
+JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
+{
+    using JsonHead::Reader;
+    using JsonHead::Verdict;
+    Reader head(data, size);
+    // The tool writes an answer's message before its type; the record is
+    // parsed then, its message not stepped over first.
+    switch (JsonHead::find(head, "type"sv, "message"sv)) {
+    case Reader::Step::member:
+        break;
+    case Reader::Step::end:
+        return Verdict::skip;
+    case Reader::Step::unknown:
+        return Verdict::unknown;
+    }
+    if (head.kind() != Reader::Kind::string)
+        return Verdict::skip;
+    std::string_view type;
+    if (!head.string(type))
+        return Verdict::unknown;
+    return type == "user"sv || type == "assistant"sv || type == "ai-title"sv || type == "custom-title"sv
+               ? Verdict::read
+               : Verdict::skip;
+}
+
 std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir, Depth depth)
 {
     const Attrs a = attrs(path);
@@ -271,13 +299,23 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     info.inOrigin = true;
     info.archived = false;
 
-    forEachFileLine(path, [&](const char* data, size_t size) {
-        if (size > kShortLine) {
-            if (ByteSearch::contains(data, size, "\"tool_result\""sv) || !hasScannedType(data, size))
+    // A long line holding a tool result is dropped whatever else it holds;
+    // so is a line whose start does: it is longer still.
+    const auto toolResult = [](const char* data, size_t size) {
+        return size > kShortLine && ByteSearch::contains(data, size, "\"tool_result\""sv);
+    };
+    forEachFileLine(
+        path,
+        [&](const char* data, size_t size) {
+            if (claudeHead(data, size) == JsonHead::Verdict::skip)
                 return;
-        }
-        processLine(data, size, state);
-    });
+            if (toolResult(data, size) || (size > kShortLine && !hasScannedType(data, size)))
+                return;
+            processLine(data, size, state);
+        },
+        [&](const char* data, size_t size) {
+            return claudeHead(data, size) == JsonHead::Verdict::skip || toolResult(data, size);
+        });
 
     if (info.userCount == 0 && info.assistantCount == 0 && info.aiTitle.isEmpty())
         return std::nullopt;

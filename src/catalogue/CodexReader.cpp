@@ -178,6 +178,46 @@ QString callDetail(object payload)
 
 } // namespace
 
+// What a record's head tells the scan: it reads the session header and
+// the response items that are messages; any other record (its first
+// "type" another one, or a response item whose payload's first "type" is
+// not "message") gives nothing.
+JsonHead::Verdict Scanner::codexHead(const char* data, size_t size)
+{
+    using JsonHead::Reader;
+    using JsonHead::Verdict;
+    const auto verdictOf = [](Reader::Step step) {
+        return step == Reader::Step::end ? Verdict::skip : Verdict::unknown;
+    };
+    Reader head(data, size);
+    // The first "payload" is the one the scan reads: it must not come
+    // before the type, where it would be stepped over.
+    if (const auto step = JsonHead::find(head, "type"sv, "payload"sv); step != Reader::Step::member)
+        return verdictOf(step);
+    if (head.kind() != Reader::Kind::string)
+        return Verdict::skip;
+    std::string_view type;
+    if (!head.string(type))
+        return Verdict::unknown;
+    if (type == "session_meta"sv)
+        return Verdict::read;
+    if (type != "response_item"sv)
+        return Verdict::skip;
+    if (const auto step = JsonHead::find(head, "payload"sv); step != Reader::Step::member)
+        return verdictOf(step);
+    if (head.kind() != Reader::Kind::object)
+        return Verdict::skip;
+    head.enter();
+    if (const auto step = JsonHead::find(head, "type"sv); step != Reader::Step::member)
+        return verdictOf(step);
+    if (head.kind() != Reader::Kind::string)
+        return Verdict::skip;
+    std::string_view item;
+    if (!head.string(item))
+        return Verdict::unknown;
+    return item == "message"sv ? Verdict::read : Verdict::skip;
+}
+
 void Scanner::loadCodexTitles()
 {
     QHash<QString, QString> titles;
@@ -217,51 +257,55 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
     info.archived = false;
     bool headerSeen = false;
 
-    forEachFileLine(path, [&](const char* data, size_t size) {
-        if (!mayMatterToScan(data, size))
-            return;
-        const auto record = parseRecord(data, size);
-        if (!record)
-            return;
-        const auto type = text(*record, "type"sv);
-        const auto payload = objectField(*record, "payload"sv);
-        if (!type || !payload)
-            return;
-        if (*type == "session_meta"sv) {
-            if (headerSeen)
+    forEachFileLine(
+        path,
+        [&](const char* data, size_t size) {
+            const JsonHead::Verdict head = codexHead(data, size);
+            if (head == JsonHead::Verdict::skip || (head == JsonHead::Verdict::unknown && !mayMatterToScan(data, size)))
                 return;
-            headerSeen = true;
-            if (const auto id = text(*payload, "id"sv))
-                info.id = toQString(*id);
-            if (const auto cwd = text(*payload, "cwd"sv))
-                info.cwd = toQString(*cwd);
-            if (const auto git = objectField(*payload, "git"sv))
-                if (const auto branch = text(*git, "branch"sv))
-                    info.gitBranch = toQString(*branch);
-            if (const auto ts = text(*payload, "timestamp"sv))
-                touch(info, parseDateBytes(*ts));
-            return;
-        }
-        if (*type != "response_item"sv)
-            return;
-        const auto ts = text(*record, "timestamp"sv);
-        const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
-        if (!wantsPromptText(info, depth)) {
-            if (hasUserText(*payload)) {
-                ++info.userCount;
+            const auto record = parseRecord(data, size);
+            if (!record)
+                return;
+            const auto type = text(*record, "type"sv);
+            const auto payload = objectField(*record, "payload"sv);
+            if (!type || !payload)
+                return;
+            if (*type == "session_meta"sv) {
+                if (headerSeen)
+                    return;
+                headerSeen = true;
+                if (const auto id = text(*payload, "id"sv))
+                    info.id = toQString(*id);
+                if (const auto cwd = text(*payload, "cwd"sv))
+                    info.cwd = toQString(*cwd);
+                if (const auto git = objectField(*payload, "git"sv))
+                    if (const auto branch = text(*git, "branch"sv))
+                        info.gitBranch = toQString(*branch);
+                if (const auto ts = text(*payload, "timestamp"sv))
+                    touch(info, parseDateBytes(*ts));
+                return;
+            }
+            if (*type != "response_item"sv)
+                return;
+            const auto ts = text(*record, "timestamp"sv);
+            const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
+            if (!wantsPromptText(info, depth)) {
+                if (hasUserText(*payload)) {
+                    ++info.userCount;
+                    touch(info, time);
+                    return;
+                }
+            } else if (const auto user = userText(*payload)) {
+                addPrompt(info, *user, depth);
                 touch(info, time);
                 return;
             }
-        } else if (const auto user = userText(*payload)) {
-            addPrompt(info, *user, depth);
-            touch(info, time);
-            return;
-        }
-        if (hasAssistantText(*payload)) {
-            ++info.assistantCount;
-            touch(info, time);
-        }
-    });
+            if (hasAssistantText(*payload)) {
+                ++info.assistantCount;
+                touch(info, time);
+            }
+        },
+        [](const char* data, size_t size) { return codexHead(data, size) == JsonHead::Verdict::skip; });
 
     if (!usableId(info.id))
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -67,9 +68,62 @@ void mappedLines(int fd, size_t size, size_t from, const std::function<void(cons
     ::munmap(p, size);
 }
 
+// The least of a line's start that a caller is asked about.
+constexpr size_t kHeadBytes = 4096;
+
+// A reading thread's buffer: it starts at `kChunk` (a size that stays in
+// the core's cache between the kernel's copy and the search for line
+// ends), doubles for a longer line and keeps up to `kKept` from file to
+// file. Growing copies only the bytes in use; nothing is zero-filled.
+class ReadBuffer
+{
+public:
+    static constexpr size_t kChunk = size_t(256) << 10;
+    static constexpr size_t kKept = size_t(1) << 20;
+
+    char* data() { return m_data.get(); }
+    size_t size() const { return m_size; }
+
+    void reserve(size_t size)
+    {
+        if (m_size < size) {
+            m_data = std::make_unique_for_overwrite<char[]>(size);
+            m_size = size;
+        }
+    }
+
+    // Twice the size, the first `used` bytes kept.
+    void grow(size_t used)
+    {
+        auto bigger = std::make_unique_for_overwrite<char[]>(m_size * 2);
+        std::memcpy(bigger.get(), m_data.get(), used);
+        m_data = std::move(bigger);
+        m_size *= 2;
+    }
+
+    // After a file: what an exceptional line made it grow to is given back.
+    void release()
+    {
+        if (m_size > kKept) {
+            m_data.reset();
+            m_size = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+};
+
 } // namespace
 
 void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body)
+{
+    forEachFileLine(path, body, {});
+}
+
+void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body,
+                     const std::function<bool(const char* data, size_t size)>& passOver)
 {
     const QByteArray native = QFile::encodeName(path);
     // Non-blocking, so that a FIFO named like a log cannot hang the reader
@@ -86,20 +140,21 @@ void forEachFileLine(const QString& path, const std::function<void(const char* d
     // Each thread reads into its own buffer, kept from file to file: no
     // mapping set up and torn down per file. A line longer than the buffer
     // can grow to is read through a mapping instead.
-    constexpr size_t kChunk = size_t(1) << 20;
     constexpr size_t kLongest = size_t(8) << 20;
-    thread_local std::vector<char> buffer;
-    if (buffer.size() < kChunk)
-        buffer.resize(kChunk);
+    thread_local ReadBuffer buffer;
+    buffer.reserve(ReadBuffer::kChunk);
     size_t have = 0;
-    size_t base = 0; // the file offset of buffer[0]
+    size_t base = 0;      // the file offset of buffer[0]
+    size_t seen = 0;      // bytes from buffer[0] known to hold no line feed
+    bool passing = false; // inside a line passed over: its bytes are dropped up to its end
+    bool asked = false;   // passOver was asked about the line at buffer[0]
     for (;;) {
         if (have == buffer.size()) {
             if (buffer.size() >= kLongest) {
                 mappedLines(fd, size_t(st.st_size), base, body);
                 break;
             }
-            buffer.resize(buffer.size() * 2);
+            buffer.grow(have);
         }
         const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
         if (n < 0 && errno == EINTR)
@@ -109,20 +164,50 @@ void forEachFileLine(const QString& path, const std::function<void(const char* d
             have += size_t(n);
         const char* const data = buffer.data();
         size_t off = 0;
-        while (off < have) {
-            const void* nl = std::memchr(data + off, '\n', have - off);
+        size_t from = seen;
+        if (passing) {
+            const void* nl = std::memchr(data, '\n', have);
+            if (!nl) {
+                base += have;
+                have = 0;
+                if (end)
+                    break;
+                continue;
+            }
+            off = size_t(static_cast<const char*>(nl) - data) + 1;
+            from = off;
+            passing = false;
+            asked = false;
+        }
+        while (from < have) {
+            const void* nl = std::memchr(data + from, '\n', have - from);
             if (!nl)
                 break;
             const size_t stop = size_t(static_cast<const char*>(nl) - data);
             if (stop > off)
                 body(data + off, stop - off);
             off = stop + 1;
+            from = off;
+            asked = false;
         }
         if (end) {
             if (off < have)
                 body(data + off, have - off);
             break;
         }
+        // A line that does not end in the buffer: passed over from its
+        // start when the caller can tell, else gathered whole.
+        if (passOver && !asked && have - off >= kHeadBytes) {
+            asked = true;
+            if (passOver(data + off, have - off)) {
+                passing = true;
+                base += have;
+                have = 0;
+                seen = 0;
+                continue;
+            }
+        }
+        seen = have - off;
         if (off > 0) {
             std::memmove(buffer.data(), data + off, have - off);
             have -= off;
@@ -130,10 +215,7 @@ void forEachFileLine(const QString& path, const std::function<void(const char* d
         }
     }
     ::close(fd);
-    if (buffer.size() > kChunk) {
-        buffer.resize(kChunk);
-        buffer.shrink_to_fit();
-    }
+    buffer.release();
 }
 
 void forEachLine(const QString& path, const std::function<void(QByteArrayView line)>& body)

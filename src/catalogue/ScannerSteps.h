@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "catalogue/JsonHead.h"
 #include "catalogue/Scanner.h"
 #include "catalogue/SessionInfo.h"
 
@@ -18,6 +19,12 @@
 // thread's own buffer (kept from file to file); a line is valid only during
 // its call. A file cut short meanwhile just ends early.
 void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body);
+// The same, where `passOver` is asked about the start of each line that
+// runs past the end of the buffer (at least its first 4 KB): a line it
+// answers true for is dropped as it is read, never gathered whole, and
+// `body` does not see it.
+void forEachFileLine(const QString& path, const std::function<void(const char* data, size_t size)>& body,
+                     const std::function<bool(const char* data, size_t size)>& passOver);
 
 // The ISO-8601 reader behind parseDate(), on raw UTF-8 bytes.
 std::optional<QDateTime> parseDateBytes(std::string_view text);
@@ -53,6 +60,12 @@ QString baseName(const QString& path);
 // The blank-trimmed text (Unicode white space and line breaks).
 QString trimmed(const QString& text);
 bool isBlank(std::string_view utf8);
+
+// What the head of one line of a Claude or a Codex log tells its scan:
+// `skip` for a record the scan has no use for, whatever follows its head
+// (a tool output, reasoning, an attachment), `read` for one it parses.
+JsonHead::Verdict claudeHead(const char* data, size_t size);
+JsonHead::Verdict codexHead(const char* data, size_t size);
 
 // Transcript readers of one file each.
 QList<Entry> transcriptClaude(const QString& path);

@@ -346,9 +346,10 @@ Sidebar::Layout layoutFrom(Store& store, const SidebarState& state, const Layout
             live.rows = Sidebar::liveRows(lists, state);
             empty = live.rows.isEmpty();
         } else {
-            // The rows stay with the caller's list: only whether there are any.
-            // (Pending launches and smart runs are in `lists`; sessions are not.)
-            empty = lists.pending.isEmpty() && lists.smart.isEmpty() && parts.sessionsListed == 0;
+            // The session rows stay with the caller's list: the launches'
+            // and smart runs' rows only, and whether there are any rows.
+            live.rows = Sidebar::liveRows(lists, state);
+            empty = live.rows.isEmpty() && parts.sessionsListed == 0;
         }
         live.showsSearchField = parts.total > 0 || !store.pending().isEmpty();
         live.showsClearButton = live.showsSearchField && !state.localSearch.isEmpty();

@@ -189,8 +189,8 @@ Layout layout(Store& store, const SidebarState& state);
 // The same layout from a window's index (built for the state's filter and
 // query): its counts, projects and sessions instead of a pass over the
 // store. The live section's ids stay empty (its rows carry them); without
-// `liveRows` so do its rows (a list kept up to date from the index's edits
-// needs neither).
+// `liveRows` its rows are only those of the launches and smart runs (a list
+// that takes the index's sessions as they are needs no rows made of them).
 Layout layout(Store& store, const SidebarState& state, const SidebarIndex& index, bool liveRows = true);
 
 // ---- the header menu of "Nuevas" ----

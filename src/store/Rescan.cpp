@@ -203,6 +203,8 @@ Rescan::Output Rescan::run(const Input& input, const Progress& progress)
         }
     }
 
+    out.changed = changed;
+
     // Automatic versions for the conversations that grew or are new; a hit
     // keeps its cached end, so only records read again can qualify.
     for (const QString& path : std::as_const(grown)) {

@@ -32,6 +32,9 @@ struct Output
     ToolCheck::Status tools;
     QByteArray cacheFileStamp; // after this rescan's write (or skip)
     bool cacheWritten = false;
+    // False when every record is the input's own: `cache` is then a shared
+    // copy of the input's cache, equal to it.
+    bool changed = true;
 };
 
 // Called before a file is read again with its position (from 1) and the

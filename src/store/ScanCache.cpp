@@ -9,6 +9,8 @@
 
 #include <simdjson.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include "base/Parallel.h"
@@ -94,6 +96,10 @@ std::optional<SessionInfo> recordOf(const element& value)
             return std::nullopt;
         s.prompts.append(text(prompt));
     }
+    // The first prompt is most often the first of the prompts as well: one
+    // string for both then, not two copies of the same text.
+    if (!s.prompts.isEmpty() && s.prompts.constFirst() == s.firstPrompt)
+        s.firstPrompt = s.prompts.constFirst();
     // start and end may be absent, but a present one must be a date.
     for (auto [key, slot] :
          {std::pair{std::string_view("start"), &s.start}, std::pair{std::string_view("end"), &s.end}}) {
@@ -123,10 +129,13 @@ QByteArray ScanCache::encode(const ScanCacheMap& cache)
 std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
 {
     // simdjson reads the file's text straight into records: no tree of Qt
-    // values beside them. The parser copies the text into its padded buffer.
+    // values beside them. The parser reads a little past the text's end: a
+    // text with that much room after it (readFile leaves it) is read where
+    // it is, any other is copied into a padded buffer first.
     simdjson::dom::parser parser;
     element root;
-    if (parser.parse(json.constData(), size_t(json.size()), true).get(root))
+    const bool padded = json.capacity() - json.size() > qsizetype(simdjson::SIMDJSON_PADDING);
+    if (parser.parse(json.constData(), size_t(json.size()), !padded).get(root))
         return std::nullopt;
     object members;
     if (root.get_object().get(members))
@@ -139,6 +148,7 @@ std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
     for (const auto member : members)
         entries.emplace_back(member.key, member.value);
     const qsizetype n = qsizetype(entries.size());
+    std::vector<QString> paths(entries.size());
     std::vector<std::optional<SessionInfo>> records(entries.size());
     std::atomic<bool> broken = false;
     const qsizetype step = std::max<qsizetype>(64, n / 64);
@@ -148,6 +158,8 @@ std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
                               records[size_t(i)] = recordOf(entries[size_t(i)].second);
                               if (!records[size_t(i)])
                                   broken = true;
+                              else
+                                  paths[size_t(i)] = text(entries[size_t(i)].first);
                           }
                       },
                       std::max(1, QThread::idealThreadCount() / 2));
@@ -156,6 +168,37 @@ std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
     ScanCacheMap map;
     map.reserve(n);
     for (size_t i = 0; i < entries.size(); ++i)
-        map.insert(text(entries[i].first), std::move(*records[i]));
+        map.insert(std::move(paths[i]), std::move(*records[i]));
     return map;
+}
+
+std::optional<ScanCacheMap> ScanCache::readFile(const QString& path)
+{
+    // Only a regular file: a named pipe in its place would block the read.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING) + 1;
+    if (size < 0 || size > std::numeric_limits<qsizetype>::max() - padding)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size) + padding);
+    bytes.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    // A file that shrank while it was read is decoded as far as it came
+    // (and then most likely fails to); one that grew is taken as it was.
+    bytes.resize(qsizetype(got));
+    file.close();
+    return decode(bytes);
 }

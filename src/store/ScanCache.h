@@ -20,5 +20,10 @@ namespace ScanCache {
 QByteArray encode(const ScanCacheMap& cache);
 // A file that does not decode as a whole (one bad entry) gives nothing.
 std::optional<ScanCacheMap> decode(const QByteArray& json);
+// The file at `path` read and decoded; nothing when it is missing, is not a
+// regular file, cannot be read or does not decode. Its bytes are read into
+// a buffer the parser can use as it stands and are let go before it
+// returns.
+std::optional<ScanCacheMap> readFile(const QString& path);
 
 } // namespace ScanCache

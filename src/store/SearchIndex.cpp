@@ -520,6 +520,12 @@ SearchIndex::Built SearchIndex::build(const QList<SessionInfo>& sessions, const 
 
 void SearchIndex::adopt(Built&& built)
 {
+    // At start the index is still empty: the built entries become the
+    // index as they are, without 10,000 insertions on the GUI thread.
+    if (m_entries.isEmpty()) {
+        std::swap(m_entries, built);
+        return;
+    }
     for (auto it = built.begin(); it != built.end(); ++it) {
         if (!m_entries.contains(it.key()))
             m_entries.emplace(it.key(), std::move(it.value()));

@@ -17,11 +17,13 @@
 namespace {
 
 // What a rescan hands the GUI thread: its output, the new list and what
-// changed in it.
+// changed in it. A rescan that changed no record hands no list (the list
+// held stays) and an empty change set.
 struct RescanResult
 {
     Rescan::Output out;
     QList<SessionInfo> list;
+    bool listed = false; // whether `list` is the new list
     SessionChanges changes;
 };
 
@@ -82,33 +84,46 @@ void SessionCatalogue::rescan(bool readCacheFirst)
     // The destructor waits for this task, so `this` outlives it; every
     // result goes back through the event queue and is dropped with the
     // catalogue (the cached list and the progress lines before the result).
-    QFuture<RescanResult> done = QtConcurrent::run([this, readCacheFirst, input = std::move(input)]() mutable {
-        if (readCacheFirst)
-            readScanCache(input);
-        Rescan::Output out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, i, n] {
-                    // Files are read on several threads, so their lines can
-                    // arrive out of order: the line only ever counts up.
-                    if (i <= m_progressIndex)
-                        return;
-                    m_progressIndex = i;
-                    setProgress(tr_("Leyendo %1/%2…").arg(i).arg(n));
-                },
-                Qt::QueuedConnection);
+    QFuture<std::shared_ptr<RescanResult>> done =
+        QtConcurrent::run([this, readCacheFirst, input = std::move(input)]() mutable {
+            if (readCacheFirst)
+                readScanCache(input);
+            auto result = std::make_shared<RescanResult>();
+            result->out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, i, n] {
+                        // Files are read on several threads, so their lines can
+                        // arrive out of order: the line only ever counts up.
+                        if (i <= m_progressIndex)
+                            return;
+                        m_progressIndex = i;
+                        setProgress(tr_("Leyendo %1/%2…").arg(i).arg(n));
+                    },
+                    Qt::QueuedConnection);
+            });
+            // The list and what changed in it are worked out here, so the GUI
+            // thread only takes them in; an unchanged cache changes nothing.
+            if (result->out.changed) {
+                result->list = result->out.cache.values();
+                result->listed = true;
+                result->changes = SessionChanges::between(input.cache.values(), result->list);
+            }
+            return result;
         });
-        // The list and what changed in it are worked out here, so the GUI
-        // thread only takes them in.
-        QList<SessionInfo> list = out.cache.values();
-        SessionChanges changes = SessionChanges::between(input.cache.values(), list);
-        return RescanResult{std::move(out), std::move(list), std::move(changes)};
-    });
     m_rescan = QFuture<void>(done);
-    Futures::whenDone(done, this, [this, generation, readCacheFirst](RescanResult result) {
+    Futures::whenDone(done, this, [this, generation, readCacheFirst](const std::shared_ptr<RescanResult>& held) {
+        // Taken out of the future's own copy, and let go on the pool once
+        // published: this thread never frees the last copies of a list.
+        RescanResult result = std::move(*held);
+        const quint64 base = readCacheFirst ? m_firstRescanBase : generation;
+        // The list held was replaced meanwhile: the rescan's own list is
+        // compared with it, so it is needed even when nothing changed.
+        if (!result.listed && base != m_cacheGeneration)
+            result.list = result.out.cache.values();
         m_cacheFileStamp = result.out.cacheFileStamp;
-        publish(result.out.cache, std::move(result.list), result.out.tools, result.changes,
-                readCacheFirst ? m_firstRescanBase : generation);
+        publish(result.out.cache, std::move(result.list), result.out.tools, result.changes, base);
+        Pools::release(std::move(result));
     });
 }
 
@@ -117,10 +132,7 @@ void SessionCatalogue::rescan(bool readCacheFirst)
 // rescan's own result.
 void SessionCatalogue::readScanCache(Rescan::Input& input)
 {
-    const Result<QByteArray> data = FileIO::readAll(Paths::cacheFile());
-    if (!data)
-        return;
-    std::optional<ScanCacheMap> cache = ScanCache::decode(*data);
+    std::optional<ScanCacheMap> cache = ScanCache::readFile(Paths::cacheFile());
     if (!cache)
         return;
     input.cache = std::move(*cache);
@@ -140,6 +152,9 @@ void SessionCatalogue::readScanCache(Rescan::Input& input)
             m_firstRescanBase = m_cacheGeneration;
             prepareSearch();
             Q_EMIT cacheRead();
+            // The last copies of the change set's 10,000 records go on the
+            // pool, not with this call.
+            Pools::release(std::make_pair(std::move(cache), std::move(changes)));
         },
         Qt::QueuedConnection);
 }

@@ -9,7 +9,7 @@ SequenceWatch::Event SequenceWatch::next(unsigned char c)
     if (m_state == State::Idle) {
         if (c != 0x1b)
             return {};
-        m_state = State::Escape;
+        beginEscape();
         return {Kind::Began};
     }
     if (m_state == State::StringEnd) {
@@ -19,7 +19,7 @@ SequenceWatch::Event SequenceWatch::next(unsigned char c)
         }
         // Any other byte: the ESC cut the string short and begins a
         // sequence of its own, as libvterm reads it.
-        m_state = State::Escape;
+        beginEscape();
         Event e = inSequence(c);
         e.stringCut = true;
         return e;
@@ -34,7 +34,7 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
             m_state = State::StringEnd;
             return {};
         }
-        m_state = State::Escape;
+        beginEscape();
         return {Kind::Began};
     }
     if (m_state == State::String) {
@@ -43,6 +43,10 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
             m_state = State::Idle;
             return {Kind::Ended};
         }
+        // Whether a shift inside a string counts is not certain: only
+        // the one that leaves plain text is taken.
+        if (c == 0x0e)
+            m_shift = 1;
         return {};
     }
     if (m_state == State::Escape) {
@@ -56,16 +60,28 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
             m_state = State::String;
         } else if (c >= 0x20 && c <= 0x2f) {
             // An intermediate (ESC ( B and the like): the final follows.
+            if (m_intermediate == 0)
+                m_intermediate = c;
+            else
+                m_moreIntermediates = true;
         } else {
             m_state = State::Idle;
+            if (c >= 0x30)
+                escapeEnded(c);
+            else if (c == 0x0e)
+                m_shift = 1;                                       // (only the uncertain shift that leaves plain text)
             return {c == '8' ? Kind::CursorMayMove : Kind::Ended}; // DECRC
         }
         return {};
     }
-    if (c < 0x20)
-        return {}; // controls inside a sequence are executed, not part of it
+    if (c < 0x20) {
+        control(c); // controls inside a sequence are executed, not part of it
+        return {};
+    }
     if (c >= 0x40 && c <= 0x7e) {
         const bool plain = m_state == State::Csi;
+        if (plain || m_state == State::PrivateCsi)
+            csiEnded(!plain, c);
         m_state = State::Idle;
         // What `clear` sends last.
         if (plain && c == 'J' && m_count == 0 && m_current == 3)
@@ -90,7 +106,11 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
         m_count = 0;
         return e;
     }
-    if (m_state != State::Csi)
+    if (m_state == State::Csi && c == '?' && m_count == 0 && m_current < 0) {
+        m_state = State::PrivateCsi;
+        return {};
+    }
+    if (m_state != State::Csi && m_state != State::PrivateCsi)
         return {};
     if (c >= '0' && c <= '9') {
         if (!m_inSub)
@@ -130,4 +150,67 @@ std::optional<bool> SequenceWatch::faintOfSgr() const
         }
     }
     return faint;
+}
+
+void SequenceWatch::beginEscape()
+{
+    m_state = State::Escape;
+    m_intermediate = 0;
+    m_moreIntermediates = false;
+}
+
+void SequenceWatch::control(unsigned char c)
+{
+    if (c == 0x0e) // SO: G1
+        m_shift = 1;
+    else if (c == 0x0f) // SI: G0
+        m_shift = 0;
+}
+
+void SequenceWatch::escapeEnded(unsigned char final)
+{
+    if (m_intermediate == 0) {
+        switch (final) {
+        case 'c': // a full reset
+            m_g0Ascii = true;
+            m_shift = 0;
+            m_singleShift = false;
+            m_insert = false;
+            break;
+        case 'n': // G2 shown
+            m_shift = 2;
+            break;
+        case 'o': // G3 shown
+            m_shift = 3;
+            break;
+        case 'N': // the next character from G2 or G3
+        case 'O':
+            m_singleShift = true;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    // G0 designated: only ESC ( B is certain to be ASCII.
+    if (m_intermediate == '(')
+        m_g0Ascii = final == 'B' && !m_moreIntermediates;
+}
+
+void SequenceWatch::csiEnded(bool isPrivate, unsigned char final)
+{
+    if (final != 'h' && final != 'l')
+        return;
+    // libvterm takes the first mode of a set or reset; a mode named later
+    // counts only where that is the safe side.
+    const int first = m_count > 0 ? m_params[0] : m_current;
+    const int mode = isPrivate ? 69 : 4; // left/right margins, insert
+    bool named = first == mode || m_current == mode;
+    for (int k = 0; k < m_count && k < kMaxParams; ++k)
+        named = named || m_params[k] == mode;
+    bool& on = isPrivate ? m_sideMargins : m_insert;
+    if (final == 'h' && named)
+        on = true;
+    else if (final == 'l' && first == mode)
+        on = false;
 }

@@ -47,12 +47,28 @@ public:
     // Outside any sequence: what follows is text up to the next ESC.
     bool idle() const { return m_state == State::Idle; }
 
+    // A control character of the text between sequences (SO and SI shift
+    // the character set printed).
+    void control(unsigned char c);
+    // Printable ASCII prints as itself, one cell each, overwriting: the G0
+    // set is ASCII and shown, no single shift waits, insert mode and
+    // left/right margins are off. Kept on the safe side: a sequence whose
+    // effect is not certain counts as leaving this state.
+    bool plainText() const { return m_g0Ascii && m_shift == 0 && !m_singleShift && !m_insert && !m_sideMargins; }
+    // Printable text reached the terminal: a single shift is used up.
+    void printed() { m_singleShift = false; }
+
 private:
-    enum class State { Idle, Escape, Csi, Ignore, String, StringEnd }; // StringEnd: an ESC inside a string
+    // StringEnd: an ESC inside a string; PrivateCsi: CSI ? ...
+    enum class State { Idle, Escape, Csi, PrivateCsi, Ignore, String, StringEnd };
     static constexpr int kMaxParams = 32;
 
     Event inSequence(unsigned char c);
+    void beginEscape();
     std::optional<bool> faintOfSgr() const;
+    // The effect of a finished ESC <intermediate> <final> or CSI on plainText().
+    void escapeEnded(unsigned char final);
+    void csiEnded(bool isPrivate, unsigned char final);
 
     State m_state = State::Idle;
     int m_params[kMaxParams] = {};
@@ -60,4 +76,13 @@ private:
     int m_count = 0;
     int m_current = -1; // -1: no digit yet
     bool m_inSub = false;
+    unsigned char m_intermediate = 0; // the first intermediate of an ESC sequence (0: none)
+    bool m_moreIntermediates = false;
+
+    // What printable ASCII does (see plainText).
+    bool m_g0Ascii = true;
+    int m_shift = 0; // the set shown: G0, or G1 (SO) to G3
+    bool m_singleShift = false;
+    bool m_insert = false;
+    bool m_sideMargins = false;
 };

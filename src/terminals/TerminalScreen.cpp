@@ -18,6 +18,13 @@ using namespace TerminalScreenParts;
 // Longest start of a sequence held for the next read; a string longer than
 // this (a clipboard write, an image) is dropped, as it would be refused.
 constexpr size_t kMaxHeld = 256 * 1024;
+// Printable runs shorter than this go through libvterm as they are.
+constexpr int kDirectRun = 4;
+
+bool printableAscii(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7f;
+}
 
 // Bytes at the end of `bytes` that begin a UTF-8 character without all of
 // its continuation bytes; 0 when the text ends whole.
@@ -204,6 +211,14 @@ void TerminalScreen::feed(const char* input, size_t length)
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
             const size_t textEnd = esc ? size_t(static_cast<const char*>(esc) - bytes) : length;
             replaceIn(i, textEnd);
+            if (m_directText && textEnd - i >= size_t(kDirectRun) && !m_dropHeld) {
+                // What came before goes first; a character the read cut off
+                // at the end waits, as below.
+                const size_t end = esc ? textEnd : textEnd - incompleteUtf8(bytes + i, textEnd - i);
+                write(bytes + start, i - start);
+                writeText(bytes + i, end - i);
+                start = end;
+            }
             if (!esc) {
                 i = length;
                 break;
@@ -303,6 +318,81 @@ void TerminalScreen::feed(const char* input, size_t length)
         std::string().swap(m_held);
         m_dropHeld = true;
     }
+}
+
+void TerminalScreen::writeText(const char* text, size_t length)
+{
+    size_t given = 0; // the bytes up to here are libvterm's already
+    size_t k = 0;
+    while (k < length) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (!printableAscii(c)) {
+            if (c < 0x20)
+                m_watch.control(c);
+            ++k;
+            continue;
+        }
+        size_t end = k + 1;
+        while (end < length && printableAscii(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end - k >= size_t(kDirectRun) && m_watch.plainText()) {
+            // libvterm's cursor must stand where the run begins.
+            if (k > given)
+                vterm_input_write(m_vt, text + given, k - given);
+            given = k + size_t(putPlain(text + k, int(end - k)));
+        }
+        m_watch.printed();
+        k = end;
+    }
+    if (length > given)
+        vterm_input_write(m_vt, text + given, length - given);
+}
+
+int TerminalScreen::putPlain(const char* text, int length)
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    if (pos.row < 0 || pos.row >= m_rows || pos.col < 0)
+        return 0;
+    const VTermLineInfo* info = vterm_state_get_lineinfo(m_state, pos.row);
+    if (info && (info->doublewidth || info->doubleheight))
+        return 0;
+    // The last character, and the last column, are libvterm's. The cursor
+    // waits to wrap only in the last two columns, so nothing written here
+    // is one that would wrap.
+    const int count = std::min(length - 1, m_cols - 1 - pos.col);
+    if (count < kDirectRun - 1)
+        return 0;
+    Line& line = lineAt(pos.row);
+    std::vector<Cell>& cells = line.cells;
+    const int from = pos.col;
+    const int to = pos.col + count; // below m_cols
+    // Halves of wide characters the run parts from their other half.
+    if (from > 0 && cells[size_t(from)].width == 0)
+        cells[size_t(from - 1)] = Cell{0, 0, cells[size_t(from - 1)].bg, 0, 1, 0};
+    if (cells[size_t(to - 1)].width == 2)
+        cells[size_t(to)] = Cell{0, 0, cells[size_t(to)].bg, 0, 1, 0};
+    Cell cell = m_pen;
+    cell.width = 1;
+    for (int c = 0; c < count; ++c) {
+        cell.ch = static_cast<unsigned char>(text[c]);
+        cells[size_t(from + c)] = cell;
+    }
+    if (!line.marks.empty())
+        std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
+    m_changed = true;
+    // CSI count C, without the cost of a formatted print.
+    char move[16] = "\x1b[";
+    char digits[8];
+    int n = 0;
+    for (int v = count; v > 0; v /= 10)
+        digits[n++] = char('0' + v % 10);
+    size_t size = 2;
+    while (n > 0)
+        move[size++] = digits[--n];
+    move[size++] = 'C';
+    vterm_input_write(m_vt, move, size);
+    return count;
 }
 
 void TerminalScreen::repeatLastGlyph(int count)

@@ -195,6 +195,10 @@ public:
     // libvterm's callbacks.
     struct VtermCallbacks;
 
+    // Whether runs of printable ASCII go to the cells without libvterm
+    // (see writeText); on by default, off to compare the two in tests.
+    void setDirectText(bool on) { m_directText = on; }
+
 private:
     // The escape sequences of the output, watched on the way in across
     // reads (SequenceWatch): faint, ED 3 and REP are done here, the cursor
@@ -215,6 +219,16 @@ private:
     // the whole screen again, as in xterm (the program sets its own again
     // when it redraws for the new size).
     void keepCursorInside();
+    // Text without sequences, for libvterm: most of the output of programs
+    // is runs of printable ASCII, which libvterm would decode, measure and
+    // report one character at a time. Where the text prints plainly
+    // (SequenceWatch::plainText), such a run is put in the cells here and
+    // libvterm's cursor moved past it; its last character, and anything
+    // reaching the last column, still go through libvterm, which so keeps
+    // its own account of the last glyph (combining marks) and of wrapping.
+    void writeText(const char* text, size_t length);
+    // The first characters of a printable run at the cursor; how many.
+    int putPlain(const char* text, int length);
     // REP (CSI n b) is done here: libvterm loops for ever on a repeat of a
     // lone combining mark. The last glyph printed is repeated n times.
     void repeatLastGlyph(int count);
@@ -224,7 +238,9 @@ private:
     void clearLine(Line& line, int from, int to, uint32_t bg);
     // Blanks halves of wide characters in [from, to) that lost their other half.
     void mendWide(Line& line, int from, int to);
-    void pushScrollback(const Line& line);
+    // Returns the cells of the line in use: past them all are blank, on
+    // the default background.
+    int pushScrollback(const Line& line);
     void fitBuffers(int rows, int cols, int pullBack = 0);
     // Hands libvterm the callbacks (TerminalVtermCallbacks.cpp).
     void installCallbacks();
@@ -258,6 +274,7 @@ private:
     int m_edgeRow = -1;
     bool m_edgeShort = false; // it ended one column before the edge
     SequenceWatch m_watch;
+    bool m_directText = true;
     // The start of a sequence, or of a UTF-8 character, that a read of the
     // terminal cut off, held until it is complete: libvterm (0.1.x) loses a
     // string (title, hyperlink, query) and garbles a character that reach

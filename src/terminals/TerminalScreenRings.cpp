@@ -95,18 +95,18 @@ void TerminalScreen::mendWide(Line& line, int from, int to)
     }
 }
 
-void TerminalScreen::pushScrollback(const Line& line)
+int TerminalScreen::pushScrollback(const Line& line)
 {
     ++m_scrolledOut;
     if (m_sbCapacity == 0 && m_logCapacity == 0)
-        return;
+        return int(line.cells.size());
     // Trailing blank cells with the default background are not kept.
     int used = int(line.cells.size());
     while (used > 0 && line.cells[used - 1] == Cell{})
         --used;
     logScrolled(line, used);
     if (m_sbCapacity == 0)
-        return;
+        return used;
     Line* slot;
     if (m_sbCount < m_sbCapacity) {
         slot = &m_sb[(m_sbHead + m_sbCount) % m_sbCapacity];
@@ -118,6 +118,7 @@ void TerminalScreen::pushScrollback(const Line& line)
     slot->cells.assign(line.cells.begin(), line.cells.begin() + used);
     slot->marks = line.marks;
     slot->wrapped = line.wrapped;
+    return used;
 }
 
 void TerminalScreen::fitBuffers(int rows, int cols, int pullBack)

@@ -134,9 +134,15 @@ struct TerminalScreen::VtermCallbacks
                     s->m_edgeRow = s->m_edgeRow - downward >= 0 ? s->m_edgeRow - downward : -1;
                 for (int i = 0; i < downward; ++i) {
                     Line& first = s->lineAt(0);
-                    if (!s->m_alt)
-                        s->pushScrollback(first);
-                    s->clearLine(first, 0, s->m_cols, bg);
+                    const int used = s->m_alt ? s->m_cols : s->pushScrollback(first);
+                    if (bg == 0 && int(first.cells.size()) == s->m_cols) {
+                        // Past the cells in use the line is blank already.
+                        std::fill_n(first.cells.begin(), used, Cell{});
+                        first.marks.clear();
+                        first.wrapped = false;
+                    } else {
+                        s->clearLine(first, 0, s->m_cols, bg);
+                    }
                     top = (top + 1) % s->m_rows;
                 }
                 return 1;

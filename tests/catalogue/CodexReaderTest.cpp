@@ -137,6 +137,19 @@ TEST(CodexReaderTest, MessagesToolCallsAndWhatIsNotShown)
          qsl({"tool:shell  [\"bash\",\"-lc\",\"ls\"]", "tool:apply_patch  *** Begin Patch",
               "tool:exec  [\"git\",\"status\"]", "tool:read  3", "tool:web  texto", "tool:none  ",
               "tool:local_shell_call  "})},
+        {"records told by their first type",
+         {R"({"payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"antes"}]},)"
+          R"("type":"response_item"})",
+          R"({"type":"event_msg","type":"response_item","payload":{"type":"message","role":"user","content":[]}})",
+          R"({"type":"response_item","payload":{"type":"reasoning","type":"message","role":"user","content":[]}})",
+          R"({ "type" : "response_item" , "payload" : { "type" : "mess\u0061ge", "role":"user", )"
+          R"("content":[{"type":"input_text","text":"escapado"}]}})",
+          R"({"type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text",)"
+          R"("text":"cortado"}]})"},
+         2,
+         0,
+         qsl({"antes", "escapado"}),
+         qsl({"user:antes", "user:escapado"})},
         {"records that are not conversation",
          {R"({"type":"event_msg","payload":{"type":"user_message","message":"hola"}})",
           R"({"type":"world_state","payload":{"cwd":"/x"}})", R"({"type":"token_usage_record","payload":{}})",

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,19 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
         QByteArray data;
         QList<QByteArray> lines;
     };
+    // Lines about the size of the reader's buffer, and across the refills
+    // of a buffer grown for a long line.
+    Case sized;
+    char fill = 'a';
+    for (const int size : {1, 262143, 262144, 262145, 3, 600000, 1048577, 10, 524288, 7}) {
+        sized.lines.append(QByteArray(size, fill++));
+        sized.data += sized.lines.back() + '\n';
+    }
     const Case cases[] = {
-        {"a\r\nb\r\n", {"a\r", "b\r"}}, {"\n\n\n", {}}, {"", {}}, {"one\n\ntwo", {"one", "two"}}, {"x", {"x"}},
+        {"a\r\nb\r\n", {"a\r", "b\r"}}, {"\n\n\n", {}}, {"", {}}, {"one\n\ntwo", {"one", "two"}}, {"x", {"x"}}, sized,
     };
     for (const Case& c : cases)
-        EXPECT_EQ(linesOf(tempFile(c.data)), c.lines) << c.data.toStdString();
+        EXPECT_EQ(linesOf(tempFile(c.data)), c.lines) << c.data.left(40).toStdString();
     EXPECT_TRUE(linesOf(QStringLiteral("/nonexistent/file.jsonl")).isEmpty());
     EXPECT_TRUE(linesOf(Sandbox::current().root()).isEmpty()); // a folder
     QList<QByteArray> fromPipe{"not read"};
@@ -55,6 +64,56 @@ TEST(LineReaderTest, DeliversNonEmptyLinesAsTheyStand)
         fromPipe = linesOf(Sandbox::current().root() + QStringLiteral("/pipe.jsonl"));
     }));
     EXPECT_TRUE(fromPipe.isEmpty());
+}
+
+TEST(LineReaderTest, LongLinesAreDroppedFromTheirStartWhenTheCallerCan)
+{
+    // Lines starting with 'x' are not wanted. A line that runs past the
+    // buffer (always one of over 1 MB) is asked about from its start (at
+    // least 4 KB of it); one the answer drops never reaches the body, the
+    // others come whole. Each line's second byte names it.
+    struct Line
+    {
+        char lead;
+        int size;
+    };
+    const std::vector<std::vector<Line>> cases = {
+        {{'a', 10}, {'x', 300000}, {'b', 5}, {'y', 700000}, {'x', 1048577}, {'c', 2}},
+        {{'x', 262150}, {'x', 1100000}, {'d', 2}},
+        {{'e', 262140}, {'x', 9000}, {'f', 262144}, {'x', 5000}, {'x', 1100000}},
+        {{'g', 3}, {'x', 400000}, {'x', 1100000}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        QByteArray data;
+        QList<QByteArray> all;
+        for (const Line& l : cases[i]) {
+            QByteArray line(l.size, '.');
+            line[0] = l.lead;
+            line[1] = char('A' + all.size());
+            all.append(line);
+            data += line + '\n';
+        }
+        data.chop(i % 2); // with and without a last line feed
+        QList<QByteArray> seen;
+        QByteArray dropped;
+        forEachFileLine(
+            tempFile(data), [&](const char* p, size_t n) { seen.append(QByteArray(p, qsizetype(n))); },
+            [&](const char* p, size_t n) {
+                EXPECT_GE(n, 4096u);
+                const QByteArray& line = all.value(p[1] - 'A');
+                EXPECT_TRUE(qsizetype(n) <= line.size() && line.startsWith(QByteArrayView(p, qsizetype(n))));
+                if (*p == 'x')
+                    dropped += p[1];
+                return *p == 'x';
+            });
+        EXPECT_FALSE(dropped.isEmpty());
+        QList<QByteArray> expected;
+        for (const QByteArray& l : all)
+            if (!dropped.contains(l[1]))
+                expected.append(l);
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST(LineReaderTest, AFileCutShortWhileItIsReadEndsTheReadingQuietly)

@@ -193,6 +193,52 @@ TEST(StoreStartup, CacheFileReadsBackWholeOrNotAtAll)
         EXPECT_FALSE(ScanCache::decode(broken)) << broken.constData();
 }
 
+// The cache file read from disk gives what its bytes decode to, whatever
+// room the file leaves after its text; what is not a readable regular file
+// gives nothing (a named pipe without waiting for a writer).
+TEST(StoreStartup, CacheFileFromDiskReadsAsItsBytesDecode)
+{
+    SessionInfo s;
+    s.id = QStringLiteral("a1");
+    s.firstPrompt = QStringLiteral("hola «mundo»");
+    s.prompts = {s.firstPrompt, QStringLiteral("otra")};
+    s.mtime = ReferenceDate::fromSeconds(7);
+    SessionInfo other = s;
+    other.id = QStringLiteral("b2");
+    other.firstPrompt = QStringLiteral("distinta");
+    const ScanCacheMap map{{QStringLiteral("/x/a.jsonl"), s}, {QStringLiteral("/x/b.jsonl"), other}};
+    const QByteArray good = ScanCache::encode(map);
+    const QString dir = Sandbox::current().root() + QStringLiteral("/caches");
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe")).constData(), 0600), 0);
+    struct Case
+    {
+        const char* name;
+        std::optional<QByteArray> bytes; // written to the file; none: the name is left as it is
+        std::optional<ScanCacheMap> expected;
+    };
+    for (const Case& c : {Case{"good", good, map}, Case{"good-padded", good + QByteArray(200, ' '), map},
+                          Case{"empty-object", QByteArray("{}"), ScanCacheMap()},
+                          Case{"cut-short", good.left(good.size() / 2), std::nullopt},
+                          Case{"empty-file", QByteArray(), std::nullopt}, Case{"missing", std::nullopt, std::nullopt},
+                          Case{"folder", std::nullopt, std::nullopt}, Case{"pipe", std::nullopt, std::nullopt}}) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        if (c.bytes) {
+            ASSERT_TRUE(writeFile(path, *c.bytes)) << c.name;
+        }
+        EXPECT_EQ(ScanCache::readFile(path), c.expected) << c.name;
+        if (c.bytes) {
+            EXPECT_EQ(ScanCache::decode(*c.bytes), c.expected) << c.name;
+        }
+    }
+    // Both records read back equal, the one whose first prompt opens its
+    // prompts as well as the other.
+    const auto back = ScanCache::readFile(dir + QStringLiteral("/good"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value(QStringLiteral("/x/a.jsonl")), s);
+    EXPECT_EQ(back->value(QStringLiteral("/x/b.jsonl")), other);
+}
+
 TEST(StoreStartup, CachedListComesFirstAndOrganisationIsTakenIn)
 {
     Paths::ensure();

@@ -542,3 +542,69 @@ TEST(TerminalScreen, RepeatCopiesTheLastGlyphAndNeverHangs)
         EXPECT_EQ(s.rowText(0), QString::fromUtf8(c.row0)) << c.bytes;
     }
 }
+
+// Runs of printable ASCII are put in the cells without libvterm where the
+// text prints plainly; the screen must be the one libvterm makes of the
+// same output, whatever the character sets, modes, margins and wide
+// characters around, and wherever the reads split the output.
+TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
+{
+    const std::string wide = "\xe6\xbc\xa2"; // two columns
+    const std::string run = "plain words here";
+    const std::pair<const char*, std::string> cases[] = {
+        {"runs wrapping at the edge", "abcdefghijklmnopqrstuvwxyz0123456789 and more text\r\nshort"},
+        {"runs ending in the last columns", "abcdefghijklmnopqrs\r\nabcdefghijklmnopqrst\r\nabcdefghijklmnopqrstu"},
+        {"a full line, then more", std::string(20, 'a') + "bcdefgh"},
+        {"over wide characters", wide + wide + wide + wide + "\rabcde\x1b[2;1H" + wide + wide + "\x1b[2;2Habcd"},
+        {"after a wide character in the last columns", "\x1b[1;19H" + wide + "abcdef"},
+        {"combining mark in the next read", "abcdef\xcc\x81 next"},
+        {"line drawing in G0", "\x1b(0lqqqqqqk\x1b(B lqqqqk \x1b(0 lqqqqk"},
+        {"a British G0, then ASCII", "\x1b(A#abc#def\x1b(B#abc#def"},
+        {"line drawing in G1, shifted in and out", "\x1b)0\x0elqqqqk\x0flqqqqk\x0eqqqq"},
+        {"a shift inside a sequence", "\x1b)0\x1b[\x0e"
+                                      "1mqqqqqq\x1b[\x0fmqqqqqq"},
+        {"single shifts", "\x1b*0\x1bNqqqqqq \x1b+0\x1bO\rqqqqqq qqqq"},
+        {"locking shifts", "\x1b*0\x1bnqqqqqq\x0fqqqqqq\x1b+0\x1boqqqqqq"},
+        {"a reset", "\x1b(0\x1b)0\x0e\x1b[4hqqqq\x1b"
+                    "cqqqqqq"},
+        {"insert mode", "abcdefghijklmnop\r\x1b[4hXYZWVU\x1b[4lXYZWVU"},
+        {"insert mode named second", "abcdefghijklmnop\r\x1b[20;4hXYZWVU\x1b[4;20lXYZWVU\x1b[4;20hXYZWVU"},
+        {"left and right margins", "\x1b[?69h\x1b[3;10sabcdefghijklmnopqrstuvw\x1b[?69labcdefghijkl"},
+        {"double-width lines", "\x1b#6abcdefghijklmnopqr\r\n\x1b#3abcdefgh\r\n\x1b#4abcdefgh\r\n\x1b#5abcdefgh"},
+        {"no autowrap", "\x1b[?7labcdefghijklmnopqrstuvwxyz\x1b[?7habcdefghijklmnopqrstuvwxyz"},
+        {"origin mode in a region", "\x1b[2;4r\x1b[?6h\x1b[5;5Habcdefghijklmnopqrstuvw\x1b[?6l\x1b[r"},
+        {"pen, faint and links",
+         "\x1b[1;31;44mabcd\x1b[2mefghij\x1b[0m \x1b]8;;http://x\x1b\\abcdef\x1b]8;;\x1b\\ghij"},
+        {"repeat after a run", "abcdefg\x1b[3b hijk"},
+        {"tabs and backspaces", "ab\tcdefg\tHIJKL\b\b\bXYZW\x1b[5Dabcde"},
+        {"scrolling", run + "\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n" + run},
+        {"screen alignment", "\x1b#8\x1b[3;3Habcdefgh"},
+        {"alternate screen", "main text here\x1b[?1049h\x1b[2;3Halternate text\x1b[?1049lback again"},
+    };
+    auto same = [](const Screen::Line& a, const Screen::Line& b) {
+        return a.cells == b.cells && a.marks == b.marks && a.wrapped == b.wrapped;
+    };
+    std::mt19937 rng(11);
+    for (const auto& [name, bytes] : cases) {
+        for (const bool split : {false, true}) {
+            Screen direct(6, 20, 50), viaLibvterm(6, 20, 50);
+            viaLibvterm.setDirectText(false);
+            for (size_t at = 0; at < bytes.size();) {
+                const size_t n = split ? std::min<size_t>(1 + rng() % 7, bytes.size() - at) : bytes.size();
+                direct.feed(bytes.data() + at, n);
+                viaLibvterm.feed(bytes.data() + at, n);
+                at += n;
+            }
+            const std::string what = std::string(name) + (split ? ", split" : "");
+            EXPECT_EQ(direct.cursorRow(), viaLibvterm.cursorRow()) << what;
+            EXPECT_EQ(direct.cursorCol(), viaLibvterm.cursorCol()) << what;
+            for (int r = 0; r < 6; ++r)
+                EXPECT_TRUE(same(direct.line(r), viaLibvterm.line(r)))
+                    << what << ", row " << r << ": " << direct.rowText(r).toStdString() << " | "
+                    << viaLibvterm.rowText(r).toStdString();
+            ASSERT_EQ(direct.scrollbackSize(), viaLibvterm.scrollbackSize()) << what;
+            for (int i = 0; i < direct.scrollbackSize(); ++i)
+                EXPECT_TRUE(same(direct.scrollbackLine(i), viaLibvterm.scrollbackLine(i))) << what << ", line " << i;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detail/widgets/EntryColumn.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,6 +61,9 @@ public:
     {
         auto* column = new QVBoxLayout(this);
         column->setSpacing(4);
+        // A message's margins from the start, so that its text is first
+        // laid out at the width it shows at.
+        column->setContentsMargins(bubblePad, 0, bubblePad, 0);
         auto* head = new QHBoxLayout;
         head->setContentsMargins(0, 0, 0, 0);
         m_label = caption(this, true);
@@ -288,6 +292,17 @@ void EntryColumn::giveBack(EntryRow* row)
         delete row;
 }
 
+// A widget shown asks for its paint in a posted event, one per child, which
+// arrives after the frame the row was placed for and paints the rows a
+// second time. The row is marked for this frame's paint instead.
+void EntryColumn::shown(QWidget* row)
+{
+    QCoreApplication::removePostedEvents(row, QEvent::UpdateLater);
+    for (QWidget* child : row->findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+    row->update();
+}
+
 void EntryColumn::setRange()
 {
     const qint64 total = contentHeight();
@@ -297,15 +312,33 @@ void EntryColumn::setRange()
     bar->setRange(0, int(std::clamp<qint64>(total - page, 0, std::numeric_limits<int>::max())));
 }
 
+// Shows the scroll bar when the column is taller than the view, at once:
+// left to itself the scroll area would decide only in a posted event, after
+// the rows were laid out at the width the bar then takes from them.
+bool EntryColumn::fitBar()
+{
+    const Qt::ScrollBarPolicy policy =
+        contentHeight() > viewport()->height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() == policy)
+        return false;
+    setVerticalScrollBarPolicy(policy);
+    return true;
+}
+
 void EntryColumn::relayout()
 {
     if (m_layingOut)
         return;
     m_layingOut = true;
-    const int width = rowWidth();
-    if (width != m_measuredWidth)
+    if (rowWidth() != m_measuredWidth)
         reestimate();
     updateTops(m_dirtyFrom);
+    fitBar();
+    const int width = rowWidth();
+    if (width != m_measuredWidth) {
+        reestimate();
+        updateTops(m_dirtyFrom);
+    }
     const int page = viewport()->height();
     QHash<qsizetype, EntryRow*> placed;
     // Twice at most: a correction can bring the end of the column into
@@ -328,11 +361,18 @@ void EntryColumn::relayout()
                     row->layout()->activate();
                 }
                 row->setEntry(m_entries[i], m_source);
-                // The column is one Tab stop, its arrows scroll; the texts
-                // and code blocks inside still take a click's focus.
-                for (QWidget* w : row->findChildren<QWidget*>())
+                // Styled before it is measured, the parts it just made too:
+                // the style's sizes (a code block's header and scroll bar)
+                // are part of its height, which would otherwise change once
+                // it shows.
+                row->ensurePolished();
+                for (QWidget* w : row->findChildren<QWidget*>()) {
+                    w->ensurePolished();
+                    // The column is one Tab stop, its arrows scroll; the
+                    // texts and code blocks inside still take a click's focus.
                     if (w->focusPolicy() & Qt::TabFocus)
                         w->setFocusPolicy(w->focusPolicy() & Qt::ClickFocus ? Qt::ClickFocus : Qt::NoFocus);
+                }
             }
             if (!m_measured[size_t(i)]) {
                 const int height = row->heightAt(width);
@@ -344,7 +384,10 @@ void EntryColumn::relayout()
             const int height = m_heights[size_t(i)];
             row->setGeometry(margin, int(y - top), width, height);
             row->layout()->activate();
-            row->show();
+            if (row->isHidden()) {
+                row->show();
+                shown(row);
+            }
             placed.insert(i, row);
             y += height + spacing;
         }
@@ -363,6 +406,8 @@ void EntryColumn::relayout()
     for (EntryRow* row : std::as_const(m_inSight))
         giveBack(row);
     m_inSight = placed;
+    // The real heights can tip the column over the view's height or back.
+    const bool barChanged = fitBar();
     setRange();
     if (!m_entries.isEmpty()) {
         const qint64 top = m_tops[size_t(m_anchor)] + m_anchorOffset;
@@ -373,6 +418,13 @@ void EntryColumn::relayout()
         verticalScrollBar()->setValue(0);
     }
     m_layingOut = false;
+    // Once more at the width the bar left; not again, should that tip it
+    // back (a column just as tall as the view).
+    if (barChanged && !m_refitting) {
+        m_refitting = true;
+        relayout();
+        m_refitting = false;
+    }
 }
 
 void EntryColumn::scrollContentsBy(int, int)

@@ -65,8 +65,10 @@ private:
     void relayout();
     EntryRow* takeRow();
     void giveBack(EntryRow* row);
+    static void shown(QWidget* row);
     int rowWidth() const;
     void setRange();
+    bool fitBar();
 
     Source m_source;
     QList<Entry> m_entries;
@@ -79,6 +81,7 @@ private:
     int m_made = 0;
     int m_measuredWidth = -1;
     bool m_layingOut = false;
+    bool m_refitting = false;
     bool m_remeasureQueued = false;
     // Where the first entry in sight is, kept across corrections.
     qsizetype m_anchor = 0;

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <cmath>
@@ -60,6 +62,10 @@ void FittedTextView::rebuild()
     // after every run.
     cursor.beginEditBlock();
     fill(cursor, palette());
+    // The blocks keep their shaped glyphs after being laid out, so a paint
+    // draws them as they are instead of shaping every line again.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
     m_measures.fill(Measure());
     updateGeometry();

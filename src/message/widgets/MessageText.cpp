@@ -70,6 +70,9 @@ void MessageText::setText(const QString& text)
         }
         m_blocks[i]->show();
     }
+    // The layout that holds the message asks for its new height at once,
+    // not only once the posted layout request has run.
+    updateGeometry();
 }
 
 bool MessageText::openLink(const QUrl& url)

@@ -3,6 +3,8 @@
 #include "sidebar/widgets/RowMenu.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 #include <QApplication>
 #include <QSet>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStaticText>
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -40,32 +43,61 @@ LiveListModel::~LiveListModel() = default;
 
 namespace {
 
-// Rows whose records tell whether they look the same. Launch and smart-run
-// rows show objects that change in place, so they always repaint.
-bool sameRow(const Sidebar::LiveRow& a, const Sidebar::LiveRow& b)
-{
-    if (a.kind != Sidebar::LiveRow::Kind::session || b.kind != Sidebar::LiveRow::Kind::session)
-        return false;
-    // One shared record looks the same; two records are compared.
-    return a.id == b.id && a.selected == b.selected && (a.session == b.session || *a.session == *b.session);
-}
-
 // More row signals than this and a reset is cheaper for every view.
 constexpr int kMaxRowSignals = 64;
 
-} // namespace
-
-// The rows let go may hold the last copies of thousands of records: they
-// are freed on the pool, not on the GUI thread.
-void LiveListModel::replaceRows(const QList<Sidebar::LiveRow>& rows)
+const QString& idOf(const Sidebar::LiveRow& r)
 {
-    Pools::release(std::exchange(m_rows, rows));
+    return r.id;
 }
 
-void LiveListModel::reset(const QList<Sidebar::LiveRow>& rows)
+const QString& idOf(const SessionRef& s)
+{
+    return s->id;
+}
+
+// One row in two lists: the same record, else the same id.
+bool sameEntry(const Sidebar::LiveRow& a, const Sidebar::LiveRow& b)
+{
+    return a.id == b.id;
+}
+
+bool sameEntry(const SessionRef& a, const SessionRef& b)
+{
+    return a == b || a->id == b->id;
+}
+
+// The runs of `from` that `to` lacks when `to` is `from` with rows left
+// out (in order); none when it is not.
+std::optional<QList<std::pair<int, int>>> leftOut(const QList<SessionRef>& from, const QList<SessionRef>& to)
+{
+    QList<std::pair<int, int>> runs; // first, last
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        if (j < to.size() && sameEntry(from[i], to[j])) {
+            ++j;
+            continue;
+        }
+        if (!runs.isEmpty() && runs.last().second == i - 1)
+            runs.last().second = int(i);
+        else
+            runs << std::pair{int(i), int(i)};
+    }
+    if (j != to.size())
+        return std::nullopt;
+    return runs;
+}
+
+} // namespace
+
+void LiveListModel::reset(const QList<Sidebar::LiveRow>& head, const QList<SessionRef>& sessions)
 {
     beginResetModel();
-    replaceRows(rows);
+    m_head = head;
+    // The rows let go may hold the last copies of thousands of records:
+    // they are freed on the pool, not on the GUI thread.
+    Pools::release(std::exchange(m_sessions, sessions));
+    m_selectedRow = -1;
     endResetModel();
 }
 
@@ -73,186 +105,318 @@ void LiveListModel::contentChanged(const QList<int>& rows)
 {
     if (rows.isEmpty())
         return;
-    if (rows.size() * 2 > m_rows.size()) {
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+    if (rows.size() * 2 > rowCount()) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
         return;
     }
     for (int row : rows)
         Q_EMIT dataChanged(index(row), index(row));
 }
 
+template <typename T>
+bool LiveListModel::follow(QList<T>& now, const QList<T>& next, int offset)
+{
+    if (now.size() == next.size()) {
+        bool same = true;
+        for (qsizetype i = 0; same && i < now.size(); ++i)
+            same = sameEntry(now[i], next[i]);
+        if (same)
+            return true;
+    }
+    if constexpr (std::is_same_v<T, SessionRef>) {
+        // A narrower search leaves rows out; a wider one brings them back:
+        // runs of removed or inserted rows, found without hashing an id.
+        if (next.size() <= now.size()) {
+            if (const auto gone = leftOut(now, next)) {
+                if (gone->size() > kMaxRowSignals)
+                    return false;
+                for (qsizetype g = gone->size() - 1; g >= 0; --g) {
+                    const auto [first, last] = gone->at(g);
+                    beginRemoveRows({}, offset + first, offset + last);
+                    now.remove(first, last - first + 1);
+                    endRemoveRows();
+                }
+                return true;
+            }
+        } else if (const auto came = leftOut(next, now)) {
+            if (came->size() > kMaxRowSignals)
+                return false;
+            for (const auto& [first, last] : *came) {
+                beginInsertRows({}, offset + first, offset + last);
+                for (int k = first; k <= last; ++k)
+                    now.insert(k, next[k]);
+                endInsertRows();
+            }
+            return true;
+        }
+    }
+    QSet<QString> incoming;
+    incoming.reserve(next.size());
+    for (const T& r : next)
+        incoming.insert(idOf(r));
+    if (incoming.size() != next.size())
+        return false; // an id twice: rows cannot be told apart
+    // The runs of rows that go, counted first: too many and it resets.
+    QList<std::pair<int, int>> gone; // first, last
+    for (int i = 0; i < now.size(); ++i) {
+        if (incoming.contains(idOf(now[i])))
+            continue;
+        if (!gone.isEmpty() && gone.last().second == i - 1)
+            gone.last().second = i;
+        else
+            gone << std::pair{i, i};
+    }
+    if (gone.size() > kMaxRowSignals)
+        return false;
+    for (qsizetype g = gone.size() - 1; g >= 0; --g) {
+        beginRemoveRows({}, offset + gone[g].first, offset + gone[g].second);
+        now.remove(gone[g].first, gone[g].second - gone[g].first + 1);
+        endRemoveRows();
+    }
+    QSet<QString> present;
+    present.reserve(now.size());
+    for (const T& r : std::as_const(now))
+        present.insert(idOf(r));
+    int signalsSent = 0;
+    for (int i = 0; i < next.size(); ++i) {
+        if (i < now.size() && idOf(now[i]) == idOf(next[i]))
+            continue;
+        if (++signalsSent > kMaxRowSignals)
+            return false;
+        if (present.contains(idOf(next[i]))) {
+            // Further down now: moved up to its place.
+            int from = i + 1;
+            while (from < now.size() && idOf(now[from]) != idOf(next[i]))
+                ++from;
+            if (from >= now.size())
+                return false;
+            beginMoveRows({}, offset + from, offset + from, {}, offset + i);
+            now.move(from, i);
+            endMoveRows();
+            continue;
+        }
+        int last = i;
+        while (last + 1 < next.size() && !present.contains(idOf(next[last + 1]))
+               && (last + 1 >= now.size() || idOf(now[last + 1]) != idOf(next[last + 1])))
+            ++last;
+        beginInsertRows({}, offset + i, offset + last);
+        for (int k = i; k <= last; ++k)
+            now.insert(k, next[k]);
+        endInsertRows();
+        i = last;
+    }
+    return now.size() == next.size();
+}
+
 void LiveListModel::setRows(const QList<Sidebar::LiveRow>& rows)
 {
-    if (m_rows.isEmpty() || rows.isEmpty()) {
-        if (!m_rows.isEmpty() || !rows.isEmpty())
-            reset(rows);
+    QList<Sidebar::LiveRow> head;
+    QList<SessionRef> sessions;
+    std::optional<QString> selection;
+    for (const Sidebar::LiveRow& r : rows) {
+        if (r.selected && !selection)
+            selection = r.id;
+        if (r.kind == Sidebar::LiveRow::Kind::session && r.session)
+            sessions << r.session;
+        else if (r.kind != Sidebar::LiveRow::Kind::session)
+            head << r;
+    }
+    setRows(head, sessions, selection);
+}
+
+void LiveListModel::setRows(const QList<Sidebar::LiveRow>& head, const QList<SessionRef>& sessions,
+                            const std::optional<QString>& selection, bool sessionsCurrent)
+{
+    const std::optional<QString> selectedBefore = m_selected;
+    m_selected = selection;
+    m_selectedRow = -1;
+    if (rowCount() == 0 || head.size() + sessions.size() == 0) {
+        if (rowCount() != 0 || head.size() + sessions.size() != 0)
+            reset(head, sessions);
         return;
     }
-    bool sameIds = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = (rows[i].session && rows[i].session == m_rows[i].session) || rows[i].id == m_rows[i].id;
-    if (!sameIds) {
-        QSet<QString> incoming;
-        incoming.reserve(rows.size());
-        for (const Sidebar::LiveRow& r : rows)
-            incoming.insert(r.id);
-        if (incoming.size() != rows.size()) {
-            reset(rows); // an id twice: rows cannot be told apart
-            return;
-        }
-        // The runs of rows that go, counted first: too many and it resets.
-        QList<std::pair<int, int>> gone; // first, last
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (incoming.contains(m_rows[i].id))
-                continue;
-            if (!gone.isEmpty() && gone.last().second == i - 1)
-                gone.last().second = i;
-            else
-                gone << std::pair{i, i};
-        }
-        if (gone.size() > kMaxRowSignals) {
-            reset(rows);
-            return;
-        }
-        for (qsizetype g = gone.size() - 1; g >= 0; --g) {
-            beginRemoveRows({}, gone[g].first, gone[g].second);
-            m_rows.remove(gone[g].first, gone[g].second - gone[g].first + 1);
-            endRemoveRows();
-        }
-        QSet<QString> present;
-        present.reserve(m_rows.size());
-        for (const Sidebar::LiveRow& r : std::as_const(m_rows))
-            present.insert(r.id);
-        int signalsSent = 0;
-        for (int i = 0; i < rows.size(); ++i) {
-            if (i < m_rows.size() && m_rows[i].id == rows[i].id)
-                continue;
-            if (++signalsSent > kMaxRowSignals) {
-                reset(rows);
-                return;
-            }
-            if (present.contains(rows[i].id)) {
-                // Further down now: moved up to its place.
-                int from = i + 1;
-                while (from < m_rows.size() && m_rows[from].id != rows[i].id)
-                    ++from;
-                if (from >= m_rows.size()) {
-                    reset(rows);
-                    return;
-                }
-                beginMoveRows({}, from, from, {}, i);
-                m_rows.move(from, i);
-                endMoveRows();
-                continue;
-            }
-            int last = i;
-            while (last + 1 < rows.size() && !present.contains(rows[last + 1].id)
-                   && (last + 1 >= m_rows.size() || m_rows[last + 1].id != rows[last + 1].id))
-                ++last;
-            beginInsertRows({}, i, last);
-            for (int k = i; k <= last; ++k)
-                m_rows.insert(k, rows[k]);
-            endInsertRows();
-            i = last;
-        }
-        if (m_rows.size() != rows.size()) {
-            reset(rows);
-            return;
-        }
+    // The launch and smart-run rows first, then the sessions after them.
+    if (!follow(m_head, head, 0) || !follow(m_sessions, sessions, int(m_head.size()))) {
+        reset(head, sessions);
+        return;
     }
+    // Launch and smart-run rows show objects that change in place: they
+    // always repaint. A session row repaints when its record differs, and
+    // the rows the highlight leaves and reaches.
     QList<int> differ;
-    for (int i = 0; i < rows.size(); ++i) {
-        if (!sameRow(m_rows[i], rows[i]))
-            differ << i;
+    for (int i = 0; i < head.size(); ++i)
+        differ << i;
+    const int offset = int(head.size());
+    for (int i = 0; i < sessions.size(); ++i) {
+        const SessionRef& was = m_sessions[i];
+        const SessionRef& is = sessions[i];
+        if (was != is && !sessionsCurrent && !(*was == *is))
+            differ << offset + i;
     }
-    replaceRows(rows);
+    Pools::release(std::exchange(m_sessions, sessions));
+    m_head = head;
+    if (selectedBefore != m_selected) {
+        // The row that was highlighted may be anywhere now: found by id.
+        for (const std::optional<QString>& id : {selectedBefore, m_selected}) {
+            const int row = id ? rowOf(*id) : -1;
+            if (row >= 0 && !differ.contains(row))
+                differ << row;
+        }
+        std::sort(differ.begin(), differ.end());
+    }
     contentChanged(differ);
 }
 
 int LiveListModel::firstSessionRow() const
 {
-    int row = 0;
-    while (row < m_rows.size() && m_rows[row].kind != Sidebar::LiveRow::Kind::session)
-        ++row;
-    return row;
+    return int(m_head.size());
+}
+
+Sidebar::LiveRow LiveListModel::row(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    Sidebar::LiveRow r;
+    if (row < m_head.size()) {
+        r = m_head[row];
+    } else {
+        r.kind = Sidebar::LiveRow::Kind::session;
+        r.session = m_sessions[row - m_head.size()];
+        r.id = r.session->id;
+    }
+    r.selected = m_selected && *m_selected == r.id;
+    return r;
+}
+
+QList<Sidebar::LiveRow> LiveListModel::rows() const
+{
+    QList<Sidebar::LiveRow> out;
+    out.reserve(rowCount());
+    for (int i = 0; i < rowCount(); ++i)
+        out << row(i);
+    return out;
+}
+
+const QString& LiveListModel::idAt(int row) const
+{
+    static const QString none;
+    if (row < 0 || row >= rowCount())
+        return none;
+    return row < m_head.size() ? m_head[row].id : m_sessions[row - m_head.size()]->id;
+}
+
+SessionRef LiveListModel::sessionAt(int row) const
+{
+    if (row < m_head.size() || row >= rowCount())
+        return {};
+    return m_sessions[row - m_head.size()];
+}
+
+bool LiveListModel::isSelected(int row) const
+{
+    return m_selected && row >= 0 && row < rowCount() && idAt(row) == *m_selected;
+}
+
+int LiveListModel::selectedRow() const
+{
+    if (!m_selected)
+        return -1;
+    if (m_selectedRow < 0 || idAt(m_selectedRow) != *m_selected)
+        m_selectedRow = rowOf(*m_selected);
+    return m_selectedRow;
 }
 
 void LiveListModel::replay(const QList<SidebarIndex::Edit>& edits, const std::optional<QString>& selection)
 {
     using Kind = SidebarIndex::Edit::Kind;
     const int offset = firstSessionRow();
+    const std::optional<QString> selectedBefore = m_selected;
+    m_selected = selection;
     qsizetype updates = 0;
     for (const SidebarIndex::Edit& e : edits)
         updates += e.kind == Kind::update;
     // Most rows repaint: one signal for all of them at the end.
-    const bool whole = updates * 2 > m_rows.size() && updates > 1;
-    const auto rowFor = [&](const SessionRef& s) {
-        Sidebar::LiveRow r;
-        r.kind = Sidebar::LiveRow::Kind::session;
-        r.id = s->id;
-        r.session = s;
-        r.selected = selection && *selection == s->id;
-        return r;
-    };
+    const bool whole = updates * 2 > rowCount() && updates > 1;
+    QSet<QString> touched; // rows that came or changed: painted anew anyway
     for (const SidebarIndex::Edit& e : edits) {
         const int row = offset + e.row;
         switch (e.kind) {
         case Kind::remove:
-            if (row >= m_rows.size())
+            if (e.row >= m_sessions.size())
                 break;
             beginRemoveRows({}, row, row);
-            m_rows.removeAt(row);
+            m_sessions.removeAt(e.row);
             endRemoveRows();
             break;
         case Kind::insert:
-            if (row > m_rows.size())
+            if (e.row > m_sessions.size())
                 break;
             beginInsertRows({}, row, row);
-            m_rows.insert(row, rowFor(e.session));
+            m_sessions.insert(e.row, e.session);
             endInsertRows();
+            touched.insert(e.session->id);
             break;
         case Kind::update:
-            if (row >= m_rows.size())
+            if (e.row >= m_sessions.size())
                 break;
-            m_rows[row] = rowFor(e.session);
+            m_sessions[e.row] = e.session;
+            touched.insert(e.session->id);
             if (!whole)
                 Q_EMIT dataChanged(index(row), index(row));
             break;
         }
     }
-    if (whole && !m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+    if (whole && rowCount() > 0) {
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+        return;
+    }
+    if (selectedBefore != m_selected) {
+        for (const std::optional<QString>& id : {selectedBefore, m_selected}) {
+            const int row = id && !touched.contains(*id) ? rowOf(*id) : -1;
+            if (row >= 0)
+                Q_EMIT dataChanged(index(row), index(row));
+        }
+    }
 }
 
 void LiveListModel::setSelected(const std::optional<QString>& id)
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const bool selected = id && m_rows[i].id == *id;
-        if (m_rows[i].selected != selected) {
-            m_rows[i].selected = selected;
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        }
+    if (m_selected == id)
+        return;
+    const int before = selectedRow();
+    m_selected = id;
+    m_selectedRow = -1;
+    const int after = selectedRow();
+    for (int row : {before, after}) {
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row));
     }
 }
 
 int LiveListModel::rowOf(const QString& id) const
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
+    if (m_selected && m_selectedRow >= 0 && m_selectedRow < rowCount() && *m_selected == id
+        && idAt(m_selectedRow) == id)
+        return m_selectedRow;
+    for (qsizetype i = 0; i < m_head.size(); ++i)
+        if (m_head[i].id == id)
             return int(i);
+    for (qsizetype i = 0; i < m_sessions.size(); ++i)
+        if (m_sessions[i]->id == id)
+            return int(m_head.size() + i);
     return -1;
 }
 
 int LiveListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_head.size() + m_sessions.size());
 }
 
 QVariant LiveListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Sidebar::LiveRow& r = m_rows[index.row()];
+    const Sidebar::LiveRow r = row(index.row());
     switch (role) {
     case IdRole:
         return r.id;
@@ -333,16 +497,67 @@ void drawSymbol(QPainter* p, const QString& name, const QRect& r, const QColor& 
     p->drawPixmap(r, RowPixmaps::symbol(name, r.size(), colour, p->device()->devicePixelRatioF()));
 }
 
+// The rows' texts laid out once: a repaint (a search, the box growing, a
+// terminal mark, the highlight) draws glyphs already shaped instead of
+// shaping every line again, and twice more to elide and measure it.
+struct LineKey
+{
+    QString text;
+    QFont font;
+    int width = -1; // -1: the whole line, only measured
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+};
+
+size_t qHash(const LineKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width);
+}
+
+struct ShapedLine
+{
+    QStaticText text; // elided to the width, plain text
+    int advance = 0;  // of the whole line
+};
+
+const ShapedLine& shaped(const QString& text, const QFont& font, int width)
+{
+    // Only the GUI thread paints; the texts of a few screens of rows.
+    static QHash<LineKey, ShapedLine> cache;
+    if (cache.size() > 4096)
+        cache.clear();
+    LineKey key{text, font, width};
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
+    const QFontMetrics fm(font);
+    const QString line = Text::displayLine(text);
+    ShapedLine out;
+    out.advance = fm.horizontalAdvance(line);
+    if (width >= 0) {
+        out.text.setTextFormat(Qt::PlainText);
+        out.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        out.text.setText(fm.elidedText(line, Qt::ElideRight, width));
+        out.text.prepare(QTransform(), font);
+    }
+    return *cache.insert(std::move(key), std::move(out));
+}
+
+// The advance of a line (line breaks read as blanks) in `font`.
+int advance(const QString& text, const QFont& font)
+{
+    return shaped(text, font, -1).advance;
+}
+
 // One line of text, elided, in plain text.
 int drawLine(QPainter* p, const QRect& r, const QString& text, const QFont& font, const QColor& colour)
 {
+    const ShapedLine& line = shaped(text, font, r.width());
     p->setFont(font);
     p->setPen(colour);
-    const QFontMetrics fm(font);
-    const QString line = Text::displayLine(text);
-    p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                fm.elidedText(line, Qt::ElideRight, r.width()));
-    return qMin(r.width(), fm.horizontalAdvance(line));
+    // Centred as one line of this font is: its ascent and descent.
+    const QFontMetricsF fm(font);
+    p->drawStaticText(QPointF(r.left(), r.top() + (r.height() - (fm.ascent() + fm.descent())) / 2), line.text);
+    return qMin(r.width(), line.advance);
 }
 
 } // namespace
@@ -380,9 +595,9 @@ QRect LiveRowDelegate::pencilRect(const QRect&) const
 
 void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (index.row() >= m_model.rows().size())
+    if (index.row() >= m_model.rowCount())
         return;
-    const Sidebar::LiveRow& row = m_model.rows()[index.row()];
+    const Sidebar::LiveRow row = m_model.row(index.row());
     const QPalette& pal = option.palette;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -423,15 +638,15 @@ void LiveRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         // the count after it stay whole.
         int needed = 0;
         for (const QString& part : parts)
-            needed += sm.horizontalAdvance(QString(part).replace(u'\n', u' ')) + 8;
+            needed += advance(part, small) + 8;
         int over = std::max(0, needed - 8 - (r.right() - x));
         for (qsizetype i = 0; i < parts.size(); ++i) {
             if (x >= r.right())
                 break;
             int room = r.right() - x;
             if (i == 0 && over > 0 && parts.size() > 1) {
-                const int whole = sm.horizontalAdvance(QString(parts.at(0)).replace(u'\n', u' '));
-                room = std::min(room, std::max(sm.horizontalAdvance(QStringLiteral("/…")), whole - over));
+                const int whole = advance(parts.at(0), small);
+                room = std::min(room, std::max(advance(QStringLiteral("/…"), small), whole - over));
             }
             x += drawLine(p, QRect(x, top, room, h), parts.at(i), small, tertiary) + 8;
         }
@@ -569,6 +784,24 @@ void LiveListView::setRows(const QList<Sidebar::LiveRow>& rows)
         placeEditor();
 }
 
+void LiveListView::setRows(const QList<Sidebar::LiveRow>& head, const QList<SessionRef>& sessions, bool sessionsCurrent)
+{
+    if (m_editorId) {
+        bool still = false;
+        for (const Sidebar::LiveRow& r : head)
+            still = still || r.id == *m_editorId;
+        for (qsizetype i = 0; !still && i < sessions.size(); ++i)
+            still = sessions[i]->id == *m_editorId;
+        // A row that goes away while its name is edited keeps what was
+        // typed: the rename is made before the row leaves.
+        if (!still)
+            finishRename(true);
+    }
+    m_model->setRows(head, sessions, m_state.selection, sessionsCurrent);
+    if (m_editorId)
+        placeEditor();
+}
+
 void LiveListView::replay(const QList<SidebarIndex::Edit>& edits)
 {
     m_model->replay(edits, m_state.selection);
@@ -590,13 +823,13 @@ void LiveListView::keepEditor()
 void LiveListView::startRename(const QString& sessionId)
 {
     const int row = m_model->rowOf(sessionId);
-    if (row < 0 || !m_model->rows()[row].session)
+    if (row < 0 || !m_model->sessionAt(row))
         return;
     if (m_editorId && *m_editorId != sessionId)
         finishRename(true);
     Sidebar::setRenaming(m_state, sessionId, true);
     m_editorId = sessionId;
-    m_editorSession = m_model->rows()[row].session;
+    m_editorSession = m_model->sessionAt(row);
     if (!m_editor) {
         m_editor = new QLineEdit(viewport());
         m_editor->setPlaceholderText(tr_("Nombre de la sesión"));
@@ -695,7 +928,7 @@ void LiveListView::selectionPicked()
         mirrorSelection();
         return;
     }
-    const QString id = m_model->rows().value(picked.first().row()).id;
+    const QString id = m_model->idAt(picked.first().row());
     if (m_state.selection == id)
         return;
     // What a click does, without moving the focus.
@@ -706,9 +939,10 @@ void LiveListView::selectionPicked()
 
 QMenu* LiveListView::buildMenu(int row)
 {
-    if (row < 0 || row >= m_model->rows().size() || !m_model->rows()[row].hasMenu())
+    const SessionRef ref = m_model->sessionAt(row);
+    if (!ref)
         return nullptr;
-    const SessionInfo session = *m_model->rows()[row].session;
+    const SessionInfo session = *ref;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LiveListView> self(this);
@@ -744,7 +978,7 @@ void LiveListView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() == Qt::LeftButton) {
         SidebarState before = m_state;
-        Sidebar::clickRow(m_state, m_model->rows()[index.row()].id);
+        Sidebar::clickRow(m_state, m_model->idAt(index.row()));
         setFocus(Qt::MouseFocusReason);
         // A click that only moves the selection repaints two rows; anything
         // else lays the sidebar out again.
@@ -795,16 +1029,24 @@ void LiveListView::setHoveredRow(int row)
 
 void LiveListView::keyPressEvent(QKeyEvent* event)
 {
-    QStringList ids;
-    for (const Sidebar::LiveRow& r : m_model->rows())
-        ids << r.id;
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down:
+    case Qt::Key_Down: {
+        // A move needs only the selected row and its neighbours (or the
+        // first row when nothing listed is selected): the same move as over
+        // every id.
+        QStringList ids;
+        const int at = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
+        const int rows = m_model->rowCount();
+        for (int r = std::max(0, at - 1); r < rows && r <= std::max(0, at + 1); ++r)
+            ids << m_model->idAt(r);
+        if (at < 0)
+            ids = ids.mid(0, 1);
         if (Sidebar::move(m_state,
                           event->key() == Qt::Key_Up ? Sidebar::MoveDirection::up : Sidebar::MoveDirection::down, ids))
             Q_EMIT selectionMoved();
         return;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // The selected session's resume button from the keyboard: its
@@ -812,8 +1054,8 @@ void LiveListView::keyPressEvent(QKeyEvent* event)
         // the session is resumed in a new one.
         if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
             const int row = m_state.selection ? m_model->rowOf(*m_state.selection) : -1;
-            if (row >= 0 && m_model->rows()[row].session) {
-                m_store.resume(*m_model->rows()[row].session);
+            if (const SessionRef session = m_model->sessionAt(row)) {
+                m_store.resume(*session);
                 return;
             }
         }
@@ -846,9 +1088,9 @@ void LiveListView::focusOutEvent(QFocusEvent* event)
 
 QString LiveListView::toolTipFor(int row) const
 {
-    if (row < 0 || row >= m_model->rows().size())
+    if (row < 0 || row >= m_model->rowCount())
         return {};
-    const Sidebar::LiveRow& r = m_model->rows()[row];
+    const Sidebar::LiveRow r = m_model->row(row);
     QStringList lines;
     if (r.session) {
         const SidebarRows::SessionRow s = SidebarRows::sessionRow(m_store, *r.session, r.selected, false);

@@ -32,14 +32,30 @@ public:
     // Replaces the rows with row signals: rows that went are removed, rows
     // that came are inserted, rows that moved are moved and rows whose
     // content differs repaint (one full-range dataChanged when that is more
-    // than half of them). A change too large for row signals resets.
+    // than half of them). A change too large for row signals resets. The
+    // launch and smart-run rows `head` come first, then a row per session
+    // of `sessions`, which the model shares rather than copies; `selection`
+    // is the highlighted id. With `sessionsCurrent` the caller promises
+    // that a session row keeping its id shows an equal record (its rows
+    // were kept up to date through replay), so records are not compared.
+    void setRows(const QList<Sidebar::LiveRow>& head, const QList<SessionRef>& sessions,
+                 const std::optional<QString>& selection, bool sessionsCurrent = false);
+    // The same from laid-out rows (the first row marked selected is the
+    // selection).
     void setRows(const QList<Sidebar::LiveRow>& rows);
     // Plays a window index's edits of its session list onto the session
     // rows, which start after the launches and smart runs.
     void replay(const QList<SidebarIndex::Edit>& edits, const std::optional<QString>& selection);
     // The first session row (the number of launch and smart-run rows).
     int firstSessionRow() const;
-    const QList<Sidebar::LiveRow>& rows() const { return m_rows; }
+    // A row as laid out (its id and whether it is highlighted filled in),
+    // and every row made that way.
+    Sidebar::LiveRow row(int row) const;
+    QList<Sidebar::LiveRow> rows() const;
+    const QString& idAt(int row) const;
+    // The session of a session row; null for other rows.
+    SessionRef sessionAt(int row) const;
+    bool isSelected(int row) const;
     int rowOf(const QString& id) const;
     // Marks the row of `id` selected and no other, repainting only those.
     void setSelected(const std::optional<QString>& id);
@@ -52,11 +68,18 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void reset(const QList<Sidebar::LiveRow>& rows);
-    void replaceRows(const QList<Sidebar::LiveRow>& rows);
+    void reset(const QList<Sidebar::LiveRow>& head, const QList<SessionRef>& sessions);
     void contentChanged(const QList<int>& rows);
+    // Row signals that turn `now` (rows from `offset` on) into `next`;
+    // false when a reset is the answer.
+    template <typename T>
+    bool follow(QList<T>& now, const QList<T>& next, int offset);
+    int selectedRow() const;
 
-    QList<Sidebar::LiveRow> m_rows;
+    QList<Sidebar::LiveRow> m_head;
+    QList<SessionRef> m_sessions;
+    std::optional<QString> m_selected;
+    mutable int m_selectedRow = -1; // where the selection was last found
     const Store* m_store = nullptr;
 };
 
@@ -107,6 +130,9 @@ public:
     // Takes the rows of a fresh layout; keeps an open name editor on its
     // own session (by id) and commits it first when that row went away.
     void setRows(const QList<Sidebar::LiveRow>& rows);
+    // The same from a window's index: the launch and smart-run rows, then
+    // its sessions (see LiveListModel::setRows).
+    void setRows(const QList<Sidebar::LiveRow>& head, const QList<SessionRef>& sessions, bool sessionsCurrent);
     // Plays the edits of the window's index onto the rows, with the same
     // care for an open name editor.
     void replay(const QList<SidebarIndex::Edit>& edits);

@@ -220,6 +220,7 @@ SidebarView::SidebarView(Store& store, QWidget* parent) : QWidget(parent), m_sto
     // A smart run's sessions leave the lists and the counts: rebuilt.
     connect(&store, &Store::smartChanged, this, [this] {
         m_index.invalidate();
+        m_rowsCurrent = false;
         scheduleSync();
         followSmartRuns();
     });
@@ -340,6 +341,7 @@ void SidebarView::sessionsChanged(const SessionChanges& changes)
     // the rows follow in the queued update.
     if (m_syncQueued || !m_index.apply(m_store, changes, &m_edits)) {
         m_index.invalidate();
+        m_rowsCurrent = false;
         scheduleSync();
         return;
     }
@@ -389,13 +391,22 @@ void SidebarView::update(bool full)
 {
     const Filter filter = Sidebar::effectiveFilter(m_state);
     const QString query = Sidebar::query(m_state);
-    if (!m_index.builtFor(filter, query)) {
+    const bool rebuild = !m_index.builtFor(filter, query);
+    if (rebuild || full) {
+        // Rows kept up to date take the index's waiting edits first: then
+        // every row that keeps its session shows that session's record as
+        // the index has it, and the new rows need no comparing.
+        if (m_rowsCurrent && m_index.built() && !m_edits.isEmpty())
+            m_live->replay(std::exchange(m_edits, {}));
+        m_rowsCurrent = m_rowsCurrent && m_index.built() && m_edits.isEmpty();
+    }
+    if (rebuild) {
         m_index.rebuild(m_store, filter, query);
         m_edits.clear();
         full = true;
     }
     ++m_layouts;
-    const Sidebar::Layout layout = Sidebar::layout(m_store, m_state, m_index, full);
+    const Sidebar::Layout layout = Sidebar::layout(m_store, m_state, m_index, false);
     showSections(layout);
 
     const Sidebar::LiveSection& live = layout.live;
@@ -406,7 +417,8 @@ void SidebarView::update(bool full)
     if (full) {
         m_edits.clear();
         if (live.expanded)
-            m_live->setRows(live.rows);
+            m_live->setRows(live.rows, m_index.sessions(), m_rowsCurrent);
+        m_rowsCurrent = live.expanded;
     } else {
         m_live->replay(std::exchange(m_edits, {}));
     }

@@ -82,6 +82,9 @@ private:
     int m_layouts = 0;
     SidebarIndex m_index;
     QList<SidebarIndex::Edit> m_edits; // waiting for the queued update
+    // The list's session rows are the index's, up to the waiting edits:
+    // set from it and followed through every change set since.
+    bool m_rowsCurrent = false;
     QWidget* m_help = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <QFontMetricsF>
 #include <QHashFunctions>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include "ui/widgets/Theme.h"
@@ -53,7 +57,170 @@ const QColor& selectionColor()
     return c;
 }
 
+// Bands of at least this many rows are painted on helper threads.
+constexpr int kBandRows = 8;
+constexpr int kMaxBands = 4;
+
+// The helper threads of paintInBands, shared by every view; each has a
+// painter of its own (fonts and prepared rows are not shared between
+// threads). The GUI thread hands out the bands of one paint and takes
+// bands itself until none is left, then waits for the ones taken here.
+class BandThreads
+{
+public:
+    using Job = std::function<void(const TerminalPainter&, int band)>;
+
+    static BandThreads& instance()
+    {
+        // Never destroyed: the threads wait for work until the process ends.
+        static BandThreads* threads = new BandThreads(kMaxBands - 1);
+        return *threads;
+    }
+
+    void run(const Job& job, int bands, const TerminalPainter& own)
+    {
+        std::unique_lock lock(m_lock);
+        m_job = &job;
+        m_next = 0;
+        m_bands = bands;
+        m_finished = 0;
+        m_wake.notify_all();
+        while (m_next < m_bands) {
+            const int band = m_next++;
+            lock.unlock();
+            job(own, band);
+            lock.lock();
+            ++m_finished;
+        }
+        m_done.wait(lock, [this] { return m_finished == m_bands; });
+        m_job = nullptr;
+    }
+
+private:
+    explicit BandThreads(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            std::thread([this] { work(); }).detach();
+    }
+
+    void work()
+    {
+        const TerminalPainter painter; // made on this thread
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_job && m_next < m_bands; });
+            const Job* job = m_job;
+            const int band = m_next++;
+            lock.unlock();
+            (*job)(painter, band);
+            lock.lock();
+            if (++m_finished == m_bands)
+                m_done.notify_one();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const Job* m_job = nullptr;
+    int m_next = 0;
+    int m_bands = 0;
+    int m_finished = 0;
+};
+
 } // namespace
+
+void TerminalPainter::prepareBands()
+{
+    BandThreads::instance();
+}
+
+void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, const Frame& frame) const
+{
+    const QRect area = frame.area.isEmpty() ? QRect(0, 0, frame.textWidth, frame.height) : frame.area;
+    const int rows = screen.rows();
+    const int h = int(m_cellHeight); // a whole number of pixels
+    const int firstRow = std::clamp(area.top() / h, 0, rows);
+    const int endRow = std::clamp(area.bottom() / h + 1, firstRow, rows);
+    const int count = endRow - firstRow;
+    const int bands = std::min(kMaxBands, count / kBandRows);
+    if (bands < 2 || frame.textWidth <= 0) {
+        p.fillRect(area, background());
+        paint(p, screen, frame);
+        return;
+    }
+    // Below the last row the last band goes on to the bottom of the area:
+    // what that row draws past its cells lands there too.
+    const int bottomPx = endRow == rows ? std::max(endRow * h, std::min(area.bottom() + 1, frame.height)) : endRow * h;
+    const QRect covered(0, firstRow * h, frame.textWidth, bottomPx - firstRow * h);
+    for (const QRect& r : QRegion(area).subtracted(covered))
+        p.fillRect(r, background());
+    auto bandRows = [&](int band) {
+        return std::pair(firstRow + count * band / bands, firstRow + count * (band + 1) / bands);
+    };
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-9; };
+    // Where the widget is painted on the window's own image (the raster
+    // backing store) and the whole area is to be painted, the bands are
+    // painted right into it; otherwise into images of the same format,
+    // then copied.
+    QImage* target = nullptr;
+    QPoint origin;
+    if (const QPaintEngine* engine = p.paintEngine();
+        engine && engine->paintDevice() && engine->paintDevice()->devType() == QInternal::Image) {
+        auto* image = static_cast<QImage*>(engine->paintDevice());
+        const QTransform t = p.deviceTransform();
+        const QRect band = t.mapRect(QRectF(covered)).toRect();
+        if (frame.exposedWhole && image->depth() == 32 && t.type() <= QTransform::TxScale && whole(t.dx())
+            && whole(t.dy()) && whole(h * ratio) && t.m11() == ratio && t.m22() == ratio
+            && image->rect().contains(band))
+            target = image;
+        origin = QPoint(int(std::round(t.dx())), int(std::round(t.dy())));
+    }
+    const int widthPx = int(std::ceil(frame.textWidth * ratio));
+    const QImage::Format format = target ? target->format() : QImage::Format_RGB32;
+    m_bands.resize(size_t(bands));
+    for (int b = 0; b < bands; ++b) {
+        const auto [from, to] = bandRows(b);
+        const int heightPx = int(std::ceil(((b == bands - 1 ? bottomPx : to * h) - from * h) * ratio));
+        QImage& image = m_bands[size_t(b)];
+        if (target) {
+            // A view on the rows of the window's image (no copy; the
+            // image stays the engine's, untouched but for these pixels).
+            const qsizetype bpl = target->bytesPerLine();
+            auto* bits = const_cast<uchar*>(target->constBits()) + (origin.y() + qsizetype(from * h * ratio)) * bpl
+                         + origin.x() * 4;
+            image = QImage(bits, widthPx, heightPx, bpl, format);
+        } else if (image.size() != QSize(widthPx, heightPx) || image.format() != format) {
+            image = QImage(QSize(widthPx, heightPx), format);
+        }
+        image.setDevicePixelRatio(ratio);
+    }
+    const BandThreads::Job job = [&](const TerminalPainter& painter, int band) {
+        const auto [from, to] = bandRows(band);
+        QImage& image = m_bands[size_t(band)];
+        image.fill(background());
+        QPainter ip(&image);
+        ip.translate(0, -from * h);
+        Frame part = frame;
+        // A row more on each side, in the order the rows are painted on
+        // the widget: what they draw past their cells lands as it would.
+        const int top = std::max(from - 1, 0), bottom = std::min(to + 1, rows);
+        part.area = QRect(0, top * h, frame.textWidth, (bottom - top) * h);
+        painter.paint(ip, screen, part);
+    };
+    BandThreads::instance().run(job, bands, *this);
+    if (target) {
+        for (QImage& image : m_bands)
+            image = QImage(); // no view of the window's image is kept
+        return;
+    }
+    p.save();
+    p.setClipRect(0, 0, frame.textWidth, frame.height);
+    for (int b = 0; b < bands; ++b)
+        p.drawImage(QPointF(0, bandRows(b).first * h), m_bands[size_t(b)]);
+    p.restore();
+}
 
 TerminalPainter::TerminalPainter()
 {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
+#include <QImage>
 #include <QRawFont>
 #include <QRect>
 #include <QRectF>
@@ -39,10 +40,11 @@ public:
     {
         int textWidth = 0; // the cells' area, without the scroll bar
         int height = 0;
-        int scroll = 0;       // lines scrolled back from the live screen
-        bool focused = false; // a hollow cursor otherwise
-        bool running = true;  // no cursor once the program ended
-        QRect area;           // the part to paint; empty: all of it
+        int scroll = 0;            // lines scrolled back from the live screen
+        bool focused = false;      // a hollow cursor otherwise
+        bool running = true;       // no cursor once the program ended
+        QRect area;                // the part to paint; empty: all of it
+        bool exposedWhole = false; // all of `area` is to be painted, not parts of it
         // Whether the cell at an absolute line and column is selected;
         // empty when nothing is.
         std::function<bool(int64_t line, int col)> selected;
@@ -51,6 +53,14 @@ public:
     TerminalPainter();
 
     void paint(QPainter& painter, const TerminalSnapshot& screen, const Frame& frame) const;
+    // The same picture, on the view's background (filled here): when many
+    // rows are to be painted (a screen of new output), they are drawn at
+    // once in bands on helper threads, so the calling (GUI) thread waits
+    // for a part of the glyphs only. The frame's `selected` is called from
+    // those threads while this one waits.
+    void paintInBands(QPainter& painter, const TerminalSnapshot& screen, const Frame& frame) const;
+    // Starts the helper threads ahead of the first paint that needs them.
+    static void prepareBands();
 
     qreal cellWidth() const { return m_cellWidth; }
     qreal cellHeight() const { return m_cellHeight; }
@@ -86,6 +96,8 @@ private:
                         int selectedTo) const;
     void build(Row& row) const;
     const QFont& fontOf(int index) const;
+
+    mutable std::vector<QImage> m_bands; // reused by paintInBands
 
     QFont m_font;
     QFont m_bold;

@@ -101,6 +101,7 @@ TerminalView* TerminalView::of(TerminalSession* session)
 TerminalView::TerminalView(TerminalSession* session) : m_session(session)
 {
     TerminalAccessible::install();
+    TerminalPainter::prepareBands();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
@@ -266,9 +267,10 @@ void TerminalView::updateChanged()
 void TerminalView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.fillRect(e->rect(), background());
-    if (!m_session)
+    if (!m_session) {
+        p.fillRect(e->rect(), background());
         return;
+    }
     const TerminalSnapshot& s = m_session->screen();
     TerminalPainter::Frame frame;
     frame.textWidth = width() - m_bar->width();
@@ -277,9 +279,10 @@ void TerminalView::paintEvent(QPaintEvent* e)
     frame.focused = hasFocus();
     frame.running = m_session->running();
     frame.area = e->rect();
+    frame.exposedWhole = e->region() == QRegion(e->rect());
     if (m_hasSelection)
         frame.selected = [this](int64_t line, int col) { return selected(line, col); };
-    m_painter.paint(p, s, frame);
+    m_painter.paintInBands(p, s, frame);
 
     // What is on screen now, for the next updateChanged.
     const int rows = s.rows();

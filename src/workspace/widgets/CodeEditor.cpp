@@ -224,7 +224,7 @@ void CodeEditor::selectionChanged()
 
 bool CodeEditor::passPending() const
 {
-    return m_pending.isActive() || m_passRunning;
+    return m_pending.isActive() || m_passRunning || textView()->isLoading();
 }
 
 void CodeEditor::highlight()
@@ -237,7 +237,7 @@ void CodeEditor::highlight()
     input.text = text();
     input.language = m_language;
     input.find = m_compiledMatch;
-    input.minimapColumns = MinimapView::columnsFor(m_container->minimap()->width());
+    input.minimapColumns = m_container->minimapColumns();
     // A long text gets the lines in view coloured first, so colour shows
     // while the whole text is still being done.
     const DocumentIndex& index = textView()->index();
@@ -299,7 +299,7 @@ void CodeEditor::passFinished(EditorPass::Result result)
     GuideTextView* view = textView();
     view->setColouring(std::move(result.spans), std::move(result.marks));
     MinimapView* minimap = m_container->minimap();
-    if (result.minimapColumns == MinimapView::columnsFor(minimap->width()))
+    if (result.minimapColumns == m_container->minimapColumns())
         minimap->setLines(std::move(result.minimap), result.minimapColumns);
     else
         minimap->rebuild();

@@ -73,7 +73,8 @@ public:
     EditorContainer* container() const { return m_container; }
     GuideTextView* textView() const;
 
-    // Whether a colouring pass is scheduled or running.
+    // Whether a colouring pass is scheduled or running, or the text view is
+    // still taking in a long text.
     bool passPending() const;
 
     // One full colouring pass, started now.

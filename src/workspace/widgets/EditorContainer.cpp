@@ -50,6 +50,11 @@ void EditorContainer::setWrap(bool wrap)
     relayout();
 }
 
+int EditorContainer::minimapColumns() const
+{
+    return m_showMinimap ? MinimapView::columnsFor(int(m_minimapWidth)) : 0;
+}
+
 void EditorContainer::relayout()
 {
     const int share = m_showMinimap ? int(m_minimapWidth) : 0;
@@ -59,10 +64,11 @@ void EditorContainer::relayout()
     m_textView->setGeometry(t, 0, std::max(0, width() - t - share), height());
     m_minimap->setGeometry(width() - share, 0, share, height());
     m_minimap->setVisible(m_showMinimap);
-    if (m_showMinimap && std::abs(m_minimap->width() - m_lastMinimapWidth) > 0.5) {
-        m_lastMinimapWidth = m_minimap->width();
+    // Bars drawn for another width are built again here; the first ones come
+    // with the colouring pass, which builds them for the width laid out.
+    if (m_showMinimap && !m_minimap->lines().isEmpty()
+        && m_minimap->columns() != MinimapView::columnsFor(m_minimap->width()))
         m_minimap->rebuild();
-    }
     m_ruler->update();
 }
 

@@ -21,6 +21,8 @@ public:
     MinimapView* minimap() const { return m_minimap; }
 
     qreal minimapWidth() const { return m_minimapWidth; }
+    // The columns of the minimap once laid out (none while it is hidden).
+    int minimapColumns() const;
     bool showMinimap() const { return m_showMinimap; }
     void setShowMinimap(bool show);
     bool wrap() const { return m_wrap; }
@@ -42,6 +44,5 @@ private:
     MinimapView* m_minimap;
     qreal m_minimapWidth = 96;
     bool m_showMinimap = true;
-    qreal m_lastMinimapWidth = 0;
     bool m_wrap = false;
 };

@@ -105,6 +105,8 @@ GuideTextView::GuideTextView(QWidget* parent) : QPlainTextEdit(parent)
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleWindowCheck(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleWindowCheck(); });
+    m_loadTimer.setInterval(0);
+    connect(&m_loadTimer, &QTimer::timeout, this, &GuideTextView::loadMore);
     applyTheme();
 }
 
@@ -115,6 +117,7 @@ QString GuideTextView::text() const
 
 void GuideTextView::replaceText(const QString& text, bool keepUndo)
 {
+    stopLoading();
     m_fileText = text;
     prepareSpareTexts();
     m_index.rebuild(text);
@@ -136,8 +139,8 @@ void GuideTextView::replaceText(const QString& text, bool keepUndo)
     }
     m_windowStart = 0;
     m_windowFirstLine = 0;
-    m_windowLength = text.size();
-    QString shown = text;
+    m_windowLength = keepUndo ? text.size() : loadEnd(0);
+    QString shown = text.left(m_windowLength);
     shown.replace(QLatin1Char('\r'), carriageReturnStandIn());
     m_replacing = true;
     if (keepUndo) {
@@ -150,6 +153,53 @@ void GuideTextView::replaceText(const QString& text, bool keepUndo)
         setPlainText(shown);
     }
     m_replacing = false;
+    if (m_windowLength < text.size()) {
+        // No history of the parts while they come in.
+        document()->setUndoRedoEnabled(false);
+        m_loadTimer.start();
+    }
+}
+
+qsizetype GuideTextView::loadEnd(qsizetype from) const
+{
+    const qsizetype size = m_fileText.size();
+    if (size - from <= loadUnits)
+        return size;
+    const qsizetype line = m_fileText.indexOf(QLatin1Char('\n'), from + loadUnits);
+    return line < 0 ? size : line + 1;
+}
+
+void GuideTextView::loadMore()
+{
+    // The document holds the whole text's first m_windowLength units (edits
+    // carried into both): the next part follows them.
+    const qsizetype from = m_windowLength;
+    const qsizetype to = loadEnd(from);
+    QString part = m_fileText.mid(from, to - from);
+    part.replace(QLatin1Char('\r'), carriageReturnStandIn());
+    m_replacing = true;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(part);
+    m_replacing = false;
+    m_windowLength = to;
+    if (to >= m_fileText.size())
+        stopLoading();
+}
+
+void GuideTextView::stopLoading()
+{
+    if (!m_loadTimer.isActive())
+        return;
+    m_loadTimer.stop();
+    document()->setUndoRedoEnabled(true);
+    document()->setModified(false);
+}
+
+void GuideTextView::finishLoading()
+{
+    while (m_loadTimer.isActive())
+        loadMore();
 }
 
 std::pair<qsizetype, qsizetype> GuideTextView::windowAround(qsizetype position) const
@@ -233,6 +283,7 @@ void GuideTextView::moveWindowAround(qsizetype position)
 
 void GuideTextView::scrollToLine(int line)
 {
+    finishLoading();
     line = std::clamp(line, 0, m_index.lineCount() - 1);
     if (m_windowed) {
         const int visible = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
@@ -254,6 +305,7 @@ void GuideTextView::scrollToLine(int line)
 
 void GuideTextView::placeCaret(qsizetype position)
 {
+    finishLoading();
     position = std::clamp<qsizetype>(position, 0, m_fileText.size());
     if (m_windowed && (position < m_windowStart || position > windowEnd()))
         moveWindowAround(position);
@@ -336,6 +388,7 @@ void GuideTextView::resizeEvent(QResizeEvent* event)
 
 void GuideTextView::keyPressEvent(QKeyEvent* event)
 {
+    finishLoading();
     if (m_windowed) {
         // The ends of the whole text, not of the window.
         if (event->matches(QKeySequence::MoveToStartOfDocument)
@@ -350,6 +403,25 @@ void GuideTextView::keyPressEvent(QKeyEvent* event)
     }
     QPlainTextEdit::keyPressEvent(event);
     scheduleWindowCheck();
+}
+
+void GuideTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    finishLoading();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void GuideTextView::insertFromMimeData(const QMimeData* source)
+{
+    finishLoading();
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void GuideTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu's cut, paste and delete act on the whole text.
+    finishLoading();
+    QPlainTextEdit::contextMenuEvent(event);
 }
 
 void GuideTextView::setGuideStep(int step)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTimer>
 
 #include "catalogue/CompiledRegex.h"
 #include "workspace/SyntaxColouring.h"
@@ -52,6 +53,18 @@ public:
     static constexpr int windowLines = 1000;
     static constexpr qsizetype windowUnits = 256 * 1024;
     static constexpr qsizetype sliceUnits = 4 * 1024;
+
+    // A text longer than this (not shown through a window) reaches the
+    // document in parts of about this many units, the first at once and one
+    // more per event-loop turn, so opening it never holds the window up for
+    // long. Any edit, by key, input method, paste or drop, first takes in the
+    // rest; so do scrollToLine() and placeCaret(). The undo history starts
+    // once the whole text is in.
+    static constexpr qsizetype loadUnits = 32 * 1024;
+    // Whether part of the text is still to reach the document, and taking it
+    // in now.
+    bool isLoading() const { return m_loadTimer.isActive(); }
+    void finishLoading();
 
     // Whether the document holds only a window of the text, and where that
     // window lies in it.
@@ -120,9 +133,17 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setWindow(qsizetype start, qsizetype end);
+    // The end of the next part to load from a whole-text offset: a line's
+    // end about loadUnits on.
+    qsizetype loadEnd(qsizetype from) const;
+    void loadMore();
+    void stopLoading();
     // The window around a whole-text offset.
     std::pair<qsizetype, qsizetype> windowAround(qsizetype position) const;
     void moveWindowAround(qsizetype position);
@@ -142,6 +163,7 @@ private:
     QString m_fileText; // text(), carried along every edit
     QList<QString> m_spareTexts;
     bool m_replacing = false;
+    QTimer m_loadTimer;
     qsizetype m_windowFrom = bigTextFrom;
     bool m_windowed = false;
     qsizetype m_windowStart = 0;

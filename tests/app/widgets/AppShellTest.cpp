@@ -74,13 +74,15 @@ TEST_F(AppShell, TheSessionHeaderCarriesTheModelChipOfTheSelectedSession)
     auto* content = main()->findChild<ContentView*>();
     ASSERT_TRUE(content);
     content->setSelection(u"c-cabecera"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(content->detailView() && content->detailView()->findChild<HeaderModel*>(), 20000);
+    ASSERT_TRUE(
+        waitFor([&] { return content->detailView() && content->detailView()->findChild<HeaderModel*>(); }, 20000));
     auto* header = content->detailView()->findChild<HeaderModel*>();
     EXPECT_EQ(header->parentWidget()->objectName(), u"modelChipSlot"_s);
     ASSERT_TRUE(header->menu());
     EXPECT_EQ(header->menu()->session().id, u"c-cabecera"_s);
     EXPECT_FALSE(header->menu()->compact());
-    QTRY_COMPARE_WITH_TIMEOUT(header->menu()->chip().text, u"Claude · Sonnet 5.5"_s, 20000);
+    ASSERT_TRUE(waitFor([&] { return header->menu()->chip().text == u"Claude · Sonnet 5.5"_s; }, 20000))
+        << header->menu()->chip().text.toStdString();
 }
 
 TEST_F(AppShell, TheNoticeShowsInTheActiveWindowAndOkClearsIt)

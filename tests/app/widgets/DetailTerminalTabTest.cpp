@@ -48,7 +48,7 @@ TEST_F(TerminalArea, SessionDetailHostsTheTerminalArea)
         EXPECT_TRUE(area->isVisible());
         EXPECT_EQ(area->folder(), s.cwd);
         ASSERT_NE(area->resumeButton(), nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(area->resumeButton()->isVisible(), 20000);
+        ASSERT_TRUE(waitFor([&] { return area->resumeButton()->isVisible(); }, 20000));
         ASSERT_NE(detail.splitViewButton(), nullptr);
         EXPECT_TRUE(detail.splitViewButton()->isVisible());
         QApplication::processEvents();

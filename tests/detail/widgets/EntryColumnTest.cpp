@@ -155,6 +155,41 @@ TEST(EntryColumn, CorrectionsKeepTheFirstEntryInPlace)
     EXPECT_EQ(before, after);
 }
 
+// Rows are placed at their final size in the step that brings them into
+// sight: nothing posted afterwards (a code block's styling, the scroll bar
+// appearing, a new block in a recycled row) moves or resizes them again.
+TEST(EntryColumn, RowsArePlacedAtTheirFinalSizeAtOnce)
+{
+    EntryColumn column(Source::claude);
+    column.resize(700, 500);
+    column.show();
+    const auto placedRows = [&] {
+        QList<std::pair<qsizetype, QRect>> out;
+        for (QWidget* row : column.rows())
+            out.append({column.entryOf(row), row->geometry()});
+        return out;
+    };
+    const auto settled = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    column.setEntries(conversation(400));
+    const auto first = placedRows();
+    settled();
+    EXPECT_EQ(placedRows(), first);
+    EXPECT_TRUE(column.verticalScrollBar()->isVisible());
+    EXPECT_EQ(column.rows().first()->width(), column.viewport()->width() - 32);
+
+    // Code blocks are in every twentieth entry from the second: jumps from
+    // prose to code and back hand rows from one kind of content to another.
+    for (const qsizetype target : {21, 30, 41, 60, 61, 62, 101, 100, 121, 399, 0}) {
+        column.scrollToEntry(target);
+        const auto placed = placedRows();
+        settled();
+        EXPECT_EQ(placedRows(), placed) << "after the jump to " << target;
+    }
+}
+
 // The captions of recycled rows follow the palette, light and dark, and a
 // row given another entry shows that entry's label.
 TEST(EntryColumn, CaptionsFollowThePaletteAndTheEntry)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "Sandbox.h"
 #include "detail/widgets/PromptList.h"
 
 using namespace Qt::StringLiterals;
@@ -76,7 +77,7 @@ TEST(PromptListTest, OnlyRowsInViewAreLaidOut)
     view->setGeometry(0, 0, 360, view->heightForWidth(360));
     page.resize(360, 300);
     page.show();
-    QTRY_VERIFY(view->measuredRows() > 0);
+    ASSERT_TRUE(waitFor([&] { return view->measuredRows() > 0; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_LT(view->measuredRows(), 100);
     // The painted rows hold their laid-out heights: painting them again at

@@ -625,7 +625,7 @@ TEST_F(SessionDetailTest, Renders)
                 // Code is coloured off the GUI thread after its first paint.
                 detail.grab();
                 for (const CodeLinesView* code : detail.findChildren<CodeLinesView*>())
-                    QTRY_VERIFY_WITH_TIMEOUT(code->coloured(), 20000);
+                    ASSERT_TRUE(waitFor([&] { return code->coloured(); }, 20000));
             }
             QApplication::processEvents();
             QApplication::processEvents();

@@ -472,6 +472,7 @@ TEST_F(ContentViewTest, TheScreenshotModeFindsASessionThatALaterRescanBrings)
     EXPECT_FALSE(c->selection().has_value());
     list({session(u"t0"_s, Source::claude, Sandbox::current().root(), u"otra"_s),
           session(u"t1"_s, Source::claude, Sandbox::current().root(), u"La sesión tardía"_s)});
-    QTRY_COMPARE_WITH_TIMEOUT(c->selection(), std::optional<QString>(u"t1"_s), 30000);
+    ASSERT_TRUE(waitFor([&] { return c->selection() == std::optional<QString>(u"t1"_s); }, 30000))
+        << c->selection().value_or(u"(ninguna)"_s).toStdString();
     EXPECT_EQ(w->size(), ContentRules::defaultShotSize());
 }

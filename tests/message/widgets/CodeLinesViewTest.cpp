@@ -11,6 +11,7 @@
 
 #include "Palettes.h"
 #include "message/ColourCache.h"
+#include "Sandbox.h"
 #include "message/widgets/CodeLinesView.h"
 
 using namespace Qt::StringLiterals;
@@ -53,7 +54,7 @@ TEST(CodeLinesView, LaysOutOnlyTheLinesInSight)
     CodeLinesView& view = *shown.view;
     EXPECT_EQ(view.shownLineCount(), 600);
     EXPECT_EQ(view.noteLabel(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(view.coloured(), 20000);
+    ASSERT_TRUE(waitFor([&] { return view.coloured(); }, 20000));
     shown.area.grab();
     EXPECT_GT(view.lastLaidOutLines(), 0);
     EXPECT_LT(view.lastLaidOutLines(), 40);

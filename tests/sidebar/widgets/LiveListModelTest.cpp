@@ -92,6 +92,8 @@ TEST(LiveListModel, RowSignalsForWhatChanged)
         {"a run goes in one signal", u"abcdef"_s, u"af"_s, 0, 1, 0, 0},
         {"one moves to the top", u"abcd"_s, u"cabd"_s, 0, 0, 1, 0},
         {"one goes, one comes, one moves", u"abcde"_s, u"exacd"_s.replace(u'x', u'y'), 1, 1, 1, 0},
+        {"a narrower search leaves rows out", u"abcdef"_s, u"bdf"_s, 0, 3, 0, 0},
+        {"a wider search brings them back", u"bdf"_s, u"abcdef"_s, 3, 0, 0, 0},
         {"from nothing", QString(), u"abc"_s, 0, 0, 0, 1},
         {"to nothing", u"abc"_s, QString(), 0, 0, 0, 1},
     };
@@ -163,4 +165,43 @@ TEST(LiveListModel, IndexEditsPlayAfterTheLaunchRows)
     EXPECT_EQ(r.ranges(), QStringList{u"1-1"_s});
     EXPECT_TRUE(model.rows()[3].selected);
     EXPECT_EQ(model.rows()[1].session->firstPrompt, u"cambiada"_s);
+}
+
+// Given as sessions: the rows the highlight leaves and reaches repaint; a
+// record that differs repaints its row unless the caller kept the rows up
+// to date (then the same id shows the same record).
+TEST(LiveListModel, TheHighlightAndChangedRecordsRepaintTheirRows)
+{
+    const auto sessions = [](const QString& ids, const QString& changed = QString()) {
+        QList<SessionRef> out;
+        for (const QChar c : ids)
+            out << row(QString(c), changed.contains(c) ? u"otra"_s : u"p"_s).session;
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        std::optional<QString> selectedBefore, selectedAfter;
+        QString changed;
+        bool current;
+        QStringList ranges;
+    };
+    const QList<Case> cases{
+        {"nothing differs", u"b"_s, u"b"_s, QString(), false, {}},
+        {"the highlight moves", u"b"_s, u"d"_s, QString(), false, {u"1-1"_s, u"3-3"_s}},
+        {"the highlight goes", u"b"_s, std::nullopt, QString(), false, {u"1-1"_s}},
+        {"a changed record", std::nullopt, std::nullopt, u"c"_s, false, {u"2-2"_s}},
+        {"a changed record in rows kept current", std::nullopt, std::nullopt, u"c"_s, true, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LiveListModel model;
+        model.setRows({}, sessions(u"abcde"_s), k.selectedBefore);
+        Recorder r(model);
+        model.setRows({}, sessions(u"abcde"_s, k.changed), k.selectedAfter, k.current);
+        EXPECT_EQ(r.ranges(), k.ranges);
+        EXPECT_EQ(r.inserted.count() + r.removed.count() + r.moved.count() + r.resets.count(), 0);
+        for (int i = 0; i < model.rowCount(); ++i)
+            EXPECT_EQ(model.row(i).selected, k.selectedAfter == model.idAt(i));
+    }
 }

@@ -405,7 +405,7 @@ TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
 
     sessions[1].prompts << u"una más"_s;
     list(sessions);
-    QTRY_COMPARE_WITH_TIMEOUT(view->layouts(), layouts + 1, 20000);
+    ASSERT_TRUE(waitFor([&] { return view->layouts() == layouts + 1; }, 20000)) << view->layouts() - layouts;
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), model->rowOf(u"b"_s));
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), model->rowOf(u"b"_s));
@@ -418,7 +418,7 @@ TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
     list(sessions);
     sessions.removeAt(0);
     list(sessions);
-    QTRY_COMPARE_WITH_TIMEOUT(view->layouts(), layouts + 1, 20000);
+    ASSERT_TRUE(waitFor([&] { return view->layouts() == layouts + 1; }, 20000)) << view->layouts() - layouts;
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(view->layouts(), layouts + 1);
@@ -431,9 +431,10 @@ TEST_F(SidebarViewTest, StoreChangesReachTheListRowByRow)
     // A rename re-sorts nothing and repaints its row; a pin moves it up.
     changed.clear();
     store->rename(sessions[0], u"Nombre <b>nuevo</b>"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 20000);
+    ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }, 20000)) << changed.count();
     setOrg(u"c"_s, [](Org& o) { o.pinned = true; });
-    QTRY_COMPARE_WITH_TIMEOUT(ids(), storeIds(), 20000);
+    ASSERT_TRUE(waitFor([&] { return ids() == storeIds(); }, 20000))
+        << ids().join(u' ').toStdString() << " / " << storeIds().join(u' ').toStdString();
     EXPECT_EQ(ids().first(), u"c"_s);
     EXPECT_EQ(resets.count(), 0);
     // The counts follow as well.
@@ -454,7 +455,7 @@ TEST_F(SidebarViewTest, TheEmptyChatGPTListShowsTheHelpAndASearchShowsNoResults)
     EXPECT_FALSE(view->emptyView()->isVisible());
 
     list({three().first()}); // Claude only
-    QTRY_VERIFY_WITH_TIMEOUT(view->emptyView()->isVisible(), 20000);
+    ASSERT_TRUE(waitFor([&] { return view->emptyView()->isVisible(); }, 20000));
     EXPECT_TRUE(help->isVisible());
     view->setSearch(u"algo"_s);
     settle();
@@ -491,10 +492,11 @@ TEST_F(SidebarViewTest, TheListBoxEasesToANewlySelectedRow)
     view->setSelection(u"s29"_s);
     view->sync();
     EXPECT_EQ(bar->value(), 0); // the ease starts where the list is
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 20000);
+    ASSERT_TRUE(waitFor([&] { return bar->value() == bar->maximum(); }, 20000))
+        << bar->value() << " / " << bar->maximum();
     view->setSelection(u"s00"_s);
     view->sync();
-    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 20000);
+    ASSERT_TRUE(waitFor([&] { return bar->value() == 0; }, 20000)) << bar->value();
 }
 
 // A next step shows behind one arrow, and typing it in the detail repaints
@@ -548,4 +550,60 @@ TEST_F(SidebarViewTest, ASmartRowFollowsItsRunnerAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return count.paints > 0; }, 20000));
     EXPECT_TRUE(drawnTexts(view->liveList(), id).contains(u"Arregla el test"_s));
     view->liveList()->viewport()->removeEventFilter(&count);
+}
+
+// The rows follow narrower and wider searches with the records as they
+// stand, also when a change set and a search land in one event-loop turn.
+TEST_F(SidebarViewTest, SearchesListTheRecordsAsTheyStandAfterChanges)
+{
+    QList<SessionInfo> sessions = three();
+    list(sessions);
+    show();
+    LiveListModel* model = view->liveList()->liveModel();
+    const auto ids = [&] {
+        QStringList out;
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->idAt(i);
+        return out;
+    };
+    struct Step
+    {
+        const char* name;
+        QString prompt; // the second session's new first prompt, if any
+        QString search;
+        QStringList ids;
+    };
+    const QStringList all{u"a"_s, u"b"_s, u"c"_s};
+    const QList<Step> steps{
+        {"a change and a search in one turn", u"segunda cambiada"_s, u"a"_s, all},
+        {"a narrower search", QString(), u"cambiada"_s, {u"b"_s}},
+        {"a change while searching", u"segunda cambiada otra vez"_s, u"cambiada"_s, {u"b"_s}},
+        {"the search cleared in the turn of a change", u"segunda vuelta"_s, QString(), all},
+        {"a wider search after a narrower one", QString(), u"vuelta"_s, {u"b"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        if (!step.prompt.isEmpty()) {
+            sessions[1].firstPrompt = step.prompt;
+            sessions[1].prompts = {step.prompt};
+            list(sessions);
+        }
+        view->setSearch(step.search);
+        settle();
+        EXPECT_EQ(ids(), step.ids);
+        const SessionRef b = model->sessionAt(model->rowOf(u"b"_s));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->firstPrompt, sessions[1].firstPrompt);
+        // A changed record repaints its row.
+        if (!step.prompt.isEmpty()) {
+            const int row = model->rowOf(u"b"_s);
+            bool repainted = resets.count() > 0;
+            for (const QList<QVariant>& args : changed)
+                repainted =
+                    repainted || (args.at(0).toModelIndex().row() <= row && row <= args.at(1).toModelIndex().row());
+            EXPECT_TRUE(repainted);
+        }
+    }
 }

@@ -663,7 +663,7 @@ TEST_F(TerminalArea, APaneOfAListedSessionShowsItsCompactModelMenu)
     ASSERT_TRUE(header->modelMenu());
     EXPECT_TRUE(header->modelMenu()->compact());
     EXPECT_EQ(header->modelMenu()->session().id, listed.id);
-    QTRY_VERIFY_WITH_TIMEOUT(header->modelMenu()->isVisible(), 20000);
+    ASSERT_TRUE(waitFor([&] { return header->modelMenu()->isVisible(); }, 20000));
     EXPECT_TRUE(header->modelMenu()->loader());
     EXPECT_EQ(header->modelMenu()->chip().text, u"modelo sin datos"_s);
     // A plain shell's pane has none.

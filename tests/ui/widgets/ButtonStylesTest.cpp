@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "Palettes.h"
+#include "Sandbox.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/BlueLook.h"
 #include "ui/widgets/ButtonStyles.h"
@@ -230,9 +231,6 @@ TEST(ButtonStyles, BlueButtonWholeTitleAndEasedPress)
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return distance(colourAt(), normal) <= 40; }, 20000));
     EXPECT_LE(distance(colourAt(), normal), 40);
-    QTRY_VERIFY_WITH_TIMEOUT(distance(colourAt(), pressed) <= 40, 20000);
-    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(distance(colourAt(), normal) <= 40, 20000);
 }
 
 TEST(ButtonStyles, TheBlueLookOnAnyButtonEasesItsPress)
@@ -254,15 +252,15 @@ TEST(ButtonStyles, TheBlueLookOnAnyButtonEasesItsPress)
     // Mouse and keyboard presses both ease in from rest and back out.
     QTest::mousePress(button, Qt::LeftButton, {}, middle);
     EXPECT_EQ(look->pressAmount(), 0.0);
-    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 1.0, 20000);
+    ASSERT_TRUE(waitFor([&] { return look->pressAmount() == 1.0; }, 20000)) << look->pressAmount();
     EXPECT_LE(distance(colourAt(), pressed), 60);
     QTest::mouseRelease(button, Qt::LeftButton, {}, middle);
-    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 0.0, 20000);
+    ASSERT_TRUE(waitFor([&] { return look->pressAmount() == 0.0; }, 20000)) << look->pressAmount();
     EXPECT_LE(distance(colourAt(), normal), 60);
 
     button->setFocus();
     QTest::keyPress(button, Qt::Key_Space);
-    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 1.0, 20000);
+    ASSERT_TRUE(waitFor([&] { return look->pressAmount() == 1.0; }, 20000)) << look->pressAmount();
     QTest::keyRelease(button, Qt::Key_Space);
-    QTRY_COMPARE_WITH_TIMEOUT(look->pressAmount(), 0.0, 20000);
+    ASSERT_TRUE(waitFor([&] { return look->pressAmount() == 0.0; }, 20000)) << look->pressAmount();
 }

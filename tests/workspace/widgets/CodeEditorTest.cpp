@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "Palettes.h"
+#include "Sandbox.h"
 #include "ui/widgets/Theme.h"
 #include "workspace/widgets/CodeColours.h"
 #include "workspace/widgets/CodeEditor.h"
@@ -339,6 +341,64 @@ TEST(CodeEditor, CarriageReturnsAndNoBreakSpacesSurviveEditing)
     }
     EXPECT_EQ(editor.text(), edits.last().first().toString());
     ASSERT_TRUE(settle(editor));
+}
+
+TEST(CodeEditor, ALongTextComesInPartsAndAnEditTakesInTheRestFirst)
+{
+    // 300,000 units in lines ended by CR LF: the view takes them in in parts.
+    const QString text = QStringLiteral("let línea = 1;\r\n").repeated(18750);
+    auto documentText = [](GuideTextView* view) {
+        QString raw = view->document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        raw.replace(GuideTextView::carriageReturnStandIn(), QLatin1Char('\r'));
+        return raw;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(CodeEditor&)> act;
+        QString expected;
+        bool undoable;
+        int top = 0; // the line at the top of the view
+    };
+    const Case cases[] = {
+        {"left alone", [](CodeEditor&) {}, text, false},
+        {"a key", [](CodeEditor& e) { QTest::keyClick(e.textView(), Qt::Key_X); }, QStringLiteral("x") + text, true},
+        {"a paste",
+         [](CodeEditor& e) {
+             QApplication::clipboard()->setText(QStringLiteral("pegado"));
+             e.textView()->paste();
+         },
+         QStringLiteral("pegado") + text, true},
+        {"a jump to line 10,001", [](CodeEditor& e) { e.textView()->scrollToLine(10000); }, text, false, 10000},
+        {"another file",
+         [](CodeEditor& e) {
+             e.update(inputsFor(QStringLiteral("b\n"), QStringLiteral("js"), QStringLiteral("/p/b.js")));
+         },
+         QStringLiteral("b\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeEditor editor(inputsFor(text));
+        editor.resize(600, 400);
+        editor.show();
+        GuideTextView* view = editor.textView();
+        ASSERT_TRUE(view->isLoading());
+        EXPECT_LT(view->document()->characterCount(), text.size() / 4);
+        c.act(editor);
+        ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
+        EXPECT_EQ(documentText(view), c.expected);
+        EXPECT_EQ(view->text(), c.expected);
+        EXPECT_EQ(editor.text(), c.expected);
+        EXPECT_EQ(view->document()->isUndoAvailable(), c.undoable);
+        EXPECT_EQ(view->document()->isModified(), c.undoable);
+        EXPECT_EQ(view->firstVisibleLine(), c.top);
+        if (c.undoable) {
+            view->undo();
+            EXPECT_EQ(view->text(), text);
+        }
+        ASSERT_TRUE(settle(editor));
+    }
 }
 
 TEST(CodeEditor, DocumentIndexLines)

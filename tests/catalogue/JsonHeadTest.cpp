@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+
+#include "catalogue/JsonHead.h"
+#include "catalogue/JsonLine.h"
+#include "catalogue/ScannerSteps.h"
+
+using JsonHead::Reader;
+using JsonHead::Verdict;
+using namespace std::string_view_literals;
+
+namespace {
+
+// What the head says of the first top-level "type": "=text", "not text",
+// "absent" or "unknown".
+std::string headType(std::string_view json)
+{
+    Reader head(json.data(), json.size());
+    switch (JsonHead::find(head, "type"sv)) {
+    case Reader::Step::end:
+        return "absent";
+    case Reader::Step::unknown:
+        return "unknown";
+    case Reader::Step::member:
+        break;
+    }
+    if (head.kind() != Reader::Kind::string)
+        return "not text";
+    std::string_view text;
+    return head.string(text) ? "=" + std::string(text) : "unknown";
+}
+
+// What the scans do with a record, told from a parse: a line that is no
+// record, a record they ignore, one they read.
+enum class Parsed { noRecord, ignored, read };
+
+Parsed claudeParsed(const std::string& line)
+{
+    const auto record = JsonLine::parseRecord(line.data(), line.size());
+    if (!record)
+        return Parsed::noRecord;
+    const auto type = JsonLine::text(*record, "type"sv);
+    const bool read =
+        type && (*type == "user"sv || *type == "assistant"sv || *type == "ai-title"sv || *type == "custom-title"sv);
+    return read ? Parsed::read : Parsed::ignored;
+}
+
+Parsed codexParsed(const std::string& line)
+{
+    const auto record = JsonLine::parseRecord(line.data(), line.size());
+    if (!record)
+        return Parsed::noRecord;
+    const auto type = JsonLine::text(*record, "type"sv);
+    if (type == "session_meta"sv)
+        return Parsed::read;
+    if (type != "response_item"sv)
+        return Parsed::ignored;
+    const auto payload = JsonLine::objectField(*record, "payload"sv);
+    return payload && JsonLine::text(*payload, "type"sv) == "message"sv ? Parsed::read : Parsed::ignored;
+}
+
+// A head's verdict never contradicts the parse of a line that is a record.
+void expectAgrees(Verdict verdict, Parsed parsed, const std::string& line)
+{
+    if (parsed == Parsed::noRecord || verdict == Verdict::unknown)
+        return;
+    EXPECT_EQ(verdict == Verdict::read, parsed == Parsed::read) << line;
+}
+
+std::vector<std::string> fixtureLines(const char* folder)
+{
+    std::vector<std::string> lines;
+    const QDir dir(QString::fromUtf8(folder));
+    for (const QString& name : dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(JsonHeadTest, FirstTypeOfARecord)
+{
+    const struct
+    {
+        const char* json;
+        const char* type;
+    } cases[] = {
+        {R"({"type":"user","type":"assistant"})", "=user"},
+        {" \t{ \"a\" : 1 , \"b\" : \"x\\\"y\\\\\" , \"c\":true,\"d\":null, \"type\" :\r\"assistant\" }", "=assistant"},
+        {R"({"parentUuid":null,"cwd":"/a b","timestamp":"2026-01-01T00:00:00Z","type":"user","message":{})", "=user"},
+        {R"({"type":"queue-operation","content":"cut short)", "=queue-operation"},
+        {R"({"type":""})", "="},
+        {R"({"type":3})", "not text"},
+        {R"({"type":{"type":"user"}})", "not text"},
+        {R"({"type":["user"]})", "not text"},
+        {R"({})", "absent"},
+        {R"({"a":-1.5e3,"b":"type"})", "absent"},
+        {R"({"ty\u0070e":"user"})", "unknown"},
+        {R"({"type":"us\u0065r"})", "unknown"},
+        {R"({"a":{"type":"user","b":["}",{"c":"]\\\""}]},"type":"x"})", "=x"},
+        {R"({"a":[1,[2,{}]],"type":"x"})", "=x"},
+        {R"({"a":{"b":[1],"type":"x"})", "unknown"},
+        {R"({"a":"unterminated)", "unknown"},
+        {R"({"a" "type":"x"})", "unknown"},
+        {R"({"a":1 "type":"x"})", "unknown"},
+        {R"([{"type":"user"}])", "unknown"},
+        {"", "unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(headType(c.json), c.type);
+    }
+}
+
+TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
+{
+    // Records made of members in any order, with blanks, escapes, repeated
+    // keys, nested values, and some cut short or broken: whatever the head
+    // decides, the parse of a record agrees.
+    const char* const keys[] = {"type",      "type", "type",       "payload", "payload",
+                                "timestamp", "x",    "ty\\u0070e", "message"};
+    const char* const values[] = {
+        "\"user\"",
+        "\"assistant\"",
+        "\"ai-title\"",
+        "\"attachment\"",
+        "\"response_item\"",
+        "\"response_item\"",
+        "\"session_meta\"",
+        "\"event_msg\"",
+        "\"message\"",
+        "\"us\\u0065r\"",
+        "\"a\\\"b\\\\\"",
+        "\"\"",
+        "3",
+        "-1.5e3",
+        "true",
+        "null",
+        "[1,{\"type\":\"user\"}]",
+        "{\"type\":\"message\",\"role\":\"user\"}",
+        "{\"type\":\"message\",\"role\":\"user\"}",
+        "{\"role\":\"user\",\"type\":\"reasoning\"}",
+        "{\"type\":\"function_call_output\",\"output\":\"\\\"message\\\"\"}",
+        "{\"type\":\"mess\\u0061ge\"}",
+        "{\"type\":3}",
+        "{}",
+    };
+    const char* const blanks[] = {"", "", "", " ", "\t", " \r "};
+    std::mt19937 rng(20261219);
+    const auto pick = [&](const auto& list) { return list[rng() % std::size(list)]; };
+    int decided = 0;
+    int records = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = pick(blanks) + std::string("{");
+        const int members = int(rng() % 5);
+        for (int m = 0; m < members; ++m) {
+            if (m > 0)
+                line += std::string(pick(blanks)) + ",";
+            line +=
+                std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
+        }
+        line += std::string(pick(blanks)) + "}";
+        switch (rng() % 10) {
+        case 0:
+            line.resize(rng() % (line.size() + 1));
+            break;
+        case 1:
+            line[rng() % line.size()] = pick("}\",:{");
+            break;
+        default:
+            break;
+        }
+        const Verdict claude = Scanner::claudeHead(line.data(), line.size());
+        const Verdict codex = Scanner::codexHead(line.data(), line.size());
+        const Parsed claudeParse = claudeParsed(line);
+        expectAgrees(claude, claudeParse, line);
+        expectAgrees(codex, codexParsed(line), line);
+        decided += claude != Verdict::unknown && codex != Verdict::unknown;
+        records += claudeParse != Parsed::noRecord;
+    }
+    // Both paths are taken often.
+    EXPECT_GT(decided, 5000);
+    EXPECT_GT(records, 5000);
+}
+
+TEST(JsonHeadTest, TheToolsOwnLogsAreToldByTheirHeads)
+{
+    // Every record the real tools wrote that a scan ignores is skipped from
+    // its head; none that it reads is.
+    const struct
+    {
+        const char* folder;
+        Verdict (*head)(const char*, size_t);
+        Parsed (*parsed)(const std::string&);
+    } tools[] = {
+        {QV_TEST_DATA "/catalogue/real/claude", &Scanner::claudeHead, &claudeParsed},
+        {QV_TEST_DATA "/catalogue/real/codex", &Scanner::codexHead, &codexParsed},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.folder);
+        const std::vector<std::string> lines = fixtureLines(tool.folder);
+        ASSERT_GT(lines.size(), 10u);
+        int skipped = 0;
+        for (const std::string& line : lines) {
+            const Verdict verdict = tool.head(line.data(), line.size());
+            const Parsed parsed = tool.parsed(line);
+            ASSERT_NE(parsed, Parsed::noRecord) << line;
+            EXPECT_EQ(verdict == Verdict::skip, parsed == Parsed::ignored) << line;
+            skipped += verdict == Verdict::skip;
+        }
+        EXPECT_GT(skipped, 5);
+    }
+}
