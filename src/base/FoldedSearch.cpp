@@ -143,8 +143,8 @@ struct Lanes
 
     __m128i test(__m128i v) const
     {
-        const __m128i any = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128()),
-                                          _mm_set1_epi16(-1));
+        const __m128i any =
+            _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128()), _mm_set1_epi16(-1));
         return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, unit[0]), _mm_cmpeq_epi16(v, unit[1])),
                             _mm_or_si128(_mm_cmpeq_epi16(v, unit[2]), any));
     }
@@ -172,8 +172,8 @@ struct SpecialLanes
         const auto one = [&](__m128i v) {
             const __m128i high = _mm_cmpeq_epi16(_mm_and_si128(v, surrogateBits), highs);
             const __m128i listed = _mm_or_si128(_mm_cmpeq_epi16(v, unit[0]), _mm_cmpeq_epi16(v, unit[1]));
-            const __m128i other = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128()),
-                                                _mm_set1_epi16(-1));
+            const __m128i other =
+                _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128()), _mm_set1_epi16(-1));
             return _mm_or_si128(_mm_or_si128(high, listed), other);
         };
         return _mm_movemask_epi8(_mm_or_si128(one(a), one(b))) != 0;

@@ -167,18 +167,15 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body, int threads = 0)
             body(i);
         return;
     }
-    QList<qsizetype> chunks;
-    const qsizetype step = std::max<qsizetype>(16, n / 64);
-    for (qsizetype c = 0; c < n; c += step)
-        chunks << c;
-    Parallel::forEach(
-        chunks.size(),
-        [&](qsizetype k) {
-            const qsizetype c = chunks.at(k);
-            for (qsizetype i = c; i < std::min(n, c + step); ++i)
-                body(i);
-        },
-        threads);
+    // Small chunks: on a busy machine a helper may be held up in the
+    // middle of one, and the call waits for the last chunk.
+    constexpr qsizetype step = 16;
+    Parallel::forEach((n + step - 1) / step,
+                      [&](qsizetype k) {
+                          for (qsizetype i = k * step; i < std::min(n, (k + 1) * step); ++i)
+                              body(i);
+                      },
+                      threads);
 }
 
 } // namespace

@@ -45,26 +45,26 @@ TEST(FoldedSearchTest, FindsWhatTheLowerCasedTextHolds)
     {
         QString text, word;
     } cases[] = {
-        {QStringLiteral("Facturación ÁRBOL"), QStringLiteral("árbol")},       // at the very end
-        {QStringLiteral("ÁRBOL"), QStringLiteral("árbol")},                    // the whole text
-        {QStringLiteral("ÁRBO"), QStringLiteral("árbol")},                     // one short
-        {QStringLiteral("İstanbul"), QStringLiteral("i\u0307stanbul")},         // longer when lower-cased
-        {QStringLiteral("İ"), QStringLiteral("i\u0307")},                       // longer than the text itself
-        {QStringLiteral("İstanbul"), QStringLiteral("istanbul")},              // the dot stays between
-        {QStringLiteral("xxxxxxxxxxxxxxxxxxxxİ ki"), QStringLiteral("ki")},    // found before and after the I
-        {QStringLiteral("KELVIN \u212A"), QStringLiteral("k")},                // the Kelvin sign is a k
+        {QStringLiteral("Facturación ÁRBOL"), QStringLiteral("árbol")},     // at the very end
+        {QStringLiteral("ÁRBOL"), QStringLiteral("árbol")},                 // the whole text
+        {QStringLiteral("ÁRBO"), QStringLiteral("árbol")},                  // one short
+        {QStringLiteral("İstanbul"), QStringLiteral("i\u0307stanbul")},     // longer when lower-cased
+        {QStringLiteral("İ"), QStringLiteral("i\u0307")},                   // longer than the text itself
+        {QStringLiteral("İstanbul"), QStringLiteral("istanbul")},           // the dot stays between
+        {QStringLiteral("xxxxxxxxxxxxxxxxxxxxİ ki"), QStringLiteral("ki")}, // found before and after the I
+        {QStringLiteral("KELVIN \u212A"), QStringLiteral("k")},             // the Kelvin sign is a k
         {QStringLiteral("\u212Aelvin"), QStringLiteral("kelvin")},
-        {QStringLiteral("Straße"), QStringLiteral("ss")},                      // ß stays ß
+        {QStringLiteral("Straße"), QStringLiteral("ss")}, // ß stays ß
         {QStringLiteral("STRASSE"), QStringLiteral("ß")},
-        {QStringLiteral("\u01C4 \u01C5"), QStringLiteral("\u01C6 \u01C6")},     // DŽ, Dž: dž
-        {QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδοσ")},                      // no final sigma
+        {QStringLiteral("\u01C4 \u01C5"), QStringLiteral("\u01C6 \u01C6")}, // DŽ, Dž: dž
+        {QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδοσ")},                   // no final sigma
         {QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδος")},
-        {QStringLiteral("\U00010400 abc"), QStringLiteral("\U00010428")},       // a cased pair
+        {QStringLiteral("\U00010400 abc"), QStringLiteral("\U00010428")}, // a cased pair
         {QStringLiteral("\U00010400 abc"), QStringLiteral("abc")},
         {QStringLiteral("ab \U0001F600 cd"), QStringLiteral("\U0001F600 cd")}, // an uncased pair
         {QStringLiteral("ab \U0001F600"), QStringLiteral("\U0001F600")},
-        {QStringLiteral("ab \U0001F600"), QString(QChar(0xDE00))},                // half a pair
-        {QString(QChar(0xD83D)) + QStringLiteral("x"), QStringLiteral("x")},   // a lone surrogate
+        {QStringLiteral("ab \U0001F600"), QString(QChar(0xDE00))},           // half a pair
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), QStringLiteral("x")}, // a lone surrogate
         {QStringLiteral("ÑANDÚ en la NIEVE"), QStringLiteral("ñandú")},
         {QStringLiteral("abc"), QString()},
         {QString(), QStringLiteral("a")},
