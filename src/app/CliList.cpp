@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/Parallel.h"
 #include "base/Text.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Scanner.h"
@@ -35,6 +36,18 @@ QString printable(const QString& text)
     return line;
 }
 
+// One printed line. Every field is made printable before it is cut, so a
+// cut never counts characters that are not printed.
+QString line(const SessionInfo& s)
+{
+    const QString title = printable(s.displayTitle());
+    const QString prompt = printable(s.firstPrompt);
+    return u'[' + sourceLabel(s.source) + QLatin1String("] ") + Text::graphemePrefix(title, 45) + QLatin1String(" | ")
+           + QString::number(s.userCount) + QLatin1String(" msj | ") + printable(s.projectName())
+           + QLatin1String(" | origen:") + QLatin1String(s.inOrigin ? "true" : "false") + QLatin1String(" | ")
+           + Text::graphemePrefix(prompt, 40) + u'\n';
+}
+
 } // namespace
 
 // "--list": one backup pass, then one line per conversation found, in the
@@ -56,21 +69,17 @@ int CliModes::list(QTextStream& out)
     for (const qsizetype i : order)
         files.append(listing.files[i].file);
     // What is printed needs no list of prompts.
-    auto read = Scanner::readAll(files, 0, {}, Scanner::Depth::listing);
-    std::vector<std::optional<SessionInfo>> sessions(static_cast<size_t>(n));
-    for (qsizetype k = 0; k < n; ++k)
-        sessions[size_t(order[size_t(k)])] = std::move(read[k]);
-    for (const auto& s : sessions) {
-        if (!s)
-            continue;
-        // Every field is made printable before it is cut, so a cut never
-        // counts characters that are not printed.
-        const QString title = printable(s->displayTitle());
-        const QString prompt = printable(s->firstPrompt);
-        out << '[' << sourceLabel(s->source) << "] " << Text::graphemePrefix(title, 45) << " | " << s->userCount
-            << " msj | " << printable(s->projectName()) << " | origen:" << (s->inOrigin ? "true" : "false") << " | "
-            << Text::graphemePrefix(prompt, 40) << '\n';
-    }
+    const auto read = Scanner::readAll(files, 0, {}, Scanner::Depth::listing);
+    // Each line is made on the thread that takes it (cutting at character
+    // boundaries goes through the text's Unicode properties), then written
+    // in the listing's order.
+    std::vector<QString> lines(static_cast<size_t>(n));
+    Parallel::forEach(n, [&](qsizetype k) {
+        if (const auto& s = read[k])
+            lines[size_t(order[size_t(k)])] = line(*s);
+    });
+    for (const QString& l : lines)
+        out << l;
     out.flush();
     return 0;
 }

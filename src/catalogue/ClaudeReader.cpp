@@ -193,36 +193,87 @@ struct ScanState
     Scanner::Depth depth = Scanner::Depth::full;
 };
 
+// The members of a record that the scan reads first, each the first of its
+// key (what a look-up by key gives), from one pass over the record.
+struct RecordFields
+{
+    std::optional<element> type;
+    std::optional<element> isSidechain;
+    std::optional<element> timestamp;
+    std::optional<element> cwd;
+    std::optional<element> gitBranch;
+    std::optional<element> aiTitle;
+    std::optional<element> customTitle;
+};
+
+RecordFields fieldsOf(object record)
+{
+    RecordFields f;
+    for (const simdjson::dom::key_value_pair member : record) {
+        const std::string_view key = member.key;
+        std::optional<element>* slot = nullptr;
+        switch (key.size()) {
+        case 3:
+            slot = key == "cwd"sv ? &f.cwd : nullptr;
+            break;
+        case 4:
+            slot = key == "type"sv ? &f.type : nullptr;
+            break;
+        case 7:
+            slot = key == "aiTitle"sv ? &f.aiTitle : nullptr;
+            break;
+        case 9:
+            slot = key == "timestamp"sv ? &f.timestamp : key == "gitBranch"sv ? &f.gitBranch : nullptr;
+            break;
+        case 11:
+            slot = key == "isSidechain"sv ? &f.isSidechain : key == "customTitle"sv ? &f.customTitle : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (slot && !*slot)
+            *slot = member.value;
+    }
+    return f;
+}
+
+std::optional<std::string_view> textOf(const std::optional<element>& e)
+{
+    return e ? JsonLine::text(*e) : std::nullopt;
+}
+
 void processLine(const char* data, size_t size, ScanState& state)
 {
     const auto record = parseRecord(data, size);
     if (!record)
         return;
-    const auto type = text(*record, "type"sv);
+    const RecordFields fields = fieldsOf(*record);
+    const auto type = textOf(fields.type);
     if (!type)
         return;
     SessionInfo& info = state.info;
     if (*type == "ai-title"sv) {
-        if (const auto t = text(*record, "aiTitle"sv))
+        if (const auto t = textOf(fields.aiTitle))
             info.aiTitle = toQString(*t);
         return;
     }
     if (*type == "custom-title"sv) {
-        if (const auto t = text(*record, "customTitle"sv))
+        if (const auto t = textOf(fields.customTitle))
             info.customTitle = toQString(*t);
         return;
     }
     const bool isUser = *type == "user"sv;
     if (!isUser && *type != "assistant"sv)
         return;
-    if (isTrue(*record, "isSidechain"sv))
+    bool sidechain = false;
+    if (fields.isSidechain && !fields.isSidechain->get_bool().get(sidechain) && sidechain)
         return;
-    if (const auto ts = text(*record, "timestamp"sv))
+    if (const auto ts = textOf(fields.timestamp))
         Scanner::touch(info, parseDateBytes(*ts));
     if (info.cwd.isEmpty())
-        if (const auto cwd = text(*record, "cwd"sv))
+        if (const auto cwd = textOf(fields.cwd))
             info.cwd = toQString(*cwd);
-    if (const auto branch = text(*record, "gitBranch"sv); branch && !branch->empty() && *branch != state.branch) {
+    if (const auto branch = textOf(fields.gitBranch); branch && !branch->empty() && *branch != state.branch) {
         state.branch.assign(branch->data(), branch->size());
         info.gitBranch = toQString(*branch);
     }

@@ -12,9 +12,11 @@
 // first member of that key, the one a parse gives for it. A text that is
 // not valid JSON gives no record when parsed, so a reader that skips it on
 // what its head seems to say loses nothing. What cannot be told cheaply (a
-// key with an escape in it, which may spell any key once decoded; a string
-// value with an escape) is reported as unknown, and the caller parses the
-// record.
+// key with an escape in it, which may spell any key once decoded; a value
+// to be read that holds an escape) is reported as unknown, and the caller
+// parses the record. Nothing is concluded from where the text ends (the
+// reader reports unknown there), so the start of a line gives the answer
+// the whole line gives, or unknown.
 
 #include <cstddef>
 #include <string_view>

@@ -10,6 +10,9 @@ UsageRefreshLoop::UsageRefreshLoop(Store& store, UsageStore& usage, int interval
     m_pause.setSingleShot(true);
     m_pause.setInterval(intervalMs);
     connect(&m_pause, &QTimer::timeout, this, &UsageRefreshLoop::pass);
+    m_firstList.setSingleShot(true);
+    m_firstList.setInterval(kFirstListWaitMs);
+    connect(&m_firstList, &QTimer::timeout, this, &UsageRefreshLoop::pass);
 }
 
 UsageRefreshLoop::~UsageRefreshLoop()
@@ -22,6 +25,13 @@ void UsageRefreshLoop::start()
     if (m_running)
         return;
     m_running = true;
+    if (m_store.loading() && m_store.sessions().isEmpty()) {
+        // The cached list comes first; without a cache, the first rescan's.
+        m_cached = connect(&m_store, &Store::cacheRead, this, &UsageRefreshLoop::pass);
+        m_rescanned = connect(&m_store, &Store::rescanFinished, this, &UsageRefreshLoop::pass);
+        m_firstList.start();
+        return;
+    }
     pass();
 }
 
@@ -30,10 +40,19 @@ void UsageRefreshLoop::stop()
     m_running = false;
     m_pause.stop();
     disconnect(m_waiting);
+    stopWaitingForTheFirstList();
+}
+
+void UsageRefreshLoop::stopWaitingForTheFirstList()
+{
+    disconnect(m_cached);
+    disconnect(m_rescanned);
+    m_firstList.stop();
 }
 
 void UsageRefreshLoop::pass()
 {
+    stopWaitingForTheFirstList();
     if (!m_running)
         return;
     m_usage.refresh(false);

@@ -22,12 +22,17 @@ class UsageRefreshLoop final : public QObject
 
 public:
     static constexpr int kIntervalMs = 30000;
+    static constexpr int kFirstListWaitMs = 5000;
 
     // `intervalMs` is the pause between passes; tests shorten it.
     UsageRefreshLoop(Store& store, UsageStore& usage, int intervalMs = kIntervalMs, QObject* parent = nullptr);
     ~UsageRefreshLoop() override;
 
-    // The first pass runs at once. Starting a running loop does nothing.
+    // The first pass runs at once, unless the store is still reading its
+    // first list (the start of the application): it then waits for that
+    // list, at most kFirstListWaitMs, so reading every log for the usage
+    // does not compete with reading the scan cache for the cores. Starting
+    // a running loop does nothing.
     void start();
     // Ends the loop; a reading in progress finishes in the store, but no
     // warning of this loop follows it.
@@ -41,10 +46,15 @@ signals:
 private:
     void pass();
     void deliver();
+    void stopWaitingForTheFirstList();
 
     Store& m_store;
     UsageStore& m_usage;
     QTimer m_pause;
     QMetaObject::Connection m_waiting;
+    // Waiting for the store's first list: its two ways in and the limit.
+    QMetaObject::Connection m_cached;
+    QMetaObject::Connection m_rescanned;
+    QTimer m_firstList;
     bool m_running = false;
 };

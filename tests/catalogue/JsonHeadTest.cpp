@@ -130,7 +130,8 @@ TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
 {
     // Records made of members in any order, with blanks, escapes, repeated
     // keys, nested values, and some cut short or broken: whatever the head
-    // decides, the parse of a record agrees.
+    // decides, the parse of a record agrees, and the head of a line's start
+    // agrees with the whole line's.
     const char* const keys[] = {"type",      "type", "type",       "payload", "payload",
                                 "timestamp", "x",    "ty\\u0070e", "message"};
     const char* const values[] = {
@@ -189,6 +190,12 @@ TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
         const Parsed claudeParse = claudeParsed(line);
         expectAgrees(claude, claudeParse, line);
         expectAgrees(codex, codexParsed(line), line);
+        // The start of a line tells what the whole line tells, or nothing.
+        const size_t start = rng() % (line.size() + 1);
+        const Verdict claudeStart = Scanner::claudeHead(line.data(), start);
+        const Verdict codexStart = Scanner::codexHead(line.data(), start);
+        EXPECT_TRUE(claudeStart == Verdict::unknown || claudeStart == claude) << line << " cut at " << start;
+        EXPECT_TRUE(codexStart == Verdict::unknown || codexStart == codex) << line << " cut at " << start;
         decided += claude != Verdict::unknown && codex != Verdict::unknown;
         records += claudeParse != Parsed::noRecord;
     }

@@ -6,6 +6,8 @@
 #include "StoreSupport.h"
 #include "terminalarea/UsageRefreshLoop.h"
 #include "base/L10n.h"
+#include "launch/ReferenceDate.h"
+#include "store/ScanCache.h"
 #include "usage/UsageStore.h"
 
 // The usage button's refresh loop over a real usage store reading real
@@ -114,4 +116,41 @@ TEST(UsageRefreshLoop, StoppingWhileAReadingRunsPostsNothing)
     EXPECT_EQ(notices.size(), 0);
     // The warning is still there for another window's loop.
     EXPECT_TRUE(usage.newWarning());
+}
+
+// Started while the store reads its first list, the loop reads the usage
+// only once that list is in: the cached one, or without a cache the first
+// rescan's.
+TEST(UsageRefreshLoop, AtStartTheFirstReadingWaitsForTheStoresFirstList)
+{
+    L10n::setLanguage(QStringLiteral("es"));
+    writeLimits(QDateTime::currentDateTime());
+    for (const bool cached : {true, false}) {
+        Paths::ensure();
+        if (cached) {
+            SessionInfo s;
+            s.id = QStringLiteral("de-la-cache");
+            s.mtime = ReferenceDate::fromSeconds(100);
+            ASSERT_TRUE(writeFile(Paths::cacheFile(), ScanCache::encode({{QStringLiteral("/nowhere/x.jsonl"), s}})));
+        } else {
+            QFile::remove(Paths::cacheFile());
+        }
+        Store store;
+        ASSERT_TRUE(store.loading());
+        UsageStore usage;
+        UsageRefreshLoop loop(store, usage, 50);
+        QSignalSpy passes(&loop, &UsageRefreshLoop::passFinished);
+        std::optional<bool> listedAtFirstReading;
+        QObject::connect(&usage, &UsageStore::loadingChanged, &loop, [&](bool loading) {
+            if (loading && !listedAtFirstReading)
+                listedAtFirstReading = !store.loading() || !store.sessions().isEmpty();
+        });
+        loop.start();
+        EXPECT_TRUE(loop.running()) << cached;
+        EXPECT_FALSE(usage.loading()) << cached;
+        ASSERT_TRUE(waitFor([&] { return passes.size() >= 1; })) << cached;
+        EXPECT_EQ(listedAtFirstReading, true) << cached;
+        loop.stop();
+        ASSERT_TRUE(waitForRescan(store));
+    }
 }

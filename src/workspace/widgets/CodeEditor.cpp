@@ -249,6 +249,13 @@ void CodeEditor::highlight()
         const int last = std::min(index.lineCount() - 1, first + EditorPass::previewLines);
         input.previewStart = index.starts().value(first);
         input.previewEnd = last + 1 < index.lineCount() ? index.starts().value(last + 1) : input.text.size();
+        // A text shown for the first time has those lines coloured at once
+        // when they are short, so that it is in colour from its first paint.
+        if (textView()->colourRuns().isEmpty()
+            && input.previewEnd - input.previewStart <= EditorPass::previewNowUnits) {
+            textView()->setColouring(EditorPass::preview(input, {}).spans, {});
+            input.previewEnd = input.previewStart;
+        }
     }
     m_passRunning = true;
     QPointer<CodeEditor> self(this);

@@ -26,6 +26,9 @@ inline constexpr double findBudget = 0.6;
 // Texts longer than this get the lines in view coloured first, this many.
 inline constexpr qsizetype previewFrom = 50000;
 inline constexpr int previewLines = 300;
+// The lines in view of a text not coloured yet are coloured on the spot when
+// they hold at most this many units.
+inline constexpr qsizetype previewNowUnits = 24000;
 
 struct Input
 {

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr qreal inset = 6;
+// From this length an edit writes the text into a buffer kept for it
+// rather than a fresh one (see spliceText()).
+constexpr qsizetype spareFrom = 64 * 1024;
 
 // Moves ranges (in text order, not overlapping) for an edit at `position`
 // that removed `removed` units and added `added`: ranges after it shift,
@@ -547,7 +550,7 @@ void GuideTextView::shift(int position, int removed, int added)
 
 void GuideTextView::spliceText(qsizetype at, qsizetype removed, const QString& inserted)
 {
-    if (m_fileText.isDetached() || m_fileText.size() < m_windowFrom) {
+    if (m_fileText.isDetached() || m_fileText.size() < spareFrom) {
         m_fileText.replace(at, removed, inserted);
         return;
     }
@@ -610,16 +613,17 @@ QList<QRectF> GuideTextView::guideBars() const
         return bars;
     const QString fileText = text();
     const qreal bottom = viewport()->height();
-    const QPointF offset = contentOffset();
+    QPointF offset = contentOffset();
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         if (wholePosition(block.position()) >= fileText.size())
+            break;
+        const QRectF geometry = blockBoundingRect(block).translated(offset);
+        offset.ry() += geometry.height();
+        if (geometry.top() > bottom)
             break;
         // A slice that starts inside a line has no guides of its own.
         if (block.blockNumber() == 0 && m_windowStart > 0 && fileText.at(m_windowStart - 1) != QLatin1Char('\n'))
             continue;
-        const QRectF geometry = blockBoundingGeometry(block).translated(offset);
-        if (geometry.top() > bottom)
-            break;
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0)
             continue;

@@ -114,6 +114,9 @@ public:
     QTextBlock firstVisibleBlockPublic() const { return firstVisibleBlock(); }
     QPointF contentOffsetPublic() const { return contentOffset(); }
     QRectF blockGeometry(const QTextBlock& block) const { return blockBoundingGeometry(block); }
+    // A block's rectangle at the origin: walking down from the first visible
+    // block, each block's top is the previous one's bottom.
+    QRectF blockRect(const QTextBlock& block) const { return blockBoundingRect(block); }
 
     // The x of a guide column inside the viewport, and the guide bars of the
     // visible lines as drawn (for the checks of the look).

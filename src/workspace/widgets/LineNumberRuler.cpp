@@ -36,6 +36,23 @@ void LineNumberRuler::updateThickness()
     }
 }
 
+const LineNumberRuler::Label& LineNumberRuler::label(int number)
+{
+    auto found = m_labels.constFind(number);
+    if (found != m_labels.constEnd())
+        return *found;
+    // The numbers of a few screens are kept; scrolling far lays out anew.
+    if (m_labels.size() >= 2000)
+        m_labels.clear();
+    Label made;
+    const QString digits = QString::number(number);
+    made.text.setText(digits);
+    made.text.setTextFormat(Qt::PlainText);
+    made.text.prepare(QTransform(), m_digitsFont);
+    made.advance = QFontMetricsF(m_digitsFont).horizontalAdvance(digits);
+    return *m_labels.insert(number, made);
+}
+
 void LineNumberRuler::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -51,12 +68,13 @@ void LineNumberRuler::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(m_digitsFont);
     // The text view's viewport, in the gutter's coordinates.
     const qreal top = m_textView->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
-    const QPointF offset = m_textView->contentOffsetPublic();
+    QPointF offset = m_textView->contentOffsetPublic();
     for (QTextBlock block = m_textView->firstVisibleBlockPublic(); block.isValid(); block = block.next()) {
         const int i = m_textView->lineOfBlock(block.blockNumber());
         if (i >= index.lineCount())
             break;
-        const QRectF geometry = m_textView->blockGeometry(block).translated(offset);
+        const QRectF geometry = m_textView->blockRect(block).translated(offset);
+        offset.ry() += geometry.height();
         qreal h = geometry.height();
         if (block.layout() && block.layout()->lineCount() > 0)
             h = block.layout()->lineAt(0).height();
@@ -65,9 +83,8 @@ void LineNumberRuler::paintEvent(QPaintEvent*)
         const qreal y = geometry.top() + top;
         if (y > height())
             break;
-        const QString label = QString::number(i + 1);
+        const Label& number = label(i + 1);
         p.setPen(i == current ? strong : plain);
-        const qreal w = metrics.horizontalAdvance(label);
-        p.drawText(QPointF(width() - 10 - w, y + (h - metrics.height()) / 2 + metrics.ascent()), label);
+        p.drawStaticText(QPointF(width() - 10 - number.advance, y + (h - metrics.height()) / 2), number.text);
     }
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 class GuideTextView;
@@ -33,7 +35,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A line number laid out once, drawn as often as it shows.
+    struct Label
+    {
+        QStaticText text;
+        qreal advance = 0;
+    };
+    const Label& label(int number);
+
     QPointer<GuideTextView> m_textView;
     QFont m_digitsFont;
+    QHash<int, Label> m_labels;
     qreal m_ruleThickness = 42;
 };

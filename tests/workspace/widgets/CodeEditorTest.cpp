@@ -343,6 +343,21 @@ TEST(CodeEditor, CarriageReturnsAndNoBreakSpacesSurviveEditing)
     ASSERT_TRUE(settle(editor));
 }
 
+TEST(CodeEditor, ALongTextIsInColourFromItsFirstPaint)
+{
+    const QString text = scriptOfLength(200000);
+    CodeEditor editor(inputsFor(text));
+    // Before any event-loop turn, the lines in view have their colours.
+    const QList<SyntaxColouring::Span> first = editor.textView()->colourRuns();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.last().start, 11 * (EditorPass::previewLines + 1));
+    ASSERT_TRUE(settle(editor));
+    // The whole text's pass gives those lines the same runs.
+    const QList<SyntaxColouring::Span>& whole = editor.textView()->colourRuns();
+    ASSERT_GT(whole.size(), first.size());
+    EXPECT_EQ(whole.first(first.size()), first);
+}
+
 TEST(CodeEditor, ALongTextComesInPartsAndAnEditTakesInTheRestFirst)
 {
     // 300,000 units in lines ended by CR LF: the view takes them in in parts.
