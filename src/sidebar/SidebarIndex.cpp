@@ -75,6 +75,18 @@ void SidebarIndex::count(const Entry& e, int delta)
 
 void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& query, const QDateTime& now)
 {
+    // The list of the same filter without a query is set aside: a query
+    // keeps those of its sessions whose text holds it, in their order.
+    const bool sameFilter = m_built && m_filter == filter && now.toMSecsSinceEpoch() < m_expiry;
+    if (sameFilter && m_listIsBase) {
+        m_base = std::move(m_list);
+        m_baseKeys = std::move(m_keys);
+        m_baseKept = true;
+    } else if (!sameFilter) {
+        m_baseKept = false;
+        Pools::release(std::exchange(m_base, {}));
+        m_baseKeys.clear();
+    }
     m_filter = filter;
     m_query = query;
     m_pieces = SessionList::queryPieces(query);
@@ -100,6 +112,34 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
             m_entries.insert(s.id, std::move(e));
         }
     }
+    m_built = true;
+    if (m_baseKept) {
+        if (m_pieces.isEmpty()) {
+            Pools::release(std::exchange(m_list, std::move(m_base)));
+            m_keys = std::move(m_baseKeys);
+            m_base = {};
+            m_baseKeys = {};
+            m_baseKept = false;
+            m_listIsBase = true;
+            return;
+        }
+        std::vector<const SessionInfo*> records;
+        records.reserve(size_t(m_base.size()));
+        for (const SessionRef& s : std::as_const(m_base))
+            records.push_back(s.get());
+        const std::vector<char> found = store.matchSearch(records, m_pieces);
+        QList<SessionRef> list;
+        m_keys.clear();
+        for (qsizetype i = 0; i < m_base.size(); ++i) {
+            if (found[size_t(i)]) {
+                list << m_base[i];
+                m_keys << m_baseKeys[i];
+            }
+        }
+        Pools::release(std::exchange(m_list, std::move(list)));
+        m_listIsBase = false;
+        return;
+    }
     // Which sessions are listed comes from the store's own search, which
     // runs on several threads; the rows share the store's records.
     const std::vector<SessionList::Listed> listed = store.listed(filter, query);
@@ -115,7 +155,7 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
     // The list let go may hold the last records of an older snapshot: they
     // are freed on the pool, not on the GUI thread.
     Pools::release(std::exchange(m_list, std::move(list)));
-    m_built = true;
+    m_listIsBase = m_pieces.isEmpty();
 }
 
 int SidebarIndex::rowOf(const QString& id, const Key& key) const
@@ -174,6 +214,12 @@ void SidebarIndex::add(Store& store, const SessionInfo& s, const QDateTime& now,
 
 bool SidebarIndex::apply(Store& store, const SessionChanges& changes, QList<Edit>* edits, const QDateTime& now)
 {
+    // A list set aside no longer holds the sessions as they are.
+    if (m_baseKept) {
+        m_baseKept = false;
+        Pools::release(std::exchange(m_base, {}));
+        m_baseKeys.clear();
+    }
     if (!m_built || now.toMSecsSinceEpoch() >= m_expiry || store.smartOwned() != m_owned)
         return false;
     // Past a quarter of the sessions the edits cost more than a rebuild.

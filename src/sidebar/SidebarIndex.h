@@ -104,6 +104,13 @@ private:
     SessionSnapshot m_snapshot;
     QList<SessionRef> m_list;
     QList<Key> m_keys; // the key of each listed session, in list order
+    // The filter's list without a query: the list itself while the query is
+    // empty; set aside while a query narrows it, until a change set comes.
+    // A keystroke then searches only these sessions, already in order.
+    bool m_listIsBase = false;
+    bool m_baseKept = false;
+    QList<SessionRef> m_base;
+    QList<Key> m_baseKeys;
     QHash<QString, Entry> m_entries;
     QHash<Filter, int> m_counts;
     QHash<QString, int> m_projects;

@@ -197,8 +197,13 @@ void SessionCatalogue::setCache(const ScanCacheMap& cache, QList<SessionInfo> se
     // The file no longer matches what the next rescan starts from: let that
     // rescan compare its bytes with the file instead of trusting the stamp.
     m_cacheFileStamp.clear();
+    // As a rescan's list: only sessions the change set brings can lack a
+    // search text (a search builds any other missing one itself).
+    QList<SessionInfo> added;
+    for (const QString& id : changes.added)
+        added << changes.records.value(id);
     replaceSessions(cache, std::move(sessions), changes);
-    prepareSearch();
+    prepareSearch(&added);
 }
 
 void SessionCatalogue::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions,
@@ -329,6 +334,12 @@ bool SessionCatalogue::matchesSearch(const SessionInfo& session, const QStringLi
         return true;
     const Org org = m_org.value(session.id);
     return m_list.index().match({SearchIndex::Item{&session, &org}}, pieces).front() != 0;
+}
+
+std::vector<char> SessionCatalogue::matchSearch(const std::vector<const SessionInfo*>& sessions,
+                                                const QStringList& pieces)
+{
+    return m_list.matching(sessions, m_org, pieces);
 }
 
 bool SessionCatalogue::hasSavedCodexSession(const QString& folder) const

@@ -76,6 +76,7 @@ public:
     // Whether the session's search text holds every piece (lower-cased, as
     // SessionList::queryPieces gives them), by the same index as filtered().
     bool matchesSearch(const SessionInfo& session, const QStringList& pieces);
+    std::vector<char> matchSearch(const std::vector<const SessionInfo*>& sessions, const QStringList& pieces);
     bool hasSavedCodexSession(const QString& folder) const;
     const SessionInfo* find(const QString& sessionId) const;
 

@@ -130,6 +130,28 @@ std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& s
     return kept;
 }
 
+std::vector<char> SessionList::matching(const std::vector<const SessionInfo*>& sessions, const OrgMap& org,
+                                        const QStringList& pieces)
+{
+    if (pieces.isEmpty())
+        return std::vector<char>(sessions.size(), 1);
+    std::vector<SearchIndex::Item> items(sessions.size(), SearchIndex::Item{nullptr, nullptr});
+    const qsizetype n = qsizetype(sessions.size());
+    const qsizetype step = std::max<qsizetype>(1024, n / 32);
+    const auto run = [&](qsizetype chunk) {
+        for (qsizetype i = chunk * step; i < std::min(n, (chunk + 1) * step); ++i)
+            items[size_t(i)] = {sessions[size_t(i)], &orgOf(org, sessions[size_t(i)]->id)};
+    };
+    const qsizetype chunks = (n + step - 1) / step;
+    if (chunks <= 1) {
+        for (qsizetype c = 0; c < chunks; ++c)
+            run(c);
+    } else {
+        Parallel::forEach(chunks, run);
+    }
+    return m_index.match(items, pieces);
+}
+
 QString SessionList::customName(const QString& typed, const QString& original)
 {
     QStringList words;

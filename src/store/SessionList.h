@@ -46,6 +46,11 @@ public:
                                const Filter& filter, const QString& search,
                                const QDateTime& now = QDateTime::currentDateTimeUtc());
 
+    // For each session, whether its search text holds every piece (already
+    // lower-cased); the organisation data is looked up on several threads.
+    std::vector<char> matching(const std::vector<const SessionInfo*>& sessions, const OrgMap& org,
+                               const QStringList& pieces);
+
     // The typed name with every run of white space made one space and the
     // ends trimmed; empty when that equals the original title.
     static QString customName(const QString& typed, const QString& original);

@@ -325,6 +325,11 @@ bool Store::matchesSearch(const SessionInfo& session, const QStringList& pieces)
     return m_catalogue->matchesSearch(session, pieces);
 }
 
+std::vector<char> Store::matchSearch(const std::vector<const SessionInfo*>& sessions, const QStringList& pieces)
+{
+    return m_catalogue->matchSearch(sessions, pieces);
+}
+
 Status Store::effectiveStatus(const SessionInfo& session) const
 {
     return m_orgBook->effectiveStatus(session);

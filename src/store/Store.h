@@ -177,6 +177,9 @@ public:
     // Whether the session's search text holds every piece (lower-cased, as
     // SessionList::queryPieces gives them), by the same index as filtered().
     bool matchesSearch(const SessionInfo& session, const QStringList& pieces);
+    // The same answer for each of many sessions at once (records the caller
+    // holds, each with its organisation data as the store has it).
+    std::vector<char> matchSearch(const std::vector<const SessionInfo*>& sessions, const QStringList& pieces);
     Status effectiveStatus(const SessionInfo& session) const;
     // A resumed or opened session is en curso, unless the user chose a
     // status other than pendiente.

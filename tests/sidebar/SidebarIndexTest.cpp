@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "SidebarSupport.h"
@@ -157,6 +158,13 @@ TEST_F(SidebarIndexTest, EveryKindOfChangeKeepsTheListAndTheCounts)
                 EXPECT_EQ(nonZero(index.counts()), nonZero(Sidebar::counts(*store)));
                 EXPECT_EQ(index.projects(), store->allProjects());
                 EXPECT_EQ(index.total(), store->sessions().size());
+                // Typing a search and going back lists what the store's own
+                // search lists at each key.
+                for (const QString& typed : {u"roj"_s, u"petición roja"_s, u"p1"_s, query}) {
+                    index.rebuild(*store, filter, typed);
+                    EXPECT_EQ(idsOf(index.sessions()), idsOf(store->filtered(filter, typed))) << typed.toStdString();
+                }
+                rows = idsOf(index.sessions());
             }
             QObject::disconnect(c);
         }
@@ -172,12 +180,18 @@ TEST_F(SidebarIndexTest, OnlyTheChangedRowIsTouchedAndOtherQueriesKeepTheCounts)
     ASSERT_TRUE(index.apply(*store, SessionChanges::between(store->sessions(), store->sessions()), &edits));
     EXPECT_TRUE(edits.isEmpty());
 
+    // A session the list shows: the home's organisation data, which earlier
+    // tests of this process leave behind, may have archived others.
     QList<SessionInfo> after = store->sessions();
-    after[3].prompts << u"una más"_s;
+    ASSERT_FALSE(index.sessions().isEmpty());
+    const QString shown = index.sessions().first()->id;
+    const auto changed = std::find_if(after.begin(), after.end(), [&](const SessionInfo& s) { return s.id == shown; });
+    ASSERT_NE(changed, after.end());
+    changed->prompts << u"una más"_s;
     ASSERT_TRUE(index.apply(*store, SessionChanges::between(store->sessions(), after), &edits));
     ASSERT_EQ(edits.size(), 1);
     EXPECT_EQ(edits[0].kind, SidebarIndex::Edit::Kind::update);
-    EXPECT_EQ(edits[0].session->id, after[3].id);
+    EXPECT_EQ(edits[0].session->id, shown);
 
     index.rebuild(*store, Filter::all(), u"roja"_s);
     EXPECT_EQ(index.counts(), counts);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -53,10 +54,14 @@ void FittedTextView::rebuild()
     QTextDocument* doc = document();
     doc->clear();
     doc->setDefaultFont(font());
-    // A view not given its width yet is laid out at its parent's, the width
-    // a message's prose takes: most often the one it is measured at next.
-    if (!m_noWrap && !testAttribute(Qt::WA_Resized) && parentWidget() && parentWidget()->width() > 0)
-        doc->setTextWidth(parentWidget()->width());
+    // Laid out at the width it shows at: its own once it has one (its
+    // resize may still be on its way while it is hidden), else its parent's,
+    // the width a message's prose takes and most often the one it gets.
+    if (!m_noWrap) {
+        const int width = shownWidth();
+        if (width > 0 && doc->textWidth() != width)
+            doc->setTextWidth(width);
+    }
     QTextCursor cursor(doc);
     // One edit block: the document is laid out once at its end, not again
     // after every run.
@@ -150,6 +155,13 @@ int FittedTextView::heightForWidth(int width) const
     return remember(width, height);
 }
 
+int FittedTextView::shownWidth() const
+{
+    if (testAttribute(Qt::WA_Resized))
+        return width() - 2 * frameWidth();
+    return parentWidget() ? parentWidget()->width() : 0;
+}
+
 QSize FittedTextView::sizeHint() const
 {
     QTextDocument* doc = document();
@@ -157,7 +169,10 @@ QSize FittedTextView::sizeHint() const
         doc->setTextWidth(-1);
         return {int(std::ceil(doc->idealWidth())) + 2, int(std::ceil(doc->size().height()))};
     }
-    const int width = std::max(this->width(), 200);
+    // At the width the text is laid out at, so that asking does not lay it
+    // out at another.
+    const int laidOut = int(doc->textWidth());
+    const int width = laidOut > 0 ? laidOut + 2 * frameWidth() : std::max(this->width(), 200);
     return {width, heightForWidth(width)};
 }
 
@@ -175,7 +190,16 @@ void FittedTextView::changeEvent(QEvent* event)
 
 void FittedTextView::resizeEvent(QResizeEvent* event)
 {
-    QTextBrowser::resizeEvent(event);
+    // A text already laid out at the new width (given before the view was
+    // shown) is not laid out again; its scroll range is still brought up to
+    // date.
+    if (!m_noWrap && event->oldSize().width() != event->size().width()
+        && document()->textWidth() == viewport()->width()) {
+        QResizeEvent same(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextBrowser::resizeEvent(&same);
+    } else {
+        QTextBrowser::resizeEvent(event);
+    }
     if (!m_noWrap && heightForWidth(viewport()->width()) != height())
         updateGeometry();
 }

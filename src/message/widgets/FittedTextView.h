@@ -54,6 +54,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The width the text shows at: the view's own once it was given one,
+    // else its parent's.
+    int shownWidth() const;
+
     AttributedText m_text;
     bool m_noWrap = false;
     // The heights the text was measured at for the last few widths asked

@@ -864,6 +864,13 @@ void LiveListView::placeEditor()
     m_editor->setGeometry(nr.adjusted(0, -2, 0, 2));
 }
 
+// Every row is as tall as any other whatever it shows (uniform sizes): a
+// changed row only repaints. QListView would lay every row out again.
+void LiveListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void LiveListView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
