@@ -14,11 +14,13 @@
 //           published.
 //
 //  filtered N sessions (default 10,000) with full prompt lists (300 prompts
-//           of 600 characters) and a two-word search: the first call (which
-//           builds the lower-cased search texts), then warm calls (median of
-//           9), against the anchor: the same search building and
-//           lower-casing every search text on each call. And the memory
-//           the cached search texts take, against the prompts' own.
+//           of 600 characters) and searches of two words, as positions in
+//           the list (what the sidebar asks for): the first call before the
+//           search entries are built (right after start) and after they
+//           were built ahead, then warm calls (median of 9), against the
+//           anchor: the same search building and lower-casing every search
+//           text on each call. Then the common words typed key by key, and
+//           the memory the search entries take against the prompts' own.
 //
 //   bench_store [rescan|filtered] [--sessions N]
 #include <algorithm>
@@ -320,16 +322,34 @@ int filteredBench(int sessions)
     for (const SessionInfo& s : std::as_const(list))
         for (const QString& p : s.prompts)
             textBytes += p.size() * 2;
+    const int runs =
+        qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 9;
+    // The sidebar and the session picker ask for the list as positions
+    // (SessionList::listed); `filtered` also copies every kept record.
     const double before = residentMB();
     SessionList cached;
+    const auto search = [&](const QString& text) { return cached.listed(list, org, {}, Filter::all(), text).size(); };
+
+    // Right after start the entries are not built yet: the first search
+    // of each kind reads the sessions' own strings.
+    std::vector<double> firstCalls;
     for (const auto& q : queries) {
+        const auto t = Clock::now();
+        (void)search(q.search);
+        firstCalls.push_back(ms(t));
+    }
+    // What the store builds ahead, off the GUI thread, once a list is read.
+    const auto t = Clock::now();
+    cached.index().adopt(SearchIndex::build(cached.index().missing(list), org));
+    std::printf("entries built ahead (off the GUI thread in the program): %.0f ms\n", ms(t));
+
+    for (size_t k = 0; k < std::size(queries); ++k) {
+        const auto& q = queries[k];
         qsizetype kept = 0;
         const auto t = Clock::now();
-        kept = cached.filtered(list, org, {}, Filter::all(), q.search).size();
+        kept = search(q.search);
         const double first = ms(t);
-        const double warm = median(
-            qEnvironmentVariableIntValue("QV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_RUNS") : 9,
-            [&] { kept = cached.filtered(list, org, {}, Filter::all(), q.search).size(); });
+        const double warm = median(runs, [&] { kept = search(q.search); });
         // The anchor: the same rule with every search text built on each call.
         const QStringList pieces = SessionList::queryPieces(q.search);
         const double naive = best(1, [&] {
@@ -343,10 +363,24 @@ int filteredBench(int sessions)
             }
             (void)n;
         });
-        std::printf("%s: %lld kept; first call %.1f ms, warm %.2f ms (target < 10 ms); "
-                    "anchor without the cache %.1f ms, ratio %.4f\n",
-                    q.what, qlonglong(kept), first, warm, naive, warm / naive);
+        std::printf("%s: %lld kept; first call %.1f ms before the entries are built, %.1f ms after; warm %.2f ms "
+                    "(target < 10 ms); anchor without the cache %.1f ms, ratio %.4f\n",
+                    q.what, qlonglong(kept), firstCalls[k], first, warm, naive, warm / naive);
     }
+    std::printf("  the list alone as copied records (SessionList::filtered): %.2f ms\n",
+                median(runs, [&] { (void)cached.filtered(list, org, {}, Filter::all(), QString()); }));
+    // The common words typed one key at a time, as the search field asks.
+    const QString typed = common.toUpper();
+    std::vector<double> keys;
+    for (qsizetype i = 1; i <= typed.size(); ++i) {
+        const auto t = Clock::now();
+        (void)search(typed.left(i));
+        keys.push_back(ms(t));
+    }
+    std::vector<double> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("two common words typed key by key (%zu keys): median %.2f ms, worst %.2f ms\n", keys.size(),
+                sorted[sorted.size() / 2], sorted.back());
     std::printf("search texts in memory: %.1f MB for %d sessions whose prompts take %.1f MB (ratio %.3f)\n",
                 residentMB() - before, sessions, double(textBytes) / 1e6,
                 (residentMB() - before) * 1e6 / double(textBytes));

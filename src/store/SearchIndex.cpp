@@ -14,153 +14,19 @@
 
 namespace {
 
-inline quint32 trigramHash(const char* p)
+// A trigram of lower-cased UTF-16 units as a well-mixed 64-bit key; its top
+// bits pick the bit of an entry's set.
+inline quint64 gramKey(char16_t a, char16_t b, char16_t c)
 {
-    const quint32 key = (quint32(quint8(p[0])) * 0x9E3779B1u) ^ (quint32(quint8(p[1])) * 0x85EBCA77u)
-                        ^ (quint32(quint8(p[2])) * 0xC2B2AE3Du);
-    return key * 0x27D4EB2Fu;
+    return ((quint64(a) << 32) | (quint64(b) << 16) | quint64(c)) * 0x9E3779B97F4A7C15ull;
 }
 
-// Whether `needle` occurs in `hay`. Tests sixteen positions at a time for
-// the needle's first two bytes, which rules out almost every position of a
-// text at once, and compares the rest only where both match.
-bool containsBytes(const char* hay, size_t n, const char* needle, size_t m)
+// Same text, first the cheap test that both share one copy.
+bool sameString(const QString& a, const QString& b)
 {
-    if (m == 0)
-        return true;
-    if (m > n)
-        return false;
-    if (m == 1)
-        return std::memchr(hay, needle[0], n) != nullptr;
-#ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i second = _mm_set1_epi8(needle[1]);
-    const size_t last = n - m; // the last position a match can start at
-    size_t i = 0;
-    for (; i + 16 <= last + 1 && i + 17 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-        while (mask) {
-            const size_t at = i + size_t(__builtin_ctz(mask));
-            if (at <= last && std::memcmp(hay + at + 2, needle + 2, m - 2) == 0)
-                return true;
-            mask &= mask - 1;
-        }
-    }
-    for (; i <= last; ++i) {
-        if (hay[i] == needle[0] && std::memcmp(hay + i + 1, needle + 1, m - 1) == 0)
-            return true;
-    }
-    return false;
-#else
-    return ::memmem(hay, n, needle, m) != nullptr;
-#endif
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
 }
 
-// What QString::toLower makes of each UTF-16 code unit: one code unit
-// (`lower`), or, for a surrogate and for the few characters that lower-case
-// to more than one, nothing that can be used on its own (`special`).
-struct FoldTable
-{
-    char16_t lower[0x10000];
-    quint64 special[0x10000 / 64];
-
-    bool isSpecial(char16_t c) const { return special[c >> 6] & (quint64(1) << (c & 63)); }
-};
-
-const FoldTable& foldTable()
-{
-    static const FoldTable* const table = [] {
-        auto* t = new FoldTable{};
-        for (char32_t c = 0; c < 0x10000; ++c) {
-            const char16_t u = char16_t(c);
-            if (c < 0x80) {
-                t->lower[c] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-                continue;
-            }
-            const QString lower = QString(QChar(u)).toLower();
-            if (QChar::isSurrogate(c) || lower.size() != 1) {
-                t->lower[c] = u;
-                t->special[c >> 6] |= quint64(1) << (c & 63);
-            } else {
-                t->lower[c] = lower.at(0).unicode();
-            }
-        }
-        return t;
-    }();
-    return *table;
-}
-
-// Whether lower-casing `part` character by character gives what
-// QString::toLower gives.
-bool foldsByUnit(QStringView part, const FoldTable& t)
-{
-    for (const QChar c : part) {
-        if (c.unicode() >= 0x80 && t.isSpecial(c.unicode()))
-            return false;
-    }
-    return true;
-}
-
-inline char16_t fold(char16_t c, const FoldTable& t)
-{
-    return t.lower[c];
-}
-
-// Whether the lower-cased `needle` (no surrogates) occurs in `hay`
-// lower-cased, for a `hay` that foldsByUnit. Tests eight positions at a
-// time for the needle's first character (either case, and every non-ASCII
-// character, which may lower-case to it) and compares the rest only there.
-bool containsFolded(QStringView hay, QStringView needle, const FoldTable& t)
-{
-    const qsizetype n = hay.size(), m = needle.size();
-    if (m == 0)
-        return true;
-    if (m > n)
-        return false;
-    const char16_t* s = reinterpret_cast<const char16_t*>(hay.utf16());
-    const char16_t* w = reinterpret_cast<const char16_t*>(needle.utf16());
-    const char16_t first = w[0];
-    const qsizetype last = n - m; // the last position a match can start at
-    const auto matchesAt = [&](qsizetype at) {
-        if (fold(s[at], t) != first)
-            return false;
-        for (qsizetype k = 1; k < m; ++k) {
-            if (fold(s[at + k], t) != w[k])
-                return false;
-        }
-        return true;
-    };
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const char16_t upper = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
-    const __m128i lowerFirst = _mm_set1_epi16(short(first));
-    const __m128i upperFirst = _mm_set1_epi16(short(upper));
-    const __m128i highBits = _mm_set1_epi16(short(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= last + 1; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), zero);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lowerFirst), _mm_cmpeq_epi16(v, upperFirst)),
-                                         _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
-        unsigned mask = unsigned(_mm_movemask_epi8(hit));
-        while (mask) {
-            const qsizetype at = i + qsizetype(__builtin_ctz(mask)) / 2;
-            if (matchesAt(at))
-                return true;
-            mask &= ~(3u << ((at - i) * 2));
-        }
-    }
-#endif
-    for (; i <= last; ++i) {
-        if (matchesAt(i))
-            return true;
-    }
-    return false;
-}
-
-// Same text, and for lists first the cheap test that both share one copy.
 bool sameList(const QStringList& a, const QStringList& b)
 {
     return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
@@ -188,41 +54,107 @@ void appendLower(QByteArray& out, const QString& part)
     }
 }
 
-// The parts of the search text in order: the custom name (else
+// The parts of a search text in order: the custom name (else
 // displayTitle), aiTitle, cwd, notes, nextStep, the tags, the prompts.
-template <typename F>
-bool anyPart(const QString& title, const QString& aiTitle, const QString& cwd, const QString& notes,
-             const QString& nextStep, const QStringList& tags, const QStringList& prompts, F&& f)
+struct Parts
 {
-    if (f(title) || f(aiTitle) || f(cwd) || f(notes) || f(nextStep))
-        return true;
-    for (const QString& t : tags)
-        if (f(t))
-            return true;
-    for (const QString& p : prompts)
-        if (f(p))
-            return true;
-    return false;
-}
+    const QString& title;
+    const QString& aiTitle;
+    const QString& cwd;
+    const QString& notes;
+    const QString& nextStep;
+    const QStringList& tags;
+    const QStringList& prompts;
 
-// The search text, lower-cased, as UTF-8: the parts joined with line feeds.
-void appendSearchText(QByteArray& text, const QString& title, const QString& aiTitle, const QString& cwd,
-                      const QString& notes, const QString& nextStep, const QStringList& tags,
-                      const QStringList& prompts)
-{
-    qsizetype length = 64 + title.size() + aiTitle.size() + cwd.size() + notes.size() + nextStep.size();
-    for (const QString& t : tags)
-        length += t.size() + 1;
-    for (const QString& p : prompts)
-        length += p.size() + 1;
-    text.reserve(text.size() + length + length / 8);
-    bool firstPart = true;
-    anyPart(title, aiTitle, cwd, notes, nextStep, tags, prompts, [&](const QString& part) {
-        if (!std::exchange(firstPart, false))
-            text += '\n';
-        appendLower(text, part);
+    // Whether f(part) holds for some part, in order.
+    template <typename F>
+    bool any(F&& f) const
+    {
+        if (f(title) || f(aiTitle) || f(cwd) || f(notes) || f(nextStep))
+            return true;
+        for (const QString& t : tags)
+            if (f(t))
+                return true;
+        for (const QString& p : prompts)
+            if (f(p))
+                return true;
         return false;
-    });
+    }
+
+    // The search text itself: the parts joined with line feeds,
+    // lower-cased (through UTF-8: plain ASCII is lower-cased directly,
+    // anything else through QString::toLower).
+    QString lowered() const
+    {
+        qsizetype length = 64;
+        any([&](const QString& part) {
+            length += part.size() + 1;
+            return false;
+        });
+        QByteArray text;
+        text.reserve(length + length / 8);
+        bool first = true;
+        any([&](const QString& part) {
+            if (!std::exchange(first, false))
+                text += '\n';
+            appendLower(text, part);
+            return false;
+        });
+        return QString::fromUtf8(text);
+    }
+
+    qsizetype count() const { return 5 + tags.size() + prompts.size(); }
+    const QString& part(qsizetype k) const
+    {
+        switch (k) {
+        case 0:
+            return title;
+        case 1:
+            return aiTitle;
+        case 2:
+            return cwd;
+        case 3:
+            return notes;
+        case 4:
+            return nextStep;
+        default:
+            return k - 5 < tags.size() ? tags.at(k - 5) : prompts.at(k - 5 - tags.size());
+        }
+    }
+
+    // The first place of `word` no earlier than `from` (see
+    // FoldedSearch::indexIn for what "no earlier" allows).
+    SearchIndex::Place find(const FoldedSearch::Word& word, SearchIndex::Place from) const
+    {
+        const qsizetype n = count();
+        for (qsizetype k = std::max<qsizetype>(0, from.part); k < n; ++k) {
+            const qsizetype at = FoldedSearch::indexIn(part(k), word, k == from.part ? from.at : 0);
+            if (at >= 0)
+                return {qint32(k), qint32(at)};
+        }
+        return {};
+    }
+
+    bool holds(const SearchIndex::Needles& needles) const
+    {
+        // A piece with a line feed may span two parts: looked for in the
+        // joined text, made for this search.
+        if (!needles.withinParts) {
+            const QString text = lowered();
+            return std::all_of(needles.pieces.begin(), needles.pieces.end(),
+                               [&](const QString& piece) { return text.contains(piece); });
+        }
+        for (const FoldedSearch::Word& word : needles.words) {
+            if (!any([&](const QString& part) { return FoldedSearch::contains(part, word); }))
+                return false;
+        }
+        return true;
+    }
+};
+
+Parts partsOf(const SearchIndex::Entry& e)
+{
+    return {e.title, e.aiTitle, e.cwd, e.notes, e.nextStep, e.tags, e.prompts};
 }
 
 // Runs body(i) for every i < n, on several threads when n is large (at most
@@ -235,56 +167,45 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body, int threads = 0)
             body(i);
         return;
     }
-    QList<qsizetype> chunks;
-    const qsizetype step = std::max<qsizetype>(16, n / 64);
-    for (qsizetype c = 0; c < n; c += step)
-        chunks << c;
-    Parallel::forEach(
-        chunks.size(),
-        [&](qsizetype k) {
-            const qsizetype c = chunks.at(k);
-            for (qsizetype i = c; i < std::min(n, c + step); ++i)
-                body(i);
-        },
-        threads);
+    // Small chunks: on a busy machine a helper may be held up in the
+    // middle of one, and the call waits for the last chunk.
+    constexpr qsizetype step = 16;
+    Parallel::forEach((n + step - 1) / step,
+                      [&](qsizetype k) {
+                          for (qsizetype i = k * step; i < std::min(n, (k + 1) * step); ++i)
+                              body(i);
+                      },
+                      threads);
 }
 
 } // namespace
 
 QString SearchIndex::searchText(const SessionInfo& info, const Org& org)
 {
-    QByteArray text;
-    appendSearchText(text, org.name.isEmpty() ? info.displayTitle() : org.name, info.aiTitle, info.cwd, org.notes,
-                     org.nextStep, org.tags, info.prompts);
-    return QString::fromUtf8(text);
+    const QString title = org.name.isEmpty() ? info.displayTitle() : org.name;
+    return Parts{title, info.aiTitle, info.cwd, org.notes, org.nextStep, org.tags, info.prompts}.lowered();
 }
 
 SearchIndex::Needles::Needles(const QStringList& lowered) : pieces(lowered)
 {
     for (const QString& piece : lowered) {
-        utf8.push_back(piece.toUtf8());
-        const QByteArray& p = utf8.back();
-        std::vector<quint32> g;
-        for (qsizetype i = 0; i + 2 < p.size(); ++i)
-            g.push_back(trigramHash(p.constData() + i));
+        words.emplace_back(piece);
+        const char16_t* p = reinterpret_cast<const char16_t*>(piece.utf16());
+        std::vector<quint64> g;
+        for (qsizetype i = 0; i + 2 < piece.size(); ++i)
+            g.push_back(gramKey(p[i], p[i + 1], p[i + 2]));
         grams.push_back(std::move(g));
-        for (const QChar c : piece) {
-            if (c == u'\n' || c.isSurrogate())
-                withinParts = false;
-        }
+        if (piece.contains(u'\n'))
+            withinParts = false;
     }
-}
-
-void SearchIndex::Entry::appendText(QByteArray& out) const
-{
-    appendSearchText(out, title, aiTitle, cwd, notes, nextStep, tags, prompts);
 }
 
 bool SearchIndex::Entry::builtFrom(const SessionInfo& info, const Org& org) const
 {
-    return built && customTitle == info.customTitle && aiTitle == info.aiTitle && firstPrompt == info.firstPrompt
-           && cwd == info.cwd && sameList(prompts, info.prompts) && name == org.name && notes == org.notes
-           && nextStep == org.nextStep && sameList(tags, org.tags);
+    return built && sameString(customTitle, info.customTitle) && sameString(aiTitle, info.aiTitle)
+           && sameString(firstPrompt, info.firstPrompt) && sameString(cwd, info.cwd) && sameList(prompts, info.prompts)
+           && sameString(name, org.name) && sameString(notes, org.notes) && sameString(nextStep, org.nextStep)
+           && sameList(tags, org.tags);
 }
 
 void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
@@ -300,60 +221,132 @@ void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
     tags = org.tags;
     title = org.name.isEmpty() ? info.displayTitle() : org.name;
     built = true;
+    places = {};
 
-    // The lower-cased text is made for its trigrams and kept only where the
-    // parts cannot be searched as they are.
-    thread_local QByteArray scratch;
-    scratch.truncate(0);
-    appendText(scratch);
-    const FoldTable& t = foldTable();
-    const bool byUnit = !anyPart(title, aiTitle, cwd, notes, nextStep, tags, prompts,
-                                 [&t](const QString& part) { return !foldsByUnit(part, t); });
-    text = byUnit ? QByteArray() : QByteArray(scratch.constData(), scratch.size());
-
-    // Two to four bits per byte of text (a text has far fewer distinct
-    // trigrams than bytes) leave most bits clear, so a word of two trigrams
+    // Two to four bits per unit of text (a text has far fewer distinct
+    // trigrams than units) leave most bits clear, so a word of two trigrams
     // passes falsely a few times in a hundred; between 256 bits and 64 Ki
     // bits.
+    const Parts parts = partsOf(*this);
+    qsizetype units = 0;
+    parts.any([&](const QString& part) {
+        units += part.size() + 1;
+        return false;
+    });
     quint32 logBits = 8;
-    while (logBits < 16 && (qsizetype(1) << logBits) < scratch.size() * 2)
+    while (logBits < 16 && (qsizetype(1) << logBits) < units * 2)
         ++logBits;
-    shift = 32 - logBits;
+    shift = 64 - logBits;
     bits.assign((size_t(1) << logBits) / 64, 0);
-    const char* s = scratch.constData();
-    for (qsizetype i = 0; i + 2 < scratch.size(); ++i) {
-        const quint32 h = trigramHash(s + i) >> shift;
-        bits[h >> 6] |= quint64(1) << (h & 63);
-    }
-    // A huge text leaves no huge buffer behind on the thread.
-    if (scratch.capacity() > (qsizetype(1) << 20))
-        scratch = QByteArray();
+    // The trigrams of the lower-cased text, line feeds between the parts
+    // included, read as the parts are lower-cased unit by unit.
+    const char16_t* lower = FoldedSearch::lowerTable();
+    char16_t a = 0, b = 0;
+    qsizetype seen = 0;
+    const auto feed = [&](char16_t c) {
+        if (seen >= 2) {
+            const quint64 h = gramKey(a, b, c) >> shift;
+            bits[h >> 6] |= quint64(1) << (h & 63);
+        }
+        a = b;
+        b = c;
+        ++seen;
+    };
+    bool firstPart = true;
+    parts.any([&](const QString& part) {
+        if (!std::exchange(firstPart, false))
+            feed(u'\n');
+        if (FoldedSearch::lowersUnitByUnit(part)) {
+            const char16_t* s = reinterpret_cast<const char16_t*>(part.utf16());
+            for (qsizetype i = 0; i < part.size(); ++i)
+                feed(lower[s[i]]);
+        } else {
+            for (const QChar c : part.toLower())
+                feed(c.unicode());
+        }
+        return false;
+    });
 }
 
-bool SearchIndex::Entry::holds(const Needles& needles) const
+const SearchIndex::Remembered* SearchIndex::Entry::recall(quint32 word) const
 {
-    for (const std::vector<quint32>& g : needles.grams) {
-        for (const quint32 hash : g) {
-            const quint32 h = hash >> shift;
-            if (!(bits[h >> 6] & (quint64(1) << (h & 63))))
+    for (const Remembered& r : places) {
+        if (r.word == word)
+            return &r;
+    }
+    return nullptr;
+}
+
+void SearchIndex::Entry::remember(quint32 word, Place place, const std::vector<quint32>& live)
+{
+    Remembered* free = nullptr;
+    for (Remembered& r : places) {
+        if (r.word == word) {
+            r.place = place;
+            return;
+        }
+        if (!free && std::find(live.begin(), live.end(), r.word) == live.end())
+            free = &r;
+    }
+    if (free)
+        *free = {word, place};
+}
+
+bool SearchIndex::Entry::holds(const Needles& needles, Place* found) const
+{
+    const size_t count = needles.words.size();
+    for (size_t k = 0; k < count; ++k)
+        found[k].part = -2;
+    if (!needles.withinParts) {
+        for (const std::vector<quint64>& g : needles.grams) {
+            for (const quint64 key : g) {
+                const quint64 h = key >> shift;
+                if (!(bits[h >> 6] & (quint64(1) << (h & 63))))
+                    return false;
+            }
+        }
+        return partsOf(*this).holds(needles);
+    }
+    // What is remembered settles a word at once; a word that is not there
+    // leaves the rest unread.
+    std::array<bool, 16> known{};
+    for (size_t k = 0; k < count && k < known.size(); ++k) {
+        if (const Remembered* r = recall(needles.numbers[k])) {
+            if (r->place.part < 0)
                 return false;
+            known[k] = true;
         }
     }
-    QByteArray joined; // made only for a piece that may span parts
-    for (size_t k = 0; k < needles.utf8.size(); ++k) {
-        if (text.isEmpty() && needles.withinParts) {
-            const FoldTable& t = foldTable();
-            const QString& piece = needles.pieces.at(qsizetype(k));
-            if (!anyPart(title, aiTitle, cwd, notes, nextStep, tags, prompts,
-                         [&](const QString& part) { return containsFolded(part, piece, t); }))
-                return false;
+    const Parts parts = partsOf(*this);
+    for (size_t k = 0; k < count; ++k) {
+        if (k < known.size() && known[k])
             continue;
+        bool inBits = true;
+        for (const quint64 key : needles.grams[k]) {
+            const quint64 h = key >> shift;
+            if (!(bits[h >> 6] & (quint64(1) << (h & 63)))) {
+                inBits = false;
+                break;
+            }
         }
-        if (text.isEmpty() && joined.isEmpty())
-            appendText(joined);
-        const QByteArray& hay = text.isEmpty() ? joined : text;
-        const QByteArray& p = needles.utf8[k];
-        if (!containsBytes(hay.constData(), size_t(hay.size()), p.constData(), size_t(p.size())))
+        if (!inBits) {
+            found[k] = {};
+            return false;
+        }
+        // A longer form of a word found before is found no earlier.
+        Place from{0, 0};
+        for (const quint32 shorter : needles.startsWith[k]) {
+            if (const Remembered* r = recall(shorter)) {
+                if (r->place.part < 0) {
+                    found[k] = {};
+                    return false;
+                }
+                from = r->place;
+                break;
+            }
+        }
+        found[k] = parts.find(needles.words[k], from);
+        if (found[k].part < 0)
             return false;
     }
     return true;
@@ -363,67 +356,100 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
 {
     const qsizetype n = qsizetype(items.size());
     std::vector<char> result(items.size(), 0);
-    const Needles needles(pieces);
+    Needles needles(pieces);
+
+    // The pieces become the most recent words (an entry remembers where
+    // the last few were found).
+    constexpr size_t recentWords = std::tuple_size_v<decltype(Entry::places)>;
+    for (const QString& piece : pieces) {
+        auto it = std::find_if(m_words.begin(), m_words.end(), [&](const auto& w) { return w.first == piece; });
+        std::pair<QString, quint32> word = it != m_words.end() ? *it : std::pair{piece, m_nextWord++};
+        if (it != m_words.end())
+            m_words.erase(it);
+        m_words.insert(m_words.begin(), std::move(word));
+        if (m_nextWord == 0)
+            m_nextWord = 1;
+    }
+    if (m_words.size() > recentWords)
+        m_words.resize(recentWords);
+    std::vector<quint32> live;
+    for (const auto& w : m_words)
+        live.push_back(w.second);
+    for (const QString& piece : pieces) {
+        needles.numbers.push_back(
+            std::find_if(m_words.begin(), m_words.end(), [&](const auto& w) { return w.first == piece; })->second);
+        std::vector<std::pair<qsizetype, quint32>> shorter;
+        for (const auto& w : m_words) {
+            if (w.first.size() < piece.size() && piece.startsWith(w.first))
+                shorter.push_back({w.first.size(), w.second});
+        }
+        std::sort(shorter.begin(), shorter.end(), std::greater<>());
+        std::vector<quint32> numbers;
+        for (const auto& s : shorter)
+            numbers.push_back(s.second);
+        needles.startsWith.push_back(std::move(numbers));
+    }
 
     // One pass over every item: look up its entry (reads only, so several
-    // threads may), and test it when the entry is current.
-    std::vector<Entry*> entries(items.size(), nullptr);
-    std::vector<char> fresh(items.size(), 0);
-    const auto lookUpAndTest = [&](qsizetype i) {
+    // threads may) and test it when it is current; else search the
+    // session's own strings.
+    const size_t k = size_t(pieces.size());
+    std::vector<char> stale(items.size(), 0);
+    std::vector<Entry*> fresh(items.size(), nullptr);
+    std::vector<Place> found(items.size() * k);
+    const auto test = [&](qsizetype i) {
         const Item& item = items[size_t(i)];
         const auto it = std::as_const(m_entries).find(item.info->id);
-        if (it == m_entries.cend())
+        if (it != m_entries.cend() && it->builtFrom(*item.info, *item.org)) {
+            fresh[size_t(i)] = const_cast<Entry*>(&it.value());
+            result[size_t(i)] = it->holds(needles, found.data() + size_t(i) * k);
             return;
-        Entry* e = const_cast<Entry*>(&it.value());
-        entries[size_t(i)] = e;
-        if (e->builtFrom(*item.info, *item.org)) {
-            fresh[size_t(i)] = 1;
-            result[size_t(i)] = e->holds(needles);
         }
+        stale[size_t(i)] = 1;
+        const QString title = item.org->name.isEmpty() ? item.info->displayTitle() : item.org->name;
+        result[size_t(i)] =
+            Parts{title,          item.info->aiTitle, item.info->cwd, item.org->notes, item.org->nextStep,
+                  item.org->tags, item.info->prompts}
+                .holds(needles);
     };
-    forEachIndex(n, 512, lookUpAndTest);
+    forEachIndex(n, 64, test);
 
-    // New sessions get entries here, on this thread alone; then every stale
-    // entry is built (on several threads) and tested.
-    bool inserted = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!entries[size_t(i)] && !m_entries.contains(items[size_t(i)].info->id)) {
-            m_entries.insert(items[size_t(i)].info->id, Entry());
-            inserted = true;
+    // What was found is remembered here, on this thread alone (two listed
+    // sessions with one id may share an entry).
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!fresh[i])
+            continue;
+        for (size_t p = 0; p < k; ++p) {
+            if (found[i * k + p].part != -2)
+                fresh[i]->remember(needles.numbers[p], found[i * k + p], live);
         }
     }
-    std::vector<size_t> stale;
-    QSet<const Entry*> seen;
-    std::vector<size_t> duplicates; // a second session with an id already being built
-    for (qsizetype i = 0; i < n; ++i) {
-        if (fresh[size_t(i)])
-            continue;
-        if (inserted || !entries[size_t(i)])
-            entries[size_t(i)] = &m_entries.find(items[size_t(i)].info->id).value();
-        if (seen.contains(entries[size_t(i)])) {
-            duplicates.push_back(size_t(i));
-            continue;
-        }
-        seen.insert(entries[size_t(i)]);
-        stale.push_back(size_t(i));
+
+    // A few missing or stale entries (a session edited, a rescan that
+    // brought some) are built here, on several threads; many (a list just
+    // read) are left to the build ahead, which runs off the GUI thread.
+    constexpr qsizetype buildHere = 32;
+    std::vector<size_t> build;
+    for (size_t i = 0; i < stale.size() && qsizetype(build.size()) <= buildHere; ++i) {
+        if (stale[i])
+            build.push_back(i);
     }
-    forEachIndex(qsizetype(stale.size()), 8, [&](qsizetype k) {
-        const size_t i = stale[size_t(k)];
-        entries[i]->build(*items[i].info, *items[i].org);
-        result[i] = entries[i]->holds(needles);
+    if (build.empty() || qsizetype(build.size()) > buildHere)
+        return result;
+    // Two listed sessions with one id share an entry: the first one builds it.
+    std::vector<std::pair<size_t, Entry*>> work;
+    QSet<QString> seen;
+    for (const size_t i : build) {
+        const QString& id = items[i].info->id;
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        work.push_back({i, &m_entries[id]});
+    }
+    forEachIndex(qsizetype(work.size()), 4, [&](qsizetype k) {
+        const Item& item = items[work[size_t(k)].first];
+        work[size_t(k)].second->build(*item.info, *item.org);
     });
-    // Two listed sessions with one id share an entry; the one whose fields
-    // it does not hold is tested against its own text.
-    for (const size_t i : duplicates) {
-        const Item& item = items[i];
-        if (entries[i]->builtFrom(*item.info, *item.org)) {
-            result[i] = entries[i]->holds(needles);
-            continue;
-        }
-        Entry own;
-        own.build(*item.info, *item.org);
-        result[i] = own.holds(needles);
-    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <QByteArray>
@@ -8,25 +9,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/FoldedSearch.h"
 #include "store/Org.h"
 #include "catalogue/SessionInfo.h"
 
-// The lower-cased search text of each session, kept between calls of the
-// session list so a search over thousands of long prompt lists does not
-// lower-case megabytes on every keystroke. An entry is checked against the
-// fields it was built from on every use and rebuilt when any of them
-// changed, so it never needs to be told about changes.
+// Finds the sessions whose search text holds every word of a search. The
+// search text is the session's own strings (the name, titles, folder,
+// notes, tags and prompts) joined with line feeds and lower-cased; it is
+// never made: a word is looked for in each string, lower-cased as it is
+// read (FoldedSearch), so no prompt is held twice.
 //
-// The text is not kept beside the session's own strings: an entry holds
-// those strings (shared, not copied) and a word is looked for in each of
-// them, its characters lower-cased one by one as it is read, which gives
-// the same answer as a search in the lower-cased text. Only a text with a
-// character that lower-cases to more than one character (or a surrogate
-// pair) keeps its lower-cased form, as UTF-8. Beside it a small bit set of
-// the lower-cased text's byte trigrams settles most non-matching sessions
-// without reading their text: a word with a trigram the set lacks cannot
-// occur. Building stale entries and testing long lists run on several
-// threads.
+// Beside that, an entry per session keeps a small bit set of the text's
+// trigrams, which settles most sessions that lack a rare word without
+// reading their text. An entry is checked against the fields it was built from on every use; a
+// session without a current entry is searched in its own strings, so a
+// search never waits for entries to be built (they are built ahead off the
+// GUI thread, and only a few at a time during a search).
 class SearchIndex
 {
 public:
@@ -66,11 +64,28 @@ public:
     {
         explicit Needles(const QStringList& pieces);
         QStringList pieces;
-        std::vector<QByteArray> utf8;
-        std::vector<std::vector<quint32>> grams; // the trigram hashes of each piece
-        // No piece holds a line feed (which joins the parts of the text)
-        // or a surrogate: each occurs within one part or not at all.
+        std::vector<FoldedSearch::Word> words;
+        std::vector<std::vector<quint64>> grams; // the trigram keys of each piece
+        // Each piece's number among the index's recent words, and the
+        // numbers of the recent words it begins with, longest first.
+        std::vector<quint32> numbers;
+        std::vector<std::vector<quint32>> startsWith;
+        // No piece holds a line feed (which joins the parts of the text):
+        // each occurs within one part or not at all.
         bool withinParts = true;
+    };
+
+    // The first place of a word in a text: the part (in the search
+    // text's order) and the position in it; part -1: nowhere.
+    struct Place
+    {
+        qint32 part = -1;
+        qint32 at = 0;
+    };
+    struct Remembered
+    {
+        quint32 word = 0; // a recent word's number; 0: none
+        Place place;
     };
 
     struct Entry
@@ -82,19 +97,26 @@ public:
         QStringList tags;
         QString title; // the custom name, else displayTitle
         bool built = false;
-        // The lower-cased UTF-8 text, only where lower-casing character by
-        // character would not give it; and the text's trigram bits.
-        QByteArray text;
+        // The bits of the lower-cased text's trigrams (UTF-16 units).
         std::vector<quint64> bits;
         quint32 shift = 0;
 
+        // Where each of the last words looked for was first found.
+        std::array<Remembered, 8> places{};
+
         bool builtFrom(const SessionInfo& info, const Org& org) const;
         void build(const SessionInfo& info, const Org& org);
-        bool holds(const Needles& needles) const;
-        // The lower-cased UTF-8 text: the parts joined with line feeds.
-        void appendText(QByteArray& out) const;
+        // found[k]: where piece k was first found, when it was looked for
+        // and not remembered (part -2 otherwise).
+        bool holds(const Needles& needles, Place* found) const;
+        const Remembered* recall(quint32 word) const;
+        void remember(quint32 word, Place place, const std::vector<quint32>& live);
     };
 
 private:
     QHash<QString, Entry> m_entries; // session id -> entry
+    // The words of the last searches, most recent first, with their
+    // numbers (as many as an entry remembers places of).
+    std::vector<std::pair<QString, quint32>> m_words;
+    quint32 m_nextWord = 1;
 };

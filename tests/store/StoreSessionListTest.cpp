@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -325,4 +326,72 @@ TEST(SessionListTest, TheSearchAnswersAsTheLowerCasedTextDoes)
             }
         }
     }
+}
+
+TEST(SessionListTest, KeyByKeyTheSearchKeepsAnsweringAsTheLowerCasedTextDoes)
+{
+    // Words typed one key at a time, taken back and typed again, over more
+    // sessions than a search builds entries for: first searched in the
+    // sessions' own strings, then through entries built ahead (which
+    // remember where each word was found), then after some sessions and
+    // notes changed. Every answer is the lower-cased text's.
+    const QStringList vocabulary{
+        QStringLiteral("Factura"), QStringLiteral("FACTURACIÓN"),  QStringLiteral("İstanbul"),
+        QStringLiteral("straße"),  QStringLiteral("\U0001F600ok"), QStringLiteral("\u212Aelvin"),
+        QStringLiteral("año"),     QStringLiteral("\U00010400x"),  QStringLiteral("fact"),
+    };
+    std::mt19937 rng(5);
+    QList<SessionInfo> sessions;
+    OrgMap org;
+    const auto prompt = [&] {
+        QString p;
+        for (int w = 0; w < 6; ++w)
+            p += vocabulary.at(qsizetype(rng() % quint32(vocabulary.size()))) + QLatin1Char(' ');
+        return p;
+    };
+    for (int i = 0; i < 48; ++i) {
+        SessionInfo s = make(QStringLiteral("s%1").arg(i));
+        for (int k = 0; k < 1 + i % 5; ++k)
+            s.prompts << prompt();
+        sessions << s;
+        if (i % 7 == 0)
+            org[s.id].notes = prompt();
+    }
+    QStringList typed;
+    for (const QString& query : {QStringLiteral("FACTURACIÓN año"), QStringLiteral("i\u0307stanbul"),
+                                 QStringLiteral("kelvin \U0001F600ok"), QStringLiteral("strasse ß")}) {
+        for (qsizetype i = 1; i <= query.size(); ++i)
+            typed << query.left(i);
+        for (qsizetype i = query.size() - 1; i > 0; i -= 2)
+            typed << query.left(i);
+    }
+    SessionList list;
+    const auto checkAll = [&](const char* stage, bool backwards = false) {
+        for (qsizetype q = 0; q < typed.size(); ++q) {
+            const QString& query = typed.at(backwards ? typed.size() - 1 - q : q);
+            const QStringList pieces = SessionList::queryPieces(query);
+            QStringList expected;
+            for (const SessionInfo& s : sessions) {
+                const QString lowered = SearchIndex::searchText(s, org.value(s.id));
+                if (std::all_of(pieces.begin(), pieces.end(), [&](const QString& p) { return lowered.contains(p); }))
+                    expected << s.id;
+            }
+            QStringList got = ids(list.filtered(sessions, org, {}, Filter::all(), query, now));
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(got, expected) << stage << " / " << query.toStdString();
+        }
+    };
+    checkAll("searched in place");
+    list.index().adopt(SearchIndex::build(list.index().missing(sessions), org));
+    ASSERT_EQ(list.index().size(), sessions.size());
+    checkAll("entries built ahead");
+    checkAll("entries built ahead, asked again");
+    for (int i = 0; i < 48; i += 5)
+        sessions[i].prompts = {prompt(), prompt()};
+    org[QStringLiteral("s3")].notes = QStringLiteral("Straße nueva");
+    // Backwards: the last words asked for come first, so what the changed
+    // sessions' entries remembered of them would be used.
+    checkAll("some sessions changed", true);
+    checkAll("some sessions changed, asked again");
 }

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/FoldedSearch.h"
+
+namespace {
+
+std::string show(const QString& s)
+{
+    std::string out;
+    for (const QChar c : s) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c.unicode() < 0x80 ? "%c" : "<%04X>", c.unicode());
+        out += hex;
+    }
+    return out;
+}
+
+void check(const QString& text, const QString& word)
+{
+    SCOPED_TRACE(show(text) + " / " + show(word));
+    const FoldedSearch::Word w(word);
+    const qsizetype at = FoldedSearch::indexIn(text, w);
+    const QString lowered = text.toLower();
+    const qsizetype want = lowered.indexOf(word);
+    ASSERT_EQ(at >= 0, want >= 0);
+    if (lowered.size() == text.size() && !text.contains(QChar(0xD801))) {
+        EXPECT_EQ(at, want);
+    }
+    // Searching on from where a shorter start of the word was found gives
+    // the same answer.
+    if (word.size() > 1 && at >= 0) {
+        const FoldedSearch::Word head(word.left(word.size() - 1));
+        EXPECT_EQ(FoldedSearch::indexIn(text, w, FoldedSearch::indexIn(text, head)), at);
+    }
+}
+
+} // namespace
+
+TEST(FoldedSearchTest, FindsWhatTheLowerCasedTextHolds)
+{
+    const struct
+    {
+        QString text, word;
+    } cases[] = {
+        {QStringLiteral("Facturación ÁRBOL"), QStringLiteral("árbol")},     // at the very end
+        {QStringLiteral("ÁRBOL"), QStringLiteral("árbol")},                 // the whole text
+        {QStringLiteral("ÁRBO"), QStringLiteral("árbol")},                  // one short
+        {QStringLiteral("İstanbul"), QStringLiteral("i\u0307stanbul")},     // longer when lower-cased
+        {QStringLiteral("İ"), QStringLiteral("i\u0307")},                   // longer than the text itself
+        {QStringLiteral("İstanbul"), QStringLiteral("istanbul")},           // the dot stays between
+        {QStringLiteral("xxxxxxxxxxxxxxxxxxxxİ ki"), QStringLiteral("ki")}, // found before and after the I
+        {QStringLiteral("KELVIN \u212A"), QStringLiteral("k")},             // the Kelvin sign is a k
+        {QStringLiteral("\u212Aelvin"), QStringLiteral("kelvin")},
+        {QStringLiteral("Straße"), QStringLiteral("ss")}, // ß stays ß
+        {QStringLiteral("STRASSE"), QStringLiteral("ß")},
+        {QStringLiteral("\u01C4 \u01C5"), QStringLiteral("\u01C6 \u01C6")}, // DŽ, Dž: dž
+        {QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδοσ")},                   // no final sigma
+        {QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδος")},
+        {QStringLiteral("\U00010400 abc"), QStringLiteral("\U00010428")}, // a cased pair
+        {QStringLiteral("\U00010400 abc"), QStringLiteral("abc")},
+        {QStringLiteral("ab \U0001F600 cd"), QStringLiteral("\U0001F600 cd")}, // an uncased pair
+        {QStringLiteral("ab \U0001F600"), QStringLiteral("\U0001F600")},
+        {QStringLiteral("ab \U0001F600"), QString(QChar(0xDE00))},           // half a pair
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), QStringLiteral("x")}, // a lone surrogate
+        {QStringLiteral("ÑANDÚ en la NIEVE"), QStringLiteral("ñandú")},
+        {QStringLiteral("abc"), QString()},
+        {QString(), QStringLiteral("a")},
+    };
+    for (const auto& c : cases)
+        check(c.text, c.word);
+}
+
+TEST(FoldedSearchTest, RandomTextsAtEveryOffset)
+{
+    // Few characters, so that words match often and partly, at every
+    // offset of a block of sixteen; some that lower-case differently.
+    const QString letters = QStringLiteral("aAbB \u212AkK\u00D1\u00F1\u0130i\u0307\u03A3\u03C3\u01C5");
+    const QString pairs[] = {QStringLiteral("\U0001F600"), QStringLiteral("\U00010400"), QStringLiteral("\U00010428")};
+    std::mt19937 rng(11);
+    const auto randomText = [&](qsizetype size, bool plain) {
+        QString s;
+        while (s.size() < size) {
+            if (!plain && rng() % 16 == 0)
+                s += pairs[rng() % 3];
+            else
+                s += letters.at(qsizetype(rng() % quint32(plain ? 9 : letters.size())));
+        }
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const bool plain = round % 2 == 0;
+        const QString text = randomText(qsizetype(rng() % 80), plain || round % 4 == 1);
+        for (int k = 0; k < 4; ++k) {
+            const QString word = randomText(1 + qsizetype(rng() % 4), plain).toLower();
+            check(text, word);
+        }
+        // A word the text surely holds, taken from its lower-cased form.
+        const QString lowered = text.toLower();
+        if (lowered.size() > 2) {
+            const qsizetype from = qsizetype(rng() % quint32(lowered.size() - 1));
+            check(text, lowered.mid(from, 1 + qsizetype(rng() % 20)));
+        }
+    }
+}
