@@ -54,6 +54,16 @@ QThreadPool& Pools::releases()
     return *pool;
 }
 
+QThreadPool& Pools::paints()
+{
+    static QThreadPool* pool = [] {
+        QThreadPool* p = makePool("qv-paints", 3);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
 void Pools::start(QThreadPool& pool, std::function<void()> task)
 {
     pool.start(std::move(task));
@@ -62,7 +72,7 @@ void Pools::start(QThreadPool& pool, std::function<void()> task)
 bool Pools::drainAll(int timeoutMs)
 {
     bool all = true;
-    for (QThreadPool* pool : {&children(), &sockets(), &versions(), &waits(), &releases()}) {
+    for (QThreadPool* pool : {&children(), &sockets(), &versions(), &waits(), &releases(), &paints()}) {
         if (!pool->waitForDone(timeoutMs)) {
             qCWarning(lcBase) << "pool" << pool->objectName() << "still busy at quit";
             all = false;

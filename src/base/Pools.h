@@ -28,6 +28,9 @@ QThreadPool& waits();
 // (thousands of records) are freed here, one at a time, so freeing them
 // never holds up a frame.
 QThreadPool& releases();
+// Parts of one paint drawn at once (the terminal's bands of rows): a few
+// threads that stay, each keeping what it prepared for the next paint.
+QThreadPool& paints();
 
 // Runs `task` on `pool`, queued behind the pool's other tasks when all its
 // threads are busy.

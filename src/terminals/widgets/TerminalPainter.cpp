@@ -6,13 +6,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <memory>
 
 #include <QFontMetricsF>
 #include <QHashFunctions>
 #include <QPaintEngine>
 #include <QPainter>
 
+#include "base/Pools.h"
 #include "ui/widgets/Theme.h"
 
 namespace {
@@ -57,74 +58,59 @@ const QColor& selectionColor()
     return c;
 }
 
-// Bands of at least this many rows are painted on helper threads.
+// Bands of at least this many rows are painted on the paint pool.
 constexpr int kBandRows = 8;
 constexpr int kMaxBands = 4;
 
-// The helper threads of paintInBands, shared by every view; each has a
-// painter of its own (fonts and prepared rows are not shared between
-// threads). The GUI thread hands out the bands of one paint and takes
-// bands itself until none is left, then waits for the ones taken here.
-class BandThreads
+// The bands of one paint: the GUI thread hands out bands to the paint pool
+// and takes bands itself until none is left, then waits for the ones taken
+// there. The shared state outlives the paint, since a pool task may start
+// only after every band was taken.
+class Bands
 {
 public:
     using Job = std::function<void(const TerminalPainter&, int band)>;
 
-    static BandThreads& instance()
+    // The painter of a paint-pool thread, made on it (fonts and prepared
+    // rows are not shared between threads); the pool's threads stay, so it
+    // is made once per thread.
+    static const TerminalPainter& threadPainter()
     {
-        // Never destroyed: the threads wait for work until the process ends.
-        static BandThreads* threads = new BandThreads(kMaxBands - 1);
-        return *threads;
+        thread_local const TerminalPainter painter;
+        return painter;
     }
 
-    void run(const Job& job, int bands, const TerminalPainter& own)
+    static void run(const Job& job, int bands, const TerminalPainter& own)
+    {
+        const auto state = std::make_shared<Bands>(job, bands);
+        for (int i = 1; i < bands; ++i)
+            Pools::start(Pools::paints(), [state] { state->take(threadPainter()); });
+        state->take(own);
+        std::unique_lock lock(state->m_lock);
+        state->m_done.wait(lock, [&] { return state->m_finished == state->m_bands; });
+    }
+
+    Bands(const Job& job, int bands) : m_job(job), m_bands(bands) {}
+
+private:
+    void take(const TerminalPainter& painter)
     {
         std::unique_lock lock(m_lock);
-        m_job = &job;
-        m_next = 0;
-        m_bands = bands;
-        m_finished = 0;
-        m_wake.notify_all();
         while (m_next < m_bands) {
             const int band = m_next++;
             lock.unlock();
-            job(own, band);
-            lock.lock();
-            ++m_finished;
-        }
-        m_done.wait(lock, [this] { return m_finished == m_bands; });
-        m_job = nullptr;
-    }
-
-private:
-    explicit BandThreads(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            std::thread([this] { work(); }).detach();
-    }
-
-    void work()
-    {
-        const TerminalPainter painter; // made on this thread
-        std::unique_lock lock(m_lock);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_job && m_next < m_bands; });
-            const Job* job = m_job;
-            const int band = m_next++;
-            lock.unlock();
-            (*job)(painter, band);
+            m_job(painter, band);
             lock.lock();
             if (++m_finished == m_bands)
-                m_done.notify_one();
+                m_done.notify_all();
         }
     }
 
+    const Job& m_job; // valid while a band is left: run() waits for the last
     std::mutex m_lock;
-    std::condition_variable m_wake;
     std::condition_variable m_done;
-    const Job* m_job = nullptr;
     int m_next = 0;
-    int m_bands = 0;
+    const int m_bands;
     int m_finished = 0;
 };
 
@@ -132,7 +118,8 @@ private:
 
 void TerminalPainter::prepareBands()
 {
-    BandThreads::instance();
+    for (int i = 1; i < kMaxBands; ++i)
+        Pools::start(Pools::paints(), [] { Bands::threadPainter(); });
 }
 
 void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, const Frame& frame) const
@@ -196,7 +183,7 @@ void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, 
         }
         image.setDevicePixelRatio(ratio);
     }
-    const BandThreads::Job job = [&](const TerminalPainter& painter, int band) {
+    const Bands::Job job = [&](const TerminalPainter& painter, int band) {
         const auto [from, to] = bandRows(band);
         QImage& image = m_bands[size_t(band)];
         image.fill(background());
@@ -209,7 +196,7 @@ void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, 
         part.area = QRect(0, top * h, frame.textWidth, (bottom - top) * h);
         painter.paint(ip, screen, part);
     };
-    BandThreads::instance().run(job, bands, *this);
+    Bands::run(job, bands, *this);
     if (target) {
         for (QImage& image : m_bands)
             image = QImage(); // no view of the window's image is kept

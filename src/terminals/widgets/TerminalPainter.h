@@ -55,11 +55,11 @@ public:
     void paint(QPainter& painter, const TerminalSnapshot& screen, const Frame& frame) const;
     // The same picture, on the view's background (filled here): when many
     // rows are to be painted (a screen of new output), they are drawn at
-    // once in bands on helper threads, so the calling (GUI) thread waits
+    // once in bands on the paint pool, so the calling (GUI) thread waits
     // for a part of the glyphs only. The frame's `selected` is called from
     // those threads while this one waits.
     void paintInBands(QPainter& painter, const TerminalSnapshot& screen, const Frame& frame) const;
-    // Starts the helper threads ahead of the first paint that needs them.
+    // Makes the paint pool's painters ahead of the first paint that needs them.
     static void prepareBands();
 
     qreal cellWidth() const { return m_cellWidth; }
