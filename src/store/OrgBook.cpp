@@ -26,7 +26,30 @@ OrgBook::~OrgBook()
 
 QStringList OrgBook::allTags() const
 {
-    return SessionList::allTags(m_org);
+    if (!m_tags)
+        m_tags = SessionList::allTags(m_org);
+    return *m_tags;
+}
+
+void OrgBook::put(const QString& sessionId, const Org& org)
+{
+    if (m_tags) {
+        const auto it = m_org.constFind(sessionId);
+        if ((it == m_org.cend() ? QStringList() : it->tags) != org.tags)
+            m_tags.reset();
+    }
+    m_org.insert(sessionId, org);
+}
+
+bool OrgBook::drop(const QString& sessionId)
+{
+    const auto it = m_org.constFind(sessionId);
+    if (it == m_org.cend())
+        return false;
+    if (!it->tags.isEmpty())
+        m_tags.reset();
+    m_org.remove(sessionId);
+    return true;
 }
 
 Status OrgBook::effectiveStatus(const SessionInfo& session) const
@@ -54,13 +77,13 @@ void eachField(F&& f)
 bool OrgBook::setOrg(const QString& sessionId, const Org& org)
 {
     const std::optional<Org> before = m_org.contains(sessionId) ? std::optional(m_org.value(sessionId)) : std::nullopt;
-    m_org.insert(sessionId, org);
+    put(sessionId, org);
     // An edit the disk refused is taken back, so no view shows it as done.
     if (!save()) {
         if (before)
-            m_org.insert(sessionId, *before);
+            put(sessionId, *before);
         else
-            m_org.remove(sessionId);
+            drop(sessionId);
         return false;
     }
     // Every edit is now on disk.
@@ -85,7 +108,7 @@ void OrgBook::setOrgTyped(const QString& sessionId, const Org& org)
         return;
     }
     orgWriter();
-    m_org.insert(sessionId, org);
+    put(sessionId, org);
     m_typedDirty = true;
     handOverTyped();
     announce(sessionId);
@@ -156,7 +179,7 @@ void OrgBook::writeTakingBack(const QString& sessionId, const Org& org)
     });
     if (waiting.fields == 0)
         m_waiting.remove(sessionId);
-    m_org.insert(sessionId, org);
+    put(sessionId, org);
     m_typedDirty = true;
     handOverTyped();
     announce(sessionId);
@@ -188,9 +211,9 @@ void OrgBook::takeBackRefused()
         if (!back)
             continue;
         if (o == Org())
-            m_org.remove(it.key());
+            drop(it.key());
         else
-            m_org.insert(it.key(), o);
+            put(it.key(), o);
         announce(it.key());
     }
 }
@@ -245,7 +268,7 @@ void OrgBook::markActive(const QString& sessionId)
 
 void OrgBook::forget(const QString& sessionId)
 {
-    if (m_org.remove(sessionId) == 0)
+    if (!drop(sessionId))
         return;
     // Nothing of it is left to take back.
     m_writing.remove(sessionId);

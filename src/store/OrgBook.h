@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QHash>
 #include <QObject>
@@ -85,9 +86,15 @@ private:
     OrgWriter& orgWriter();
     void takeBackRefused();
     void announce(const QString& sessionId);
+    // Every change of the data goes through these, so the tags in use are
+    // worked out again only after an edit that changed a session's tags.
+    void put(const QString& sessionId, const Org& org);
+    bool drop(const QString& sessionId);
 
     Notices& m_notices;
     OrgMap m_org;
+    // Every tag in use, sorted; none until asked for after a tag changed.
+    mutable std::optional<QStringList> m_tags;
     bool m_fileDamaged = false;
     std::unique_ptr<OrgWriter> m_writer;
     // Typed changes not yet handed to the writer: the map goes over once the

@@ -215,6 +215,7 @@ void SessionCatalogue::replaceSessions(const ScanCacheMap& cache, QList<SessionI
     if (!changes.isEmpty()) {
         std::swap(m_sessions, sessions);
         m_list.index().forget(changes.removed);
+        listChanged();
     }
     // Whichever list and cache are no longer held may be the last holders
     // of 20,000 records: they are let go on the pool, not on this thread.
@@ -252,6 +253,7 @@ void SessionCatalogue::forgetDeleting(const QString& sessionId)
     m_cache.removeIf([&](const ScanCacheMap::iterator& it) { return it->id == sessionId; });
     ++m_cacheGeneration;
     if (m_sessions.removeIf([&](const SessionInfo& s) { return s.id == sessionId; }) > 0) {
+        listChanged();
         m_list.index().retain(m_sessions);
         SessionChanges changes;
         changes.removed << sessionId;
@@ -304,6 +306,7 @@ void SessionCatalogue::forgetDeletedAgain()
             changes.removed << s.id;
         return true;
     });
+    listChanged();
     m_list.index().retain(m_sessions);
     writeCache();
     if (!changes.isEmpty())
@@ -353,9 +356,43 @@ bool SessionCatalogue::hasSavedCodexSession(const QString& folder) const
 
 const SessionInfo* SessionCatalogue::find(const QString& sessionId) const
 {
+    if (m_positionsPrep.isValid() && m_positionsPrep.isFinished()) {
+        // 20,000 places are let go on the pool, as the lists are.
+        Pools::release(std::exchange(m_positions, m_positionsPrep.takeResult()));
+        m_positionsPrep = {};
+    }
+    if (m_positions.version == m_listVersion) {
+        const auto it = m_positions.places.constFind(sessionId);
+        if (it == m_positions.places.cend())
+            return nullptr;
+        if (*it < m_sessions.size() && m_sessions[*it].id == sessionId)
+            return &m_sessions[*it];
+    }
+    // Until the places are made: one walk.
     for (const SessionInfo& s : m_sessions) {
         if (s.id == sessionId)
             return &s;
     }
     return nullptr;
+}
+
+// Each session's place in the list is made on the pool whenever the list
+// changes, so an edit of one session (a rename, a note typed key by key)
+// finds its record without walking 20,000 of them on the GUI thread.
+void SessionCatalogue::listChanged()
+{
+    ++m_listVersion;
+    // Places made for an earlier list that nobody took are let go on the
+    // pool, not here.
+    Pools::release(std::exchange(m_positionsPrep, {}));
+    if (m_sessions.isEmpty())
+        return;
+    m_positionsPrep = QtConcurrent::run([sessions = m_sessions, version = m_listVersion] {
+        Positions p;
+        p.version = version;
+        p.places.reserve(sessions.size());
+        for (qsizetype i = 0; i < sessions.size(); ++i)
+            p.places.insert(sessions[i].id, i);
+        return p;
+    });
 }

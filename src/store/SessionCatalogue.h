@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -124,6 +125,17 @@ private:
     // the list the scan cache gave, taken in just before it.
     quint64 m_firstRescanBase = 0;
     QByteArray m_cacheFileStamp;
+    // Where each session stands in m_sessions, for one version of the list
+    // (counted by listChanged); made on the pool, taken by the next look-up.
+    struct Positions
+    {
+        quint64 version = 0;
+        QHash<QString, qsizetype> places;
+    };
+    void listChanged();
+    quint64 m_listVersion = 0;
+    mutable Positions m_positions;
+    mutable QFuture<Positions> m_positionsPrep;
     qsizetype m_progressIndex = 0; // the file the progress line names
     SessionList m_list;
     QSet<QString> m_deletedDuringRescan; // session ids

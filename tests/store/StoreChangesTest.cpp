@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "StoreSupport.h"
 #include "store/SessionChanges.h"
@@ -112,6 +113,69 @@ TEST(StoreChanges, RescanSendsOnlyWhatChanged)
     ASSERT_GE(changes.count(), 1);
     EXPECT_EQ(changes.at(0).at(0).value<SessionChanges>().removed, QStringList{c});
     QSignalSpy deleted(&store, &Store::deletionFinished);
+    if (deleted.isEmpty()) {
+        EXPECT_TRUE(deleted.wait(30000));
+    }
+}
+
+// An organisation edit announces its session with the record the list holds
+// now, whatever lists came before it: the list reordered, grown, shrunk, a
+// session deleted; looked up at once after the change and once the store has
+// settled. A session the list does not hold announces nothing.
+TEST(StoreChanges, AnEditAnnouncesTheRecordTheListHoldsNow)
+{
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    const auto id = [](int i) { return u"%1-0000-4000-8000-000000000000"_s.arg(i, 8, 16, QLatin1Char('0')); };
+    const auto listOf = [&](const QList<int>& ids, const QString& round) {
+        ScanCacheMap cache;
+        for (int i : ids)
+            cache.insert(u"/"_s + id(i), record(id(i), u"%1 %2"_s.arg(round).arg(i)));
+        return cache;
+    };
+    const struct
+    {
+        const char* name;
+        QList<int> ids;
+    } rounds[] = {
+        {"first list", {1, 2, 3, 4, 5, 6}},
+        {"every record new", {6, 5, 4, 3, 2, 1}},
+        {"grown", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"shrunk", {9, 3, 7}},
+    };
+    QSignalSpy changes(&store, &Store::changedSessions);
+    const auto renameAll = [&](const QList<int>& listed, const QString& round, const QString& name) {
+        for (int i = 0; i < 10; ++i) {
+            changes.clear();
+            SessionInfo s;
+            s.id = id(i);
+            store.rename(s, name);
+            if (!listed.contains(i)) {
+                EXPECT_EQ(changes.count(), 0) << i;
+                continue;
+            }
+            ASSERT_EQ(changes.count(), 1) << i;
+            const auto set = changes.at(0).at(0).value<SessionChanges>();
+            EXPECT_EQ(set.changed, QStringList{id(i)});
+            EXPECT_EQ(set.records.value(id(i)).firstPrompt, u"%1 %2"_s.arg(round).arg(i)) << i;
+        }
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        const QString round = QString::fromLatin1(r.name);
+        store.setCache(listOf(r.ids, round));
+        renameAll(r.ids, round, round + u" a"_s);
+        QThreadPool::globalInstance()->waitForDone();
+        renameAll(r.ids, round, round + u" b"_s);
+    }
+
+    // A deleted session is gone from the list at once, and its edits with it.
+    const QString deletedId = id(3);
+    store.deleteSession(*findSession(store, deletedId));
+    QSignalSpy deleted(&store, &Store::deletionFinished);
+    renameAll({9, 7}, u"shrunk"_s, u"después"_s);
+    QThreadPool::globalInstance()->waitForDone();
+    renameAll({9, 7}, u"shrunk"_s, u"al final"_s);
     if (deleted.isEmpty()) {
         EXPECT_TRUE(deleted.wait(30000));
     }

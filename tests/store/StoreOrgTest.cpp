@@ -13,6 +13,7 @@
 #include "store/Filter.h"
 #include "store/Org.h"
 #include "store/OrgFile.h"
+#include "store/SessionList.h"
 
 namespace {
 
@@ -281,4 +282,58 @@ TEST(StoreOrg, TheStoresOwnEditsAreTakenBackWhenTheDiskRefusesThem)
     EXPECT_TRUE(store.notice()->startsWith(QStringLiteral("El cambio no se guardó.")));
     // What was on disk before stays.
     EXPECT_EQ(store.orgFor(session.id).status, Status::enCurso);
+}
+
+// The tags in use follow every kind of edit: plain, typed, a rename (which
+// leaves them), an edit the disk refuses (taken back) and a forgotten session.
+TEST(StoreOrg, TheTagsInUseFollowEveryEdit)
+{
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    const auto tagsOf = [](const QStringList& tags) {
+        Org o;
+        o.tags = tags;
+        return o;
+    };
+    const auto expectCurrent = [&](const char* step) {
+        EXPECT_EQ(store.allTags(), SessionList::allTags(store.org())) << step;
+    };
+    SessionInfo one;
+    one.id = QStringLiteral("s1");
+    one.source = Source::claude;
+    expectCurrent("none");
+    store.setOrg(one.id, tagsOf({QStringLiteral("zeta"), QStringLiteral("alfa")}));
+    expectCurrent("plain edit");
+    EXPECT_EQ(store.allTags(), (QStringList{QStringLiteral("alfa"), QStringLiteral("zeta")}));
+    store.rename(one, QStringLiteral("Nombre"));
+    expectCurrent("rename");
+    Org typed = store.orgFor(QStringLiteral("s2"));
+    typed.tags = {QStringLiteral("beta")};
+    store.setOrgTyped(QStringLiteral("s2"), typed);
+    expectCurrent("typed edit");
+    EXPECT_EQ(store.allTags().size(), 3);
+    store.setOrg(one.id, tagsOf({QStringLiteral("alfa")}));
+    expectCurrent("a tag dropped");
+    store.waitForOrgWrites();
+
+    // Refused: the store's own edit is taken back, the typed tag stays.
+    ASSERT_TRUE(QFile::remove(Paths::orgFile()));
+    ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
+    SessionInfo three;
+    three.id = QStringLiteral("s3");
+    three.source = Source::codex;
+    store.markActive(three);
+    Org typedTag = store.orgFor(three.id);
+    typedTag.tags = {QStringLiteral("gamma")};
+    store.setOrgTyped(three.id, typedTag);
+    expectCurrent("typed tag before the refusal");
+    store.waitForOrgWrites();
+    ASSERT_TRUE(waitFor([&] { return !store.orgFor(three.id).statusSet; }, 20000));
+    expectCurrent("after the refusal");
+    EXPECT_TRUE(store.allTags().contains(QStringLiteral("gamma")));
+    ASSERT_TRUE(QDir(Paths::orgFile()).removeRecursively());
+
+    store.setOrg(QStringLiteral("s2"), Org());
+    expectCurrent("tags of one session cleared");
+    EXPECT_FALSE(store.allTags().contains(QStringLiteral("beta")));
 }

@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 
 #include "Palettes.h"
 #include "Sandbox.h"
@@ -605,5 +606,79 @@ TEST_F(SidebarViewTest, SearchesListTheRecordsAsTheyStandAfterChanges)
                     repainted || (args.at(0).toModelIndex().row() <= row && row <= args.at(1).toModelIndex().row());
             EXPECT_TRUE(repainted);
         }
+    }
+}
+
+// A rename reaches its row with a search active too: a row that still
+// matches is repainted in place with its new name, one the new name makes
+// match comes in at its place, one it no longer matches goes; also right
+// after the list changed and once the store has settled after that.
+TEST_F(SidebarViewTest, ARenameReachesItsRowWithASearchActiveAndAfterTheListChanged)
+{
+    QList<SessionInfo> sessions = three();
+    list(sessions);
+    show();
+    LiveListModel* model = view->liveList()->liveModel();
+    const auto ids = [&] {
+        QStringList out;
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->idAt(i);
+        return out;
+    };
+    const auto byId = [&](const QString& id) {
+        for (const SessionInfo& s : sessions)
+            if (s.id == id)
+                return s;
+        return SessionInfo();
+    };
+    struct Step
+    {
+        const char* name;
+        QString search;
+        QString renamed;
+        QString newName;
+        QStringList ids;
+        bool listChanges = false; // a newer session comes just before the rename
+        bool settled = false;     // and the store's background work ends before it
+    };
+    const QList<Step> steps{
+        {"no search", QString(), u"b"_s, u"Alfa"_s, {u"a"_s, u"b"_s, u"c"_s}},
+        {"a search the new name still matches", u"alfa"_s, u"b"_s, u"Alfa otra"_s, {u"b"_s}},
+        {"the new name makes the row match", u"alfa"_s, u"c"_s, u"Alfa tres"_s, {u"b"_s, u"c"_s}},
+        {"the new name makes the row leave", u"alfa"_s, u"b"_s, u"Beta"_s, {u"c"_s}},
+        {"right after the list changed", u"alfa"_s, u"a"_s, u"Alfa uno"_s, {u"d"_s, u"a"_s, u"c"_s}, true},
+        {"once the store settled after a change",
+         u"alfa"_s,
+         u"d"_s,
+         u"Alfa cuatro"_s,
+         {u"d"_s, u"e"_s, u"a"_s, u"c"_s},
+         true,
+         true},
+    };
+    int added = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        view->setSearch(step.search);
+        settle();
+        if (step.listChanges) {
+            const QString id = added == 0 ? u"d"_s : u"e"_s;
+            sessions << session(id, Source::claude, Sandbox::current().root(), u"Alfa nueva"_s,
+                                QDateTime::currentDateTimeUtc().addSecs(-1 - added));
+            ++added;
+            list(sessions);
+            if (step.settled) {
+                QThreadPool::globalInstance()->waitForDone();
+                settle();
+            }
+        }
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        store->rename(byId(step.renamed), step.newName);
+        ASSERT_TRUE(waitFor([&] { return ids() == step.ids; }, 20000)) << ids().join(u' ').toStdString();
+        EXPECT_EQ(resets.count(), 0);
+        if (model->rowOf(step.renamed) < 0)
+            continue;
+        EXPECT_TRUE(drawnTexts(view->liveList(), step.renamed).contains(step.newName))
+            << drawnTexts(view->liveList(), step.renamed).join(u'|').toStdString();
     }
 }
