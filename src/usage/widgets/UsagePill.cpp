@@ -53,6 +53,8 @@ UsagePill::UsagePill(Family family, const UsageStore& usage, QWidget* parent)
         m_pulse.start();
     });
     connect(&m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // A snapshot the pill was not refreshed for is painted from anew.
+    connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { m_painted.current = false; });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();
 }
@@ -60,6 +62,7 @@ UsagePill::UsagePill(Family family, const UsageStore& usage, QWidget* parent)
 void UsagePill::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
+    m_systemClock = false;
     refresh();
 }
 
@@ -83,17 +86,61 @@ double UsagePill::opacity() const
 
 void UsagePill::refresh()
 {
-    const UsagePills::Pill next = UsagePills::pill(m_family, m_usage.snapshot(), m_clock());
+    const QDateTime now = m_clock();
+    const UsagePills::Pill next = UsagePills::pill(m_family, m_usage.snapshot(), now);
     const bool resized = next.value != m_pill.value || next.showsBar != m_pill.showsBar
                          || next.markSymbol != m_pill.markSymbol || next.name != m_pill.name;
     m_pill = next;
-    setToolTip(m_pill.help);
-    setAccessibleName(m_pill.name + u' ' + m_pill.value);
-    setAccessibleDescription(m_pill.help);
+    keepForPainting(m_pill, now);
+    // Unchanged texts are not announced again.
+    if (toolTip() != m_pill.help)
+        setToolTip(m_pill.help);
+    const QString name = m_pill.name + u' ' + m_pill.value;
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    if (accessibleDescription() != m_pill.help)
+        setAccessibleDescription(m_pill.help);
     if (resized)
         updateGeometry();
     updatePulse();
     update();
+}
+
+void UsagePill::keepForPainting(const UsagePills::Pill& pill, const QDateTime& now)
+{
+    m_painted.current = true;
+    m_painted.pill = pill;
+    // Today's tokens are counted from local midnight: the record holds
+    // until the next one (a moment that has no day holds only for itself).
+    m_painted.from = UsageSnapshot::start(1, now).toMSecsSinceEpoch();
+    m_painted.until = UsageSnapshot::start(0, now).toMSecsSinceEpoch();
+    m_painted.measured = false;
+}
+
+const UsagePill::Painted& UsagePill::painted()
+{
+    // "Today" moves on even without a new snapshot: every paint checks the
+    // day, from the UTC time when the clock is the system's.
+    QDateTime now;
+    qint64 at = 0;
+    if (m_systemClock) {
+        at = QDateTime::currentMSecsSinceEpoch();
+    } else {
+        now = m_clock();
+        at = now.toMSecsSinceEpoch();
+    }
+    if (!m_painted.current || at < m_painted.from || at >= m_painted.until) {
+        if (!now.isValid())
+            now = m_clock();
+        keepForPainting(UsagePills::pill(m_family, m_usage.snapshot(), now), now);
+    }
+    const QFont nf = nameFont(m_painted.pill);
+    if (!m_painted.measured || !(nf == m_painted.nameFont)) {
+        m_painted.measured = true;
+        m_painted.nameFont = nf;
+        m_painted.nameWidth = QFontMetricsF(nf).horizontalAdvance(m_painted.pill.name);
+    }
+    return m_painted;
 }
 
 void UsagePill::updatePulse()
@@ -121,8 +168,8 @@ QSize UsagePill::sizeHint() const
 
 void UsagePill::paintEvent(QPaintEvent*)
 {
-    // Recomputed at every redraw: "today" moves on even without a new snapshot.
-    const UsagePills::Pill p = UsagePills::pill(m_family, m_usage.snapshot(), m_clock());
+    const Painted& drawn = painted();
+    const UsagePills::Pill& p = drawn.pill;
     const QPalette& pal = palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -168,10 +215,9 @@ void UsagePill::paintEvent(QPaintEvent*)
     x += markWidth(p) + p.spacing;
 
     // The family name.
-    const QFont nf = nameFont(p);
-    painter.setFont(nf);
+    painter.setFont(drawn.nameFont);
     painter.setPen(foreground);
-    const double nameWidth = QFontMetricsF(nf).horizontalAdvance(p.name);
+    const double nameWidth = drawn.nameWidth;
     painter.drawText(QRectF(x, 0, nameWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter, p.name);
     x += nameWidth + p.spacing;
 
@@ -211,6 +257,9 @@ void UsagePill::hideEvent(QHideEvent* event)
 void UsagePill::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Another language words the record anew.
+    if (event->type() == QEvent::LanguageChange)
+        m_painted.current = false;
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         update();
 }

@@ -242,3 +242,51 @@ TEST(UsageToolbarButton, Renders)
         }
     }
 }
+
+// A pill paints what a pill made at that moment paints: past local midnight
+// today's tokens start again although no new snapshot came, and a new
+// snapshot it was not refreshed for is painted from anew.
+TEST(UsagePill, PaintsTheDayAndTheSnapshotOfTheMomentWithoutARefresh)
+{
+    L10n::setLanguage(u"es"_s);
+    clear();
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QDateTime late(yesterday, QTime(23, 50));
+    const auto claudeReply = [](const QString& path, const QDateTime& at, int input) {
+        write(path, "{\"type\":\"assistant\",\"timestamp\":\"" + iso(at) + "\",\"message\":{\"id\":\"m"
+                        + QByteArray::number(input) + "\",\"model\":\"claude-opus-4-5\",\"usage\":{\"input_tokens\":"
+                        + QByteArray::number(input) + ",\"output_tokens\":0}}}\n");
+    };
+    claudeReply(Paths::claudeDir() + u"/projects/-tmp-p/s.jsonl"_s, late, 4200);
+    UsageStore usage;
+    reread(usage);
+    auto now = std::make_shared<QDateTime>(late.addSecs(5 * 60));
+    const auto madeAt = [&](const QDateTime& at) {
+        auto pill = std::make_unique<UsagePill>(Family::claude, usage);
+        pill->setClock([at] { return at; });
+        pill->resize(pill->sizeHint());
+        return pill;
+    };
+    UsagePill kept(Family::claude, usage);
+    kept.setClock([now] { return *now; });
+    kept.resize(kept.sizeHint());
+    const QImage before = kept.grab().toImage();
+    EXPECT_EQ(before, madeAt(*now)->grab().toImage());
+
+    *now = QDateTime(yesterday.addDays(1), QTime(0, 5));
+    const auto fresh = madeAt(*now);
+    ASSERT_EQ(fresh->pill().value, formatTokens(0));
+    kept.resize(fresh->size());
+    const QImage after = kept.grab().toImage();
+    EXPECT_EQ(after, fresh->grab().toImage());
+    EXPECT_NE(after, before);
+
+    // A reply after midnight, read by the store: the kept pill, never
+    // refreshed, paints it.
+    claudeReply(Paths::claudeDir() + u"/projects/-tmp-q/t.jsonl"_s, QDateTime(yesterday.addDays(1), QTime(0, 1)), 900);
+    reread(usage);
+    const auto newer = madeAt(*now);
+    ASSERT_EQ(newer->pill().value, formatTokens(900));
+    kept.resize(newer->size());
+    EXPECT_EQ(kept.grab().toImage(), newer->grab().toImage());
+}
