@@ -424,6 +424,8 @@ bool TerminalView::paintAhead()
     const QSize pixels(int(std::ceil(ahead->frame.area.width() * ratio)), int(std::ceil(height() * ratio)));
     if (ahead->image.size() != pixels || ahead->image.format() != m_windowFormat)
         ahead->image = QImage(pixels, m_windowFormat);
+    if (ahead->image.isNull())
+        return false; // no room for it: painted here as before
     ahead->image.setDevicePixelRatio(ratio);
     m_ahead = ahead;
     m_aheadAgain = false;
