@@ -13,7 +13,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -37,6 +39,47 @@
 #include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The organisation page's scroll area. Qt decides which scroll bars show
+// before a resize sets their ranges, from the ranges of the size before, and
+// corrects itself only in a later event-loop turn: the first frame of a new
+// detail showed a horizontal bar it never needs and the page was laid out
+// and painted a second time. Here the bars follow the new ranges within
+// the resize itself.
+class FormScrollArea final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (barsAsShown())
+            return;
+        // Lays the bars and the viewport out again, then the page for the
+        // viewport it now has.
+        setViewportMargins(viewportMargins());
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    static bool shownAsNeeded(const QScrollBar* bar, Qt::ScrollBarPolicy policy, const QWidget* area)
+    {
+        const bool needed =
+            policy == Qt::ScrollBarAlwaysOn || (policy == Qt::ScrollBarAsNeeded && bar->minimum() < bar->maximum());
+        return needed == bar->isVisibleTo(area);
+    }
+    bool barsAsShown() const
+    {
+        return shownAsNeeded(horizontalScrollBar(), horizontalScrollBarPolicy(), this)
+               && shownAsNeeded(verticalScrollBar(), verticalScrollBarPolicy(), this);
+    }
+};
+
+} // namespace
 
 SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
     : QWidget(parent), m_store(store), m_session(session), m_load(new TranscriptLoad(this))
@@ -72,7 +115,7 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
     column->addLayout(segmentsRow);
 
     m_pages = new QStackedWidget(this);
-    auto* formScroll = new QScrollArea(m_pages);
+    auto* formScroll = new FormScrollArea(m_pages);
     // Not a Tab stop of its own: Tab goes to what it holds, which it
     // scrolls into sight.
     formScroll->setFocusPolicy(Qt::NoFocus);
