@@ -33,7 +33,6 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/ButtonStyles.h"
-#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
@@ -77,6 +76,49 @@ private:
         return shownAsNeeded(horizontalScrollBar(), horizontalScrollBarPolicy(), this)
                && shownAsNeeded(verticalScrollBar(), verticalScrollBarPolicy(), this);
     }
+};
+
+// The session's name: a wrapping, selectable label, which lays its text out
+// in a document for every width it is asked about, and the header's layouts
+// ask about many widths. The heights are kept per width for the text and
+// font they were laid out with.
+class TitleLabel final : public QLabel
+{
+public:
+    explicit TitleLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setFont(TypeScale::title2());
+    }
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_keptText) {
+            m_keptText = text();
+            m_heights.clear();
+        }
+        for (const auto& [w, h] : m_heights)
+            if (w == width)
+                return h;
+        const int h = QLabel::heightForWidth(width);
+        if (m_heights.size() == 16)
+            m_heights.removeFirst();
+        m_heights.append({width, h});
+        return h;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_keptText;
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 } // namespace
@@ -173,7 +215,7 @@ void SessionDetail::buildHeader(QWidget* header)
     column->setSpacing(8);
 
     auto* nameRow = new QHBoxLayout;
-    m_title = Labels::title(QString(), header);
+    m_title = new TitleLabel(header);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setCursor(Qt::IBeamCursor);
     m_title->installEventFilter(this);
