@@ -216,17 +216,27 @@ QImage grab(xcb_connection_t* c, xcb_window_t w, int x, int y, int width, int he
     return copy;
 }
 
-// Whether the image holds the orange of a Claude badge.
-bool hasBadge(const QImage& image)
+// How many badges with the orange of Claude the image holds one above the
+// other: runs of at least eight pixel rows, each with at least eight pixels
+// of that orange (a status symbol's thin red or orange line is no badge).
+int badges(const QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    int found = 0;
+    int run = 0;
+    for (int y = 0; y <= image.height(); ++y) {
+        int orange = 0;
+        for (int x = 0; y < image.height() && x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 190 && qGreen(p) > 90 && qGreen(p) < 140 && qBlue(p) < 110)
-                return true;
+            orange += qRed(p) > 190 && qGreen(p) > 90 && qGreen(p) < 140 && qBlue(p) < 110;
         }
+        if (orange >= 8) {
+            ++run;
+            continue;
+        }
+        found += run >= 8;
+        run = 0;
     }
-    return false;
+    return found;
 }
 
 QString sessionId(int i)
@@ -434,12 +444,14 @@ int main(int argc, char** argv)
         const int width = g ? g->width : 1000;
         const int height = g ? g->height : 700;
         std::free(g);
-        // The list is shown once a row's orange "Claude" badge is painted in
-        // the box of "Nuevas" (below the notice that the tools are not
-        // installed, above the "Origen" section).
+        // The list is shown once the orange "Claude" badges of two rows are
+        // painted in the box of "Nuevas" (below the notice that the tools
+        // are not installed, above the "Origen" section). While the list is
+        // still empty, the "Origen" section stands higher and puts its own
+        // Claude badge, one alone, in the same place.
         double listMs = -1;
         while (msBetween(t0, Clock::now()) < 60000) {
-            if (hasBadge(grab(c, s.window, 16, 260, 40, 245))) {
+            if (badges(grab(c, s.window, 16, 260, 40, 245)) >= 2) {
                 listMs = msBetween(t0, Clock::now());
                 break;
             }

@@ -103,14 +103,58 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
         // Each row's count applies the list's own rule; projects and tags
         // are counted by their value.
         m_entries.reserve(store.sessions().size());
+        // Most sessions differ only by project in what they count under:
+        // the sessions without tags that count alike share one list of
+        // filters and are counted together at the end, so 10,000 sessions
+        // make a few hundred lists, not one each.
+        struct Shape
+        {
+            QList<Filter> counted;
+            int sessions = 0;
+        };
+        QHash<std::pair<quint32, QString>, qsizetype> shapeOf; // kept fixed filters (bits), project
+        QList<Shape> shapes;
+        const QList<Filter>& fixed = fixedFilters();
+        const Org none;
         for (const SessionInfo& s : store.sessions()) {
-            if (m_entries.contains(s.id))
+            // An id listed twice counts by its first record.
+            const qsizetype held = m_entries.size();
+            Entry& e = m_entries[s.id];
+            if (m_entries.size() == held)
                 continue;
-            Entry e = entryFor(store, s, now, nullptr);
-            count(e, 1);
+            const auto it = store.org().constFind(s.id);
+            const Org& org = it == store.org().cend() ? none : *it;
+            e.project = s.projectName();
+            e.key = {org.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()};
+            noteExpiry(s, org, now);
             ++m_projects[e.project];
-            m_entries.insert(s.id, std::move(e));
+            if (m_owned.contains(s.id))
+                continue;
+            if (!org.tags.isEmpty()) {
+                e = entryFor(store, s, now, nullptr);
+                count(e, 1);
+                continue;
+            }
+            quint32 kept = 0;
+            for (qsizetype f = 0; f < fixed.size(); ++f)
+                kept |= SessionList::keeps(fixed[f], s, org, now) ? quint32(1) << f : 0;
+            qsizetype& at = shapeOf[std::pair{kept, e.project}];
+            if (at == 0) {
+                Shape shape;
+                for (qsizetype f = 0; f < fixed.size(); ++f)
+                    if (kept & (quint32(1) << f))
+                        shape.counted << fixed[f];
+                shape.counted << Filter::ofProject(e.project);
+                shapes << std::move(shape);
+                at = shapes.size(); // one past its place: 0 is a new shape
+            }
+            Shape& shape = shapes[at - 1];
+            e.counted = shape.counted;
+            ++shape.sessions;
         }
+        for (const Shape& shape : std::as_const(shapes))
+            for (const Filter& f : shape.counted)
+                m_counts[f] += shape.sessions;
     }
     m_built = true;
     if (m_baseKept) {

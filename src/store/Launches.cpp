@@ -88,9 +88,12 @@ void Launches::removePending(const QString& id)
 
 void Launches::recoverOrphanFolders(const QList<SessionInfo>& sessions, const QList<SmartRunner*>& smart)
 {
+    // 10,000 sessions work in a few hundred folders: a folder already held
+    // is only looked up, not copied into the set again.
     QSet<QString> used;
     for (const SessionInfo& s : sessions)
-        used.insert(s.cwd);
+        if (!used.contains(s.cwd))
+            used.insert(s.cwd);
     // Folders whose launch the user dropped stay out until a listed session
     // works there, or until they are gone (one made again under that name
     // is a new folder); then they are forgotten.

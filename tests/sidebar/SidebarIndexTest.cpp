@@ -158,6 +158,13 @@ TEST_F(SidebarIndexTest, EveryKindOfChangeKeepsTheListAndTheCounts)
                 EXPECT_EQ(nonZero(index.counts()), nonZero(Sidebar::counts(*store)));
                 EXPECT_EQ(index.projects(), store->allProjects());
                 EXPECT_EQ(index.total(), store->sessions().size());
+                // An index made afresh from the list as it now stands (tags,
+                // statuses, pins) counts the same.
+                SidebarIndex fresh;
+                fresh.rebuild(*store, filter, query);
+                EXPECT_EQ(nonZero(fresh.counts()), nonZero(Sidebar::counts(*store)));
+                EXPECT_EQ(fresh.projects(), store->allProjects());
+                EXPECT_EQ(idsOf(fresh.sessions()), expected);
                 // Typing a search and going back lists what the store's own
                 // search lists at each key.
                 for (const QString& typed : {u"roj"_s, u"petición roja"_s, u"p1"_s, query}) {
