@@ -114,12 +114,14 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
     struct PaintClock : QObject
     {
         double* longest = nullptr;
+        int paints = 0;
         bool inside = false;
         bool eventFilter(QObject* watched, QEvent* e) override
         {
             if (e->type() != QEvent::Paint || inside)
                 return false;
             inside = true;
+            ++paints;
             QElapsedTimer clock;
             clock.start();
             watched->event(e);
@@ -130,6 +132,15 @@ Embedded runEmbedded(const QString& file, int rows, int cols, bool shown)
     } paintClock;
     paintClock.longest = &result.longestPaintMs;
     view->installEventFilter(&paintClock);
+    if (shown) {
+        // The window's first paint is its start-up (its backing store, the
+        // painters' first use), not a stall of the flood: it is over before
+        // the program starts.
+        QElapsedTimer wait;
+        wait.start();
+        while (paintClock.paints == 0 && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 
     // A 5 ms timer measures how long the event loop is held at most.
     QElapsedTimer sinceTick;

@@ -844,6 +844,11 @@ void Backup::stopWaiting()
     g_stopWaiting.store(true);
 }
 
+void Backup::resetForTesting()
+{
+    g_stopWaiting.store(false);
+}
+
 bool Backup::withArchiveLock(const std::function<void()>& work, int waitMs)
 {
     Paths::ensure();

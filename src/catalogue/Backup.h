@@ -65,6 +65,9 @@ Counts runCounting();
 // lock held by another process goes on without it at once, so quitting is
 // never held up by a --backup run. Process-wide and final.
 void stopWaiting();
+// Undoes stopWaiting(), so a test can go on as a process that never
+// quit. Never called by the program itself.
+void resetForTesting();
 
 // Runs `work` while holding the archive lock that every pass holds, so that
 // no pass, of this process or of a "--backup" process, copies into or lists

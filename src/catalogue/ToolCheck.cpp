@@ -361,16 +361,29 @@ QString ToolCheck::parseCodexProvider(const QString& config)
     return topProvider.isEmpty() ? QStringLiteral("openai") : topProvider;
 }
 
+namespace {
+
+void forgetAll()
+{
+    QMutexLocker login(&loginLock);
+    {
+        QMutexLocker lookup(&lookupLock);
+        lookupCache.clear();
+    }
+    loginCache.clear();
+}
+
+} // namespace
+
+void ToolCheck::resetForTesting()
+{
+    forgetAll();
+}
+
 ToolCheck::Status ToolCheck::check(bool force)
 {
-    if (force) {
-        QMutexLocker login(&loginLock);
-        {
-            QMutexLocker lookup(&lookupLock);
-            lookupCache.clear();
-        }
-        loginCache.clear();
-    }
+    if (force)
+        forgetAll();
     Status s;
     s.claudePath = findBinary(QStringLiteral("claude"));
     s.codexPath = findBinary(QStringLiteral("codex"));

@@ -47,6 +47,10 @@ Status check(bool force);
 // cached login-shell lookup.
 std::optional<QString> findBinary(const QString& name);
 
+// Forgets both caches without asking anything, as a new process would,
+// so a test can change the home's tools. Never called by the program itself.
+void resetForTesting();
+
 // The fixed folders findBinary() tries, in order (no nvm, no shell).
 QStringList candidateFolders();
 

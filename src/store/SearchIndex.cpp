@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SearchIndex.h"
 
+#include <atomic>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -392,20 +393,33 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
 
     // One pass over every item: look up its entry (reads only, so several
     // threads may) and test it when it is current; else search the
-    // session's own strings.
+    // session's own strings. What a test found is remembered in the entry
+    // by the thread that tested it: two listed sessions with one id share an
+    // entry, and only the first to reach it in this pass uses it (the other
+    // reads its own strings, which hold the same text).
     const size_t k = size_t(pieces.size());
+    if (++m_pass == 0)
+        m_pass = 1;
+    const quint32 pass = m_pass;
     std::vector<char> stale(items.size(), 0);
-    std::vector<Entry*> fresh(items.size(), nullptr);
     std::vector<Place> found(items.size() * k);
     const auto test = [&](qsizetype i) {
         const Item& item = items[size_t(i)];
         const auto it = std::as_const(m_entries).find(item.info->id);
         if (it != m_entries.cend() && it->builtFrom(*item.info, *item.org)) {
-            fresh[size_t(i)] = const_cast<Entry*>(&it.value());
-            result[size_t(i)] = it->holds(needles, found.data() + size_t(i) * k);
-            return;
+            Entry& entry = const_cast<Entry&>(it.value());
+            if (std::atomic_ref<quint32>(entry.pass).exchange(pass, std::memory_order_relaxed) != pass) {
+                Place* at = found.data() + size_t(i) * k;
+                result[size_t(i)] = entry.holds(needles, at);
+                for (size_t p = 0; p < k; ++p) {
+                    if (at[p].part != -2)
+                        entry.remember(needles.numbers[p], at[p], live);
+                }
+                return;
+            }
+        } else {
+            stale[size_t(i)] = 1;
         }
-        stale[size_t(i)] = 1;
         const QString title = item.org->name.isEmpty() ? item.info->displayTitle() : item.org->name;
         result[size_t(i)] =
             Parts{title,          item.info->aiTitle, item.info->cwd, item.org->notes, item.org->nextStep,
@@ -413,17 +427,6 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
                 .holds(needles);
     };
     forEachIndex(n, 64, test);
-
-    // What was found is remembered here, on this thread alone (two listed
-    // sessions with one id may share an entry).
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!fresh[i])
-            continue;
-        for (size_t p = 0; p < k; ++p) {
-            if (found[i * k + p].part != -2)
-                fresh[i]->remember(needles.numbers[p], found[i * k + p], live);
-        }
-    }
 
     // A few missing or stale entries (a session edited, a rescan that
     // brought some) are built here, on several threads; many (a list just

@@ -103,6 +103,8 @@ public:
 
         // Where each of the last words looked for was first found.
         std::array<Remembered, 8> places{};
+        // The last search that tested this entry (see match).
+        quint32 pass = 0;
 
         bool builtFrom(const SessionInfo& info, const Org& org) const;
         void build(const SessionInfo& info, const Org& org);
@@ -119,4 +121,5 @@ private:
     // numbers (as many as an entry remembers places of).
     std::vector<std::pair<QString, quint32>> m_words;
     quint32 m_nextWord = 1;
+    quint32 m_pass = 0; // counts the searches, never 0
 };

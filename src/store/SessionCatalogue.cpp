@@ -328,6 +328,12 @@ std::vector<SessionList::Listed> SessionCatalogue::listed(const Filter& filter, 
     return m_list.listed(m_sessions, m_org, smartOwned(), filter, search);
 }
 
+std::vector<SessionList::Listed> SessionCatalogue::listed(const Filter& filter, const QString& search, qsizetype first,
+                                                          const SessionList::Keeps& alsoKeeps)
+{
+    return m_list.listed(m_sessions, m_org, smartOwned(), filter, search, first, alsoKeeps);
+}
+
 bool SessionCatalogue::matchesSearch(const SessionInfo& session, const QStringList& pieces)
 {
     if (pieces.isEmpty())

@@ -76,6 +76,35 @@ std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& s
                                                      const QSet<QString>& smartOwned, const Filter& filter,
                                                      const QString& search, const QDateTime& now)
 {
+    return listed(sessions, org, smartOwned, filter, search, -1, {}, now);
+}
+
+void SessionList::order(std::vector<Listed>& list, qsizetype first)
+{
+    // The position breaks ties, so every order that sorts by these keys is
+    // the one a stable sort gives; only the first few are sorted when only
+    // those are asked for.
+    const auto before = [](const Listed& a, const Listed& b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (a.date != b.date)
+            return a.date > b.date;
+        return a.index < b.index;
+    };
+    if (first < 0 || first >= qsizetype(list.size())) {
+        std::sort(list.begin(), list.end(), before);
+        return;
+    }
+    std::nth_element(list.begin(), list.begin() + first, list.end(), before);
+    list.resize(size_t(first));
+    std::sort(list.begin(), list.end(), before);
+}
+
+std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& sessions, const OrgMap& org,
+                                                     const QSet<QString>& smartOwned, const Filter& filter,
+                                                     const QString& search, qsizetype first, const Keeps& alsoKeeps,
+                                                     const QDateTime& now)
+{
     const QStringList pieces = queryPieces(search);
     // The filter rules read the maps only, so a long list is split into
     // chunks tested on several threads and joined in list order.
@@ -94,7 +123,7 @@ std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& s
             if (smartOwned.contains(s.id))
                 continue;
             const Org& o = orgOf(org, s.id);
-            if (!keeps(filter, s, o, now))
+            if (!keeps(filter, s, o, now) || (alsoKeeps && !alsoKeeps(s)))
                 continue;
             k.push_back({i, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
             if (!pieces.isEmpty())
@@ -122,11 +151,7 @@ std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& s
         }
         kept.swap(matching);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Listed& a, const Listed& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        return a.date > b.date;
-    });
+    order(kept, first);
     return kept;
 }
 

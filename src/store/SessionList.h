@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QDateTime>
@@ -45,6 +46,20 @@ public:
     std::vector<Listed> listed(const QList<SessionInfo>& sessions, const OrgMap& org, const QSet<QString>& smartOwned,
                                const Filter& filter, const QString& search,
                                const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Only the first `first` of that list (all of it when `first` is
+    // negative), of the sessions `alsoKeeps` keeps besides (every one
+    // without it; it is called on several threads at once): what a caller
+    // that shows a few rows asks for, so the rest is never put in order.
+    using Keeps = std::function<bool(const SessionInfo&)>;
+    std::vector<Listed> listed(const QList<SessionInfo>& sessions, const OrgMap& org, const QSet<QString>& smartOwned,
+                               const Filter& filter, const QString& search, qsizetype first, const Keeps& alsoKeeps,
+                               const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+    // Puts `list` (in the order of `sessions`) in the order of every list:
+    // pinned first, then newest first by `date`, equal keys in the order
+    // they came in. With `first` not negative only that many are kept, the
+    // same as the first of the whole list in order.
+    static void order(std::vector<Listed>& list, qsizetype first = -1);
 
     // For each session, whether its search text holds every piece (already
     // lower-cased); the organisation data is looked up on several threads.

@@ -320,6 +320,12 @@ std::vector<SessionList::Listed> Store::listed(const Filter& filter, const QStri
     return m_catalogue->listed(filter, search);
 }
 
+std::vector<SessionList::Listed> Store::listed(const Filter& filter, const QString& search, qsizetype first,
+                                               const SessionList::Keeps& alsoKeeps)
+{
+    return m_catalogue->listed(filter, search, first, alsoKeeps);
+}
+
 bool Store::matchesSearch(const SessionInfo& session, const QStringList& pieces)
 {
     return m_catalogue->matchesSearch(session, pieces);

@@ -174,6 +174,10 @@ public:
     QList<SessionInfo> filtered(const Filter& filter, const QString& search);
     // The same list as positions in sessions() with their order keys.
     std::vector<SessionList::Listed> listed(const Filter& filter, const QString& search);
+    // Its first `first`, of the sessions `alsoKeeps` keeps besides (called
+    // on several threads at once): for a view that shows only a few.
+    std::vector<SessionList::Listed> listed(const Filter& filter, const QString& search, qsizetype first,
+                                            const SessionList::Keeps& alsoKeeps);
     // Whether the session's search text holds every piece (lower-cased, as
     // SessionList::queryPieces gives them), by the same index as filtered().
     bool matchesSearch(const SessionInfo& session, const QStringList& pieces);

@@ -19,17 +19,13 @@ QString SessionPicker::emptyText()
 
 QList<SessionInfo> SessionPicker::sessions(Store& store, const QString& query)
 {
-    // Positions first: only the records shown are copied.
+    // Positions first, and only as many as are shown: only those are put
+    // in order and copied.
     QList<SessionInfo> list;
     const QList<SessionInfo>& all = store.sessions();
-    for (const SessionList::Listed& listed : store.listed(Filter::all(), query)) {
-        const SessionInfo& s = all.at(listed.index);
-        if (s.source == Source::chatgpt)
-            continue;
-        list << s;
-        if (list.size() == kLimit)
-            break;
-    }
+    const auto tools = [](const SessionInfo& s) { return s.source != Source::chatgpt; };
+    for (const SessionList::Listed& listed : store.listed(Filter::all(), query, kLimit, tools))
+        list << all.at(listed.index);
     return list;
 }
 

@@ -470,6 +470,7 @@ QString TerminalScreen::text(const Line& line, int from, int to)
         to = n;
     from = std::max(from, 0);
     QString out;
+    out.reserve(std::max(to - from, 0));
     int lastNonBlank = 0;
     for (int c = from; c < to; ++c) {
         const Cell& cell = line.cells[c];

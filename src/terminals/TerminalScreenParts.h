@@ -6,7 +6,9 @@
 // outside them.
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "terminals/TerminalScreen.h"
 
@@ -39,6 +41,30 @@ inline bool wideSinceLibvterm(char32_t c)
     const auto* it = std::upper_bound(std::begin(kWideSinceLibvterm), std::end(kWideSinceLibvterm), c,
                                       [](char32_t v, const Range& r) { return v < r.first; });
     return it != std::begin(kWideSinceLibvterm) && c <= std::prev(it)->last;
+}
+
+static_assert(std::is_trivially_copyable_v<TerminalScreen::Cell> && sizeof(TerminalScreen::Cell) == 16,
+              "cells are copied and compared as their bytes");
+
+// Sets `count` cells from `to` on to `cell`, by copying a block that
+// doubles each time: a filling loop stores each member of each cell.
+inline void fillCells(TerminalScreen::Cell* to, size_t count, const TerminalScreen::Cell& cell)
+{
+    if (count == 0)
+        return;
+    to[0] = cell;
+    for (size_t done = 1; done < count;) {
+        const size_t n = std::min(done, count - done);
+        std::memcpy(to + done, to, n * sizeof(TerminalScreen::Cell));
+        done += n;
+    }
+}
+
+// Whether a cell is the blank of the default background.
+inline bool isBlank(const TerminalScreen::Cell& cell)
+{
+    static const TerminalScreen::Cell blank{};
+    return std::memcmp(&cell, &blank, sizeof blank) == 0;
 }
 
 inline void eraseMark(TerminalScreen::Line& line, int col)

@@ -73,7 +73,7 @@ void TerminalScreen::clearLine(Line& line, int from, int to, uint32_t bg)
         line.cells[from - 1] = Cell{0, 0, line.cells[from - 1].bg, 0, 1, 0};
     if (to < m_cols && line.cells[to].width == 0)
         line.cells[to] = Cell{0, 0, line.cells[to].bg, 0, 1, 0};
-    std::fill(line.cells.begin() + from, line.cells.begin() + to, Cell{0, 0, bg, 0, 1, 0});
+    TerminalScreenParts::fillCells(line.cells.data() + from, size_t(to - from), Cell{0, 0, bg, 0, 1, 0});
     if (to == m_cols)
         line.wrapped = false;
     if (!line.marks.empty())
@@ -102,7 +102,7 @@ int TerminalScreen::pushScrollback(const Line& line)
         return int(line.cells.size());
     // Trailing blank cells with the default background are not kept.
     int used = int(line.cells.size());
-    while (used > 0 && line.cells[used - 1] == Cell{})
+    while (used > 0 && TerminalScreenParts::isBlank(line.cells[size_t(used - 1)]))
         --used;
     logScrolled(line, used);
     if (m_sbCapacity == 0)

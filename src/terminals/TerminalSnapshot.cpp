@@ -64,12 +64,40 @@ void TerminalSnapshot::take(TerminalScreen::Frame& frame, bool keepSize)
                    std::make_move_iterator(frame.links.end()));
     frame.links.clear();
     m_changed = m_changed || frame.changed;
+    ++m_generation;
+}
+
+void TerminalSnapshot::copyScreen(TerminalSnapshot& into) const
+{
+    into.m_rows = m_rows;
+    into.m_cols = m_cols;
+    into.m_lines.resize(m_lines.size());
+    for (size_t r = 0; r < m_lines.size(); ++r) {
+        const Line& from = m_lines[r];
+        Line& to = into.m_lines[r];
+        to.cells.assign(from.cells.begin(), from.cells.end());
+        to.marks = from.marks;
+        to.wrapped = from.wrapped;
+    }
+    into.m_sbHead = into.m_sbCount = 0;
+    into.m_scrolledOut = m_scrolledOut;
+    into.m_cursorRow = m_cursorRow;
+    into.m_cursorCol = m_cursorCol;
+    into.m_cursorVisible = m_cursorVisible;
+    into.m_cursorBlink = m_cursorBlink;
+    into.m_cursorShape = m_cursorShape;
+    into.m_alt = m_alt;
+    into.m_reverse = m_reverse;
+    into.m_mouse = m_mouse;
+    into.m_title = m_title;
+    into.m_generation = m_generation;
 }
 
 void TerminalSnapshot::setSize(int rows, int cols)
 {
     m_rows = std::max(rows, 1);
     m_cols = std::max(cols, 1);
+    ++m_generation;
 }
 
 const TerminalSnapshot::Line& TerminalSnapshot::line(int row) const

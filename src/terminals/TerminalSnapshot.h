@@ -49,6 +49,13 @@ public:
     QString rowText(int row) const { return TerminalScreen::text(line(row)); }
     // Set by every frame that changed something; cleared by the reader.
     bool takeChanged();
+    // Counts the frames taken and the sizes set: what a copy or a picture
+    // of this screen was made from.
+    uint64_t generation() const { return m_generation; }
+    // `into` becomes a copy of the screen as shown now (rows, cursor and
+    // modes; no scroll-back or link targets), reusing its buffers: what a
+    // paint of the live screen needs, for another thread.
+    void copyScreen(TerminalSnapshot& into) const;
 
 private:
     int m_rows;
@@ -69,4 +76,5 @@ private:
     QString m_title;
     std::vector<QString> m_links;
     bool m_changed = false;
+    uint64_t m_generation = 0;
 };

@@ -137,7 +137,7 @@ struct TerminalScreen::VtermCallbacks
                     const int used = s->m_alt ? s->m_cols : s->pushScrollback(first);
                     if (bg == 0 && int(first.cells.size()) == s->m_cols) {
                         // Past the cells in use the line is blank already.
-                        std::fill_n(first.cells.begin(), used, Cell{});
+                        fillCells(first.cells.data(), size_t(used), Cell{});
                         first.marks.clear();
                         first.wrapped = false;
                     } else {

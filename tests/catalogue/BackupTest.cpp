@@ -58,6 +58,8 @@ protected:
         Access::clearRoots();
         installTools();
     }
+    // One case plays the quit, which is final for the process.
+    void TearDown() override { Backup::resetForTesting(); }
 };
 
 } // namespace

@@ -119,6 +119,7 @@ protected:
     {
         Paths::resetForTesting();
         Access::clearRoots();
+        ToolCheck::resetForTesting();
         qunsetenv("NPM_CONFIG_PREFIX");
         qunsetenv("npm_config_prefix");
         qunsetenv("NVM_DIR");

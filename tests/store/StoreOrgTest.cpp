@@ -219,6 +219,7 @@ TEST(StoreOrg, TypedEditsLandInOrderNewestLast)
         o.nextStep = text;
         again.setOrgTyped(session.id, o);
     }
+    const QuitUndone undone;
     again.applicationQuitting();
     EXPECT_EQ(OrgFile::load(Paths::orgFile()).map.value(session.id).nextStep, QStringLiteral("abc"));
 }

@@ -219,6 +219,7 @@ TEST(StoreSmart, QuittingStopsOnlyRunningTurns)
     turn.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(turn.waitForStarted());
     store.smart()[0]->setProcess(&turn);
+    const QuitUndone undone;
     store.applicationQuitting();
     ASSERT_TRUE(turn.waitForFinished(5000));
     EXPECT_EQ(turn.exitStatus(), QProcess::CrashExit); // ended by SIGTERM

@@ -118,6 +118,67 @@ TEST(SessionListTest, PinnedFirstThenNewestAndSmartOwnedLeftOut)
     EXPECT_TRUE(SessionList::allProjects({a, smart}).contains(QStringLiteral("/work/smart1")));
 }
 
+TEST(SessionListTest, TheFirstFewAreTheWholeOrdersFirstFewTiesIncluded)
+{
+    // Lists whose keys repeat a lot (a few pinned, a few dates), so ties
+    // decide much of the order: the first n are the whole order's first n,
+    // and the whole order is a stable sort's.
+    std::mt19937 rng(11);
+    for (const int size : {0, 1, 2, 7, 100, 3000}) {
+        for (const int dates : {1, 3, 50}) {
+            std::vector<SessionList::Listed> list;
+            for (int i = 0; i < size; ++i)
+                list.push_back({qsizetype(i) * 3, rng() % 5 == 0, qint64(rng() % quint32(dates))});
+            std::vector<SessionList::Listed> stable = list;
+            std::stable_sort(stable.begin(), stable.end(), [](const auto& a, const auto& b) {
+                return a.pinned != b.pinned ? a.pinned : a.date > b.date;
+            });
+            std::vector<SessionList::Listed> whole = list;
+            SessionList::order(whole);
+            const auto indices = [](const std::vector<SessionList::Listed>& l, size_t n) {
+                std::vector<qsizetype> out;
+                for (size_t i = 0; i < std::min(n, l.size()); ++i)
+                    out.push_back(l[i].index);
+                return out;
+            };
+            ASSERT_EQ(indices(whole, whole.size()), indices(stable, stable.size())) << size << " " << dates;
+            for (const int first : {0, 1, 5, 80, size - 1, size, size + 4}) {
+                if (first < 0)
+                    continue;
+                std::vector<SessionList::Listed> few = list;
+                SessionList::order(few, first);
+                EXPECT_EQ(indices(few, few.size()), indices(stable, size_t(first)))
+                    << size << " " << dates << " " << first;
+            }
+        }
+    }
+
+    // Through the list: the first few of the sessions the extra rule keeps,
+    // in the list's order.
+    QList<SessionInfo> sessions;
+    OrgMap org;
+    for (int i = 0; i < 40; ++i) {
+        SessionInfo s =
+            make(QStringLiteral("s%1").arg(i), i % 3 ? Source::claude : Source::chatgpt, now.addDays(-(i % 4)));
+        s.prompts = {QStringLiteral("petición %1").arg(i)};
+        sessions << s;
+        if (i % 9 == 0)
+            org[s.id].pinned = true;
+    }
+    const SessionList::Keeps tools = [](const SessionInfo& s) { return s.source != Source::chatgpt; };
+    SessionList list;
+    for (const QString& search : {QString(), QStringLiteral("petición"), QStringLiteral("petición 1")}) {
+        QStringList expected;
+        for (const SessionInfo& s : list.filtered(sessions, org, {}, Filter::all(), search, now))
+            if (s.source != Source::chatgpt && expected.size() < 6)
+                expected << s.id;
+        QStringList got;
+        for (const SessionList::Listed& l : list.listed(sessions, org, {}, Filter::all(), search, 6, tools, now))
+            got << sessions.at(l.index).id;
+        EXPECT_EQ(got, expected) << search.toStdString();
+    }
+}
+
 TEST(SessionListTest, SearchLooksForEveryWordAnywhere)
 {
     SessionInfo s = make(QStringLiteral("s"));

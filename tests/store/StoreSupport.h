@@ -9,6 +9,7 @@
 
 #include "Sandbox.h"
 #include "store/Store.h"
+#include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
 
 // Helpers of the store tests: real tool logs in the sandbox home and a wait
@@ -55,6 +56,17 @@ inline bool waitForRescan(Store& store, int timeoutMs = 120000)
     QSignalSpy spy(&store, &Store::rescanFinished);
     return spy.wait(timeoutMs);
 }
+
+// Quitting is final for the process (a backup pass no longer waits for the
+// archive lock); a case that plays it holds one of these, which undoes that
+// when the case ends, so the next case runs as in a process of its own.
+struct QuitUndone
+{
+    QuitUndone() = default;
+    QuitUndone(const QuitUndone&) = delete;
+    QuitUndone& operator=(const QuitUndone&) = delete;
+    ~QuitUndone() { Backup::resetForTesting(); }
+};
 
 inline const SessionInfo* findSession(const Store& store, const QString& id)
 {

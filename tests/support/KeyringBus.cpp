@@ -46,15 +46,24 @@ QProcess* daemonProcess()
     return p;
 }
 
+// Beside the sandbox, not in it (it is the temporary folder of the tests).
+QString besideTheSandbox()
+{
+    return QFileInfo(Sandbox::current().root()).absolutePath() + QLatin1String("/qv-keyring-XXXXXX");
+}
+
 } // namespace
 
 const KeyringBus& KeyringBus::shared()
 {
     static KeyringBus bus;
+    // Every case begins with the test main's environment again.
+    if (bus.ready())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     return bus;
 }
 
-KeyringBus::KeyringBus()
+KeyringBus::KeyringBus() : m_dir(besideTheSandbox())
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
@@ -62,15 +71,36 @@ KeyringBus::KeyringBus()
         m_why = QStringLiteral("dbus-daemon or gnome-keyring-daemon not available");
         return;
     }
-    const Sandbox& sandbox = Sandbox::current();
-    QDir().mkpath(sandbox.runtime());
-    const QString socket = sandbox.root() + QLatin1String("/keyring-bus");
+    const QString root = m_dir.path();
+    const QString home = root + QLatin1String("/home");
+    const QString runtime = root + QLatin1String("/run");
+    for (const QString& d : {home, runtime})
+        QDir().mkpath(d);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList env = Sandbox::current().environment();
+    const QStringList own = {
+        QLatin1String("HOME=") + home,
+        QLatin1String("XDG_CONFIG_HOME=") + home + QLatin1String("/.config"),
+        QLatin1String("XDG_DATA_HOME=") + home + QLatin1String("/.local/share"),
+        QLatin1String("XDG_CACHE_HOME=") + home + QLatin1String("/.cache"),
+        QLatin1String("XDG_STATE_HOME=") + home + QLatin1String("/.local/state"),
+        QLatin1String("XDG_RUNTIME_DIR=") + runtime,
+        QLatin1String("TMPDIR=") + root,
+    };
+    for (const QString& entry : own) {
+        const QString key = entry.section(u'=', 0, 0) + u'=';
+        env.removeIf([&](const QString& e) { return e.startsWith(key); });
+        env.append(entry);
+    }
+    const QString socket = root + QLatin1String("/keyring-bus");
     const QString address = QLatin1String("unix:path=") + socket;
 
     // Both daemons are children that end with this process, also when it
     // is killed; their output goes nowhere, so whoever reads the test's
     // output is not kept waiting by them.
     auto* bus = daemonProcess();
+    bus->setEnvironment(env);
+    bus->setWorkingDirectory(root);
     bus->setProgram(daemon);
     bus->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QLatin1String("--address=") + address});
     bus->start();
@@ -81,16 +111,16 @@ KeyringBus::KeyringBus()
 
     // The login keyring is made (or opened) with this password, read from
     // standard input.
-    const QString password = sandbox.root() + QLatin1String("/keyring-password");
+    const QString password = root + QLatin1String("/keyring-password");
     writeFile(password, "contraseña de prueba");
     m_busPid = bus->processId();
     auto* secrets = daemonProcess();
     secrets->setProgram(keyring);
     secrets->setArguments(
         {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    QStringList env = sandbox.environment();
     env.append(QLatin1String("DBUS_SESSION_BUS_ADDRESS=") + address);
     secrets->setEnvironment(env);
+    secrets->setWorkingDirectory(root);
     secrets->setStandardInputFile(password);
     secrets->start();
     if (!secrets->waitForStarted(10000)) {

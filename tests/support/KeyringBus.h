@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 // A private message bus with the real gnome-keyring-daemon on it, unlocked
 // with a throw-away password, made the first time a test asks and kept for
@@ -9,7 +10,9 @@
 // session bus for the life of the process). The process's session bus
 // (DBUS_SESSION_BUS_ADDRESS) points at it from then on, so the desktop's
 // own keyring is never touched; the same bus stands in for the system bus
-// of the fake fingerprint service. Both daemons end with the process.
+// of the fake fingerprint service. Both daemons end with the process. They
+// live in a folder of their own beside the process's sandbox, with a home
+// there, so they outlast the fresh home every case gets.
 class KeyringBus
 {
 public:
@@ -26,6 +29,7 @@ public:
 private:
     KeyringBus();
 
+    QTemporaryDir m_dir;
     QString m_address;
     QString m_why;
     qint64 m_busPid = 0;

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,11 +47,7 @@ constexpr const char* kHostOnly[] = {
 
 Sandbox::Sandbox() : m_dir(QDir::tempPath() + QLatin1String("/qv-test-XXXXXX"))
 {
-    for (const QString& d : {home(), support(), config(), data(), runtime()})
-        QDir().mkpath(d);
-    QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeFile(gitConfig(),
-              "[user]\n\tname = Quorvantel Test\n\temail = test@quorvantel.invalid\n[init]\n\tdefaultBranch = main\n");
+    layOut();
     if (!g_current)
         g_current = this;
 }
@@ -56,11 +55,35 @@ Sandbox::Sandbox() : m_dir(QDir::tempPath() + QLatin1String("/qv-test-XXXXXX"))
 Sandbox::~Sandbox()
 {
     endLeftovers();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_current == this) {
+        g_current = m_replaced;
+        if (m_replaced)
+            m_replaced->apply();
+    }
+}
+
+void Sandbox::layOut() const
+{
+    for (const QString& d : {home(), support(), config(), data(), runtime()})
+        QDir().mkpath(d);
+    QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(gitConfig(),
+              "[user]\n\tname = Quorvantel Test\n\temail = test@quorvantel.invalid\n[init]\n\tdefaultBranch = main\n");
 }
 
 namespace {
+
+// Gives every folder below `path` (itself included) back its owner's bits.
+void openUp(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error)))
+        return;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    for (auto it = std::filesystem::directory_iterator(path, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        openUp(it->path());
+}
 
 QByteArray linkOf(const QByteArray& path)
 {
@@ -70,6 +93,23 @@ QByteArray linkOf(const QByteArray& path)
 }
 
 } // namespace
+
+void Sandbox::renew() const
+{
+    endLeftovers();
+    // Names are bytes (a test may leave some that are no UTF-8), and folders
+    // a test took the write or search bits from would keep their contents.
+    const std::filesystem::path top(QFile::encodeName(root()).toStdString());
+    openUp(top);
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(top, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries)
+        std::filesystem::remove_all(entry, error);
+    layOut();
+}
 
 QList<int> Sandbox::leftovers() const
 {
@@ -130,7 +170,10 @@ void Sandbox::apply() const
     qputenv("TMPDIR", QFile::encodeName(root()));
     for (const char* name : kHostOnly)
         qunsetenv(name);
-    g_current = this;
+    if (g_current != this) {
+        m_replaced = g_current;
+        g_current = this;
+    }
 }
 
 QStringList Sandbox::environment() const

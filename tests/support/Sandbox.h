@@ -18,8 +18,11 @@
 // GIT_DIR and its kin) are removed; a test that needs one sets it itself.
 //
 // Every test process gets one such sandbox before main() runs the tests
-// (TestMain.cpp); a test that needs a second, fresh one makes its own and
-// calls apply() (and Paths::resetForTesting() when it uses Paths).
+// (TestMain.cpp), laid out afresh after every case (renew()), so the cases
+// of one executable run whole in one process never see each other's files.
+// A test that needs a second, fresh one makes its own and calls apply()
+// (and Paths::resetForTesting() when it uses Paths); when that one goes,
+// the sandbox it replaced is applied again.
 class Sandbox
 {
 public:
@@ -38,8 +41,13 @@ public:
     // process's own) and waits until they are gone.
     void endLeftovers() const;
 
-    // Exports the variables into this process's environment.
+    // Exports the variables into this process's environment and makes this
+    // sandbox the current one.
     void apply() const;
+    // Ends what is left running, removes everything in the folder (what a
+    // test made unwritable too) and lays out the empty home again, at the
+    // same paths.
+    void renew() const;
     // This process's environment with the sandbox variables in place, as
     // KEY=VALUE entries, for child processes.
     QStringList environment() const;
@@ -56,7 +64,11 @@ public:
     static const Sandbox& current();
 
 private:
+    void layOut() const;
+
     QTemporaryDir m_dir;
+    // The current sandbox when this one was applied in its place.
+    mutable const Sandbox* m_replaced = nullptr;
 };
 
 // Writes `data` to `path`, creating parent folders. Returns false on failure.

@@ -105,6 +105,7 @@ void PromptListView::forgetHeights()
     m_laid.clear();
     m_laidWidth = -1;
     m_numberWidth = -1;
+    m_figures.reset();
     updateGeometry();
 }
 
@@ -190,17 +191,27 @@ int PromptListView::estimatedLines(int row, int textWidth) const
             from = end + 1;
         }
     }
-    const int average = std::max(1, QFontMetrics(m_textFont).averageCharWidth());
+    const int average = figures().averageChar;
     int lines = 0;
     for (int i = 0; i < shape.count && lines < maxLines; ++i)
         lines += std::max(1, int((qint64(shape.lengths[i]) * average + textWidth - 1) / textWidth));
     return std::clamp(lines, 1, int(maxLines));
 }
 
+const PromptListView::Figures& PromptListView::figures() const
+{
+    if (!m_figures) {
+        const QFontMetrics text(m_textFont);
+        m_figures =
+            Figures{std::max(1, text.averageCharWidth()), text.lineSpacing(), QFontMetrics(m_numberFont).lineSpacing()};
+    }
+    return *m_figures;
+}
+
 int PromptListView::heightOf(int lines) const
 {
-    const int textLine = QFontMetrics(m_textFont).lineSpacing();
-    return std::max(QFontMetrics(m_numberFont).lineSpacing(), lines * textLine) + rowGap;
+    const Figures& f = figures();
+    return std::max(f.numberLine, lines * f.textLine) + rowGap;
 }
 
 int PromptListView::rowHeight(int row, int width) const

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -96,6 +97,15 @@ private:
         std::array<quint16, 6> lengths{};
     };
     Laid layOut(int row, int width, QStringList* lines) const;
+    // The font figures the heights are worked out from, taken once per
+    // font: the scroll area around asks the list's height for many widths.
+    struct Figures
+    {
+        int averageChar = 0;
+        int textLine = 0;
+        int numberLine = 0;
+    };
+    const Figures& figures() const;
     int estimatedLines(int row, int textWidth) const;
     int heightOf(int lines) const;
     void forgetHeights();
@@ -106,6 +116,7 @@ private:
     QFont m_textFont;
     QFont m_numberFont;
     mutable int m_numberWidth = -1;
+    mutable std::optional<Figures> m_figures;
     mutable QList<Shape> m_shapes;
     // Laid-out line counts (-1: not yet) for the text width m_laidWidth.
     mutable QList<qint8> m_laid;

@@ -13,7 +13,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -31,12 +33,95 @@
 #include "ui/widgets/BadgeView.h"
 #include "ui/widgets/BlueButtonStyle.h"
 #include "ui/widgets/ButtonStyles.h"
-#include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/TypeScale.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The organisation page's scroll area. Qt decides which scroll bars show
+// before a resize sets their ranges, from the ranges of the size before, and
+// corrects itself only in a later event-loop turn: the first frame of a new
+// detail showed a horizontal bar it never needs and the page was laid out
+// and painted a second time. Here the bars follow the new ranges within
+// the resize itself.
+class FormScrollArea final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (barsAsShown())
+            return;
+        // Lays the bars and the viewport out again, then the page for the
+        // viewport it now has.
+        setViewportMargins(viewportMargins());
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    static bool shownAsNeeded(const QScrollBar* bar, Qt::ScrollBarPolicy policy, const QWidget* area)
+    {
+        const bool needed =
+            policy == Qt::ScrollBarAlwaysOn || (policy == Qt::ScrollBarAsNeeded && bar->minimum() < bar->maximum());
+        return needed == bar->isVisibleTo(area);
+    }
+    bool barsAsShown() const
+    {
+        return shownAsNeeded(horizontalScrollBar(), horizontalScrollBarPolicy(), this)
+               && shownAsNeeded(verticalScrollBar(), verticalScrollBarPolicy(), this);
+    }
+};
+
+// The session's name: a wrapping, selectable label, which lays its text out
+// in a document for every width it is asked about, and the header's layouts
+// ask about many widths. The heights are kept per width for the text and
+// font they were laid out with.
+class TitleLabel final : public QLabel
+{
+public:
+    explicit TitleLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setFont(TypeScale::title2());
+    }
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_keptText) {
+            m_keptText = text();
+            m_heights.clear();
+        }
+        for (const auto& [w, h] : m_heights)
+            if (w == width)
+                return h;
+        const int h = QLabel::heightForWidth(width);
+        if (m_heights.size() == 16)
+            m_heights.removeFirst();
+        m_heights.append({width, h});
+        return h;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_keptText;
+    mutable QList<std::pair<int, int>> m_heights;
+};
+
+} // namespace
 
 SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* parent)
     : QWidget(parent), m_store(store), m_session(session), m_load(new TranscriptLoad(this))
@@ -72,7 +157,7 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
     column->addLayout(segmentsRow);
 
     m_pages = new QStackedWidget(this);
-    auto* formScroll = new QScrollArea(m_pages);
+    auto* formScroll = new FormScrollArea(m_pages);
     // Not a Tab stop of its own: Tab goes to what it holds, which it
     // scrolls into sight.
     formScroll->setFocusPolicy(Qt::NoFocus);
@@ -130,7 +215,7 @@ void SessionDetail::buildHeader(QWidget* header)
     column->setSpacing(8);
 
     auto* nameRow = new QHBoxLayout;
-    m_title = Labels::title(QString(), header);
+    m_title = new TitleLabel(header);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setCursor(Qt::IBeamCursor);
     m_title->installEventFilter(this);

@@ -258,6 +258,13 @@ void ContentView::syncDetail()
     }
     m_detail = view;
     m_detailHost->layout()->addWidget(view);
+    if (m_detailHost->isVisible()) {
+        // Shown now, at its place: shown from the event loop (what the
+        // layout does), it would come after the frame that paints it was
+        // asked for, and every part of it would be painted a second time.
+        view->setGeometry(m_detailHost->contentsRect());
+        view->show();
+    }
     syncEditorInputs();
 }
 

@@ -122,9 +122,20 @@ void TerminalPainter::prepareBands()
         Pools::start(Pools::paints(), [] { Bands::threadPainter(); });
 }
 
+void TerminalPainter::paintAhead(QImage& image, const TerminalSnapshot& screen, const Frame& frame)
+{
+    QPainter p(&image);
+    Bands::threadPainter().paintInBands(p, screen, frame);
+}
+
 void TerminalPainter::paintInBands(QPainter& p, const TerminalSnapshot& screen, const Frame& frame) const
 {
     const QRect area = frame.area.isEmpty() ? QRect(0, 0, frame.textWidth, frame.height) : frame.area;
+    if (area.left() >= frame.textWidth) {
+        // Beside the cells (under the scroll bar): nothing but the background.
+        p.fillRect(area, background());
+        return;
+    }
     const int rows = screen.rows();
     const int h = int(m_cellHeight); // a whole number of pixels
     const int firstRow = std::clamp(area.top() / h, 0, rows);

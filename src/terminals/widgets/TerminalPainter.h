@@ -61,6 +61,11 @@ public:
     void paintInBands(QPainter& painter, const TerminalSnapshot& screen, const Frame& frame) const;
     // Makes the paint pool's painters ahead of the first paint that needs them.
     static void prepareBands();
+    // On a thread of the paint pool: paints `frame` of `screen` into
+    // `image` (sized by the caller, with the widget's pixel ratio) with that
+    // thread's painter, the picture paintInBands gives on the widget, so
+    // the GUI thread only puts it in place.
+    static void paintAhead(QImage& image, const TerminalSnapshot& screen, const Frame& frame);
 
     qreal cellWidth() const { return m_cellWidth; }
     qreal cellHeight() const { return m_cellHeight; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,10 +14,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QScrollBar>
 #include <QSysInfo>
+#include <QWindow>
 
 #include "base/L10n.h"
+#include "base/Pools.h"
 #include "catalogue/Paths.h"
 #include "terminals/DropText.h"
 #include "terminals/FileLink.h"
@@ -32,6 +36,8 @@ namespace {
 constexpr int kIdleMs = 10; // repaint this long after the last output...
 constexpr int kCapMs = 40;  // ...but no later than this after the first
 constexpr int kWheelLines = 3;
+// A change of this many rows or more is painted ahead on the paint pool.
+constexpr int kAheadRows = 4;
 
 using Screen = TerminalScreen;
 
@@ -133,7 +139,7 @@ TerminalView::TerminalView(TerminalSession* session) : m_session(session)
             QApplication::alert(window());
     });
     // The cursor goes when the process has ended.
-    connect(session, &TerminalSession::runningChanged, this, [this] { update(); });
+    connect(session, &TerminalSession::runningChanged, this, [this] { updateChanged(); });
     connect(session, &TerminalSession::titleChanged, this, [this] { TerminalAccessible::nameChanged(this); });
 
     QPointer<TerminalSession> weak(session);
@@ -238,22 +244,38 @@ QRect TerminalView::rowRect(int row) const
     const qreal h = m_painter.cellHeight();
     const int top = int(std::floor(row * h)) - 1;
     const int bottom = int(std::ceil((row + 1) * h)) + 1;
-    return QRect(0, top, width(), bottom - top);
+    return QRect(0, top, width() - m_bar->width(), bottom - top);
+}
+
+QRect TerminalView::cellArea() const
+{
+    return QRect(0, 0, width() - m_bar->width(), height());
 }
 
 void TerminalView::updateChanged()
 {
+    if (m_ahead) {
+        // The one being painted goes in place first.
+        m_aheadAgain = true;
+        return;
+    }
     const TerminalSnapshot& s = m_session->screen();
     const int rows = s.rows();
     if (m_hasSelection || m_shownSelection || m_scroll != 0 || m_scroll != m_shownScroll
         || s.scrolledOut() != m_shownOut || int(m_shown.size()) != rows || s.reverseVideo() != m_shownReverse) {
-        update();
+        if (!paintAhead())
+            update(cellArea());
         return;
     }
     QRegion dirty;
+    int dirtyRows = 0;
     for (int r = 0; r < rows; ++r)
-        if (!sameLine(s.line(r), m_shown[size_t(r)]))
+        if (!sameLine(s.line(r), m_shown[size_t(r)])) {
             dirty += rowRect(r);
+            ++dirtyRows;
+        }
+    if (dirtyRows >= kAheadRows && paintAhead())
+        return;
     const QPoint cursor(s.cursorCol(), s.cursorRow());
     const bool cursorOn = s.cursorVisible() && m_session->running();
     if (cursor != m_shownCursor || cursorOn != m_shownCursorOn) {
@@ -264,6 +286,42 @@ void TerminalView::updateChanged()
         update(dirty);
 }
 
+namespace {
+
+// The window's own image when `p` paints right on it (the raster backing
+// store) at whole pixels: a picture of its format can be copied in.
+QImage* windowImage(QPainter& p, QPoint& offset)
+{
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine || !engine->paintDevice() || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+        return nullptr;
+    offset = QPoint(int(t.dx()), int(t.dy()));
+    return static_cast<QImage*>(engine->paintDevice());
+}
+
+} // namespace
+
+struct TerminalView::Ahead
+{
+    TerminalSnapshot screen{1, 1, 0}; // the live screen when it was started
+    TerminalPainter::Frame frame;
+    QImage image;
+};
+
+TerminalPainter::Frame TerminalView::paintFrame() const
+{
+    TerminalPainter::Frame frame;
+    frame.textWidth = width() - m_bar->width();
+    frame.height = height();
+    frame.scroll = m_scroll;
+    frame.focused = hasFocus();
+    frame.running = m_session && m_session->running();
+    return frame;
+}
+
 void TerminalView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
@@ -271,27 +329,43 @@ void TerminalView::paintEvent(QPaintEvent* e)
         p.fillRect(e->rect(), background());
         return;
     }
-    const TerminalSnapshot& s = m_session->screen();
-    TerminalPainter::Frame frame;
-    frame.textWidth = width() - m_bar->width();
-    frame.height = height();
-    frame.scroll = m_scroll;
-    frame.focused = hasFocus();
-    frame.running = m_session->running();
-    frame.area = e->rect();
-    frame.exposedWhole = e->region() == QRegion(e->rect());
-    if (m_hasSelection)
-        frame.selected = [this](int64_t line, int col) { return selected(line, col); };
-    m_painter.paintInBands(p, s, frame);
+    const QRect cells = cellArea();
+    if (e->rect().left() >= cells.width()) {
+        // Under the scroll bar only (it repaints as lines arrive): no cells.
+        p.fillRect(e->rect(), background());
+        return;
+    }
+    // A picture painted ahead goes in place as it is (see aheadDone).
+    const std::shared_ptr<Ahead> placing = std::exchange(m_placing, nullptr);
+    QPoint offset;
+    if (const QImage* window = windowImage(p, offset); window && window->depth() == 32)
+        m_windowFormat = window->format();
+    const TerminalSnapshot& s = placing ? placing->screen : m_session->screen();
+    const bool running = placing ? placing->frame.running : m_session->running();
+    if (placing) {
+        if (!placeInWindow(p, placing->image, e->region()))
+            p.drawImage(QPointF(0, 0), placing->image);
+        ++m_picturesPlaced;
+        if (e->rect().right() >= cells.width())
+            p.fillRect(QRect(cells.width(), 0, width() - cells.width(), height()), background());
+    } else {
+        TerminalPainter::Frame frame = paintFrame();
+        frame.area = e->rect();
+        frame.exposedWhole = e->region() == QRegion(e->rect());
+        if (m_hasSelection)
+            frame.selected = [this](int64_t line, int col) { return selected(line, col); };
+        m_painter.paintInBands(p, s, frame);
+    }
+    m_paintedGeneration = s.generation();
 
     // What is on screen now, for the next updateChanged.
     const int rows = s.rows();
-    const bool whole = QRegion(rect()).subtracted(e->region()).isEmpty();
+    const bool whole = QRegion(cells).subtracted(e->region()).isEmpty();
     const bool moved = s.scrolledOut() != m_shownOut || m_scroll != m_shownScroll || int(m_shown.size()) != rows
                        || s.reverseVideo() != m_shownReverse;
     if (!whole && moved) {
         // The lines moved since the rows around were painted: all of them again.
-        update();
+        update(cells);
         m_shownOut = -1;
         return;
     }
@@ -304,7 +378,96 @@ void TerminalView::paintEvent(QPaintEvent* e)
     m_shownReverse = s.reverseVideo();
     m_shownSelection = m_hasSelection;
     m_shownCursor = QPoint(s.cursorCol(), s.cursorRow());
-    m_shownCursorOn = s.cursorVisible() && m_session->running();
+    m_shownCursorOn = s.cursorVisible() && running;
+}
+
+bool TerminalView::placeInWindow(QPainter& p, const QImage& picture, const QRegion& region)
+{
+    QPoint offset;
+    QImage* window = windowImage(p, offset);
+    if (!window || window->format() != picture.format() || picture.depth() != 32 || picture.devicePixelRatio() != 1.0
+        || window->devicePixelRatio() != 1.0)
+        return false;
+    // The copy is drawImage's own for an opaque picture of the same format,
+    // without handing rows to other threads to wait for.
+    const qsizetype bytes = 4;
+    for (const QRect& r : region) {
+        const QRect part = r.intersected(picture.rect());
+        const QRect to = part.translated(offset).intersected(window->rect());
+        if (to.isEmpty())
+            continue;
+        const QRect from = to.translated(-offset);
+        uchar* bits = window->bits();
+        for (int y = 0; y < to.height(); ++y)
+            std::memcpy(bits + qsizetype(to.y() + y) * window->bytesPerLine() + to.x() * bytes,
+                        picture.constScanLine(from.y() + y) + from.x() * bytes, size_t(to.width() * bytes));
+    }
+    return true;
+}
+
+bool TerminalView::paintAhead()
+{
+    if (m_ahead) {
+        m_aheadAgain = true;
+        return true;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QWindow* shownIn = window()->windowHandle();
+    if (!m_session || !isVisible() || !shownIn || !shownIn->isExposed() || m_hasSelection || m_shownSelection
+        || m_scroll != 0 || width() <= 0 || height() <= 0 || ratio != std::round(ratio))
+        return false;
+    std::shared_ptr<Ahead> ahead = m_spare ? std::exchange(m_spare, nullptr) : std::make_shared<Ahead>();
+    m_session->screen().copyScreen(ahead->screen);
+    ahead->frame = paintFrame();
+    ahead->frame.area = cellArea();
+    ahead->frame.exposedWhole = true;
+    const QSize pixels(int(std::ceil(ahead->frame.area.width() * ratio)), int(std::ceil(height() * ratio)));
+    if (ahead->image.size() != pixels || ahead->image.format() != m_windowFormat)
+        ahead->image = QImage(pixels, m_windowFormat);
+    if (ahead->image.isNull())
+        return false; // no room for it: painted here as before
+    ahead->image.setDevicePixelRatio(ratio);
+    m_ahead = ahead;
+    m_aheadAgain = false;
+    Pools::start(Pools::paints(), [ahead, view = QPointer<TerminalView>(this)]() mutable {
+        TerminalPainter::paintAhead(ahead->image, ahead->screen, ahead->frame);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [ahead = std::move(ahead), view = std::move(view)] {
+                    if (view)
+                        view->aheadDone(ahead);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    return true;
+}
+
+void TerminalView::aheadDone(const std::shared_ptr<Ahead>& ahead)
+{
+    if (ahead != m_ahead)
+        return;
+    m_ahead.reset();
+    const bool again = std::exchange(m_aheadAgain, false);
+    const TerminalPainter::Frame now = paintFrame();
+    const TerminalPainter::Frame& then = ahead->frame;
+    // Painted for the view as it still is, and not older than what a paint
+    // since showed.
+    const bool fits = m_session && !m_hasSelection && m_scroll == 0 && now.textWidth == then.textWidth
+                      && now.height == then.height && now.focused == then.focused && now.running == then.running
+                      && ahead->image.devicePixelRatio() == devicePixelRatioF();
+    const bool current = ahead->screen.generation() >= m_paintedGeneration;
+    if (fits && current) {
+        m_placing = ahead;
+        repaint(cellArea());
+        m_placing.reset();
+    }
+    m_spare = ahead;
+    if (!fits)
+        update(cellArea());
+    else if (again || !current)
+        updateChanged();
 }
 
 void TerminalView::resizeEvent(QResizeEvent* e)

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -82,6 +84,8 @@ public:
     void pasteText(const QString& text);
 
     static const QColor& background();
+    // Paints that put a picture painted ahead in place (see updateChanged).
+    int picturesPlaced() const { return m_picturesPlaced; }
 
 signals:
     // A repaint was made for new output (once per coalesced batch).
@@ -116,12 +120,30 @@ private:
         auto operator<=>(const Pos&) const = default;
     };
 
+    // A picture of the live screen painted on the paint pool.
+    struct Ahead;
+
     void outputArrived();
     void flushRepaint();
     // Asks for a repaint of the rows that look different from what the
-    // last paints left on screen (all of them after a scroll).
+    // last paints left on screen (all of them after a scroll). When many
+    // rows changed, the live screen is painted ahead on the paint pool and
+    // put in place once ready (aheadDone), so the GUI thread never paints a
+    // screen of new output itself.
     void updateChanged();
+    // Starts painting the live screen ahead (or asks for it again after
+    // the one under way); false when it cannot be painted so: a selection,
+    // the scroll-back shown, hidden, a pixel ratio that is not whole.
+    bool paintAhead();
+    void aheadDone(const std::shared_ptr<Ahead>& ahead);
+    // Copies `picture` into the window's own image where `p` paints right
+    // on it in the picture's format; false otherwise (drawn then).
+    bool placeInWindow(QPainter& p, const QImage& picture, const QRegion& region);
+    // What a paint of the whole view needs but the area.
+    TerminalPainter::Frame paintFrame() const;
     QRect rowRect(int row) const;
+    // Where the cells are: the view but the scroll bar.
+    QRect cellArea() const;
     void fitGrid();
     void syncScrollBar();
     Pos posAt(const QPointF& point) const;
@@ -156,4 +178,12 @@ private:
     bool m_shownSelection = false;
     QPoint m_shownCursor{-1, -1};
     bool m_shownCursorOn = false;
+    uint64_t m_paintedGeneration = 0; // of the screen the last paint showed
+    std::shared_ptr<Ahead> m_ahead;   // being painted
+    bool m_aheadAgain = false;        // the screen changed again meanwhile
+    std::shared_ptr<Ahead> m_placing; // put in place by the paint under way
+    std::shared_ptr<Ahead> m_spare;   // buffers for the next one
+    // The format of the window's image, which pictures painted ahead take.
+    QImage::Format m_windowFormat = QImage::Format_RGB32;
+    int m_picturesPlaced = 0;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QPainter>
+#include <QTransform>
 
 namespace {
 
@@ -17,14 +18,18 @@ void blur(QImage& image, int radius)
         return;
     const int w = image.width();
     const int h = image.height();
+    // The pixels are reached through one pointer: scanLine() checks for a
+    // shared copy on every call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     std::vector<QRgb> line(std::size_t(std::max(w, h)));
     auto pass = [&](bool horizontal) {
         const int n = horizontal ? w : h;
         const int count = horizontal ? h : w;
         for (int k = 0; k < count; ++k) {
             auto at = [&](int i) -> QRgb& {
-                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(k))[i]
-                                  : reinterpret_cast<QRgb*>(image.scanLine(i))[k];
+                return horizontal ? reinterpret_cast<QRgb*>(bits + k * stride)[i]
+                                  : reinterpret_cast<QRgb*>(bits + i * stride)[k];
             };
             for (int i = 0; i < n; ++i)
                 line[std::size_t(i)] = at(i);
@@ -49,6 +54,60 @@ void blur(QImage& image, int radius)
         pass(false);
     }
 }
+
+// The blurred shadows drawn last, by everything that makes them: a button
+// painted again (each selection paints the detail's buttons anew) takes its
+// shadow from here instead of blurring it again.
+struct ShadowKey
+{
+    QSize size;
+    qreal dpr;
+    QTransform transform;
+    QRectF shape;
+    qreal cornerRadius;
+    quint64 colour;
+    int blurRadius;
+    // Exact: Qt compares rectangles and transforms within a tolerance.
+    bool operator==(const ShadowKey& o) const
+    {
+        const QTransform& t = transform;
+        const QTransform& u = o.transform;
+        return size == o.size && dpr == o.dpr && t.m11() == u.m11() && t.m12() == u.m12() && t.m13() == u.m13()
+               && t.m21() == u.m21() && t.m22() == u.m22() && t.m23() == u.m23() && t.m31() == u.m31()
+               && t.m32() == u.m32() && t.m33() == u.m33() && shape.x() == o.shape.x() && shape.y() == o.shape.y()
+               && shape.width() == o.shape.width() && shape.height() == o.shape.height()
+               && cornerRadius == o.cornerRadius && colour == o.colour && blurRadius == o.blurRadius;
+    }
+};
+
+class ShadowCache
+{
+public:
+    const QImage* find(const ShadowKey& key) const
+    {
+        for (const Entry& e : m_entries)
+            if (e.key == key)
+                return &e.image;
+        return nullptr;
+    }
+    void keep(const ShadowKey& key, const QImage& image)
+    {
+        if (m_entries.size() < capacity)
+            m_entries.push_back({key, image});
+        else
+            m_entries[m_next++ % capacity] = {key, image};
+    }
+
+private:
+    static constexpr std::size_t capacity = 12;
+    struct Entry
+    {
+        ShadowKey key;
+        QImage image;
+    };
+    std::vector<Entry> m_entries;
+    std::size_t m_next = 0;
+};
 
 } // namespace
 
@@ -82,18 +141,32 @@ void ButtonPaint::shadow(QPainter& p, const QRectF& shape, qreal cornerRadius, c
         return;
     const QRect bounds = p.viewport();
     const qreal dpr = p.device()->devicePixelRatioF();
-    QImage image(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        ip.setTransform(p.transform());
-        ip.setPen(Qt::NoPen);
-        ip.setBrush(colour);
-        ip.drawPath(rounded(shape.translated(0, dy), cornerRadius));
+    const ShadowKey key{bounds.size(),
+                        dpr,
+                        p.transform(),
+                        shape.translated(0, dy),
+                        cornerRadius,
+                        quint64(colour.rgba64()),
+                        std::max(1, int(radius * dpr / 2))};
+    thread_local ShadowCache cache;
+    QImage image;
+    if (const QImage* kept = cache.find(key)) {
+        image = *kept;
+    } else {
+        image = QImage(bounds.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            ip.setTransform(key.transform);
+            ip.setPen(Qt::NoPen);
+            ip.setBrush(colour);
+            ip.drawPath(rounded(key.shape, cornerRadius));
+        }
+        blur(image, key.blurRadius);
+        cache.keep(key, image);
     }
-    blur(image, std::max(1, int(radius * dpr / 2)));
     p.save();
     p.resetTransform();
     p.drawImage(QPointF(0, 0), image);

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed application offscreen with its real store: notices, scenes,
 // menus, the tray icon and the appearance.
+#include <cstdio>
+#include <functional>
+
+#include <unistd.h>
+
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -53,6 +59,7 @@ protected:
         app = std::make_unique<QuorvantelApp>();
         ASSERT_TRUE(waitFor([&] { return !app->store().loading(); }, 120000));
     }
+    void followTheDesktopPortal();
     Store& store() { return app->store(); }
     SessionWindow* main() { return app->scenes().mainWindow(); }
 
@@ -280,7 +287,8 @@ void announce(QDBusConnection& bus, uint scheme)
     bus.send(signal);
 }
 
-TEST_F(AppShell, SystemFollowsTheDesktopPortal)
+// The desktop portal's colour scheme, followed while the program runs.
+void AppShell::followTheDesktopPortal()
 {
     QProcess bus;
     bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
@@ -323,6 +331,34 @@ TEST_F(AppShell, SystemFollowsTheDesktopPortal)
     QDBusConnection::disconnectFromBus(u"portal"_s);
     bus.kill();
     bus.waitForFinished();
+}
+
+// Runs `body` in a death test's child and ends the process: status 0 when no
+// check failed, else 1 with the failures on standard error, which the parent
+// prints (the child's own reports are not shown).
+[[noreturn]] void exitWithTheFailuresOf(const std::function<void()>& body)
+{
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        body();
+    }
+    for (int i = 0; i < failures.size(); ++i) {
+        const ::testing::TestPartResult& r = failures.GetTestPartResult(i);
+        std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+    }
+    std::fflush(nullptr);
+    ::_exit(failures.size() == 0 ? 0 : 1);
+}
+
+// Qt connects to the session bus once per process, at first use, and the
+// appearance follows the desktop portal on that connection: the case runs
+// in a process of its own, so the connection meets the bus it starts.
+TEST_F(AppShell, SystemFollowsTheDesktopPortal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithTheFailuresOf([this] { followTheDesktopPortal(); }), ::testing::ExitedWithCode(0), "");
 }
 
 // A terminal in the main window that runs a command, as a resumed

@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedLayout>
@@ -476,6 +478,40 @@ TEST_F(SessionDetailTest, StatusPicker)
 
 // Typing in "Notas" and "Siguiente paso" writes each keystroke; a rescan
 // during typing keeps text, cursor and focus; the pin flips at once.
+// The organisation page shows the scroll bars its size needs from the
+// frame it is first shown in, narrow or wide, with few prompts or many, and
+// after a resize, before any turn of the event loop.
+TEST_F(SessionDetailTest, TheOrganisationPageHasItsScrollBarsFromItsFirstFrame)
+{
+    struct Case
+    {
+        int prompts;
+        QSize size;
+        bool tall;
+    };
+    const Case cases[] = {{3, {900, 900}, false}, {300, {900, 640}, true}, {300, {420, 640}, true}};
+    for (const Case& c : cases) {
+        SessionInfo s = bare(u"s-bars"_s);
+        for (int i = 0; i < c.prompts; ++i)
+            s.prompts << u"Revisa el módulo %1 y corrige la prueba que falla al arrancar"_s.arg(i);
+        QWidget window;
+        window.resize(c.size);
+        window.show();
+        auto* detail = new SessionDetail(*store, s, &window);
+        detail->setGeometry(window.rect());
+        detail->show();
+        auto* page = qobject_cast<QScrollArea*>(detail->organisation()->parentWidget()->parentWidget());
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisibleTo(page)) << c.prompts << " " << c.size.width();
+        EXPECT_EQ(page->verticalScrollBar()->isVisibleTo(page), c.tall) << c.prompts << " " << c.size.width();
+        EXPECT_EQ(page->widget()->width(), page->viewport()->width());
+        window.resize(c.size.width() + 200, c.size.height());
+        detail->setGeometry(window.rect());
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisibleTo(page));
+        EXPECT_EQ(page->widget()->width(), page->viewport()->width());
+    }
+}
+
 TEST_F(SessionDetailTest, TypingIsSavedAndSurvivesARescan)
 {
     writeClaudeLog(u"s-notes"_s,

@@ -83,6 +83,9 @@ TEST_F(ContentViewTest, TheDetailFollowsTheSelectionAndADeletedSessionShowsThePl
     c->setSelection(u"s1"_s);
     EXPECT_EQ(c->shownDetail().kind, ContentRules::Detail::Kind::session);
     EXPECT_EQ(built, 1);
+    // Shown at once, at its place, so the frame asked for paints it whole.
+    EXPECT_TRUE(c->detailView()->isVisible());
+    EXPECT_EQ(c->detailView()->geometry(), c->detailView()->parentWidget()->contentsRect());
     // A rescan that keeps the session updates the detail in place.
     list({session(u"s1"_s, Source::claude, Sandbox::current().root(), u"hola otra vez"_s)});
     QApplication::processEvents();

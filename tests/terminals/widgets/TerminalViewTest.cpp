@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,6 +93,32 @@ TEST(TerminalView, RepaintsAreCoalescedDuringAFlood)
     QTest::qWait(60);
     EXPECT_GE(repaints.count(), 1);
     EXPECT_LT(repaints.count(), changes.count());
+}
+
+// A screen of new output is painted on the paint pool and put in the
+// window as it is: the window shows what a paint of the view gives.
+TEST(TerminalView, ScreensPaintedAheadAreThePlainPicture)
+{
+    Shown t(QStringLiteral("stty -echo; sleep 600"));
+    ASSERT_TRUE(t.busy());
+    QByteArray out = "\x1b[H\x1b[2J";
+    for (int r = 0; r < 20; ++r)
+        out += "\x1b[" + QByteArray::number(31 + r % 7) + "mfila " + QByteArray::number(r)
+               + "\x1b[0m \x1b[1;4mnegrita\x1b[0m \x1b[3mcursiva\x1b[0m \x1b[48;5;" + QByteArray::number(r * 11)
+               + "mfondo\x1b[0m \xe6\xbc\xa2\xe5\xad\x97 e\xcc\x81 \xc3\xb1"
+                 "and\xc3\xba\r\n";
+    const int before = t.view->picturesPlaced();
+    t.session.feed(out + "FIN");
+    ASSERT_TRUE(shows(t.session, QStringLiteral("FIN")));
+    ASSERT_TRUE(waitFor([&] { return t.view->picturesPlaced() > before; }));
+    auto* window = static_cast<QImage*>(t.window.backingStore()->paintDevice());
+    ASSERT_EQ(t.window.backingStore()->paintDevice()->devType(), int(QInternal::Image));
+    // Once the paints asked for are done, the window holds the view's picture.
+    const QRect cells(0, 0, t.view->width() - t.view->findChild<QScrollBar*>()->width(), t.view->height());
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return window->copy(cells) == t.view->grab(cells).toImage().convertToFormat(window->format());
+    }));
 }
 
 TEST(TerminalView, KeysReachTheProgramEncoded)
