@@ -38,6 +38,7 @@ constexpr int kCapMs = 40;  // ...but no later than this after the first
 constexpr int kWheelLines = 3;
 // A change of this many rows or more is painted ahead on the paint pool.
 constexpr int kAheadRows = 4;
+constexpr int kSpareKeptMs = 1000;
 
 using Screen = TerminalScreen;
 
@@ -132,6 +133,10 @@ TerminalView::TerminalView(TerminalSession* session) : m_session(session)
     m_cap.setInterval(kCapMs);
     connect(&m_idle, &QTimer::timeout, this, &TerminalView::flushRepaint);
     connect(&m_cap, &QTimer::timeout, this, &TerminalView::flushRepaint);
+    // A picture's buffers (the size of the view) go a while after the last.
+    m_spareKept.setSingleShot(true);
+    m_spareKept.setInterval(kSpareKeptMs);
+    connect(&m_spareKept, &QTimer::timeout, this, [this] { m_spare.reset(); });
     connect(session, &TerminalSession::screenChanged, this, &TerminalView::outputArrived);
     // A bell while the user looks elsewhere asks for attention.
     connect(session, &TerminalSession::bellRang, this, [this] {
@@ -464,6 +469,7 @@ void TerminalView::aheadDone(const std::shared_ptr<Ahead>& ahead)
         m_placing.reset();
     }
     m_spare = ahead;
+    m_spareKept.start();
     if (!fits)
         update(cellArea());
     else if (again || !current)

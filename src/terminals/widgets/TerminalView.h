@@ -182,7 +182,8 @@ private:
     std::shared_ptr<Ahead> m_ahead;   // being painted
     bool m_aheadAgain = false;        // the screen changed again meanwhile
     std::shared_ptr<Ahead> m_placing; // put in place by the paint under way
-    std::shared_ptr<Ahead> m_spare;   // buffers for the next one
+    std::shared_ptr<Ahead> m_spare;   // buffers for the next one, kept while output comes
+    QTimer m_spareKept;
     // The format of the window's image, which pictures painted ahead take.
     QImage::Format m_windowFormat = QImage::Format_RGB32;
     int m_picturesPlaced = 0;

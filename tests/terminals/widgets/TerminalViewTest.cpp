@@ -108,9 +108,16 @@ TEST(TerminalView, ScreensPaintedAheadAreThePlainPicture)
                + "mfondo\x1b[0m \xe6\xbc\xa2\xe5\xad\x97 e\xcc\x81 \xc3\xb1"
                  "and\xc3\xba\r\n";
     const int before = t.view->picturesPlaced();
-    t.session.feed(out + "FIN");
-    ASSERT_TRUE(shows(t.session, QStringLiteral("FIN")));
-    ASSERT_TRUE(waitFor([&] { return t.view->picturesPlaced() > before; }));
+    // (a picture painted for the view as it was is dropped when the view
+    // changed meanwhile, the keyboard arriving late, say: the screen is
+    // printed again then)
+    bool placed = false;
+    for (int k = 0; k < 5 && !placed; ++k) {
+        t.session.feed(out + "FIN" + QByteArray::number(k));
+        ASSERT_TRUE(shows(t.session, QStringLiteral("FIN%1").arg(k)));
+        placed = waitFor([&] { return t.view->picturesPlaced() > before; }, 5000);
+    }
+    ASSERT_TRUE(placed);
     auto* window = static_cast<QImage*>(t.window.backingStore()->paintDevice());
     ASSERT_EQ(t.window.backingStore()->paintDevice()->devType(), int(QInternal::Image));
     // Once the paints asked for are done, the window holds the view's picture.
