@@ -33,12 +33,12 @@ run_pkgs=(fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-micro
 # windows back); clang-format for the format check; jq as the JSON anchor of
 # the developer-tools benchmark; certificates for npm; for the journeys over
 # the whole program the accessibility bus, Debian's Python with its AT-SPI
-# bindings and xdotool to press keys through XTest; the X client library of
-# the window benchmark.
+# bindings, xdotool to press keys through XTest and xkbcomp for their keymap;
+# the X client library of the window benchmark.
 test_pkgs=(libgtest-dev libgmock-dev
   ca-certificates desktop-file-utils jq systemd tmux vim-nox zip
   clang clang-format libclang-rt-14-dev
-  dbus dbus-daemon gnome-keyring libglib2.0-bin x11-utils xauth xvfb
+  dbus dbus-daemon gnome-keyring libglib2.0-bin x11-utils x11-xkb-utils xauth xvfb
   at-spi2-core python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 xdotool libxcb1-dev)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")

@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_FOLDED_AVX2 1
+#endif
 
 namespace {
 
@@ -180,17 +184,97 @@ struct SpecialLanes
     }
 };
 
+#ifdef QV_FOLDED_AVX2
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The first block of thirty-two units from `i` on that is not all ASCII
+// (or that does not fit before `to`), on processors that have AVX2.
+__attribute__((target("avx2"))) qsizetype skipAscii(const char16_t* s, qsizetype i, qsizetype to)
+{
+    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
+    for (; i + 32 <= to; i += 32) {
+        const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 16)));
+        if (!_mm256_testz_si256(v, nonAscii))
+            break;
+    }
+    return i;
+}
+#endif
+
 // Whether [from, to) holds a unit that makes the text one to lower-case
 // whole.
 bool holdsSpecial(const char16_t* s, qsizetype from, qsizetype to, const Table& t, const SpecialLanes& sl)
 {
     qsizetype i = from;
-    for (; i + 16 <= to; i += 16) {
+#ifdef QV_FOLDED_AVX2
+    const bool wide = hasAvx2();
+#endif
+    for (;;) {
+#ifdef QV_FOLDED_AVX2
+        // Plain ASCII holds none: passed over many units at a time.
+        if (wide)
+            i = skipAscii(s, i, to);
+#endif
+        if (i + 16 > to)
+            break;
         if (sl.any(load(s + i), load(s + i + 8)) && anySpecial(s, i, i + 16, t))
             return true;
+        i += 16;
     }
     return anySpecial(s, i, to, t);
 }
+#endif
+
+// Where a unit lower-cases to an ASCII letter exactly when it is that
+// letter with the 0x20 bit set: the bit to set before comparing.
+inline short asciiLowerBit(char16_t c)
+{
+    return short(c >= u'a' && c <= u'z' ? 0x20 : 0);
+}
+
+#ifdef QV_FOLDED_AVX2
+// The plain-ASCII case of indexIn thirty-two positions at a time, on
+// processors that have AVX2: from `i` on, while the positions and the units
+// their last characters fall on are all ASCII. Returns where the word
+// matches (the block from `i` is the last one looked at) or -1, with `i` at
+// the first block that is not all ASCII or that does not fit before `end`.
+__attribute__((target("avx2"))) qsizetype asciiRun(const char16_t* s, qsizetype& i, qsizetype end, const char16_t* w,
+                                                   qsizetype m, const Table& t)
+{
+#define QV_LOAD256(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+    const __m256i firstUnit = _mm256_set1_epi16(short(w[0])), firstBit = _mm256_set1_epi16(asciiLowerBit(w[0]));
+    const __m256i lastUnit = _mm256_set1_epi16(short(w[m - 1])), lastBit = _mm256_set1_epi16(asciiLowerBit(w[m - 1]));
+    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
+    for (; i + 32 <= end; i += 32) {
+        const __m256i a0 = QV_LOAD256(s + i), a1 = QV_LOAD256(s + i + 16);
+        const __m256i b0 = QV_LOAD256(s + i + m - 1), b1 = QV_LOAD256(s + i + m + 15);
+        const __m256i high =
+            _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(b0, b1)), nonAscii);
+        if (!_mm256_testz_si256(high, high))
+            return -1;
+        const __m256i hit0 = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(a0, firstBit), firstUnit),
+                                              _mm256_cmpeq_epi16(_mm256_or_si256(b0, lastBit), lastUnit));
+        const __m256i hit1 = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(a1, firstBit), firstUnit),
+                                              _mm256_cmpeq_epi16(_mm256_or_si256(b1, lastBit), lastUnit));
+        // Packing works within each half: the quarters are put back in
+        // position order.
+        const __m256i hits = _mm256_permute4x64_epi64(_mm256_packs_epi16(hit0, hit1), 0xD8);
+        unsigned mask = unsigned(_mm256_movemask_epi8(hits));
+        while (mask) {
+            const qsizetype at = i + qsizetype(__builtin_ctz(mask));
+            if (matchesAt(s + at, w, m, t))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    return -1;
+}
+#undef QV_LOAD256
 #endif
 
 } // namespace
@@ -265,11 +349,24 @@ qsizetype indexIn(QStringView text, const Word& word, qsizetype from)
     // are all ASCII, a unit lower-cases to an ASCII letter exactly when it
     // is that letter with the 0x20 bit set, and to nothing else that is
     // not itself: one test per character instead of one per form.
-    const auto asciiLower = [](char16_t c) { return short(c >= u'a' && c <= u'z' ? 0x20 : 0); };
-    const __m128i firstUnit = _mm_set1_epi16(short(w[0])), firstBit = _mm_set1_epi16(asciiLower(w[0]));
-    const __m128i lastUnit = _mm_set1_epi16(short(w[m - 1])), lastBit = _mm_set1_epi16(asciiLower(w[m - 1]));
+    const __m128i firstUnit = _mm_set1_epi16(short(w[0])), firstBit = _mm_set1_epi16(asciiLowerBit(w[0]));
+    const __m128i lastUnit = _mm_set1_epi16(short(w[m - 1])), lastBit = _mm_set1_epi16(asciiLowerBit(w[m - 1]));
     const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+#ifdef QV_FOLDED_AVX2
+    const bool wide = hasAvx2();
+#endif
     for (; i + 16 <= last + 1; i += 16) {
+#ifdef QV_FOLDED_AVX2
+        // Runs of plain ASCII go twice as fast; a block that is not one
+        // is taken below, sixteen positions at a time.
+        if (wide) {
+            const qsizetype at = asciiRun(s, i, last + 1, w, m, t);
+            if (at >= 0)
+                return restHoldsSpecial(i + 32) ? lowerWhole(text, word) : at;
+            if (i + 16 > last + 1)
+                break;
+        }
+#endif
         const __m128i a0 = load(s + i), a1 = load(s + i + 8);
         const __m128i b0 = load(s + i + m - 1), b1 = load(s + i + m + 7);
         __m128i hit0, hit1;

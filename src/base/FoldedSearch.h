@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
+
 #include <QString>
 #include <QStringView>
 
@@ -56,6 +58,17 @@ qsizetype indexIn(QStringView text, const Word& word, qsizetype from = 0);
 inline bool contains(QStringView text, const Word& word)
 {
     return indexIn(text, word) >= 0;
+}
+
+// Asks for the start of `text` (its first few kilobytes) to be brought
+// into the cache, so that searching it next, after another text, does not
+// wait for memory.
+inline void prefetch(QStringView text)
+{
+    const char* p = reinterpret_cast<const char*>(text.utf16());
+    const qsizetype bytes = std::min<qsizetype>(text.size() * 2, 4096);
+    for (qsizetype at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
 }
 
 // Whether lower-casing `text` one code unit at a time gives what

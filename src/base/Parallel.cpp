@@ -33,15 +33,18 @@ struct Loop
     std::atomic<qsizetype> next{0};
     std::mutex lock;
     std::condition_variable allDone;
-    qsizetype done = 0;
+    // Counted without the lock (a loop of many short parts would queue on
+    // it); the last part takes it only to wake the caller.
+    std::atomic<qsizetype> done{0};
 
     void work()
     {
         for (qsizetype i = next++; i < n; i = next++) {
             (*body)(i);
-            std::lock_guard<std::mutex> guard(lock);
-            if (++done == n)
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
+                std::lock_guard<std::mutex> guard(lock);
                 allDone.notify_all();
+            }
         }
     }
 };
@@ -71,5 +74,5 @@ void Parallel::forEach(qsizetype n, const std::function<void(qsizetype i)>& body
     }
     loop->work();
     std::unique_lock<std::mutex> guard(loop->lock);
-    loop->allDone.wait(guard, [&loop] { return loop->done == loop->n; });
+    loop->allDone.wait(guard, [&loop] { return loop->done.load(std::memory_order_acquire) == loop->n; });
 }

@@ -73,6 +73,121 @@ void SidebarIndex::count(const Entry& e, int delta)
         m_counts[f] += delta;
 }
 
+// Most sessions differ only by project in what they count under: the
+// sessions without tags that count alike share one list of filters and are
+// counted together once the count is complete, so 10,000 sessions make a
+// few hundred lists, not one each.
+struct SidebarIndex::Counting
+{
+    struct Shape
+    {
+        QList<Filter> counted;
+        int sessions = 0;
+    };
+    // What the count is made from: shallow copies that tell whether the
+    // store still holds the same list and organisation data.
+    QList<SessionInfo> sessions;
+    OrgMap org;
+    QDateTime now;
+    qsizetype next = 0;                                    // the first session not counted yet
+    QHash<std::pair<quint32, QString>, qsizetype> shapeOf; // kept fixed filters (bits), project -> place + 1
+    QList<Shape> shapes;
+};
+
+void SidebarIndex::startCount(Store& store, const QDateTime& now)
+{
+    // A count given up may hold the last copies of an older list.
+    Pools::release(std::exchange(m_counting, std::make_shared<Counting>()));
+    m_counting->sessions = store.sessions();
+    m_counting->org = store.org();
+    m_counting->now = now;
+    m_owned = store.smartOwned();
+    m_entries.clear();
+    m_counts.clear();
+    m_projects.clear();
+    m_expiry = std::numeric_limits<qint64>::max();
+    for (const Filter& f : fixedFilters())
+        m_counts.insert(f, 0);
+    m_entries.reserve(store.sessions().size());
+}
+
+bool SidebarIndex::countComplete(Store& store, const QDateTime& now) const
+{
+    return m_counting && m_counting->next == m_counting->sessions.size()
+           && m_counting->sessions.isSharedWith(store.sessions()) && m_counting->org.isSharedWith(store.org())
+           && m_owned == store.smartOwned() && now.toMSecsSinceEpoch() < m_expiry;
+}
+
+void SidebarIndex::countTo(Store& store, qsizetype end)
+{
+    // Each row's count applies the list's own rule; projects and tags are
+    // counted by their value.
+    Counting& c = *m_counting;
+    const QList<Filter>& fixed = fixedFilters();
+    const Org none;
+    const qsizetype last = std::min(end, c.sessions.size());
+    for (; c.next < last; ++c.next) {
+        // Read through the const list: a non-const access would detach the
+        // copy from the store's list (and copy 10,000 records).
+        const SessionInfo& s = std::as_const(c.sessions)[c.next];
+        // An id listed twice counts by its first record.
+        const qsizetype held = m_entries.size();
+        Entry& e = m_entries[s.id];
+        if (m_entries.size() == held)
+            continue;
+        const auto it = c.org.constFind(s.id);
+        const Org& org = it == c.org.cend() ? none : *it;
+        e.project = s.projectName();
+        e.key = {org.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()};
+        noteExpiry(s, org, c.now);
+        ++m_projects[e.project];
+        if (m_owned.contains(s.id))
+            continue;
+        if (!org.tags.isEmpty()) {
+            e = entryFor(store, s, c.now, nullptr);
+            count(e, 1);
+            continue;
+        }
+        quint32 kept = 0;
+        for (qsizetype f = 0; f < fixed.size(); ++f)
+            kept |= SessionList::keeps(fixed[f], s, org, c.now) ? quint32(1) << f : 0;
+        qsizetype& at = c.shapeOf[std::pair{kept, e.project}];
+        if (at == 0) {
+            Counting::Shape shape;
+            for (qsizetype f = 0; f < fixed.size(); ++f)
+                if (kept & (quint32(1) << f))
+                    shape.counted << fixed[f];
+            shape.counted << Filter::ofProject(e.project);
+            c.shapes << std::move(shape);
+            at = c.shapes.size();
+        }
+        Counting::Shape& shape = c.shapes[at - 1];
+        e.counted = shape.counted;
+        ++shape.sessions;
+    }
+    if (c.next < c.sessions.size())
+        return;
+    for (const Counting::Shape& shape : std::as_const(c.shapes))
+        for (const Filter& f : shape.counted)
+            m_counts[f] += shape.sessions;
+    c.shapes.clear();
+    c.shapeOf.clear();
+}
+
+bool SidebarIndex::countPart(Store& store, qsizetype sessions, const QDateTime& now)
+{
+    if (m_built || countComplete(store, now))
+        return true;
+    const bool current = m_counting && m_counting->next < m_counting->sessions.size()
+                         && m_counting->sessions.isSharedWith(store.sessions())
+                         && m_counting->org.isSharedWith(store.org()) && m_owned == store.smartOwned();
+    if (!current) {
+        startCount(store, now);
+    }
+    countTo(store, m_counting->next + std::max<qsizetype>(1, sessions));
+    return m_counting->next == m_counting->sessions.size();
+}
+
 void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& query, const QDateTime& now)
 {
     // The list of the same filter without a query is set aside: a query
@@ -92,69 +207,13 @@ void SidebarIndex::rebuild(Store& store, const Filter& filter, const QString& qu
     m_pieces = SessionList::queryPieces(query);
     if (!m_built) {
         // The counts do not depend on the filter or the query: they are
-        // made again only when the index was let go.
-        m_owned = store.smartOwned();
-        m_entries.clear();
-        m_counts.clear();
-        m_projects.clear();
-        m_expiry = std::numeric_limits<qint64>::max();
-        for (const Filter& f : fixedFilters())
-            m_counts.insert(f, 0);
-        // Each row's count applies the list's own rule; projects and tags
-        // are counted by their value.
-        m_entries.reserve(store.sessions().size());
-        // Most sessions differ only by project in what they count under:
-        // the sessions without tags that count alike share one list of
-        // filters and are counted together at the end, so 10,000 sessions
-        // make a few hundred lists, not one each.
-        struct Shape
-        {
-            QList<Filter> counted;
-            int sessions = 0;
-        };
-        QHash<std::pair<quint32, QString>, qsizetype> shapeOf; // kept fixed filters (bits), project
-        QList<Shape> shapes;
-        const QList<Filter>& fixed = fixedFilters();
-        const Org none;
-        for (const SessionInfo& s : store.sessions()) {
-            // An id listed twice counts by its first record.
-            const qsizetype held = m_entries.size();
-            Entry& e = m_entries[s.id];
-            if (m_entries.size() == held)
-                continue;
-            const auto it = store.org().constFind(s.id);
-            const Org& org = it == store.org().cend() ? none : *it;
-            e.project = s.projectName();
-            e.key = {org.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()};
-            noteExpiry(s, org, now);
-            ++m_projects[e.project];
-            if (m_owned.contains(s.id))
-                continue;
-            if (!org.tags.isEmpty()) {
-                e = entryFor(store, s, now, nullptr);
-                count(e, 1);
-                continue;
-            }
-            quint32 kept = 0;
-            for (qsizetype f = 0; f < fixed.size(); ++f)
-                kept |= SessionList::keeps(fixed[f], s, org, now) ? quint32(1) << f : 0;
-            qsizetype& at = shapeOf[std::pair{kept, e.project}];
-            if (at == 0) {
-                Shape shape;
-                for (qsizetype f = 0; f < fixed.size(); ++f)
-                    if (kept & (quint32(1) << f))
-                        shape.counted << fixed[f];
-                shape.counted << Filter::ofProject(e.project);
-                shapes << std::move(shape);
-                at = shapes.size(); // one past its place: 0 is a new shape
-            }
-            Shape& shape = shapes[at - 1];
-            e.counted = shape.counted;
-            ++shape.sessions;
+        // made again only when the index was let go. A count made in parts
+        // is taken as it is when it is complete and still the store's.
+        if (!countComplete(store, now)) {
+            startCount(store, now);
+            countTo(store, store.sessions().size());
         }
-        for (const Shape& shape : std::as_const(shapes))
-            for (const Filter& f : shape.counted)
-                m_counts[f] += shape.sessions;
+        Pools::release(std::exchange(m_counting, {}));
     }
     m_built = true;
     if (m_baseKept) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 
 #include <QDateTime>
 #include <QHash>
@@ -48,6 +49,13 @@ public:
                const QDateTime& now = QDateTime::currentDateTimeUtc());
     // Forgets everything: the next use rebuilds.
     void invalidate() { m_built = false; }
+    // The counts of an index to be rebuilt, made in parts beforehand: each
+    // call counts up to `sessions` more sessions of the store's list and
+    // says whether the count is complete. The next rebuild takes a complete
+    // count as it is while the store's list, organisation data and smart
+    // sessions are those it was made from; else it, or the next part,
+    // counts from the start.
+    bool countPart(Store& store, qsizetype sessions, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
     bool built() const { return m_built; }
     bool builtFor(const Filter& filter, const QString& query) const
@@ -94,6 +102,10 @@ private:
     int rowOf(const QString& id, const Key& key) const;
     int insertionRow(const Key& key) const;
     void drop(const QString& id, QList<Edit>* edits);
+    struct Counting;
+    void startCount(Store& store, const QDateTime& now);
+    void countTo(Store& store, qsizetype end);
+    bool countComplete(Store& store, const QDateTime& now) const;
     void add(Store& store, const SessionInfo& session, const QDateTime& now, QList<Edit>* edits);
 
     bool m_built = false;
@@ -116,4 +128,6 @@ private:
     QHash<QString, int> m_projects;
     // The first moment a session's status by its age changes.
     qint64 m_expiry = std::numeric_limits<qint64>::max();
+    // The count being made (countPart), until a rebuild takes it.
+    std::shared_ptr<Counting> m_counting;
 };

@@ -76,9 +76,14 @@ struct Parts
         for (const QString& t : tags)
             if (f(t))
                 return true;
-        for (const QString& p : prompts)
-            if (f(p))
+        // A session's prompts are read one after another: the next one is
+        // on its way from memory while one is searched.
+        for (qsizetype k = 0; k < prompts.size(); ++k) {
+            if (k + 1 < prompts.size())
+                FoldedSearch::prefetch(prompts.at(k + 1));
+            if (f(prompts.at(k)))
                 return true;
+        }
         return false;
     }
 
@@ -129,6 +134,8 @@ struct Parts
     {
         const qsizetype n = count();
         for (qsizetype k = std::max<qsizetype>(0, from.part); k < n; ++k) {
+            if (k + 1 < n)
+                FoldedSearch::prefetch(part(k + 1));
             const qsizetype at = FoldedSearch::indexIn(part(k), word, k == from.part ? from.at : 0);
             if (at >= 0)
                 return {qint32(k), qint32(at)};
@@ -318,22 +325,29 @@ bool SearchIndex::Entry::holds(const Needles& needles, Place* found) const
             known[k] = true;
         }
     }
+    // The bit set answers for every word before any text is read; its
+    // words are read without a branch between them, so that the memory
+    // they are in is asked for at once.
+    bool allInBits = true;
+    for (size_t k = 0; k < count; ++k) {
+        if (k < known.size() && known[k])
+            continue;
+        quint64 missing = 0;
+        for (const quint64 key : needles.grams[k]) {
+            const quint64 h = key >> shift;
+            missing |= ~bits[h >> 6] & (quint64(1) << (h & 63));
+        }
+        if (missing) {
+            found[k] = {};
+            allInBits = false;
+        }
+    }
+    if (!allInBits)
+        return false;
     const Parts parts = partsOf(*this);
     for (size_t k = 0; k < count; ++k) {
         if (k < known.size() && known[k])
             continue;
-        bool inBits = true;
-        for (const quint64 key : needles.grams[k]) {
-            const quint64 h = key >> shift;
-            if (!(bits[h >> 6] & (quint64(1) << (h & 63)))) {
-                inBits = false;
-                break;
-            }
-        }
-        if (!inBits) {
-            found[k] = {};
-            return false;
-        }
         // A longer form of a word found before is found no earlier.
         Place from{0, 0};
         for (const quint32 shorter : needles.startsWith[k]) {

@@ -104,4 +104,29 @@ TEST(FoldedSearchTest, RandomTextsAtEveryOffset)
             check(text, lowered.mid(from, 1 + qsizetype(rng() % 20)));
         }
     }
+
+    // Long runs of plain ASCII (searched many positions at a time), with
+    // now and then one character that is not, anywhere in them.
+    const QString ascii = QStringLiteral("aAbBkK .");
+    const QString others[] = {QStringLiteral("ñ"), QStringLiteral("K"), QStringLiteral("İ"), QStringLiteral("😀")};
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const qsizetype size = qsizetype(rng() % 240);
+        while (text.size() < size)
+            text += ascii.at(qsizetype(rng() % quint32(ascii.size())));
+        if (round % 3 == 1 && !text.isEmpty())
+            text.insert(qsizetype(rng() % quint32(text.size())), others[rng() % 4]);
+        for (int k = 0; k < 3; ++k) {
+            QString word;
+            const qsizetype length = 1 + qsizetype(rng() % 6);
+            while (word.size() < length)
+                word += ascii.at(qsizetype(rng() % quint32(ascii.size()))).toLower();
+            check(text, word);
+        }
+        const QString lowered = text.toLower();
+        if (lowered.size() > 2) {
+            const qsizetype from = qsizetype(rng() % quint32(lowered.size() - 1));
+            check(text, lowered.mid(from, 1 + qsizetype(rng() % 40)));
+        }
+    }
 }

@@ -179,6 +179,73 @@ TEST(SessionListTest, TheFirstFewAreTheWholeOrdersFirstFewTiesIncluded)
     }
 }
 
+TEST(SessionListTest, ManySessionsAtOnceAnswerAsEachDoesOnItsOwn)
+{
+    // Enough sessions that they are searched on several threads, in parts:
+    // words found early, deep in the last prompt, nowhere, not ASCII; two
+    // listed sessions with one id and one text (they share an entry) and
+    // two with one id and different texts. Before and after the entries
+    // are built, and asked again: every session's answer is the lower-cased
+    // text's, and the one it gets searched alone.
+    std::mt19937 rng(7);
+    const QStringList plain{QStringLiteral("lento"), QStringLiteral("Rápido"),  QStringLiteral("factura"),
+                            QStringLiteral("PDF"),   QStringLiteral("ventana"), QStringLiteral("prueba")};
+    const auto prompt = [&] {
+        QString p;
+        while (p.size() < 300)
+            p += plain.at(qsizetype(rng() % quint32(plain.size()))) + QLatin1Char(' ');
+        return p;
+    };
+    QList<SessionInfo> sessions;
+    OrgMap org;
+    for (int i = 0; i < 700; ++i) {
+        SessionInfo s = make(QStringLiteral("s%1").arg(i));
+        for (int k = 0; k < 40; ++k)
+            s.prompts << prompt();
+        if (i % 13 == 0)
+            s.prompts.last() += QStringLiteral(" ZAFIRO");
+        if (i % 17 == 0)
+            s.prompts[i % 40] += QStringLiteral(" Ñandú en İstanbul, Straße");
+        if (i % 50 == 0)
+            org[s.id].notes = QStringLiteral("zafiro en la nota");
+        sessions << s;
+    }
+    const SessionInfo twin = sessions.at(26), other = sessions.at(34);
+    sessions << twin;  // one id, one text
+    sessions << other; // one id, another text
+    sessions.last().prompts = {QStringLiteral("solo zafiro")};
+    const char* const queries[] = {"zafiro", "zafiro lento",           "rápido pdf",
+                                   "ñandú",  "i\u0307stanbul",         "strasse",
+                                   "straße", "nadie-tiene-esto lento", "zafiro ventana"};
+    SessionList list;
+    std::vector<const SessionInfo*> all;
+    for (const SessionInfo& s : std::as_const(sessions))
+        all.push_back(&s);
+    QStringList texts;
+    for (const SessionInfo* s : all)
+        texts << SearchIndex::searchText(*s, org.value(s->id));
+    const auto checkAll = [&](const char* stage) {
+        for (const char* q : queries) {
+            const QStringList pieces = SessionList::queryPieces(QString::fromUtf8(q));
+            const std::vector<char> got = list.matching(all, org, pieces);
+            ASSERT_EQ(got.size(), all.size());
+            for (size_t i = 0; i < all.size(); ++i) {
+                const QString& text = texts.at(qsizetype(i));
+                const bool expected =
+                    std::all_of(pieces.begin(), pieces.end(), [&](const QString& p) { return text.contains(p); });
+                ASSERT_EQ(bool(got[i]), expected) << stage << " / " << q << " / " << i;
+                if (i % 7 == 0 || i + 2 >= all.size()) {
+                    ASSERT_EQ(bool(list.matching({all[i]}, org, pieces).front()), expected) << stage << " / " << i;
+                }
+            }
+        }
+    };
+    checkAll("searched in place");
+    list.index().adopt(SearchIndex::build(list.index().missing(sessions), org));
+    checkAll("entries built ahead");
+    checkAll("entries built ahead, asked again");
+}
+
 TEST(SessionListTest, SearchLooksForEveryWordAnywhere)
 {
     SessionInfo s = make(QStringLiteral("s"));

@@ -28,6 +28,9 @@ namespace {
 
 using Kind = Sidebar::Section::Kind;
 
+// The sessions counted in one event-loop turn while a long list comes in.
+constexpr qsizetype kCountPart = 2000;
+
 // The header of "Nuevas": its whole rectangle opens the header menu.
 class LiveHeader final : public QToolButton
 {
@@ -401,6 +404,13 @@ void SidebarView::update(bool full)
         m_rowsCurrent = m_rowsCurrent && m_index.built() && m_edits.isEmpty();
     }
     if (rebuild) {
+        // The first count of a long list is made a part per event-loop
+        // turn, so the window answers meanwhile; the rows and the counts
+        // come together once it is complete.
+        if (!m_index.built() && !m_index.countPart(m_store, kCountPart)) {
+            scheduleSync();
+            return;
+        }
         m_index.rebuild(m_store, filter, query);
         m_edits.clear();
         full = true;

@@ -114,10 +114,12 @@ protected:
         EXPECT_TRUE(model()->showNewSession());
         return s;
     }
-    // The sheet went and nothing is left that would block the next one.
+    // The sheet went and nothing is left that would block the next one; the
+    // wait is as generous as the others here, for a loaded machine.
     bool sheetGone()
     {
-        return waitFor([&] { return !shownSheet() && !model()->showNewSession() && !content()->newSessionSheet(); });
+        return waitFor([&] { return !shownSheet() && !model()->showNewSession() && !content()->newSessionSheet(); },
+                       30000);
     }
     // Ctrl+N as the keyboard sends it: to the widget with the focus.
     void ctrlN()

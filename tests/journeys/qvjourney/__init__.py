@@ -257,6 +257,7 @@ class Journey:
         finally:
             os.close(r)
         self.env["DISPLAY"] = self.display
+        self._letters_on_keys()
 
         r, w = os.pipe()
         self._popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:dir=" + self.runtime,
@@ -287,6 +288,30 @@ class Journey:
         os.environ["DISPLAY"] = self.display
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["AT_SPI_BUS_ADDRESS"] = address
+
+    # Keys the server's US keymap leaves empty, each given one of the letters
+    # the journeys type that it lacks (with its capital).
+    _EXTRA_KEYS = (("I120", "ntilde", "Ntilde"), ("I149", "aacute", "Aacute"), ("I154", "eacute", "Eacute"),
+                   ("I168", "iacute", "Iacute"), ("I178", "oacute", "Oacute"), ("I183", "uacute", "Uacute"),
+                   ("I184", "udiaeresis", "Udiaeresis"), ("I217", "questiondown", "exclamdown"))
+
+    def _letters_on_keys(self):
+        """Puts the Spanish letters on keys of their own. xdotool types a
+        letter missing from the keymap by binding it to a spare key for the
+        one press and unbinding it at once; a loaded program that reads the
+        keymap after the unbinding gets no letter at all."""
+        path = os.path.join(self.root, "keymap.xkb")
+        subprocess.run(["xkbcomp", "-w", "0", "-xkb", self.display, path], env=self.env, check=True,
+                       timeout=60, stdin=subprocess.DEVNULL, capture_output=True)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        start = text.index("xkb_symbols")
+        end = text.index("\n};", start)
+        keys = "".join("\n    key <%s> { [ %s, %s ] };" % k for k in self._EXTRA_KEYS)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text[:end] + keys + text[end:])
+        subprocess.run(["xkbcomp", "-w", "0", path, self.display], env=self.env, check=True, timeout=60,
+                       stdin=subprocess.DEVNULL, capture_output=True)
 
     # ----- the desktop's keyring and fingerprint reader ---------------------
 

@@ -682,3 +682,77 @@ TEST_F(SidebarViewTest, ARenameReachesItsRowWithASearchActiveAndAfterTheListChan
             << drawnTexts(view->liveList(), step.renamed).join(u'|').toStdString();
     }
 }
+
+TEST_F(SidebarViewTest, ALongListTakenInOverSeveralTurnsKeepsWhatWasDoneMeanwhile)
+{
+    // Long enough for its first count to take several event-loop turns.
+    const QString root = Sandbox::current().root();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<SessionInfo> sessions;
+    for (int i = 0; i < 9000; ++i)
+        sessions << session(u"s%1"_s.arg(i, 5, 10, QLatin1Char('0')), i % 3 ? Source::claude : Source::codex,
+                            root + u"/p%1"_s.arg(i % 40), u"petición %1 %2"_s.arg(i).arg(i % 7 ? u"azul"_s : u"roja"_s),
+                            now.addSecs(-60 - i));
+    struct Step
+    {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::optional<QString> selection;
+    };
+    const QList<Step> steps{
+        {"nothing", [] {}, std::nullopt},
+        {"a search typed", [&] { view->setSearch(u"roja"_s); }, std::nullopt},
+        {"a row selected", [&] { view->setSelection(u"s00007"_s); }, u"s00007"_s},
+        {"sessions gone and one moved",
+         [&] {
+             QList<SessionInfo> changed = sessions.mid(100);
+             changed[3].cwd = root + u"/otra"_s;
+             list(changed);
+         },
+         std::nullopt},
+        {"a session pinned",
+         [&] {
+             Org pinned;
+             pinned.pinned = true;
+             store->setOrg(u"s08000"_s, pinned);
+         },
+         std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        view.reset();
+        SetUp();
+        show();
+        list(sessions);
+        // One turn's part of the count: the list is not in yet.
+        view->sync();
+        LiveListModel* model = view->liveList()->liveModel();
+        EXPECT_EQ(model->rowCount(), 0);
+        step.meanwhile();
+        const auto shown = [&] {
+            QStringList out;
+            for (int i = 0; i < model->rowCount(); ++i)
+                out << model->idAt(i);
+            return out;
+        };
+        const auto expected = [&] { return Sidebar::visibleIds(Sidebar::liveLists(*store, view->state())); };
+        ASSERT_TRUE(waitFor([&] { return !expected().isEmpty() && shown() == expected(); }, 20000))
+            << shown().size() << " rows shown, " << expected().size() << " listed";
+        EXPECT_EQ(view->state().selection, step.selection);
+        for (int i = 0; i < model->rowCount(); ++i)
+            ASSERT_EQ(model->isSelected(i), step.selection && model->idAt(i) == *step.selection) << i;
+        // The rows of every section count the whole list as it stands.
+        const Sidebar::Layout full = Sidebar::layout(*store, view->state());
+        for (const Sidebar::Section& section : full.sections) {
+            if (section.kind == Sidebar::Section::Kind::live)
+                continue;
+            QList<int> counts, shown;
+            for (const Sidebar::FilterRow& r : section.rows)
+                counts << r.count;
+            for (const Sidebar::FilterRow& r : view->section(section.kind)->rowModel()->rows())
+                shown << r.count;
+            EXPECT_EQ(shown, counts) << int(section.kind);
+        }
+        EXPECT_EQ(full.sections.first().rows.first().count, store->sessions().size());
+    }
+}
