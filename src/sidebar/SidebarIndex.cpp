@@ -325,6 +325,9 @@ bool SidebarIndex::apply(Store& store, const SessionChanges& changes, QList<Edit
     }
     if (!m_built || now.toMSecsSinceEpoch() >= m_expiry || store.smartOwned() != m_owned)
         return false;
+    // A whole new list carries no records of its own: it is counted afresh.
+    if (changes.allAdded)
+        return false;
     // Past a quarter of the sessions the edits cost more than a rebuild.
     if (changes.size() > std::max<qsizetype>(64, m_entries.size() / 4))
         return false;

@@ -138,7 +138,9 @@ void SessionCatalogue::readScanCache(Rescan::Input& input)
     input.cache = std::move(*cache);
     input.cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
     QList<SessionInfo> list = input.cache.values();
-    SessionChanges changes = SessionChanges::between({}, list);
+    // It replaces the empty list the store starts with: all of it is new,
+    // which the change set says without a copy of every record.
+    SessionChanges changes = SessionChanges::allOf(list);
     QMetaObject::invokeMethod(
         this,
         [this, cache = input.cache, stamp = input.cacheFileStamp, list = std::move(list),
@@ -152,9 +154,9 @@ void SessionCatalogue::readScanCache(Rescan::Input& input)
             m_firstRescanBase = m_cacheGeneration;
             prepareSearch();
             Q_EMIT cacheRead();
-            // The last copies of the change set's 10,000 records go on the
-            // pool, not with this call.
-            Pools::release(std::make_pair(std::move(cache), std::move(changes)));
+            // The last copies of the cache's 10,000 records go on the pool,
+            // not with this call.
+            Pools::release(std::move(cache));
         },
         Qt::QueuedConnection);
 }
@@ -169,7 +171,7 @@ void SessionCatalogue::publish(const ScanCacheMap& cache, QList<SessionInfo> ses
         for (const QString& id : changes.added)
             added << changes.records.value(id);
         replaceSessions(cache, std::move(sessions), changes);
-        prepareSearch(&added);
+        prepareSearch(changes.allAdded ? nullptr : &added);
     } else {
         const SessionChanges now = SessionChanges::between(m_sessions, sessions);
         replaceSessions(cache, std::move(sessions), now);
@@ -203,7 +205,7 @@ void SessionCatalogue::setCache(const ScanCacheMap& cache, QList<SessionInfo> se
     for (const QString& id : changes.added)
         added << changes.records.value(id);
     replaceSessions(cache, std::move(sessions), changes);
-    prepareSearch(&added);
+    prepareSearch(changes.allAdded ? nullptr : &added);
 }
 
 void SessionCatalogue::replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions,

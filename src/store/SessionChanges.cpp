@@ -43,3 +43,11 @@ SessionChanges SessionChanges::changedOne(const SessionInfo& session)
     out.records.insert(session.id, session);
     return out;
 }
+
+SessionChanges SessionChanges::allOf(const QList<SessionInfo>& after)
+{
+    SessionChanges out;
+    out.allAdded = !after.isEmpty();
+    out.allCount = after.size();
+    return out;
+}

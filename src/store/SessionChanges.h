@@ -19,9 +19,14 @@ struct SessionChanges
     QStringList changed;
     // The new record of every added and changed id.
     QHash<QString, SessionInfo> records;
+    // The list replaced an empty one: every session of the new list came.
+    // `added` and `records` stay empty then (the new list holds them), so a
+    // list of 10,000 is not copied once more; `allCount` is its length.
+    bool allAdded = false;
+    qsizetype allCount = 0;
 
-    bool isEmpty() const { return added.isEmpty() && removed.isEmpty() && changed.isEmpty(); }
-    qsizetype size() const { return added.size() + removed.size() + changed.size(); }
+    bool isEmpty() const { return !allAdded && added.isEmpty() && removed.isEmpty() && changed.isEmpty(); }
+    qsizetype size() const { return (allAdded ? allCount : 0) + added.size() + removed.size() + changed.size(); }
 
     // The differences from `before` to `after`, in the order of `after`
     // (removed ones in the order of `before`). An id listed twice counts
@@ -30,4 +35,6 @@ struct SessionChanges
     // One session whose row may look different (its organisation data
     // changed).
     static SessionChanges changedOne(const SessionInfo& session);
+    // Every session of `after`, which replaces an empty list.
+    static SessionChanges allOf(const QList<SessionInfo>& after);
 };

@@ -213,6 +213,13 @@ TEST_F(SidebarIndexTest, GivesUpWhenARebuildIsRight)
     EXPECT_FALSE(index.apply(*store, SessionChanges::changedOne(sessions[0])));
     index.rebuild(*store, Filter::all(), QString());
 
+    // A whole new list carries no records of its own: however short, it is
+    // counted afresh.
+    const SessionChanges whole = SessionChanges::allOf(store->sessions());
+    EXPECT_FALSE(whole.isEmpty());
+    EXPECT_FALSE(index.apply(*store, whole));
+    EXPECT_TRUE(SessionChanges::allOf({}).isEmpty());
+
     // Most sessions changed at once.
     QList<SessionInfo> many = store->sessions();
     SessionChanges big;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detail/widgets/SessionDetail.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QAction>
@@ -202,8 +203,16 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
     // A rescan that re-read the session's file brings its fresh record:
     // the header, the form and the prompts follow it in place.
     connect(&m_store, &Store::changedSessions, this, [this](const SessionChanges& changes) {
-        if (const auto it = changes.records.constFind(m_session.id); it != changes.records.cend())
+        if (const auto it = changes.records.constFind(m_session.id); it != changes.records.cend()) {
             setSession(*it);
+        } else if (changes.allAdded) {
+            // A whole new list: its own record, the first one of that id.
+            const QList<SessionInfo>& sessions = m_store.sessions();
+            const auto own = std::find_if(sessions.cbegin(), sessions.cend(),
+                                          [&](const SessionInfo& s) { return s.id == m_session.id; });
+            if (own != sessions.cend())
+                setSession(SessionInfo(*own));
+        }
     });
     applyTab();
 }
