@@ -56,6 +56,16 @@ protected:
         view->sync();
     }
 
+    // The ids of the list's rows, top to bottom.
+    QStringList shownIds() const
+    {
+        const LiveListModel* model = view->liveList()->liveModel();
+        QStringList out;
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->idAt(i);
+        return out;
+    }
+
     QList<SessionInfo> three()
     {
         const QString root = Sandbox::current().root();
@@ -561,12 +571,7 @@ TEST_F(SidebarViewTest, SearchesListTheRecordsAsTheyStandAfterChanges)
     list(sessions);
     show();
     LiveListModel* model = view->liveList()->liveModel();
-    const auto ids = [&] {
-        QStringList out;
-        for (int i = 0; i < model->rowCount(); ++i)
-            out << model->idAt(i);
-        return out;
-    };
+    const auto ids = [&] { return shownIds(); };
     struct Step
     {
         const char* name;
@@ -619,12 +624,7 @@ TEST_F(SidebarViewTest, ARenameReachesItsRowWithASearchActiveAndAfterTheListChan
     list(sessions);
     show();
     LiveListModel* model = view->liveList()->liveModel();
-    const auto ids = [&] {
-        QStringList out;
-        for (int i = 0; i < model->rowCount(); ++i)
-            out << model->idAt(i);
-        return out;
-    };
+    const auto ids = [&] { return shownIds(); };
     const auto byId = [&](const QString& id) {
         for (const SessionInfo& s : sessions)
             if (s.id == id)
