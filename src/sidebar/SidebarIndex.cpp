@@ -111,11 +111,17 @@ void SidebarIndex::startCount(Store& store, const QDateTime& now)
     m_entries.reserve(store.sessions().size());
 }
 
+// Whether the count under way is made from what the store holds now.
+bool SidebarIndex::countIsOfStore(Store& store) const
+{
+    return m_counting && m_counting->sessions.isSharedWith(store.sessions())
+           && m_counting->org.isSharedWith(store.org()) && m_owned == store.smartOwned();
+}
+
 bool SidebarIndex::countComplete(Store& store, const QDateTime& now) const
 {
-    return m_counting && m_counting->next == m_counting->sessions.size()
-           && m_counting->sessions.isSharedWith(store.sessions()) && m_counting->org.isSharedWith(store.org())
-           && m_owned == store.smartOwned() && now.toMSecsSinceEpoch() < m_expiry;
+    return countIsOfStore(store) && m_counting->next == m_counting->sessions.size()
+           && now.toMSecsSinceEpoch() < m_expiry;
 }
 
 void SidebarIndex::countTo(Store& store, qsizetype end)
@@ -178,12 +184,8 @@ bool SidebarIndex::countPart(Store& store, qsizetype sessions, const QDateTime& 
 {
     if (m_built || countComplete(store, now))
         return true;
-    const bool current = m_counting && m_counting->next < m_counting->sessions.size()
-                         && m_counting->sessions.isSharedWith(store.sessions())
-                         && m_counting->org.isSharedWith(store.org()) && m_owned == store.smartOwned();
-    if (!current) {
+    if (!countIsOfStore(store) || m_counting->next == m_counting->sessions.size())
         startCount(store, now);
-    }
     countTo(store, m_counting->next + std::max<qsizetype>(1, sessions));
     return m_counting->next == m_counting->sessions.size();
 }

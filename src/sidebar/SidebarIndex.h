@@ -106,6 +106,7 @@ private:
     void startCount(Store& store, const QDateTime& now);
     void countTo(Store& store, qsizetype end);
     bool countComplete(Store& store, const QDateTime& now) const;
+    bool countIsOfStore(Store& store) const;
     void add(Store& store, const SessionInfo& session, const QDateTime& now, QList<Edit>* edits);
 
     bool m_built = false;
