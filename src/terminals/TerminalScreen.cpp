@@ -26,6 +26,11 @@ bool printableAscii(unsigned char c)
     return c >= 0x20 && c < 0x7f;
 }
 
+bool noControls(const char* bytes, size_t length)
+{
+    return std::none_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // Bytes at the end of `bytes` that begin a UTF-8 character without all of
 // its continuation bytes; 0 when the text ends whole.
 size_t incompleteUtf8(const char* bytes, size_t length)
@@ -241,49 +246,72 @@ void TerminalScreen::feed(const char* input, size_t length)
                 seq = npos;
             }
         }
+        if (e.kind == Kind::None || e.kind == Kind::Began) {
+            if (e.kind == Kind::Began)
+                begin(i - 1);
+            continue;
+        }
+        // The sequence ended with this byte; one being dropped leaves no trace.
+        if (dropped())
+            continue;
+        if (e.overlong) {
+            // Too many arguments for libvterm: the sequence goes nowhere.
+            if (seq != npos)
+                write(bytes + start, seq - start);
+            else
+                m_held.clear(); // its start, held from the last read
+            start = i;
+            continue;
+        }
+        bool applied = false;
+        if (e.kind == Kind::Sgr && m_directText && seq != npos && noControls(bytes + seq + 1, i - seq - 1)) {
+            // (a control inside is libvterm's to execute, or to cancel the
+            // sequence with) What came before takes the pen as it was.
+            write(bytes + start, seq - start);
+            start = seq;
+            applied = applySgr(w.sgrParams());
+            if (applied)
+                start = i; // libvterm does not get the sequence
+        }
+        if (!applied && m_penStale && (e.kind == Kind::Sgr || !w.penFree())) {
+            // libvterm's pen first, then the sequence that may use it.
+            if (seq != npos) {
+                write(bytes + start, seq - start);
+                start = seq;
+            }
+            syncPen();
+        }
         switch (e.kind) {
         case Kind::None:
-            break;
         case Kind::Began:
-            begin(i - 1);
-            break;
         case Kind::Ended:
-            dropped();
             break;
         case Kind::CursorMayMove:
-            if (!dropped()) {
-                pass();
-                keepCursorInside();
-            }
+            pass();
+            keepCursorInside();
             break;
         case Kind::EraseScrollback:
             // Erasing the scroll-back is left by libvterm to the screen
             // layer it does not run here.
-            if (!dropped()) {
-                pass();
-                m_sbCount = 0;
-                m_sbHead = 0;
-                logCleared();
-                m_changed = true;
-            }
+            pass();
+            m_sbCount = 0;
+            m_sbHead = 0;
+            logCleared();
+            m_changed = true;
             break;
         case Kind::Repeat:
-            if (!dropped()) {
-                // libvterm sees a final it ignores instead.
-                write(bytes + start, i - 1 - start);
-                vterm_input_write(m_vt, "}", 1);
-                start = i;
-                if (!e.ignored)
-                    repeatLastGlyph(e.count);
-            }
+            // libvterm sees a final it ignores instead.
+            write(bytes + start, i - 1 - start);
+            vterm_input_write(m_vt, "}", 1);
+            start = i;
+            if (!e.ignored)
+                repeatLastGlyph(e.count);
             break;
         case Kind::Sgr:
-            // The pen as libvterm leaves it after the sequence, then faint.
-            if (!dropped()) {
-                pass();
-                if (e.faint)
-                    m_pen.attrs = uint8_t(*e.faint ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint));
-            }
+            // The pen as libvterm (or applySgr) leaves it after the sequence, then faint.
+            pass();
+            if (e.faint)
+                m_pen.attrs = uint8_t(*e.faint ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint));
             break;
         }
     }
@@ -393,6 +421,143 @@ int TerminalScreen::putPlain(const char* text, int length)
     move[size++] = 'C';
     vterm_input_write(m_vt, move, size);
     return count;
+}
+
+bool TerminalScreen::applySgr(std::span<const int> params)
+{
+    // (the watch lets no sequence of more arguments than libvterm takes by)
+    if (params.empty() || m_vtermOnlyPen != 0)
+        return false;
+    const size_t n = params.size();
+    auto byte = [&](size_t k) { return k < n && params[k] >= 0 && params[k] <= 255; };
+    // 38 or 48 at k, with ;5;n or ;2;r;g;b; the arguments are taken.
+    auto colour = [&](size_t& k, uint32_t& to) {
+        if (k + 2 < n && params[k + 1] == 5 && byte(k + 2)) {
+            to = kIndexed | uint32_t(params[k + 2]);
+            k += 2;
+            return true;
+        }
+        if (k + 4 < n && params[k + 1] == 2 && byte(k + 2) && byte(k + 3) && byte(k + 4)) {
+            to = kRgb | (uint32_t(params[k + 2]) << 16) | (uint32_t(params[k + 3]) << 8) | uint32_t(params[k + 4]);
+            k += 4;
+            return true;
+        }
+        return false;
+    };
+    Cell pen = m_pen;
+    auto set = [&pen](uint8_t on, uint8_t off) { pen.attrs = uint8_t((pen.attrs & ~off) | on); };
+    for (size_t k = 0; k < n; ++k) {
+        const int p = std::max(params[k], 0); // left out: 0
+        switch (p) {
+        case 0:
+            set(0, uint8_t(~Faint)); // faint is the watch's
+            pen.fg = pen.bg = 0;
+            break;
+        case 1:
+            set(Bold, 0);
+            break;
+        case 2: // faint: the watch's; libvterm knows none
+            break;
+        case 3:
+            set(Italic, 0);
+            break;
+        case 4:
+            set(Underline, DoubleUnderline);
+            break;
+        case 5:
+            set(Blink, 0);
+            break;
+        case 7:
+            set(Reverse, 0);
+            break;
+        case 9:
+            set(Strike, 0);
+            break;
+        case 21:
+            set(DoubleUnderline, Underline);
+            break;
+        case 22:
+            set(0, Bold);
+            break;
+        case 23:
+            set(0, Italic);
+            break;
+        case 24:
+            set(0, Underline | DoubleUnderline);
+            break;
+        case 25:
+            set(0, Blink);
+            break;
+        case 27:
+            set(0, Reverse);
+            break;
+        case 29:
+            set(0, Strike);
+            break;
+        case 38:
+            if (!colour(k, pen.fg))
+                return false;
+            break;
+        case 39:
+            pen.fg = 0;
+            break;
+        case 48:
+            if (!colour(k, pen.bg))
+                return false;
+            break;
+        case 49:
+            pen.bg = 0;
+            break;
+        default:
+            if (p >= 30 && p <= 37)
+                pen.fg = kIndexed | uint32_t(p - 30);
+            else if (p >= 40 && p <= 47)
+                pen.bg = kIndexed | uint32_t(p - 40);
+            else if (p >= 90 && p <= 97)
+                pen.fg = kIndexed | uint32_t(p - 90 + 8);
+            else if (p >= 100 && p <= 107)
+                pen.bg = kIndexed | uint32_t(p - 100 + 8);
+            else
+                return false;
+            break;
+        }
+    }
+    m_pen = pen;
+    m_penStale = true;
+    return true;
+}
+
+void TerminalScreen::syncPen()
+{
+    if (!m_penStale)
+        return;
+    m_penStale = false;
+    // From the reset on, what the pen holds; libvterm reports it back
+    // attribute by attribute, to the same pen. The colours go apart, as
+    // all of it may need more parameters than libvterm takes.
+    std::string sgr = "\x1b[0";
+    const std::pair<uint8_t, const char*> attrs[] = {
+        {Bold, ";1"},  {Italic, ";3"},  {Underline, ";4"}, {DoubleUnderline, ";21"},
+        {Blink, ";5"}, {Reverse, ";7"}, {Strike, ";9"}};
+    for (const auto& [bit, code] : attrs)
+        if (m_pen.attrs & bit)
+            sgr += code;
+    sgr += 'm';
+    std::string colours;
+    auto colour = [&colours](const char* code, uint32_t c) {
+        if (!colours.empty() && c != 0)
+            colours += ';';
+        if ((c & kKindMask) == kIndexed)
+            colours += std::string(code) + ";5;" + std::to_string(c & 0xFF);
+        else if ((c & kKindMask) == kRgb)
+            colours += std::string(code) + ";2;" + std::to_string((c >> 16) & 0xFF) + ";"
+                       + std::to_string((c >> 8) & 0xFF) + ";" + std::to_string(c & 0xFF);
+    };
+    colour("38", m_pen.fg);
+    colour("48", m_pen.bg);
+    if (!colours.empty())
+        sgr += "\x1b[" + colours + 'm';
+    vterm_input_write(m_vt, sgr.data(), sgr.size());
 }
 
 void TerminalScreen::repeatLastGlyph(int count)
