@@ -21,9 +21,48 @@ constexpr size_t kMaxHeld = 256 * 1024;
 // Printable runs shorter than this go through libvterm as they are.
 constexpr int kDirectRun = 4;
 
-bool printableAscii(unsigned char c)
+// Whether a UTF-8 decoder that read `bytes` (the text since the last
+// sequence) stands between characters, not inside one; on the safe side,
+// not after a lead byte it may read otherwise (C0, C1, F5 and up).
+bool betweenCharacters(const unsigned char* bytes, size_t length)
 {
-    return c >= 0x20 && c < 0x7f;
+    size_t back = 0; // continuation bytes at the end
+    while (back < length && back < 6 && (bytes[length - 1 - back] & 0xC0) == 0x80)
+        ++back;
+    if (back == length)
+        return true;
+    if (back == 6)
+        return false;
+    const unsigned char lead = bytes[length - 1 - back];
+    if (lead < 0x80)
+        return true;
+    const size_t needs = (lead >= 0xC2 && lead <= 0xDF)   ? 1
+                         : (lead >= 0xE0 && lead <= 0xEF) ? 2
+                         : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                                          : 7;
+    return back >= needs && needs < 7;
+}
+
+// The length in bytes of the character `u` begins with when it takes one
+// cell, to libvterm as well, and combines with nothing before it: printable
+// ASCII, the Latin letters and signs from U+00A1 to U+017F (but the soft
+// hyphen), and the box-drawing and block elements (U+2500 to U+259F), which
+// the AI tools draw their frames and bars with; 0 for anything else.
+size_t plainChar(const unsigned char* u, size_t left, char32_t& ch)
+{
+    if (u[0] >= 0x20 && u[0] < 0x7f) {
+        ch = u[0];
+        return 1;
+    }
+    if (left >= 2 && u[0] >= 0xC2 && u[0] <= 0xC5 && (u[1] & 0xC0) == 0x80) {
+        ch = (char32_t(u[0] & 0x1F) << 6) | char32_t(u[1] & 0x3F);
+        return ch >= 0xA1 && ch != 0xAD ? 2 : 0;
+    }
+    if (left >= 3 && u[0] == 0xE2 && u[1] >= 0x94 && u[1] <= 0x96 && (u[2] & 0xC0) == 0x80) {
+        ch = 0x2000 | (char32_t(u[1] & 0x3F) << 6) | char32_t(u[2] & 0x3F);
+        return ch <= 0x259F ? 3 : 0;
+    }
+    return 0;
 }
 
 bool noControls(const char* bytes, size_t length)
@@ -216,13 +255,23 @@ void TerminalScreen::feed(const char* input, size_t length)
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
             const size_t textEnd = esc ? size_t(static_cast<const char*>(esc) - bytes) : length;
             replaceIn(i, textEnd);
-            if (m_directText && textEnd - i >= size_t(kDirectRun) && !m_dropHeld) {
+            // (not after a character the last read cut off that this one
+            // did not complete: libvterm's decoder would stand inside it)
+            const bool whole =
+                m_held.empty()
+                || betweenCharacters(reinterpret_cast<const unsigned char*>(m_held.data()), m_held.size());
+            if (m_directText && textEnd - i >= size_t(kDirectRun) && !m_dropHeld && whole) {
                 // What came before goes first; a character the read cut off
                 // at the end waits, as below.
                 const size_t end = esc ? textEnd : textEnd - incompleteUtf8(bytes + i, textEnd - i);
                 write(bytes + start, i - start);
                 writeText(bytes + i, end - i);
                 start = end;
+            } else {
+                // Shifts in text that libvterm gets as it is count too.
+                for (size_t k = i; k < textEnd; ++k)
+                    if (static_cast<unsigned char>(bytes[k]) < 0x20)
+                        w.control(static_cast<unsigned char>(bytes[k]));
             }
             if (!esc) {
                 i = length;
@@ -350,24 +399,26 @@ void TerminalScreen::feed(const char* input, size_t length)
 
 void TerminalScreen::writeText(const char* text, size_t length)
 {
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
     size_t given = 0; // the bytes up to here are libvterm's already
     size_t k = 0;
+    char32_t ch = 0;
     while (k < length) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if (!printableAscii(c)) {
-            if (c < 0x20)
-                m_watch.control(c);
+        if (plainChar(u + k, length - k, ch) == 0) {
+            if (u[k] < 0x20)
+                m_watch.control(u[k]);
             ++k;
             continue;
         }
-        size_t end = k + 1;
-        while (end < length && printableAscii(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end - k >= size_t(kDirectRun) && m_watch.plainText()) {
+        size_t end = k;
+        int count = 0;
+        for (size_t n; end < length && (n = plainChar(u + end, length - end, ch)) > 0; end += n)
+            ++count;
+        if (count >= kDirectRun && m_watch.plainText() && betweenCharacters(u, k)) {
             // libvterm's cursor must stand where the run begins.
             if (k > given)
                 vterm_input_write(m_vt, text + given, k - given);
-            given = k + size_t(putPlain(text + k, int(end - k)));
+            given = k + size_t(putPlain(text + k, end - k, count));
         }
         m_watch.printed();
         k = end;
@@ -376,7 +427,7 @@ void TerminalScreen::writeText(const char* text, size_t length)
         vterm_input_write(m_vt, text + given, length - given);
 }
 
-int TerminalScreen::putPlain(const char* text, int length)
+size_t TerminalScreen::putPlain(const char* text, size_t length, int count)
 {
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
@@ -388,7 +439,7 @@ int TerminalScreen::putPlain(const char* text, int length)
     // The last character, and the last column, are libvterm's. The cursor
     // waits to wrap only in the last two columns, so nothing written here
     // is one that would wrap.
-    const int count = std::min(length - 1, m_cols - 1 - pos.col);
+    count = std::min(count - 1, m_cols - 1 - pos.col);
     if (count < kDirectRun - 1)
         return 0;
     Line& line = lineAt(pos.row);
@@ -402,8 +453,14 @@ int TerminalScreen::putPlain(const char* text, int length)
         cells[size_t(to)] = Cell{0, 0, cells[size_t(to)].bg, 0, 1, 0};
     Cell cell = m_pen;
     cell.width = 1;
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
     for (int c = 0; c < count; ++c) {
-        cell.ch = static_cast<unsigned char>(text[c]);
+        if (u[at] < 0x80) {
+            cell.ch = u[at++];
+        } else {
+            at += plainChar(u + at, length - at, cell.ch);
+        }
         cells[size_t(from + c)] = cell;
     }
     if (!line.marks.empty())
@@ -420,7 +477,7 @@ int TerminalScreen::putPlain(const char* text, int length)
         move[size++] = digits[--n];
     move[size++] = 'C';
     vterm_input_write(m_vt, move, size);
-    return count;
+    return at;
 }
 
 bool TerminalScreen::applySgr(std::span<const int> params)

@@ -222,15 +222,17 @@ private:
     // when it redraws for the new size).
     void keepCursorInside();
     // Text without sequences, for libvterm: most of the output of programs
-    // is runs of printable ASCII, which libvterm would decode, measure and
-    // report one character at a time. Where the text prints plainly
-    // (SequenceWatch::plainText), such a run is put in the cells here and
+    // is runs of printable ASCII, Latin letters and frame drawing, which
+    // libvterm would decode, measure and report one character at a time.
+    // Where the text prints plainly (SequenceWatch::plainText), such a run
+    // of one-cell characters (plainChar) is put in the cells here and
     // libvterm's cursor moved past it; its last character, and anything
     // reaching the last column, still go through libvterm, which so keeps
     // its own account of the last glyph (combining marks) and of wrapping.
     void writeText(const char* text, size_t length);
-    // The first characters of a printable run at the cursor; how many.
-    int putPlain(const char* text, int length);
+    // The first characters of a run of `count` one-cell characters at the
+    // cursor; how many bytes of it.
+    size_t putPlain(const char* text, size_t length, int count);
     // Most SGR sequences only set the pen, which libvterm would parse and
     // then report attribute by attribute. Those made of the plain forms
     // (attributes libvterm knows, the 16 colours, 38 and 48 with ;5; or
