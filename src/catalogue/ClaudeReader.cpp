@@ -268,17 +268,20 @@ void processLine(const char* data, size_t size, ScanState& state)
     bool sidechain = false;
     if (fields.isSidechain && !fields.isSidechain->get_bool().get(sidechain) && sidechain)
         return;
-    if (const auto ts = textOf(fields.timestamp))
-        Scanner::touch(info, parseDateBytes(*ts));
+    const bool line = state.depth == Scanner::Depth::line;
+    if (!line)
+        if (const auto ts = textOf(fields.timestamp))
+            Scanner::touch(info, parseDateBytes(*ts));
     if (info.cwd.isEmpty())
         if (const auto cwd = textOf(fields.cwd))
             info.cwd = toQString(*cwd);
-    if (const auto branch = textOf(fields.gitBranch); branch && !branch->empty() && *branch != state.branch) {
+    if (const auto branch = textOf(fields.gitBranch); !line && branch && !branch->empty() && *branch != state.branch) {
         state.branch.assign(branch->data(), branch->size());
         info.gitBranch = toQString(*branch);
     }
     if (!isUser) {
-        ++info.assistantCount;
+        if (!line || info.assistantCount == 0)
+            ++info.assistantCount;
         return;
     }
     if (!Scanner::wantsPromptText(info, state.depth)) {
@@ -304,12 +307,8 @@ QString toolDetail(object part)
     return {};
 }
 
-} // namespace
-
-// What a record's head tells the scan: only the four record types of
-// hasScannedType() are read; a record whose first "type" is another one,
-// or not a text, or that has none, gives nothing.
-JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
+// claudeHead(), with the record's type when the verdict is `read`.
+JsonHead::Verdict headOf(const char* data, size_t size, std::string_view& type)
 {
     using JsonHead::Reader;
     using JsonHead::Verdict;
@@ -326,12 +325,22 @@ JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
     }
     if (head.kind() != Reader::Kind::string)
         return Verdict::skip;
-    std::string_view type;
     if (!head.string(type))
         return Verdict::unknown;
     return type == "user"sv || type == "assistant"sv || type == "ai-title"sv || type == "custom-title"sv
                ? Verdict::read
                : Verdict::skip;
+}
+
+} // namespace
+
+// What a record's head tells the scan: only the four record types of
+// hasScannedType() are read; a record whose first "type" is another one,
+// or not a text, or that has none, gives nothing.
+JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
+{
+    std::string_view type;
+    return headOf(data, size, type);
 }
 
 std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir, Depth depth)
@@ -358,7 +367,14 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     forEachFileLine(
         path,
         [&](const char* data, size_t size) {
-            if (claudeHead(data, size) == JsonHead::Verdict::skip)
+            std::string_view type;
+            const JsonHead::Verdict head = headOf(data, size, type);
+            if (head == JsonHead::Verdict::skip)
+                return;
+            // What a listing line prints takes nothing more from an answer
+            // once one is counted and the folder is known.
+            if (depth == Depth::line && head == JsonHead::Verdict::read && type == "assistant"sv
+                && info.assistantCount > 0 && !info.cwd.isEmpty())
                 return;
             if (toolResult(data, size) || (size > kShortLine && !hasScannedType(data, size)))
                 return;

@@ -256,6 +256,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
     info.inOrigin = true;
     info.archived = false;
     bool headerSeen = false;
+    const bool line = depth == Depth::line;
 
     forEachFileLine(
         path,
@@ -278,6 +279,8 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
                     info.id = toQString(*id);
                 if (const auto cwd = text(*payload, "cwd"sv))
                     info.cwd = toQString(*cwd);
+                if (line)
+                    return;
                 if (const auto git = objectField(*payload, "git"sv))
                     if (const auto branch = text(*git, "branch"sv))
                         info.gitBranch = toQString(*branch);
@@ -288,7 +291,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
             if (*type != "response_item"sv)
                 return;
             const auto ts = text(*record, "timestamp"sv);
-            const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
+            const std::optional<QDateTime> time = ts && !line ? parseDateBytes(*ts) : std::nullopt;
             if (!wantsPromptText(info, depth)) {
                 if (hasUserText(*payload)) {
                     ++info.userCount;
@@ -301,7 +304,8 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
                 return;
             }
             if (hasAssistantText(*payload)) {
-                ++info.assistantCount;
+                if (!line || info.assistantCount == 0)
+                    ++info.assistantCount;
                 touch(info, time);
             }
         },
