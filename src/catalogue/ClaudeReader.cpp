@@ -332,6 +332,20 @@ JsonHead::Verdict headOf(const char* data, size_t size, std::string_view& type)
                : Verdict::skip;
 }
 
+// Whether the record's message (its first "message") has a content list
+// whose first element is an object of type "tool_result": a tool's output,
+// which humanText() never takes, nor counts, whatever else the record holds
+// (a list with a tool result or an element that is no object gives no text).
+bool isToolResult(const char* data, size_t size)
+{
+    using JsonHead::Reader;
+    Reader head(data, size);
+    std::string_view type;
+    return JsonHead::find(head, "message"sv) == Reader::Step::member && head.enter()
+           && JsonHead::find(head, "content"sv) == Reader::Step::member && head.enterFirstObject()
+           && JsonHead::find(head, "type"sv) == Reader::Step::member && head.string(type) && type == "tool_result"sv;
+}
+
 } // namespace
 
 // What a record's head tells the scan: only the four record types of
@@ -371,10 +385,12 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
             const JsonHead::Verdict head = headOf(data, size, type);
             if (head == JsonHead::Verdict::skip)
                 return;
-            // What a listing line prints takes nothing more from an answer
-            // once one is counted and the folder is known.
-            if (depth == Depth::line && head == JsonHead::Verdict::read && type == "assistant"sv
-                && info.assistantCount > 0 && !info.cwd.isEmpty())
+            // Once the folder is known, what a listing line prints takes
+            // nothing more from an answer after the first counted one, nor
+            // from a tool's output.
+            if (depth == Depth::line && head == JsonHead::Verdict::read && !info.cwd.isEmpty()
+                && ((type == "assistant"sv && info.assistantCount > 0)
+                    || (type == "user"sv && isToolResult(data, size))))
                 return;
             if (toolResult(data, size) || (size > kShortLine && !hasScannedType(data, size)))
                 return;

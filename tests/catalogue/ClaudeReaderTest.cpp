@@ -199,6 +199,18 @@ TEST(ClaudeReaderTest, ListingLineSkipsLaterAnswers)
           assistant(text, R"(,"cwd":"/no")"), assistant(text)},
          "/a"},
         {"only broken and side answers", {R"({"type":"assistant"})", assistant(text, R"(,"isSidechain":true)")}, ""},
+        {"tool outputs before and after the folder",
+         {user(R"([{"type":"tool_result","content":"x"}])", R"(,"cwd":"/t")"),
+          user(R"([{"type":"tool_result","content":"y"}])", R"(,"cwd":"/u")"), user(R"("uno")"),
+          user(R"([ {"type":"tool_result"}])"), user(R"([{"type":"text","text":"hola"},{"type":"tool_result"}])"),
+          user(R"([{"type":"tool_result"},{"type":"text","text":"escapado"}])"),
+          user(R"([{"type":"tool_result"},{"type":"text","text":"escapado"}])"),
+          user(R"([{"type":"tool_result"},"texto"])"), R"({"type":"user","message":{"content":[{"type":"tool_result"})",
+          R"({"type":"user","message":{"content":"primer mensaje"},"message":{"content":[{"type":"tool_result"}]}})",
+          R"({"type":"user","message":{"content":[{"type":"tool_result"}]},"message":{"content":"segundo"}})",
+          R"({"type":"user","message":{"content":[{"type":"text","text":"a"}],"content":[{"type":"tool_result"}]}})",
+          R"({"type":"user","message":{"content":[{"type":"tool_result","type":"text","text":"b"}]}})"},
+         "/t"},
     };
     const auto scan = [](const QString& path, Scanner::Depth depth) {
         return Scanner::scanClaude(path, QStringLiteral("-p"), depth);
@@ -208,8 +220,9 @@ TEST(ClaudeReaderTest, ListingLineSkipsLaterAnswers)
         const QString path = writeLines(projectFile(QStringLiteral("line.jsonl")), c.lines);
         expectListingAgrees(path, scan);
         const auto line = scan(path, Scanner::Depth::line);
-        if (*c.cwd)
+        if (*c.cwd) {
             EXPECT_EQ(line ? line->cwd : QString(), QString::fromUtf8(c.cwd));
+        }
     }
 }
 
