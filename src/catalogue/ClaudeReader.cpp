@@ -307,12 +307,13 @@ QString toolDetail(object part)
     return {};
 }
 
-// claudeHead(), with the record's type when the verdict is `read`.
-JsonHead::Verdict headOf(const char* data, size_t size, std::string_view& type)
+// claudeHead() of the record `head` is at the start of, with the record's
+// type when the verdict is `read` (`head` then just after it, with no
+// "message" member before it).
+JsonHead::Verdict headOf(JsonHead::Reader& head, std::string_view& type)
 {
     using JsonHead::Reader;
     using JsonHead::Verdict;
-    Reader head(data, size);
     // The tool writes an answer's message before its type; the record is
     // parsed then, its message not stepped over first.
     switch (JsonHead::find(head, "type"sv, "message"sv)) {
@@ -332,14 +333,14 @@ JsonHead::Verdict headOf(const char* data, size_t size, std::string_view& type)
                : Verdict::skip;
 }
 
-// Whether the record's message (its first "message") has a content list
-// whose first element is an object of type "tool_result": a tool's output,
-// which humanText() never takes, nor counts, whatever else the record holds
-// (a list with a tool result or an element that is no object gives no text).
-bool isToolResult(const char* data, size_t size)
+// Whether the record's message (its first "message", which `head`, just
+// after its type, has not passed) has a content list whose first element
+// is an object of type "tool_result": a tool's output, which humanText()
+// never takes, nor counts, whatever else the record holds (a list with a
+// tool result or an element that is no object gives no text).
+bool isToolResult(JsonHead::Reader& head)
 {
     using JsonHead::Reader;
-    Reader head(data, size);
     std::string_view type;
     return JsonHead::find(head, "message"sv) == Reader::Step::member && head.enter()
            && JsonHead::find(head, "content"sv) == Reader::Step::member && head.enterFirstObject()
@@ -353,8 +354,9 @@ bool isToolResult(const char* data, size_t size)
 // or not a text, or that has none, gives nothing.
 JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
 {
+    JsonHead::Reader head(data, size);
     std::string_view type;
-    return headOf(data, size, type);
+    return headOf(head, type);
 }
 
 std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir, Depth depth)
@@ -381,16 +383,16 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     forEachFileLine(
         path,
         [&](const char* data, size_t size) {
+            JsonHead::Reader reader(data, size);
             std::string_view type;
-            const JsonHead::Verdict head = headOf(data, size, type);
+            const JsonHead::Verdict head = headOf(reader, type);
             if (head == JsonHead::Verdict::skip)
                 return;
             // Once the folder is known, what a listing line prints takes
             // nothing more from an answer after the first counted one, nor
             // from a tool's output.
             if (depth == Depth::line && head == JsonHead::Verdict::read && !info.cwd.isEmpty()
-                && ((type == "assistant"sv && info.assistantCount > 0)
-                    || (type == "user"sv && isToolResult(data, size))))
+                && ((type == "assistant"sv && info.assistantCount > 0) || (type == "user"sv && isToolResult(reader))))
                 return;
             if (toolResult(data, size) || (size > kShortLine && !hasScannedType(data, size)))
                 return;

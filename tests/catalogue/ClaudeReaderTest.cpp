@@ -208,6 +208,7 @@ TEST(ClaudeReaderTest, ListingLineSkipsLaterAnswers)
           user(R"([{"type":"tool_result"},"texto"])"), R"({"type":"user","message":{"content":[{"type":"tool_result"})",
           R"({"type":"user","message":{"content":"primer mensaje"},"message":{"content":[{"type":"tool_result"}]}})",
           R"({"type":"user","message":{"content":[{"type":"tool_result"}]},"message":{"content":"segundo"}})",
+          R"({"message":{"content":"antes"},"type":"user","message":{"content":[{"type":"tool_result"}]}})",
           R"({"type":"user","message":{"content":[{"type":"text","text":"a"}],"content":[{"type":"tool_result"}]}})",
           R"({"type":"user","message":{"content":[{"type":"tool_result","type":"text","text":"b"}]}})"},
          "/t"},
