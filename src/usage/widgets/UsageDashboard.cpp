@@ -225,6 +225,9 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_chartView = new QChartView(m_chart, m_content);
     // Bars and grid lines are axis-aligned: no antialiasing needed.
     m_chartView->setRenderHint(QPainter::Antialiasing, false);
+    // Whatever changes in the chart paints all of it: the scene's own
+    // regions miss where labels of other widths stood.
+    m_chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     m_chartView->setFixedHeight(180);
     m_chartView->setStyleSheet(u"background: transparent"_s);
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
@@ -339,14 +342,14 @@ void UsageDashboard::rebuild()
 
 void UsageDashboard::showPeriod(bool chart)
 {
-    setUpdatesEnabled(false);
+    // Each widget whose value changes asks for its own repaint: the rest of
+    // the sheet (the chart when its days stay) is not painted again.
     fillCard(Family::claude);
     fillCard(Family::openai);
     models(Family::claude);
     models(Family::openai);
     if (chart)
         fillChart();
-    setUpdatesEnabled(true);
 }
 
 QWidget* UsageDashboard::summary(Family family)

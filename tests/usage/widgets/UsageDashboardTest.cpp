@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -205,6 +206,42 @@ TEST(UsageDashboard, APeriodReachedThroughOthersLooksAsPickedFirst)
             for (int days : path)
                 steps << QString::number(days);
             EXPECT_TRUE(content(through) == content(first)) << "through " << steps.join(u", "_s).toStdString();
+        }
+    }
+}
+
+// A period switch paints only what changed: after every switch the window
+// shows what the sheet painted afresh shows.
+TEST(UsageDashboard, TheWindowAfterASwitchIsTheSheetPaintedAfresh)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    // A model only "30 días" lists: a row comes and goes.
+    write(Paths::claudeDir() + u"/projects/-tmp-u/old.jsonl"_s,
+          claudeLine("f", QDateTime::currentDateTime().addDays(-20), "claude-sonnet-4-1", 3000, 0, 100));
+    UsageStore usage;
+    read(usage);
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        UsageDashboard sheet(usage, &Models::displayName);
+        sheet.setPalette(palette);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        for (int days : {1, 30, 7, 30, 1, 7}) {
+            sheet.setDays(days);
+            QImage shown;
+            QImage fresh;
+            const bool same = waitFor(
+                [&] {
+                    shown = sheet.screen()->grabWindow(sheet.winId()).toImage();
+                    fresh = sheet.grab().toImage().convertToFormat(shown.format());
+                    return shown == fresh;
+                },
+                20000);
+            EXPECT_TRUE(same) << "after " << days << " days";
+            if (!same) {
+                shown.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-shown.png"));
+                fresh.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-fresh.png"));
+            }
         }
     }
 }
