@@ -218,10 +218,8 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_cards->layout()->setSpacing(12);
     m_contentLayout->addWidget(m_cards);
     m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_content));
-    m_chart = new QChart;
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chart->setBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    // The chart is made once here, filled before the view shows it.
+    buildChart();
     m_chartView = new QChartView(m_chart, m_content);
     // Bars and grid lines are axis-aligned: no antialiasing needed.
     m_chartView->setRenderHint(QPainter::Antialiasing, false);
@@ -267,7 +265,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     stack->addLayout(footer);
 
     connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { rebuild(); });
-    rebuild();
+    rebuild(false);
 }
 
 QAbstractButton* UsageDashboard::periodButton(int days) const
@@ -298,7 +296,7 @@ void UsageDashboard::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     // The chart's texts and the limit bars take their colours from the
     // palette when they are made.
-    if (event->type() == QEvent::PaletteChange && m_chart) {
+    if (event->type() == QEvent::PaletteChange && m_updated) {
         paintPeriods();
         rebuild();
     }
@@ -317,7 +315,7 @@ void UsageDashboard::paintPeriods()
     }
 }
 
-void UsageDashboard::rebuild()
+void UsageDashboard::rebuild(bool chart)
 {
     setUpdatesEnabled(false);
     // The cards' structure follows the snapshot's limits.
@@ -329,7 +327,8 @@ void UsageDashboard::rebuild()
     cards->addWidget(summary(Family::claude));
     cards->addWidget(summary(Family::openai));
     // A new chart: its texts take the palette's colours when made.
-    buildChart();
+    if (chart)
+        buildChart();
     showPeriod(false);
 
     const UsageSnapshot& s = m_usage.snapshot();
@@ -529,7 +528,8 @@ void UsageDashboard::buildChart()
     }
     m_chart->legend()->setLabelColor(text);
     fillChart();
-    m_chartView->setChart(m_chart);
+    if (m_chartView)
+        m_chartView->setChart(m_chart);
     delete old;
 }
 

@@ -72,8 +72,9 @@ private:
         QLabel* count = nullptr;
     };
 
-    // Everything, from the snapshot (new snapshot, new palette).
-    void rebuild();
+    // Everything, from the snapshot (new snapshot, new palette); the chart
+    // too unless `chart` is false (it was just made).
+    void rebuild(bool chart = true);
     // The period's values in the same widgets; the chart's data too when
     // `chart` (a period whose chart spans another number of days).
     void showPeriod(bool chart);
