@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -307,6 +308,16 @@ QImage* windowImage(QPainter& p, QPoint& offset)
     return static_cast<QImage*>(engine->paintDevice());
 }
 
+// Whether `p` paints into the window (its backing store), not a picture of
+// the view asked for elsewhere (grab, render): only what reached the window
+// counts as shown.
+bool paintsWindow(QPainter& p, const QWidget* view)
+{
+    QBackingStore* store = view->window()->backingStore();
+    const QPaintEngine* engine = p.paintEngine();
+    return !store || !engine || engine->paintDevice() == store->paintDevice();
+}
+
 } // namespace
 
 struct TerminalView::Ahead
@@ -340,6 +351,19 @@ void TerminalView::paintEvent(QPaintEvent* e)
         p.fillRect(e->rect(), background());
         return;
     }
+    const auto paintLive = [&] {
+        TerminalPainter::Frame frame = paintFrame();
+        frame.area = e->rect();
+        frame.exposedWhole = e->region() == QRegion(e->rect());
+        if (m_hasSelection)
+            frame.selected = [this](int64_t line, int col) { return selected(line, col); };
+        m_painter.paintInBands(p, m_session->screen(), frame);
+    };
+    if (!paintsWindow(p, this)) {
+        // A picture of the view: what the window shows is not changed by it.
+        paintLive();
+        return;
+    }
     // A picture painted ahead goes in place as it is (see aheadDone).
     const std::shared_ptr<Ahead> placing = std::exchange(m_placing, nullptr);
     QPoint offset;
@@ -354,12 +378,7 @@ void TerminalView::paintEvent(QPaintEvent* e)
         if (e->rect().right() >= cells.width())
             p.fillRect(QRect(cells.width(), 0, width() - cells.width(), height()), background());
     } else {
-        TerminalPainter::Frame frame = paintFrame();
-        frame.area = e->rect();
-        frame.exposedWhole = e->region() == QRegion(e->rect());
-        if (m_hasSelection)
-            frame.selected = [this](int64_t line, int col) { return selected(line, col); };
-        m_painter.paintInBands(p, s, frame);
+        paintLive();
     }
     m_paintedGeneration = s.generation();
 

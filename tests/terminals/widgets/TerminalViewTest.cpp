@@ -128,6 +128,33 @@ TEST(TerminalView, ScreensPaintedAheadAreThePlainPicture)
     }));
 }
 
+// A picture of the view taken elsewhere (a grab, a render) while output is
+// waiting to be painted leaves the window to be painted as usual.
+TEST(TerminalView, APictureOfTheViewLeavesTheWindowToBePainted)
+{
+    Shown t(QStringLiteral("stty -echo; sleep 600"));
+    ASSERT_TRUE(t.busy());
+    auto* window = static_cast<QImage*>(t.window.backingStore()->paintDevice());
+    ASSERT_EQ(t.window.backingStore()->paintDevice()->devType(), int(QInternal::Image));
+    const QRect cells(0, 0, t.view->width() - t.view->findChild<QScrollBar*>()->width(), t.view->height());
+    int grabs = 0;
+    const QMetaObject::Connection grab = QObject::connect(&t.session, &TerminalSession::screenChanged, t.view, [&] {
+        ++grabs;
+        (void)t.view->grab(cells);
+    });
+    for (const QByteArray& out :
+         {QByteArray("\x1b[Huna l\xc3\xadnea\r\n"), QByteArray("\x1b[2J\x1b[Hfila 1\r\nfila 2\r\n")}) {
+        const int before = grabs;
+        t.session.feed(out);
+        ASSERT_TRUE(waitFor([&] { return grabs > before; }));
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return window->copy(cells) == t.view->grab(cells).toImage().convertToFormat(window->format());
+        }));
+    }
+    QObject::disconnect(grab);
+}
+
 TEST(TerminalView, KeysReachTheProgramEncoded)
 {
     Shown t(QStringLiteral("stty -echo; cat -v"));
