@@ -283,7 +283,14 @@ void TerminalScreen::feed(const char* input, size_t length)
             ++i;
             continue;
         }
-        const SequenceWatch::Event e = w.next(static_cast<unsigned char>(bytes[i++]));
+        SequenceWatch::Event e;
+        // Most sequences are plain CSI (SGR, cursor moves, erases): read at once.
+        const size_t csi =
+            seq == i - 1 ? w.plainCsi(reinterpret_cast<const unsigned char*>(bytes) + i, length - i, e) : 0;
+        if (csi > 0)
+            i += csi;
+        else
+            e = w.next(static_cast<unsigned char>(bytes[i++]));
         if (e.stringCut && m_dropHeld) {
             // The string being dropped ended at the ESC before this byte.
             m_dropHeld = false;
