@@ -419,8 +419,15 @@ void TerminalScreen::writeText(const char* text, size_t length)
         }
         size_t end = k;
         int count = 0;
-        for (size_t n; end < length && (n = plainChar(u + end, length - end, ch)) > 0; end += n)
-            ++count;
+        for (size_t n = 1; n > 0;) {
+            const size_t ascii = end;
+            while (end < length && u[end] >= 0x20 && u[end] < 0x7f)
+                ++end;
+            count += int(end - ascii);
+            n = end < length && u[end] >= 0x80 ? plainChar(u + end, length - end, ch) : 0;
+            end += n;
+            count += n > 0 ? 1 : 0;
+        }
         if (count >= kDirectRun && m_watch.plainText() && betweenCharacters(u, k)) {
             // libvterm's cursor must stand where the run begins.
             if (k > given)
