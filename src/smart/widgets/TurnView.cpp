@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "smart/widgets/TurnView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +32,11 @@ namespace {
 
 // How often a streamed answer may be drawn again.
 constexpr int redrawEveryMs = 50;
+// How much text of a streamed answer one draw lays out (the last piece and
+// about one more); text that came faster is drawn in the next turns of the
+// event loop, so that the window keeps answering however fast the answer
+// grows.
+constexpr qsizetype mostLaidOutPerDraw = 6144;
 
 // The request card: a rounded rectangle tinted with the accent colour.
 class RequestCard final : public QWidget
@@ -79,6 +87,118 @@ protected:
 
 private:
     QString m_text;
+};
+
+// The answer's pieces one under the other, each exactly as tall as its text
+// at the width: unlike a box layout, a holder that is still shorter than its
+// pieces (its own holders have not taken the new height in yet) never
+// squeezes them, so a growing answer resizes its last piece only, not every
+// piece twice per step.
+class PieceStack final : public QLayout
+{
+public:
+    explicit PieceStack(QWidget* parent) : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(8);
+    }
+    ~PieceStack() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem* item) override
+    {
+        m_items.append(item);
+        invalidate();
+    }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        if (index < 0 || index >= m_items.size())
+            return nullptr;
+        QLayoutItem* item = m_items.takeAt(index);
+        invalidate();
+        return item;
+    }
+
+    Qt::Orientations expandingDirections() const override
+    {
+        Qt::Orientations directions;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                directions |= item->expandingDirections();
+        return directions;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (width != m_hfwWidth) {
+            m_hfwWidth = width;
+            m_hfwHeight = stacked([width](QLayoutItem* item) { return heightOf(item, width); });
+        }
+        return m_hfwHeight;
+    }
+    // As wide as the widest piece asks and as tall as the pieces at the
+    // width they have (or else at that one). The least height is left to
+    // the height for the width: the pieces' own least sizes may still be
+    // those of an earlier width.
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                width = std::max(width, item->sizeHint().width());
+        const QWidget* holder = parentWidget();
+        const int shown = holder && holder->testAttribute(Qt::WA_Resized) ? holder->width() : width;
+        return {width, heightForWidth(shown)};
+    }
+    QSize minimumSize() const override
+    {
+        int width = 0;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                width = std::max(width, item->minimumSize().width());
+        return {width, 0};
+    }
+    void invalidate() override
+    {
+        m_hfwWidth = -1;
+        QLayout::invalidate();
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        int y = rect.top();
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const int height = heightOf(item, rect.width());
+            item->setGeometry(QRect(rect.left(), y, rect.width(), height));
+            y += height + spacing();
+        }
+    }
+
+private:
+    static int heightOf(QLayoutItem* item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    // The pieces' heights one under the other with the spacing between.
+    template <typename Height>
+    int stacked(Height height) const
+    {
+        int total = 0;
+        int shown = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            total += height(item);
+            ++shown;
+        }
+        return total + std::max(0, shown - 1) * spacing();
+    }
+    QList<QLayoutItem*> m_items;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
 };
 
 } // namespace
@@ -159,9 +279,7 @@ TurnView::TurnView(const SmartTurn& turn, std::function<void()> onRetry, QWidget
     });
 
     m_answer = new QWidget(answer);
-    m_answerLines = new QVBoxLayout(m_answer);
-    m_answerLines->setContentsMargins(0, 0, 0, 0);
-    m_answerLines->setSpacing(8);
+    m_answerLines = new PieceStack(m_answer);
     answerLines->addWidget(m_answer);
 
     m_working = new QWidget(answer);
@@ -219,7 +337,9 @@ void TurnView::setTurn(const SmartTurn& turn, std::function<void()> onRetry)
         // A finished or failed turn is drawn at once; streamed text at most
         // every redrawEveryMs.
         const bool ended = turn.finished != old.finished || turn.failed != old.failed;
-        if (ended || !m_lastDraw.isValid() || m_lastDraw.elapsed() >= redrawEveryMs)
+        // A draw already due (the rest of a streamed answer that came faster
+        // than one draw lays out) is not done twice in one turn.
+        if (ended || (!m_redraw->isActive() && (!m_lastDraw.isValid() || m_lastDraw.elapsed() >= redrawEveryMs)))
             applyOutput();
         else if (!m_redraw->isActive())
             m_redraw->start(int(redrawEveryMs - m_lastDraw.elapsed()));
@@ -230,7 +350,7 @@ void TurnView::setTurn(const SmartTurn& turn, std::function<void()> onRetry)
 
 QString TurnView::shownAnswer() const
 {
-    return m_shown;
+    return m_shown.left(m_drawn);
 }
 
 void TurnView::applyMarks()
@@ -275,7 +395,7 @@ void TurnView::applyOutput()
     m_working->setVisible(!answer);
     m_answer->setVisible(answer);
     const QString& text = m_turn.output;
-    if (text != m_shown) {
+    if (text != m_shown || m_drawn < text.size()) {
         // Pieces whose text is unchanged stay as they are; the first one
         // that differs and all after it are drawn again.
         const QList<qsizetype> cuts = SmartViewRules::answerCuts(text);
@@ -291,7 +411,18 @@ void TurnView::applyOutput()
             ++keep;
         while (m_pieces.size() > keep + 1)
             delete m_pieces.takeLast();
+        const bool ended = m_turn.finished || m_turn.failed;
+        qsizetype laidOut = 0;
+        qsizetype drawn = 0; // where the pieces drawn so far end in the text
+        for (qsizetype i = 0; i < keep; ++i)
+            drawn += wanted[i].size();
         for (qsizetype i = keep; i < wanted.size(); ++i) {
+            if (!ended && laidOut > 0 && laidOut + wanted[i].size() > mostLaidOutPerDraw) {
+                m_redraw->start(0);
+                break;
+            }
+            laidOut += wanted[i].size();
+            drawn += wanted[i].size();
             if (i < m_pieces.size()) {
                 if (m_pieces[i]->text() != wanted[i])
                     m_pieces[i]->setText(wanted[i]);
@@ -307,6 +438,7 @@ void TurnView::applyOutput()
             }
         }
         m_shown = text;
+        m_drawn = drawn;
     }
     if (m_failedLook != m_turn.failed) {
         m_failedLook = m_turn.failed;

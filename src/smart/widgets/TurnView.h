@@ -13,6 +13,7 @@ class Capsule;
 class EngineLabel;
 class MessageText;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -25,7 +26,8 @@ class TintLabel;
 // actions folded away, the answer through MessageText or "Trabajando…",
 // and the repeat on the strong model where it is handed to the turn).
 // A streamed answer is redrawn at most every 50 ms and only its last piece
-// is laid out again.
+// is laid out again; text that came faster than one draw lays out follows
+// in the next turns of the event loop.
 class TurnView final : public QWidget
 {
     Q_OBJECT
@@ -69,7 +71,8 @@ private:
 
     SmartTurn m_turn;
     std::function<void()> m_onRetry;
-    QString m_shown; // the output the pieces show
+    QString m_shown;       // the output the pieces were last drawn from
+    qsizetype m_drawn = 0; // how much of it they show
     QList<MessageText*> m_pieces;
     bool m_failedLook = false;
     QElapsedTimer m_lastDraw;
@@ -87,7 +90,7 @@ private:
     QWidget* m_actionList;
     QVBoxLayout* m_actionLines;
     QWidget* m_answer;
-    QVBoxLayout* m_answerLines;
+    QLayout* m_answerLines;
     QWidget* m_working;
     QPushButton* m_retry;
 };

@@ -383,6 +383,83 @@ TEST_F(View, LongSessionsBuildOnlyTurnsInSightAndUpdateOnlyChangedOnes)
         patience));
 }
 
+// An answer that grows by far more than one draw lays out is drawn piece by
+// piece over the next turns of the event loop and ends whole; each piece is
+// as tall as its text and they stand 8 pixels apart; more text resizes no
+// piece but the last; a finished turn is drawn at once.
+TEST_F(View, AFastGrowingAnswerIsDrawnInPartsAndOnlyItsLastPieceChanges)
+{
+    QString paragraphs;
+    for (int i = 0; i < 800; ++i)
+        paragraphs += u"Párrafo %1 de la respuesta con **énfasis** y `código`.\n\n"_s.arg(i);
+    SmartSession s = session();
+    SmartTurn t;
+    t.prompt = u"Escribe mucho"_s;
+    t.output = u"Empieza. "_s;
+    s.turns << t;
+    make(s);
+    ASSERT_TRUE(waitFor([&] { return turn(0) && turn(0)->shownAnswer() == u"Empieza. "_s; }, patience));
+    TurnView* v = turn(0);
+    const auto grow = [&](const QString& output, bool finished) {
+        SmartSession grown = runner->session();
+        grown.turns[0].output = output;
+        grown.turns[0].finished = finished;
+        runner->setSession(grown);
+    };
+    const auto stacked = [&] {
+        const QList<MessageText*> pieces = v->answerPieces();
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (pieces[i]->height() != pieces[i]->heightForWidth(pieces[i]->width()))
+                return false;
+            if (i > 0 && pieces[i]->y() != pieces[i - 1]->geometry().bottom() + 1 + 8)
+                return false;
+        }
+        return true;
+    };
+    const auto joined = [&] {
+        QString text;
+        for (const MessageText* piece : v->answerPieces())
+            text += piece->text();
+        return text;
+    };
+
+    QTest::qWait(60); // past the least time between two draws
+    QString output = u"Empieza. "_s + paragraphs;
+    grow(output, false);
+    EXPECT_GT(v->shownAnswer().size(), 9);
+    EXPECT_LT(v->shownAnswer().size(), output.size());
+    EXPECT_TRUE(output.startsWith(v->shownAnswer()));
+    ASSERT_TRUE(waitFor([&] { return v->shownAnswer() == output; }, patience));
+    EXPECT_EQ(joined(), output);
+    ASSERT_GT(v->answerPieces().size(), 4);
+    ASSERT_TRUE(waitFor(stacked, patience));
+
+    struct Resizes : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } resizes;
+    const QList<MessageText*> before = v->answerPieces();
+    for (qsizetype i = 0; i + 1 < before.size(); ++i)
+        before[i]->installEventFilter(&resizes);
+    output += u"Más texto al final.\n\nY otro párrafo."_s;
+    grow(output, false);
+    ASSERT_TRUE(waitFor([&] { return v->shownAnswer() == output; }, patience));
+    ASSERT_TRUE(waitFor(stacked, patience));
+    EXPECT_EQ(resizes.count, 0);
+    EXPECT_EQ(v->answerPieces().mid(0, before.size() - 1), before.mid(0, before.size() - 1));
+
+    output = u"Empieza. "_s + paragraphs + paragraphs + u"Fin."_s;
+    grow(output, true);
+    EXPECT_EQ(v->shownAnswer(), output);
+    EXPECT_EQ(joined(), output);
+    ASSERT_TRUE(waitFor(stacked, patience));
+}
+
 TEST_F(View, EmptyStatesOfBothModes)
 {
     for (SmartMode mode : {SmartMode::ahorro, SmartMode::mixto}) {
