@@ -225,6 +225,24 @@ int CodeLinesView::contentWidth() const
 
 bool CodeLinesView::needsBar(int width) const
 {
+    if (m_contentWidth < 0) {
+        // Most code fits: a line of printable ASCII is no wider than its
+        // length times the font's widest character, so a block whose lines
+        // all fit by that count needs no bar without shaping every line.
+        const QFontMetrics metrics(m_lines->font());
+        const qsizetype room = qsizetype(width) - 2 - (padding + gutterWidth() + gutterGap + padding);
+        const qsizetype widestCharacter = std::max(1, metrics.maxWidth());
+        bool fits = room > 0;
+        for (size_t line = 0; fits && line < m_lineStarts.size(); ++line) {
+            const qsizetype start = m_lineStarts[line];
+            const qsizetype end = line + 1 < m_lineStarts.size() ? m_lineStarts[line + 1] - 1 : m_shown.size();
+            fits = (end - start) * widestCharacter <= room;
+            for (qsizetype i = start; fits && i < end; ++i)
+                fits = m_shown[i].unicode() >= 0x20 && m_shown[i].unicode() < 0x7f;
+        }
+        if (fits)
+            return false;
+    }
     return contentWidth() > width - 2;
 }
 
