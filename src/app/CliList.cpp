@@ -68,8 +68,9 @@ int CliModes::list(QTextStream& out)
     files.reserve(n);
     for (const qsizetype i : order)
         files.append(listing.files[i].file);
-    // What is printed needs no list of prompts.
-    const auto read = Scanner::readAll(files, 0, {}, Scanner::Depth::listing);
+    // What is printed needs no list of prompts, no dates and no count of
+    // the answers.
+    const auto read = Scanner::readAll(files, 0, {}, Scanner::Depth::line);
     // Each line is made on the thread that takes it (cutting at character
     // boundaries goes through the text's Unicode properties), then written
     // in the listing's order.

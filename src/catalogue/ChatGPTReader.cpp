@@ -153,8 +153,11 @@ std::optional<SessionInfo> Scanner::scanChatGPT(const QString& path, Depth depth
     info.archived = false;
     if (const auto title = text(*conversation, "title"sv))
         info.aiTitle = toQString(*title);
-    touch(info, secondsDate(number(*conversation, "create_time"sv)));
-    touch(info, secondsDate(number(*conversation, "update_time"sv)));
+    const bool line = depth == Depth::line;
+    if (!line) {
+        touch(info, secondsDate(number(*conversation, "create_time"sv)));
+        touch(info, secondsDate(number(*conversation, "update_time"sv)));
+    }
 
     for (object message : branchMessages(*conversation)) {
         const auto s = said(message);
@@ -162,7 +165,7 @@ std::optional<SessionInfo> Scanner::scanChatGPT(const QString& path, Depth depth
             continue;
         if (s->role == QLatin1String("user"))
             addPrompt(info, s->text, depth);
-        else if (s->role == QLatin1String("assistant"))
+        else if (s->role == QLatin1String("assistant") && (!line || info.assistantCount == 0))
             ++info.assistantCount;
     }
     if (info.userCount == 0 && info.assistantCount == 0)

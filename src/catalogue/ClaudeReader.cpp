@@ -268,17 +268,20 @@ void processLine(const char* data, size_t size, ScanState& state)
     bool sidechain = false;
     if (fields.isSidechain && !fields.isSidechain->get_bool().get(sidechain) && sidechain)
         return;
-    if (const auto ts = textOf(fields.timestamp))
-        Scanner::touch(info, parseDateBytes(*ts));
+    const bool line = state.depth == Scanner::Depth::line;
+    if (!line)
+        if (const auto ts = textOf(fields.timestamp))
+            Scanner::touch(info, parseDateBytes(*ts));
     if (info.cwd.isEmpty())
         if (const auto cwd = textOf(fields.cwd))
             info.cwd = toQString(*cwd);
-    if (const auto branch = textOf(fields.gitBranch); branch && !branch->empty() && *branch != state.branch) {
+    if (const auto branch = textOf(fields.gitBranch); !line && branch && !branch->empty() && *branch != state.branch) {
         state.branch.assign(branch->data(), branch->size());
         info.gitBranch = toQString(*branch);
     }
     if (!isUser) {
-        ++info.assistantCount;
+        if (!line || info.assistantCount == 0)
+            ++info.assistantCount;
         return;
     }
     if (!Scanner::wantsPromptText(info, state.depth)) {
@@ -304,16 +307,13 @@ QString toolDetail(object part)
     return {};
 }
 
-} // namespace
-
-// What a record's head tells the scan: only the four record types of
-// hasScannedType() are read; a record whose first "type" is another one,
-// or not a text, or that has none, gives nothing.
-JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
+// claudeHead() of the record `head` is at the start of, with the record's
+// type when the verdict is `read` (`head` then just after it, with no
+// "message" member before it).
+JsonHead::Verdict headOf(JsonHead::Reader& head, std::string_view& type)
 {
     using JsonHead::Reader;
     using JsonHead::Verdict;
-    Reader head(data, size);
     // The tool writes an answer's message before its type; the record is
     // parsed then, its message not stepped over first.
     switch (JsonHead::find(head, "type"sv, "message"sv)) {
@@ -326,12 +326,37 @@ JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
     }
     if (head.kind() != Reader::Kind::string)
         return Verdict::skip;
-    std::string_view type;
     if (!head.string(type))
         return Verdict::unknown;
     return type == "user"sv || type == "assistant"sv || type == "ai-title"sv || type == "custom-title"sv
                ? Verdict::read
                : Verdict::skip;
+}
+
+// Whether the record's message (its first "message", which `head`, just
+// after its type, has not passed) has a content list whose first element
+// is an object of type "tool_result": a tool's output, which humanText()
+// never takes, nor counts, whatever else the record holds (a list with a
+// tool result or an element that is no object gives no text).
+bool isToolResult(JsonHead::Reader& head)
+{
+    using JsonHead::Reader;
+    std::string_view type;
+    return JsonHead::find(head, "message"sv) == Reader::Step::member && head.enter()
+           && JsonHead::find(head, "content"sv) == Reader::Step::member && head.enterFirstObject()
+           && JsonHead::find(head, "type"sv) == Reader::Step::member && head.string(type) && type == "tool_result"sv;
+}
+
+} // namespace
+
+// What a record's head tells the scan: only the four record types of
+// hasScannedType() are read; a record whose first "type" is another one,
+// or not a text, or that has none, gives nothing.
+JsonHead::Verdict Scanner::claudeHead(const char* data, size_t size)
+{
+    JsonHead::Reader head(data, size);
+    std::string_view type;
+    return headOf(head, type);
 }
 
 std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QString& projectDir, Depth depth)
@@ -358,7 +383,16 @@ std::optional<SessionInfo> Scanner::scanClaude(const QString& path, const QStrin
     forEachFileLine(
         path,
         [&](const char* data, size_t size) {
-            if (claudeHead(data, size) == JsonHead::Verdict::skip)
+            JsonHead::Reader reader(data, size);
+            std::string_view type;
+            const JsonHead::Verdict head = headOf(reader, type);
+            if (head == JsonHead::Verdict::skip)
+                return;
+            // Once the folder is known, what a listing line prints takes
+            // nothing more from an answer after the first counted one, nor
+            // from a tool's output.
+            if (depth == Depth::line && head == JsonHead::Verdict::read && !info.cwd.isEmpty()
+                && ((type == "assistant"sv && info.assistantCount > 0) || (type == "user"sv && isToolResult(reader))))
                 return;
             if (toolResult(data, size) || (size > kShortLine && !hasScannedType(data, size)))
                 return;

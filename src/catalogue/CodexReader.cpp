@@ -176,6 +176,19 @@ QString callDetail(object payload)
     return {};
 }
 
+// Whether the record is a response item whose payload names a role other
+// than "user" (each the first of its key): one that gives no user text.
+bool isOtherRole(const char* data, size_t size)
+{
+    using JsonHead::Reader;
+    Reader head(data, size);
+    std::string_view type;
+    std::string_view role;
+    return JsonHead::find(head, "type"sv, "payload"sv) == Reader::Step::member && head.string(type)
+           && type == "response_item"sv && JsonHead::find(head, "payload"sv) == Reader::Step::member && head.enter()
+           && JsonHead::find(head, "role"sv) == Reader::Step::member && head.string(role) && role != "user"sv;
+}
+
 } // namespace
 
 // What a record's head tells the scan: it reads the session header and
@@ -256,12 +269,17 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
     info.inOrigin = true;
     info.archived = false;
     bool headerSeen = false;
+    const bool line = depth == Depth::line;
 
     forEachFileLine(
         path,
         [&](const char* data, size_t size) {
             const JsonHead::Verdict head = codexHead(data, size);
             if (head == JsonHead::Verdict::skip || (head == JsonHead::Verdict::unknown && !mayMatterToScan(data, size)))
+                return;
+            // What a listing line prints takes nothing from an answer after
+            // the first counted one.
+            if (line && info.assistantCount > 0 && isOtherRole(data, size))
                 return;
             const auto record = parseRecord(data, size);
             if (!record)
@@ -278,6 +296,8 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
                     info.id = toQString(*id);
                 if (const auto cwd = text(*payload, "cwd"sv))
                     info.cwd = toQString(*cwd);
+                if (line)
+                    return;
                 if (const auto git = objectField(*payload, "git"sv))
                     if (const auto branch = text(*git, "branch"sv))
                         info.gitBranch = toQString(*branch);
@@ -288,7 +308,7 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
             if (*type != "response_item"sv)
                 return;
             const auto ts = text(*record, "timestamp"sv);
-            const std::optional<QDateTime> time = ts ? parseDateBytes(*ts) : std::nullopt;
+            const std::optional<QDateTime> time = ts && !line ? parseDateBytes(*ts) : std::nullopt;
             if (!wantsPromptText(info, depth)) {
                 if (hasUserText(*payload)) {
                     ++info.userCount;
@@ -301,7 +321,8 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
                 return;
             }
             if (hasAssistantText(*payload)) {
-                ++info.assistantCount;
+                if (!line || info.assistantCount == 0)
+                    ++info.assistantCount;
                 touch(info, time);
             }
         },

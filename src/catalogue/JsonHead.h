@@ -131,6 +131,21 @@ public:
         return true;
     }
 
+    // Goes into the first element of the list at the reader when that
+    // element is an object: next() then reads its members.
+    bool enterFirstObject()
+    {
+        if (!m_ok || m_p >= m_end || *m_p != '[')
+            return refuse();
+        ++m_p;
+        blanks();
+        if (m_p >= m_end || *m_p != '{')
+            return refuse();
+        ++m_p;
+        m_first = true;
+        return true;
+    }
+
 private:
     // The first quote or backslash in [p, end), or `end`: sixteen bytes at a
     // time.

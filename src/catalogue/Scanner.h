@@ -31,8 +31,13 @@ namespace Scanner {
 // `listing`: the same record without the list of prompts (`prompts` stays
 // empty); which sessions are found, their counts, titles, first prompt,
 // folder, branch and dates are those of a full read. A listing makes no
-// text of the messages after the first prompt.
-enum class Depth { full, listing };
+// text of the messages after the first prompt. `line`: what one line of the
+// command-line listing prints, read as a listing reads it: which sessions
+// are found, their user counts, titles, first prompt and folder are those
+// of a full read; the dates and the branch are not read (left unset), and
+// `assistantCount` only says whether there is an answer (0 or 1), so
+// answers after the first are not parsed once the folder is known.
+enum class Depth { full, listing, line };
 
 // The three readers; each returns nothing when the file holds no session.
 std::optional<SessionInfo> scanClaude(const QString& path, const QString& projectDir, Depth depth = Depth::full);

@@ -19,9 +19,8 @@ ContentRules::Detail ContentRules::detail(const Store& store, const std::optiona
             return {Detail::Kind::pending, p->id()};
     if (const SmartRunner* runner = store.smartRunner(selection))
         return {Detail::Kind::smart, runner->session().id};
-    for (const SessionInfo& s : store.sessions())
-        if (s.id == *selection)
-            return {Detail::Kind::session, s.id};
+    if (const SessionInfo* s = store.find(*selection))
+        return {Detail::Kind::session, s->id};
     return {};
 }
 
@@ -43,12 +42,8 @@ std::optional<QString> ContentRules::editorCwd(const Store& store, const std::op
             found = true;
         }
     if (!found)
-        for (const SessionInfo& s : store.sessions())
-            if (!found && s.id == *selection) {
-                found = true;
-                if (s.source != Source::chatgpt)
-                    folder = s.cwd;
-            }
+        if (const SessionInfo* s = store.find(*selection); s && s->source != Source::chatgpt)
+            folder = s->cwd;
     if (folder && EditorPanel::isAvailable(*folder, home))
         return folder;
     return std::nullopt;

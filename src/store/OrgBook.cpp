@@ -39,6 +39,8 @@ void OrgBook::put(const QString& sessionId, const Org& org)
             m_tags.reset();
     }
     m_org.insert(sessionId, org);
+    if (m_writer)
+        m_changed.insert(sessionId);
 }
 
 bool OrgBook::drop(const QString& sessionId)
@@ -49,6 +51,8 @@ bool OrgBook::drop(const QString& sessionId)
     if (!it->tags.isEmpty())
         m_tags.reset();
     m_org.remove(sessionId);
+    if (m_writer)
+        m_changed.insert(sessionId);
     return true;
 }
 
@@ -117,7 +121,13 @@ void OrgBook::setOrgTyped(const QString& sessionId, const Org& org)
 OrgWriter& OrgBook::orgWriter()
 {
     if (!m_writer) {
-        m_writer = std::make_unique<OrgWriter>(Paths::orgFile());
+        // The writer's own copy, made once: from then on it is handed only
+        // what changed, and the data here is never shared with it (a change
+        // made while it writes would copy all of it).
+        OrgMap data = m_org;
+        data.detach();
+        m_changed.clear();
+        m_writer = std::make_unique<OrgWriter>(Paths::orgFile(), std::move(data));
         connect(m_writer.get(), &OrgWriter::failed, this, [this](const QString& error) {
             ++m_refusedSeen;
             takeBackRefused();
@@ -137,9 +147,8 @@ OrgWriter& OrgBook::orgWriter()
     return *m_writer;
 }
 
-// The writer takes a snapshot only while it holds none: the map is shared
-// with it until the next change, which copies it once; the changes made
-// while it writes go over together when it is done.
+// The writer takes changes only while it holds none: the changes made while
+// it writes go over together when it is done.
 void OrgBook::handOverTyped()
 {
     if (!m_typedDirty || !m_writer || m_writer->holding())
@@ -154,9 +163,21 @@ void OrgBook::handOverTyped()
             m_writing.insert(it.key(), it.value());
     }
     m_waiting.clear();
-    // Nothing is being written: this snapshot is the writer's next.
+    // Nothing is being written: these changes are the writer's next write.
     m_handedOver = m_writer->written() + 1;
-    m_writer->write(m_org);
+    handOverChanged();
+}
+
+void OrgBook::handOverChanged()
+{
+    OrgWriter::Changes changes;
+    changes.reserve(m_changed.size());
+    for (const QString& id : std::as_const(m_changed)) {
+        const auto it = m_org.constFind(id);
+        changes.insert(id, it == m_org.cend() ? std::nullopt : std::optional(*it));
+    }
+    m_changed.clear();
+    m_writer->write(std::move(changes));
 }
 
 void OrgBook::writeTakingBack(const QString& sessionId, const Org& org)
@@ -226,15 +247,15 @@ void OrgBook::waitForOrgWrites()
     if (m_typedDirty) {
         m_typedDirty = false;
         m_handedOver = m_writer->written() + 1;
-        m_writer->write(m_org);
+        handOverChanged();
         m_writer->waitForDone();
     }
 }
 
 bool OrgBook::save()
 {
-    // The whole map is written here: a typed snapshot still waiting is older
-    // and must not land after it.
+    // The whole map is written here: typed changes still waiting are older
+    // and must not land after it (the writer keeps them for its next write).
     if (m_writer)
         m_writer->discardPending();
     m_typedDirty = false;

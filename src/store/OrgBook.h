@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,7 @@ private:
     // the data now held come back.
     void writeTakingBack(const QString& sessionId, const Org& org);
     void handOverTyped();
+    void handOverChanged();
     OrgWriter& orgWriter();
     void takeBackRefused();
     void announce(const QString& sessionId);
@@ -97,9 +99,13 @@ private:
     mutable std::optional<QStringList> m_tags;
     bool m_fileDamaged = false;
     std::unique_ptr<OrgWriter> m_writer;
-    // Typed changes not yet handed to the writer: the map goes over once the
-    // writer holds nothing, so a keystroke does not copy it.
+    // Typed changes not yet handed to the writer: they go over once the
+    // writer holds nothing, so a keystroke does not hand over each.
     bool m_typedDirty = false;
+    // The sessions whose data changed since the writer last took changes
+    // (kept only while there is a writer): the writer holds its own copy of
+    // the data and is handed just these.
+    QSet<QString> m_changed;
     // Edits not yet confirmed on disk, with what each changed: those in the
     // snapshot being written and those made since.
     QHash<QString, TakeBack> m_writing;

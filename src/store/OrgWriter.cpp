@@ -5,8 +5,8 @@
 
 #include "store/OrgFile.h"
 
-OrgWriter::OrgWriter(QString path, QObject* parent)
-    : QObject(parent), m_path(std::move(path)), m_thread([this] { run(); })
+OrgWriter::OrgWriter(QString path, OrgMap data, QObject* parent)
+    : QObject(parent), m_path(std::move(path)), m_data(std::move(data)), m_thread([this] { run(); })
 {
 }
 
@@ -20,11 +20,16 @@ OrgWriter::~OrgWriter()
     m_thread.join();
 }
 
-void OrgWriter::write(const OrgMap& snapshot)
+void OrgWriter::write(Changes changes)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_pending = snapshot;
+        if (!m_pending) {
+            m_pending = std::move(changes);
+        } else {
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                m_pending->insert(it.key(), std::move(it.value()));
+        }
     }
     m_wake.notify_all();
 }
@@ -32,8 +37,22 @@ void OrgWriter::write(const OrgMap& snapshot)
 void OrgWriter::discardPending()
 {
     std::unique_lock lock(m_mutex);
-    m_pending.reset();
     m_idle.wait(lock, [this] { return !m_busy; });
+    // Not written, but kept: a later write holds them with what came since.
+    if (m_pending) {
+        takeIn(*m_pending);
+        m_pending.reset();
+    }
+}
+
+void OrgWriter::takeIn(Changes& changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value())
+            m_data.insert(it.key(), std::move(*it.value()));
+        else
+            m_data.remove(it.key());
+    }
 }
 
 void OrgWriter::waitForDone()
@@ -65,19 +84,19 @@ void OrgWriter::run()
     std::unique_lock lock(m_mutex);
     for (;;) {
         // The stop is taken only once nothing waits: the end writes the last
-        // snapshot too.
+        // changes too.
         m_wake.wait(lock, [this] { return m_pending || m_stop; });
         if (!m_pending)
             return;
-        OrgMap snapshot = std::move(*m_pending);
+        takeIn(*m_pending);
         m_pending.reset();
         m_busy = true;
         lock.unlock();
         // Typed writes only start while the file is known to be good; a
-        // damaged file is set aside by the store's own save first.
+        // damaged file is set aside by the store's own save first. The data
+        // is only read here; changes handed over meanwhile wait.
         bool damaged = false;
-        const Result<void> saved = OrgFile::save(m_path, snapshot, damaged);
-        snapshot = {};
+        const Result<void> saved = OrgFile::save(m_path, m_data, damaged);
         if (!saved) {
             QMetaObject::invokeMethod(
                 this, [this, error = saved.error()] { Q_EMIT failed(error); }, Qt::QueuedConnection);

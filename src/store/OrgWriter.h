@@ -6,54 +6,70 @@
 #include <optional>
 #include <thread>
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include "store/Org.h"
 
-// Writes snapshots of the organisation data to organizacion.json on one
-// thread of its own, in the order they are handed over. A snapshot handed
-// over while an older one still waits replaces it: each snapshot is the whole
-// map, so the newest holds every change and nothing is lost. `failed` comes on
-// the writer's owner thread when the disk refuses a write.
+// Writes the organisation data to organizacion.json on one thread of its
+// own. The writer keeps its own copy of the data, taken once when it is made,
+// and is handed what changed since the last hand-over (each session's data
+// as it stands, none for a session forgotten); it applies the changes in the
+// order they come and writes its copy whole. Changes handed over while older
+// ones still wait join them, the newer state of a session winning, so the
+// file always ends with every change and never copies the whole data on the
+// way. `failed` comes on the writer's owner thread when the disk refuses a
+// write.
 class OrgWriter final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit OrgWriter(QString path, QObject* parent = nullptr);
+    // What changed of each session: its data now, or none when forgotten.
+    using Changes = QHash<QString, std::optional<Org>>;
+
+    // `data` is the organisation data the changes start from.
+    OrgWriter(QString path, OrgMap data, QObject* parent = nullptr);
     // Waits for the last write, then ends the thread.
     ~OrgWriter() override;
 
-    void write(const OrgMap& snapshot);
-    // Drops a snapshot that has not started yet (a newer state is about to
-    // be written by other means) and waits for the one being written.
+    void write(Changes changes);
+    // Takes in the changes that have not started to be written without
+    // writing them (a newer state is about to be written by other means) and
+    // waits for the write under way.
     void discardPending();
-    // Returns once every snapshot handed over is on disk (or refused).
+    // Returns once every change handed over is on disk (or refused).
     void waitForDone();
 
-    // Snapshots written (or refused) since the start: for tests and figures.
+    // Writes made (or refused) since the start: for tests and figures.
     quint64 written() const;
     // How many of them were refused.
     quint64 refused() const;
-    // Whether a snapshot waits or is being written.
+    // Whether changes wait or a write is under way.
     bool holding() const;
 
 Q_SIGNALS:
     void failed(const QString& error);
     // A write ended (on disk or refused) and nothing waits.
-    // `written`: how many snapshots were written or refused by then (a late
+    // `written`: how many writes were made or refused by then (a late
     // idle of an earlier write says less than the writes handed over since).
     void idle(quint64 written);
 
 private:
     void run();
+    // With the mutex held and no write under way.
+    void takeIn(Changes& changes);
 
     const QString m_path;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::optional<OrgMap> m_pending;
+    // The data as the last write left it, with the changes taken in since:
+    // read by the thread while it writes, changed only with the mutex held
+    // and no write under way.
+    OrgMap m_data;
+    std::optional<Changes> m_pending;
     bool m_busy = false;
     bool m_stop = false;
     quint64 m_written = 0;

@@ -160,6 +160,49 @@ struct Parts
     }
 };
 
+// Sets the bits of a text's trigrams and, where the first parts are
+// kept, marks each trigram's slot with the part it is in unless an earlier
+// part did (the parts come in order). A trigram with a line feed is kept
+// too, which can only make a slot's first part earlier.
+struct GramFeed
+{
+    quint64* bits;
+    quint32 bitShift;
+    quint8* first;
+    quint32 firstShift;
+    char16_t a = 0, b = 0;
+    qsizetype seen = 0;
+
+    // `n` units of part `part`, lower-cased through `lower` (null: as they are).
+    void feed(const char16_t* units, qsizetype n, const char16_t* lower, quint8 part)
+    {
+        // The state in locals: the bytes written could be any memory, so
+        // members would be read again for every unit.
+        quint64* const bitWords = bits;
+        quint8* const firstOf = first;
+        const quint32 toBit = bitShift, toSlot = firstShift;
+        char16_t x = a, y = b;
+        qsizetype count = seen;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = lower ? lower[units[i]] : units[i];
+            if (count >= 2) {
+                const quint64 key = gramKey(x, y, c);
+                const quint64 h = key >> toBit;
+                bitWords[h >> 6] |= quint64(1) << (h & 63);
+                quint8& f = firstOf[key >> toSlot];
+                if (f > part)
+                    f = part;
+            }
+            x = y;
+            y = c;
+            ++count;
+        }
+        a = x;
+        b = y;
+        seen = count;
+    }
+};
+
 Parts partsOf(const SearchIndex::Entry& e)
 {
     return {e.title, e.aiTitle, e.cwd, e.notes, e.nextStep, e.tags, e.prompts};
@@ -246,34 +289,51 @@ void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
         ++logBits;
     shift = 64 - logBits;
     bits.assign((size_t(1) << logBits) / 64, 0);
+    // The first parts: a slot per eight units of text, between 1 Ki and
+    // 4 Ki slots, for a text long enough that reading up to a word's first
+    // part costs more than asking these (at most 4 KB against the text's
+    // 16 KB and more).
+    firsts.clear();
+    firstsShift = 0;
+    if (units >= 8192) {
+        quint32 logSlots = 10;
+        while (logSlots < 12 && (qsizetype(1) << logSlots) < units / 8)
+            ++logSlots;
+        firstsShift = 64 - logSlots;
+        firsts.assign(size_t(1) << logSlots, quint8(255));
+    }
     // The trigrams of the lower-cased text, line feeds between the parts
-    // included, read as the parts are lower-cased unit by unit.
+    // included, read as the parts are lower-cased unit by unit. A text
+    // without first parts writes them into a spare pair of bytes.
+    quint8 spare[2] = {255, 255};
+    GramFeed grams{bits.data(), shift, firsts.empty() ? spare : firsts.data(), firsts.empty() ? 63 : firstsShift};
     const char16_t* lower = FoldedSearch::lowerTable();
-    char16_t a = 0, b = 0;
-    qsizetype seen = 0;
-    const auto feed = [&](char16_t c) {
-        if (seen >= 2) {
-            const quint64 h = gramKey(a, b, c) >> shift;
-            bits[h >> 6] |= quint64(1) << (h & 63);
-        }
-        a = b;
-        b = c;
-        ++seen;
-    };
+    quint8 partNo = 0;
     bool firstPart = true;
     parts.any([&](const QString& part) {
-        if (!std::exchange(firstPart, false))
-            feed(u'\n');
+        if (!std::exchange(firstPart, false)) {
+            const char16_t lineFeed = u'\n';
+            grams.feed(&lineFeed, 1, nullptr, partNo);
+            partNo = std::min<quint8>(partNo + 1, 254);
+        }
         if (FoldedSearch::lowersUnitByUnit(part)) {
-            const char16_t* s = reinterpret_cast<const char16_t*>(part.utf16());
-            for (qsizetype i = 0; i < part.size(); ++i)
-                feed(lower[s[i]]);
+            grams.feed(reinterpret_cast<const char16_t*>(part.utf16()), part.size(), lower, partNo);
         } else {
-            for (const QChar c : part.toLower())
-                feed(c.unicode());
+            const QString lowered = part.toLower();
+            grams.feed(reinterpret_cast<const char16_t*>(lowered.utf16()), lowered.size(), nullptr, partNo);
         }
         return false;
     });
+}
+
+qint32 SearchIndex::Entry::startOf(const std::vector<quint64>& grams) const
+{
+    if (firsts.empty())
+        return 0;
+    quint8 start = 0;
+    for (const quint64 key : grams)
+        start = std::max(start, firsts[size_t(key >> firstsShift)]);
+    return start;
 }
 
 const SearchIndex::Remembered* SearchIndex::Entry::recall(quint32 word) const
@@ -348,15 +408,21 @@ bool SearchIndex::Entry::holds(const Needles& needles, Place* found) const
     for (size_t k = 0; k < count; ++k) {
         if (k < known.size() && known[k])
             continue;
+        // Not before the part where the last of its trigrams is first seen.
+        Place from{startOf(needles.grams[k]), 0};
+        if (from.part == 255) {
+            found[k] = {};
+            return false;
+        }
         // A longer form of a word found before is found no earlier.
-        Place from{0, 0};
         for (const quint32 shorter : needles.startsWith[k]) {
             if (const Remembered* r = recall(shorter)) {
                 if (r->place.part < 0) {
                     found[k] = {};
                     return false;
                 }
-                from = r->place;
+                if (r->place.part >= from.part)
+                    from = r->place;
                 break;
             }
         }

@@ -21,10 +21,13 @@
 //
 // Beside that, an entry per session keeps a small bit set of the text's
 // trigrams, which settles most sessions that lack a rare word without
-// reading their text. An entry is checked against the fields it was built from on every use; a
-// session without a current entry is searched in its own strings, so a
-// search never waits for entries to be built (they are built ahead off the
-// GUI thread, and only a few at a time during a search).
+// reading their text; a long session's entry also knows, for each slot of
+// its trigrams, the first part holding one, so that a word is looked for
+// only from the part where the last of its trigrams first stands. An entry
+// is checked against the fields it was built from on every use; a session
+// without a current entry is searched in its own strings, so a search never
+// waits for entries to be built (they are built ahead off the GUI thread,
+// and only a few at a time during a search).
 class SearchIndex
 {
 public:
@@ -100,6 +103,13 @@ public:
         // The bits of the lower-cased text's trigrams (UTF-16 units).
         std::vector<quint64> bits;
         quint32 shift = 0;
+        // A long text also keeps, per slot of its trigrams (fewer slots than
+        // bits), the first part holding a trigram of that slot (254: that
+        // part or a later one; 255: none). A word lies within one part, so
+        // it cannot occur before the latest first part of its trigrams: its
+        // search starts there.
+        std::vector<quint8> firsts;
+        quint32 firstsShift = 0;
 
         // Where each of the last words looked for was first found.
         std::array<Remembered, 8> places{};
@@ -111,6 +121,8 @@ public:
         // found[k]: where piece k was first found, when it was looked for
         // and not remembered (part -2 otherwise).
         bool holds(const Needles& needles, Place* found) const;
+        // The first part a word of these trigrams can be in (255: none).
+        qint32 startOf(const std::vector<quint64>& grams) const;
         const Remembered* recall(quint32 word) const;
         void remember(quint32 word, Place place, const std::vector<quint32>& live);
     };

@@ -399,7 +399,9 @@ void SessionCatalogue::listChanged()
         Positions p;
         p.version = version;
         p.places.reserve(sessions.size());
-        for (qsizetype i = 0; i < sessions.size(); ++i)
+        // From the end, so an id listed twice keeps its first place, the
+        // one the walk finds.
+        for (qsizetype i = sessions.size() - 1; i >= 0; --i)
             p.places.insert(sessions[i].id, i);
         return p;
     });

@@ -86,6 +86,8 @@ public:
 
     // ---- fields ----
     const QList<SessionInfo>& sessions() const { return m_catalogue->sessions(); }
+    // The listed session of that id, or null (SessionCatalogue::find).
+    const SessionInfo* find(const QString& sessionId) const { return m_catalogue->find(sessionId); }
     const OrgMap& org() const { return m_orgBook->org(); }
     bool loading() const { return m_catalogue->loading(); }
     std::optional<QDateTime> lastBackup() const { return m_catalogue->lastBackup(); }

@@ -2,6 +2,7 @@
 #include "terminals/SequenceWatch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 SequenceWatch::Event SequenceWatch::next(unsigned char c)
@@ -15,6 +16,7 @@ SequenceWatch::Event SequenceWatch::next(unsigned char c)
     if (m_state == State::StringEnd) {
         if (c == '\\') { // ST
             m_state = State::Idle;
+            m_penFree = m_osc;
             return {Kind::Ended};
         }
         // Any other byte: the ESC cut the string short and begins a
@@ -41,6 +43,7 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
         // OSC, DCS and the like end with BEL or ESC \.
         if (c == 0x07) {
             m_state = State::Idle;
+            m_penFree = m_osc;
             return {Kind::Ended};
         }
         // Whether a shift inside a string counts is not certain: only
@@ -54,10 +57,13 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
             m_state = State::Csi;
             std::fill(std::begin(m_sub), std::end(m_sub), false);
             m_count = 0;
+            m_args = 1;
+            m_sgrCount = 0;
             m_current = -1;
             m_inSub = false;
         } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
             m_state = State::String;
+            m_osc = c == ']';
         } else if (c >= 0x20 && c <= 0x2f) {
             // An intermediate (ESC ( B and the like): the final follows.
             if (m_intermediate == 0)
@@ -66,6 +72,8 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
                 m_moreIntermediates = true;
         } else {
             m_state = State::Idle;
+            // A character set designated (ESC ( B and the like).
+            m_penFree = c >= 0x30 && m_intermediate >= '(' && m_intermediate <= '+' && !m_moreIntermediates;
             if (c >= 0x30)
                 escapeEnded(c);
             else if (c == 0x0e)
@@ -80,9 +88,17 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
     }
     if (c >= 0x40 && c <= 0x7e) {
         const bool plain = m_state == State::Csi;
+        if (m_args > kMaxArgs) {
+            m_state = State::Idle;
+            m_penFree = false;
+            Event e{Kind::Ended};
+            e.overlong = true;
+            return e;
+        }
         if (plain || m_state == State::PrivateCsi)
             csiEnded(!plain, c);
         m_state = State::Idle;
+        m_penFree = plain && std::strchr("@ABCDEFGHJKLMPSTXZ`abdefr", c) != nullptr;
         // What `clear` sends last.
         if (plain && c == 'J' && m_count == 0 && m_current == 3)
             return {Kind::EraseScrollback};
@@ -103,6 +119,8 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
             m_params[m_count++] = m_current;
         Event e{Kind::Sgr};
         e.faint = faintOfSgr();
+        const bool lost = m_count == kMaxParams;
+        m_sgrCount = lost || std::any_of(m_sub, m_sub + m_count, [](bool b) { return b; }) ? 0 : m_count;
         m_count = 0;
         return e;
     }
@@ -110,6 +128,8 @@ SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
         m_state = State::PrivateCsi;
         return {};
     }
+    if (c == ';' || c == ':')
+        ++m_args; // (also after a leader or intermediate, on the safe side)
     if (m_state != State::Csi && m_state != State::PrivateCsi)
         return {};
     if (c >= '0' && c <= '9') {

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 // Watches the escape sequences in a terminal's output, byte by byte, across
 // reads, for what libvterm's state layer does not do itself: it knows no
 // faint (dim) attribute, which the AI tools use for hints and placeholders,
 // leaves erasing the scroll-back (ED 3) to its screen layer, loops on a
 // repeat (REP) of a lone combining mark, and does not keep a restored cursor
-// inside a screen that shrank. The watch also says where each sequence
+// inside a screen that shrank, and writes past its table of arguments for
+// a CSI with more than 16 of them. The watch also says where each sequence
 // begins and ends, so the screen hands libvterm only whole sequences.
 //
 // Knows nothing of libvterm or the screen: the text between sequences is
@@ -36,6 +38,9 @@ public:
         bool stringCut = false;
         // A private or intermediate form (CSI ? ... l, say), not the plain one.
         bool ignored = false;
+        // A CSI with more arguments (parameters and sub-parameters) than
+        // kMaxArgs: it must not reach libvterm.
+        bool overlong = false;
         int count = -1;
         std::optional<bool> faint; // unset: left as it was
         friend bool operator==(const Event&, const Event&) = default;
@@ -58,10 +63,19 @@ public:
     // Printable text reached the terminal: a single shift is used up.
     void printed() { m_singleShift = false; }
 
+    // The parameters of the SGR that just ended (-1: left out), when it had
+    // no colon sub-parameters and none was lost to the bound; else none.
+    std::span<const int> sgrParams() const { return {m_params, size_t(m_sgrCount)}; }
+    // The sequence that just ended leaves libvterm's pen alone: it neither
+    // reads nor saves it (cursor moves, erases, scrolls, character sets,
+    // OSC strings). Kept on the safe side: anything else counts as using it.
+    bool penFree() const { return m_penFree; }
+
 private:
     // StringEnd: an ESC inside a string; PrivateCsi: CSI ? ...
     enum class State { Idle, Escape, Csi, PrivateCsi, Ignore, String, StringEnd };
     static constexpr int kMaxParams = 32;
+    static constexpr int kMaxArgs = 16;
 
     Event inSequence(unsigned char c);
     void beginEscape();
@@ -74,10 +88,14 @@ private:
     int m_params[kMaxParams] = {};
     bool m_sub[kMaxParams] = {}; // the parameter came with colon sub-parameters
     int m_count = 0;
+    int m_args = 1;     // of the CSI being read
     int m_current = -1; // -1: no digit yet
     bool m_inSub = false;
     unsigned char m_intermediate = 0; // the first intermediate of an ESC sequence (0: none)
     bool m_moreIntermediates = false;
+    bool m_osc = false; // the string being read is an OSC
+    int m_sgrCount = 0;
+    bool m_penFree = false;
 
     // What printable ASCII does (see plainText).
     bool m_g0Ascii = true;

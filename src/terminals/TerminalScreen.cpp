@@ -21,9 +21,53 @@ constexpr size_t kMaxHeld = 256 * 1024;
 // Printable runs shorter than this go through libvterm as they are.
 constexpr int kDirectRun = 4;
 
-bool printableAscii(unsigned char c)
+// Whether a UTF-8 decoder that read `bytes` (the text since the last
+// sequence) stands between characters, not inside one; on the safe side,
+// not after a lead byte it may read otherwise (C0, C1, F5 and up).
+bool betweenCharacters(const unsigned char* bytes, size_t length)
 {
-    return c >= 0x20 && c < 0x7f;
+    size_t back = 0; // continuation bytes at the end
+    while (back < length && back < 6 && (bytes[length - 1 - back] & 0xC0) == 0x80)
+        ++back;
+    if (back == length)
+        return true;
+    if (back == 6)
+        return false;
+    const unsigned char lead = bytes[length - 1 - back];
+    if (lead < 0x80)
+        return true;
+    const size_t needs = (lead >= 0xC2 && lead <= 0xDF)   ? 1
+                         : (lead >= 0xE0 && lead <= 0xEF) ? 2
+                         : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                                          : 7;
+    return back >= needs && needs < 7;
+}
+
+// The length in bytes of the character `u` begins with when it takes one
+// cell, to libvterm as well, and combines with nothing before it: printable
+// ASCII, the Latin letters and signs from U+00A1 to U+017F (but the soft
+// hyphen), and the box-drawing and block elements (U+2500 to U+259F), which
+// the AI tools draw their frames and bars with; 0 for anything else.
+size_t plainChar(const unsigned char* u, size_t left, char32_t& ch)
+{
+    if (u[0] >= 0x20 && u[0] < 0x7f) {
+        ch = u[0];
+        return 1;
+    }
+    if (left >= 2 && u[0] >= 0xC2 && u[0] <= 0xC5 && (u[1] & 0xC0) == 0x80) {
+        ch = (char32_t(u[0] & 0x1F) << 6) | char32_t(u[1] & 0x3F);
+        return ch >= 0xA1 && ch != 0xAD ? 2 : 0;
+    }
+    if (left >= 3 && u[0] == 0xE2 && u[1] >= 0x94 && u[1] <= 0x96 && (u[2] & 0xC0) == 0x80) {
+        ch = 0x2000 | (char32_t(u[1] & 0x3F) << 6) | char32_t(u[2] & 0x3F);
+        return ch <= 0x259F ? 3 : 0;
+    }
+    return 0;
+}
+
+bool noControls(const char* bytes, size_t length)
+{
+    return std::none_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 // Bytes at the end of `bytes` that begin a UTF-8 character without all of
@@ -211,13 +255,23 @@ void TerminalScreen::feed(const char* input, size_t length)
             const void* esc = std::memchr(bytes + i, 0x1b, length - i);
             const size_t textEnd = esc ? size_t(static_cast<const char*>(esc) - bytes) : length;
             replaceIn(i, textEnd);
-            if (m_directText && textEnd - i >= size_t(kDirectRun) && !m_dropHeld) {
+            // (not after a character the last read cut off that this one
+            // did not complete: libvterm's decoder would stand inside it)
+            const bool whole =
+                m_held.empty()
+                || betweenCharacters(reinterpret_cast<const unsigned char*>(m_held.data()), m_held.size());
+            if (m_directText && textEnd - i >= size_t(kDirectRun) && !m_dropHeld && whole) {
                 // What came before goes first; a character the read cut off
                 // at the end waits, as below.
                 const size_t end = esc ? textEnd : textEnd - incompleteUtf8(bytes + i, textEnd - i);
                 write(bytes + start, i - start);
                 writeText(bytes + i, end - i);
                 start = end;
+            } else {
+                // Shifts in text that libvterm gets as it is count too.
+                for (size_t k = i; k < textEnd; ++k)
+                    if (static_cast<unsigned char>(bytes[k]) < 0x20)
+                        w.control(static_cast<unsigned char>(bytes[k]));
             }
             if (!esc) {
                 i = length;
@@ -241,49 +295,72 @@ void TerminalScreen::feed(const char* input, size_t length)
                 seq = npos;
             }
         }
+        if (e.kind == Kind::None || e.kind == Kind::Began) {
+            if (e.kind == Kind::Began)
+                begin(i - 1);
+            continue;
+        }
+        // The sequence ended with this byte; one being dropped leaves no trace.
+        if (dropped())
+            continue;
+        if (e.overlong) {
+            // Too many arguments for libvterm: the sequence goes nowhere.
+            if (seq != npos)
+                write(bytes + start, seq - start);
+            else
+                m_held.clear(); // its start, held from the last read
+            start = i;
+            continue;
+        }
+        bool applied = false;
+        if (e.kind == Kind::Sgr && m_directText && seq != npos && noControls(bytes + seq + 1, i - seq - 1)) {
+            // (a control inside is libvterm's to execute, or to cancel the
+            // sequence with) What came before takes the pen as it was.
+            write(bytes + start, seq - start);
+            start = seq;
+            applied = applySgr(w.sgrParams());
+            if (applied)
+                start = i; // libvterm does not get the sequence
+        }
+        if (!applied && m_penStale && (e.kind == Kind::Sgr || !w.penFree())) {
+            // libvterm's pen first, then the sequence that may use it.
+            if (seq != npos) {
+                write(bytes + start, seq - start);
+                start = seq;
+            }
+            syncPen();
+        }
         switch (e.kind) {
         case Kind::None:
-            break;
         case Kind::Began:
-            begin(i - 1);
-            break;
         case Kind::Ended:
-            dropped();
             break;
         case Kind::CursorMayMove:
-            if (!dropped()) {
-                pass();
-                keepCursorInside();
-            }
+            pass();
+            keepCursorInside();
             break;
         case Kind::EraseScrollback:
             // Erasing the scroll-back is left by libvterm to the screen
             // layer it does not run here.
-            if (!dropped()) {
-                pass();
-                m_sbCount = 0;
-                m_sbHead = 0;
-                logCleared();
-                m_changed = true;
-            }
+            pass();
+            m_sbCount = 0;
+            m_sbHead = 0;
+            logCleared();
+            m_changed = true;
             break;
         case Kind::Repeat:
-            if (!dropped()) {
-                // libvterm sees a final it ignores instead.
-                write(bytes + start, i - 1 - start);
-                vterm_input_write(m_vt, "}", 1);
-                start = i;
-                if (!e.ignored)
-                    repeatLastGlyph(e.count);
-            }
+            // libvterm sees a final it ignores instead.
+            write(bytes + start, i - 1 - start);
+            vterm_input_write(m_vt, "}", 1);
+            start = i;
+            if (!e.ignored)
+                repeatLastGlyph(e.count);
             break;
         case Kind::Sgr:
-            // The pen as libvterm leaves it after the sequence, then faint.
-            if (!dropped()) {
-                pass();
-                if (e.faint)
-                    m_pen.attrs = uint8_t(*e.faint ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint));
-            }
+            // The pen as libvterm (or applySgr) leaves it after the sequence, then faint.
+            pass();
+            if (e.faint)
+                m_pen.attrs = uint8_t(*e.faint ? (m_pen.attrs | Faint) : (m_pen.attrs & ~Faint));
             break;
         }
     }
@@ -322,24 +399,26 @@ void TerminalScreen::feed(const char* input, size_t length)
 
 void TerminalScreen::writeText(const char* text, size_t length)
 {
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
     size_t given = 0; // the bytes up to here are libvterm's already
     size_t k = 0;
+    char32_t ch = 0;
     while (k < length) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if (!printableAscii(c)) {
-            if (c < 0x20)
-                m_watch.control(c);
+        if (plainChar(u + k, length - k, ch) == 0) {
+            if (u[k] < 0x20)
+                m_watch.control(u[k]);
             ++k;
             continue;
         }
-        size_t end = k + 1;
-        while (end < length && printableAscii(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end - k >= size_t(kDirectRun) && m_watch.plainText()) {
+        size_t end = k;
+        int count = 0;
+        for (size_t n; end < length && (n = plainChar(u + end, length - end, ch)) > 0; end += n)
+            ++count;
+        if (count >= kDirectRun && m_watch.plainText() && betweenCharacters(u, k)) {
             // libvterm's cursor must stand where the run begins.
             if (k > given)
                 vterm_input_write(m_vt, text + given, k - given);
-            given = k + size_t(putPlain(text + k, int(end - k)));
+            given = k + size_t(putPlain(text + k, end - k, count));
         }
         m_watch.printed();
         k = end;
@@ -348,7 +427,7 @@ void TerminalScreen::writeText(const char* text, size_t length)
         vterm_input_write(m_vt, text + given, length - given);
 }
 
-int TerminalScreen::putPlain(const char* text, int length)
+size_t TerminalScreen::putPlain(const char* text, size_t length, int count)
 {
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
@@ -360,7 +439,7 @@ int TerminalScreen::putPlain(const char* text, int length)
     // The last character, and the last column, are libvterm's. The cursor
     // waits to wrap only in the last two columns, so nothing written here
     // is one that would wrap.
-    const int count = std::min(length - 1, m_cols - 1 - pos.col);
+    count = std::min(count - 1, m_cols - 1 - pos.col);
     if (count < kDirectRun - 1)
         return 0;
     Line& line = lineAt(pos.row);
@@ -374,8 +453,14 @@ int TerminalScreen::putPlain(const char* text, int length)
         cells[size_t(to)] = Cell{0, 0, cells[size_t(to)].bg, 0, 1, 0};
     Cell cell = m_pen;
     cell.width = 1;
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    size_t at = 0;
     for (int c = 0; c < count; ++c) {
-        cell.ch = static_cast<unsigned char>(text[c]);
+        if (u[at] < 0x80) {
+            cell.ch = u[at++];
+        } else {
+            at += plainChar(u + at, length - at, cell.ch);
+        }
         cells[size_t(from + c)] = cell;
     }
     if (!line.marks.empty())
@@ -392,7 +477,144 @@ int TerminalScreen::putPlain(const char* text, int length)
         move[size++] = digits[--n];
     move[size++] = 'C';
     vterm_input_write(m_vt, move, size);
-    return count;
+    return at;
+}
+
+bool TerminalScreen::applySgr(std::span<const int> params)
+{
+    // (the watch lets no sequence of more arguments than libvterm takes by)
+    if (params.empty() || m_vtermOnlyPen != 0)
+        return false;
+    const size_t n = params.size();
+    auto byte = [&](size_t k) { return k < n && params[k] >= 0 && params[k] <= 255; };
+    // 38 or 48 at k, with ;5;n or ;2;r;g;b; the arguments are taken.
+    auto colour = [&](size_t& k, uint32_t& to) {
+        if (k + 2 < n && params[k + 1] == 5 && byte(k + 2)) {
+            to = kIndexed | uint32_t(params[k + 2]);
+            k += 2;
+            return true;
+        }
+        if (k + 4 < n && params[k + 1] == 2 && byte(k + 2) && byte(k + 3) && byte(k + 4)) {
+            to = kRgb | (uint32_t(params[k + 2]) << 16) | (uint32_t(params[k + 3]) << 8) | uint32_t(params[k + 4]);
+            k += 4;
+            return true;
+        }
+        return false;
+    };
+    Cell pen = m_pen;
+    auto set = [&pen](uint8_t on, uint8_t off) { pen.attrs = uint8_t((pen.attrs & ~off) | on); };
+    for (size_t k = 0; k < n; ++k) {
+        const int p = std::max(params[k], 0); // left out: 0
+        switch (p) {
+        case 0:
+            set(0, uint8_t(~Faint)); // faint is the watch's
+            pen.fg = pen.bg = 0;
+            break;
+        case 1:
+            set(Bold, 0);
+            break;
+        case 2: // faint: the watch's; libvterm knows none
+            break;
+        case 3:
+            set(Italic, 0);
+            break;
+        case 4:
+            set(Underline, DoubleUnderline);
+            break;
+        case 5:
+            set(Blink, 0);
+            break;
+        case 7:
+            set(Reverse, 0);
+            break;
+        case 9:
+            set(Strike, 0);
+            break;
+        case 21:
+            set(DoubleUnderline, Underline);
+            break;
+        case 22:
+            set(0, Bold);
+            break;
+        case 23:
+            set(0, Italic);
+            break;
+        case 24:
+            set(0, Underline | DoubleUnderline);
+            break;
+        case 25:
+            set(0, Blink);
+            break;
+        case 27:
+            set(0, Reverse);
+            break;
+        case 29:
+            set(0, Strike);
+            break;
+        case 38:
+            if (!colour(k, pen.fg))
+                return false;
+            break;
+        case 39:
+            pen.fg = 0;
+            break;
+        case 48:
+            if (!colour(k, pen.bg))
+                return false;
+            break;
+        case 49:
+            pen.bg = 0;
+            break;
+        default:
+            if (p >= 30 && p <= 37)
+                pen.fg = kIndexed | uint32_t(p - 30);
+            else if (p >= 40 && p <= 47)
+                pen.bg = kIndexed | uint32_t(p - 40);
+            else if (p >= 90 && p <= 97)
+                pen.fg = kIndexed | uint32_t(p - 90 + 8);
+            else if (p >= 100 && p <= 107)
+                pen.bg = kIndexed | uint32_t(p - 100 + 8);
+            else
+                return false;
+            break;
+        }
+    }
+    m_pen = pen;
+    m_penStale = true;
+    return true;
+}
+
+void TerminalScreen::syncPen()
+{
+    if (!m_penStale)
+        return;
+    m_penStale = false;
+    // From the reset on, what the pen holds; libvterm reports it back
+    // attribute by attribute, to the same pen. The colours go apart, as
+    // all of it may need more parameters than libvterm takes.
+    std::string sgr = "\x1b[0";
+    const std::pair<uint8_t, const char*> attrs[] = {
+        {Bold, ";1"},  {Italic, ";3"},  {Underline, ";4"}, {DoubleUnderline, ";21"},
+        {Blink, ";5"}, {Reverse, ";7"}, {Strike, ";9"}};
+    for (const auto& [bit, code] : attrs)
+        if (m_pen.attrs & bit)
+            sgr += code;
+    sgr += 'm';
+    std::string colours;
+    auto colour = [&colours](const char* code, uint32_t c) {
+        if (!colours.empty() && c != 0)
+            colours += ';';
+        if ((c & kKindMask) == kIndexed)
+            colours += std::string(code) + ";5;" + std::to_string(c & 0xFF);
+        else if ((c & kKindMask) == kRgb)
+            colours += std::string(code) + ";2;" + std::to_string((c >> 16) & 0xFF) + ";"
+                       + std::to_string((c >> 8) & 0xFF) + ";" + std::to_string(c & 0xFF);
+    };
+    colour("38", m_pen.fg);
+    colour("48", m_pen.bg);
+    if (!colours.empty())
+        sgr += "\x1b[" + colours + 'm';
+    vterm_input_write(m_vt, sgr.data(), sgr.size());
 }
 
 void TerminalScreen::repeatLastGlyph(int count)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,8 +196,9 @@ public:
     // libvterm's callbacks.
     struct VtermCallbacks;
 
-    // Whether runs of printable ASCII go to the cells without libvterm
-    // (see writeText); on by default, off to compare the two in tests.
+    // Whether runs of printable ASCII and plain SGR sequences take effect
+    // without libvterm (see writeText and applySgr); on by default, off to
+    // compare the two in tests.
     void setDirectText(bool on) { m_directText = on; }
 
 private:
@@ -220,15 +222,28 @@ private:
     // when it redraws for the new size).
     void keepCursorInside();
     // Text without sequences, for libvterm: most of the output of programs
-    // is runs of printable ASCII, which libvterm would decode, measure and
-    // report one character at a time. Where the text prints plainly
-    // (SequenceWatch::plainText), such a run is put in the cells here and
+    // is runs of printable ASCII, Latin letters and frame drawing, which
+    // libvterm would decode, measure and report one character at a time.
+    // Where the text prints plainly (SequenceWatch::plainText), such a run
+    // of one-cell characters (plainChar) is put in the cells here and
     // libvterm's cursor moved past it; its last character, and anything
     // reaching the last column, still go through libvterm, which so keeps
     // its own account of the last glyph (combining marks) and of wrapping.
     void writeText(const char* text, size_t length);
-    // The first characters of a printable run at the cursor; how many.
-    int putPlain(const char* text, int length);
+    // The first characters of a run of `count` one-cell characters at the
+    // cursor; how many bytes of it.
+    size_t putPlain(const char* text, size_t length, int count);
+    // Most SGR sequences only set the pen, which libvterm would parse and
+    // then report attribute by attribute. Those made of the plain forms
+    // (attributes libvterm knows, the 16 colours, 38 and 48 with ;5; or
+    // ;2;) are applied to the pen here;
+    // false leaves the sequence to libvterm. libvterm's own pen then lags
+    // behind (m_penStale) until a sequence that may read or save it comes
+    // (SequenceWatch::penFree): syncPen gives libvterm the pen first, so
+    // saving and restoring the cursor, a soft reset and the SGR report see
+    // what they would have seen.
+    bool applySgr(std::span<const int> params);
+    void syncPen();
     // REP (CSI n b) is done here: libvterm loops for ever on a repeat of a
     // lone combining mark. The last glyph printed is repeated n times.
     void repeatLastGlyph(int count);
@@ -262,6 +277,11 @@ private:
     int64_t m_scrolledOut = 0;
 
     Cell m_pen;
+    bool m_penStale = false; // m_pen holds SGRs libvterm has not seen
+    // libvterm's pen holds what m_pen does not say (a font, a curly
+    // underline): SGR goes to libvterm until that is over.
+    enum : uint8_t { VtermFont = 1, VtermCurly = 2 };
+    uint8_t m_vtermOnlyPen = 0;
     bool m_cursorVisible = true;
     bool m_cursorBlink = false;
     CursorShape m_cursorShape = CursorShape::Block;

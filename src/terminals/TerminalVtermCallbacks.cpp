@@ -250,13 +250,18 @@ struct TerminalScreen::VtermCallbacks
     static int initpen(void* user)
     {
         self(user)->m_pen = Cell{};
+        self(user)->m_vtermOnlyPen = 0;
         return 1;
     }
 
     static int setpenattr(VTermAttr attr, VTermValue* val, void* user)
     {
-        Cell& pen = self(user)->m_pen;
+        TerminalScreen* s = self(user);
+        Cell& pen = s->m_pen;
         auto flag = [&pen](uint8_t bit, bool on) { pen.attrs = uint8_t(on ? (pen.attrs | bit) : (pen.attrs & ~bit)); };
+        auto only = [s](uint8_t bit, bool on) {
+            s->m_vtermOnlyPen = uint8_t(on ? (s->m_vtermOnlyPen | bit) : (s->m_vtermOnlyPen & ~bit));
+        };
         switch (attr) {
         case VTERM_ATTR_BOLD:
             flag(Bold, val->boolean);
@@ -267,6 +272,7 @@ struct TerminalScreen::VtermCallbacks
         case VTERM_ATTR_UNDERLINE:
             flag(Underline, val->number == 1 || val->number == 3);
             flag(DoubleUnderline, val->number == 2);
+            only(VtermCurly, val->number == 3);
             break;
         case VTERM_ATTR_REVERSE:
             flag(Reverse, val->boolean);
@@ -282,6 +288,9 @@ struct TerminalScreen::VtermCallbacks
             break;
         case VTERM_ATTR_BACKGROUND:
             pen.bg = colorOf(val->color);
+            break;
+        case VTERM_ATTR_FONT:
+            only(VtermFont, val->number != 0);
             break;
         default:
             break;

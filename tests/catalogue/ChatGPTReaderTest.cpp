@@ -136,6 +136,8 @@ TEST(ChatGPTReaderTest, CurrentBranchAndWhatEachMessageGives)
         const QString path = stored(QStringLiteral("conv.json"), c.json);
         expectScan(Scanner::scanChatGPT(path), c.users, c.assistants, std::nullopt);
         EXPECT_EQ(transcriptOf(Source::chatgpt, path), c.transcript);
+        expectListingAgrees(path,
+                            [](const QString& p, Scanner::Depth depth) { return Scanner::scanChatGPT(p, depth); });
     }
 }
 
@@ -167,6 +169,8 @@ TEST(ChatGPTReaderTest, IdTitleSpanAndLimits)
         EXPECT_EQ(info->firstPrompt, QString(500, u'p'));
         EXPECT_TRUE(info->cwd.isEmpty());
         EXPECT_EQ(info->projectName(), QStringLiteral("ChatGPT"));
+        expectListingAgrees(stored(QString::fromLatin1(c.file), conversation(body, "a", c.extra)),
+                            [](const QString& p, Scanner::Depth depth) { return Scanner::scanChatGPT(p, depth); });
     }
     const QString path = stored(QStringLiteral("f1.json"), conversation(body, "a"));
     SessionInfo s;

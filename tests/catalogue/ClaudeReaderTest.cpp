@@ -166,6 +166,67 @@ TEST(ClaudeReaderTest, TypedTextCountsAndShows)
     }
 }
 
+// A read for one listing line leaves the answers after the first unparsed
+// once the folder is known: what it gives is the full read's record (as
+// expectListingAgrees() compares them) wherever the folder and the first
+// countable answer come.
+TEST(ClaudeReaderTest, ListingLineSkipsLaterAnswers)
+{
+    const std::string text = R"([{"type":"text","text":"ok"}])";
+    const std::string longText = R"([{"type":"text","text":")" + std::string(6000, 'r') + R"("}])";
+    const std::string folder = R"(,"cwd":"/a","gitBranch":"main")";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* cwd;
+    };
+    const std::vector<Case> cases = {
+        {"folder first, then many answers",
+         {user(R"("uno")", folder), assistant(text), assistant(longText, R"(,"cwd":"/b")"),
+          R"({"type":"assistant","message":)", assistant(text, R"(,"isSidechain":true)"), user(R"("dos")"),
+          R"({"type":"ai-title","aiTitle":"Título"})", assistant(text), user(R"("tres")")},
+         "/a"},
+        {"the folder only on a later answer",
+         {assistant(text), assistant(text), assistant(text, R"(,"cwd":"/z")"), assistant(text, R"(,"cwd":"/y")"),
+          user(R"("uno")")},
+         "/z"},
+        {"an empty folder first",
+         {assistant(text, R"(,"cwd":"")"), assistant(text, R"(,"cwd":"/c")"), assistant(text)},
+         "/c"},
+        {"broken and side answers before the first counted one",
+         {user(R"("uno")", folder), R"({"type":"assistant","message":{)", assistant(text, R"(,"isSidechain":true)"),
+          assistant(text, R"(,"cwd":"/no")"), assistant(text)},
+         "/a"},
+        {"only broken and side answers", {R"({"type":"assistant"})", assistant(text, R"(,"isSidechain":true)")}, ""},
+        {"tool outputs before and after the folder",
+         {user(R"([{"type":"tool_result","content":"x"}])", R"(,"cwd":"/t")"),
+          user(R"([{"type":"tool_result","content":"y"}])", R"(,"cwd":"/u")"), user(R"("uno")"),
+          user(R"([ {"type":"tool_result"}])"), user(R"([{"type":"text","text":"hola"},{"type":"tool_result"}])"),
+          user(R"([{"type":"tool_result"},{"type":"text","text":"escapado"}])"),
+          user(R"([{"type":"tool_result"},{"type":"text","text":"escapado"}])"),
+          user(R"([{"type":"tool_result"},"texto"])"), R"({"type":"user","message":{"content":[{"type":"tool_result"})",
+          R"({"type":"user","message":{"content":"primer mensaje"},"message":{"content":[{"type":"tool_result"}]}})",
+          R"({"type":"user","message":{"content":[{"type":"tool_result"}]},"message":{"content":"segundo"}})",
+          R"({"message":{"content":"antes"},"type":"user","message":{"content":[{"type":"tool_result"}]}})",
+          R"({"type":"user","message":{"content":[{"type":"text","text":"a"}],"content":[{"type":"tool_result"}]}})",
+          R"({"type":"user","message":{"content":[{"type":"tool_result","type":"text","text":"b"}]}})"},
+         "/t"},
+    };
+    const auto scan = [](const QString& path, Scanner::Depth depth) {
+        return Scanner::scanClaude(path, QStringLiteral("-p"), depth);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeLines(projectFile(QStringLiteral("line.jsonl")), c.lines);
+        expectListingAgrees(path, scan);
+        const auto line = scan(path, Scanner::Depth::line);
+        if (*c.cwd) {
+            EXPECT_EQ(line ? line->cwd : QString(), QString::fromUtf8(c.cwd));
+        }
+    }
+}
+
 TEST(ClaudeReaderTest, FolderBranchTitlesAndSpan)
 {
     const QString path = writeLines(

@@ -313,3 +313,33 @@ TEST(CodexReaderTest, RealToolLogs)
         EXPECT_EQ(describe(Scanner::transcript(*info, path)), e.transcript);
     }
 }
+
+// A read for one listing line leaves the answers after the first counted
+// one unparsed: what it gives is the full read's record (as
+// expectListingAgrees() compares them), whatever the roles' order.
+TEST(CodexReaderTest, ListingLineSkipsLaterAnswers)
+{
+    const std::string answer = assistantMsg(R"([{"type":"output_text","text":"ok"}])");
+    const std::string hello = userMsg(R"([{"type":"input_text","text":"hola"}])");
+    const std::vector<std::vector<std::string>> files = {
+        {kHeader, hello, answer, answer, hello, answer, hello},
+        {answer, kHeader, answer, hello},
+        {answer, R"({"type":"session_meta","payload":{"role":"assistant","id":"hdr-2","cwd":"/w/b"}})", answer, hello},
+        {kHeader, assistantMsg(R"([{"type":"output_text","text":" "}])"), answer, answer, hello},
+        {kHeader, answer,
+         item(R"({"type":"message","role":"assistant","role":"user","content":[{"type":"input_text","text":"no"}]})"),
+         item(R"({"type":"message","role":"user","role":"assistant","content":[{"type":"input_text","text":"sí"}]})"),
+         item(R"({"type":"message","rol\u0065":"user","content":[{"type":"input_text","text":"escapado"}]})"),
+         R"({"type":"response_item","payload":{"type":"message","role":"assistant")",
+         R"({"type":"event_msg","payload":{"type":"message","role":"assistant"}})",
+         R"({"payload":{"role":"assistant"},"type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"segundo"}]}})",
+         R"({"type":"response_item","payload":{"role":"assistant"},"payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"tercero"}]}})",
+         R"({"type":"session_meta","payload":{"role":"assistant","id":"otro","cwd":"/otro"}})", hello},
+    };
+    const auto scan = [](const QString& path, Scanner::Depth depth) { return Scanner::scanCodex(path, depth); };
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString path = writeLines(logFile(QStringLiteral("rollout-line.jsonl")), files[i]);
+        expectListingAgrees(path, scan);
+    }
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -86,7 +87,8 @@ inline void expectScan(const std::optional<SessionInfo>& info, int users, int as
 }
 
 // A listing of `path` against a full read of it (`scan(path, depth)`): the
-// same record without the prompts.
+// same record without the prompts; and a read for one listing line: that
+// record without dates or branch, with at most one answer counted.
 template <typename Scan>
 void expectListingAgrees(const QString& path, Scan scan)
 {
@@ -94,6 +96,13 @@ void expectListingAgrees(const QString& path, Scan scan)
     if (full)
         full->prompts.clear();
     EXPECT_EQ(scan(path, Scanner::Depth::listing), full);
+    if (full) {
+        full->start.reset();
+        full->end.reset();
+        full->gitBranch.clear();
+        full->assistantCount = std::min(full->assistantCount, 1);
+    }
+    EXPECT_EQ(scan(path, Scanner::Depth::line), full);
 }
 
 // The lines of `c` after `before` copies of `first` (a counted prompt):

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include "Sandbox.h"
 #include "SidebarSupport.h"
@@ -80,6 +81,24 @@ TEST_F(ContentRulesStore, EditorFolderLeavesOutChatGPTTheHomeInAnySpellingAndMis
     for (const auto& c : cases)
         EXPECT_EQ(ContentRules::editorCwd(*store, c.id, home), c.folder) << c.id.toStdString();
     EXPECT_EQ(ContentRules::editorCwd(*store, std::nullopt, home), std::nullopt);
+
+    // A new list, reordered and with one folder changed: read from the list
+    // held now, right after the change and once the store has settled.
+    const QString other = home + u"/otro"_s;
+    ASSERT_TRUE(QDir().mkpath(other));
+    QThreadPool::globalInstance()->waitForDone();
+    list({
+        session(u"blank"_s, Source::claude, QString(), u"g"_s),
+        session(u"chat"_s, Source::claude, project, u"b"_s),
+        session(u"code"_s, Source::claude, other, u"a"_s),
+    });
+    for (int settled = 0; settled < 2; ++settled) {
+        EXPECT_EQ(ContentRules::editorCwd(*store, u"code"_s, home), other) << settled;
+        EXPECT_EQ(ContentRules::editorCwd(*store, u"chat"_s, home), project) << settled;
+        EXPECT_EQ(ContentRules::editorCwd(*store, u"home1"_s, home), std::nullopt) << settled;
+        EXPECT_EQ(ContentRules::detail(*store, u"home1"_s), Detail{}) << settled;
+        QThreadPool::globalInstance()->waitForDone();
+    }
 }
 
 TEST(ContentRules, ScreenshotValues)

@@ -338,3 +338,96 @@ TEST(StoreOrg, TheTagsInUseFollowEveryEdit)
     expectCurrent("tags of one session cleared");
     EXPECT_FALSE(store.allTags().contains(QStringLiteral("beta")));
 }
+
+// The writer keeps a copy of its own and is handed only what changed.
+// Whatever it is doing when an edit comes (writing 2,000 sessions' data, a
+// plain save in between, a refusal being taken back, the program quitting),
+// once the writes are done the file holds what the store shows.
+TEST(StoreOrg, TheFileHoldsEveryEditOfEverySession)
+{
+    const auto id = [](int i) { return QStringLiteral("s%1").arg(i); };
+    OrgMap start;
+    for (int i = 0; i < 2000; ++i) {
+        Org o;
+        o.name = QStringLiteral("Sesión %1").arg(i);
+        o.tags = {QStringLiteral("t%1").arg(i % 40)};
+        start.insert(id(i), o);
+    }
+    bool damaged = false;
+    ASSERT_TRUE(OrgFile::save(Paths::orgFile(), start, damaged).ok());
+    const auto onDisk = [] { return OrgFile::load(Paths::orgFile()).map; };
+
+    Store store;
+    ASSERT_TRUE(waitForRescan(store));
+    ASSERT_EQ(store.org().size(), 2000);
+    // Every kind of edit, on sessions with data and without (ids past 2,000).
+    const auto edit = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            SessionInfo s;
+            s.id = id(i * 7 % 2100);
+            s.source = Source::claude;
+            Org o = store.orgFor(s.id);
+            switch (i % 6) {
+            case 0:
+                o.notes += QChar(u'a' + i % 26);
+                store.setOrgTyped(s.id, o);
+                break;
+            case 1:
+                store.rename(s, QStringLiteral("Nombre %1").arg(i));
+                break;
+            case 2:
+                store.markActive(s);
+                break;
+            case 3:
+                o.pinned = !o.pinned;
+                if (i % 30 == 3)
+                    store.setOrg(s.id, o);
+                else
+                    store.orgBook().adjust(s.id, o);
+                break;
+            case 4:
+                o.tags << QStringLiteral("nueva");
+                store.setOrgTyped(s.id, o);
+                break;
+            default:
+                store.orgBook().forget(s.id);
+                break;
+            }
+        }
+    };
+    // Every write handed over is done and every answer of the writer taken.
+    const auto settle = [&] {
+        for (int round = 0; round < 2; ++round) {
+            store.waitForOrgWrites();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    edit(0, 300);
+    settle();
+    EXPECT_EQ(onDisk(), store.org());
+    edit(300, 600);
+    settle();
+    EXPECT_EQ(onDisk(), store.org());
+
+    // Refused writes: what the store made on its own comes back, typed text
+    // stays; the first write the disk takes again holds both.
+    ASSERT_TRUE(QFile::remove(Paths::orgFile()));
+    ASSERT_TRUE(QDir().mkpath(Paths::orgFile()));
+    for (int i = 600; i < 660; ++i) {
+        if (i % 6 != 3) // a plain edit, refused, is never taken
+            edit(i, i + 1);
+    }
+    settle();
+    ASSERT_TRUE(store.notice().has_value());
+    ASSERT_TRUE(QDir(Paths::orgFile()).removeRecursively());
+    edit(660, 661);
+    settle();
+    EXPECT_EQ(onDisk(), store.org());
+
+    // Quitting while a write is under way writes the last edits too.
+    edit(661, 900);
+    const OrgMap last = store.org();
+    const QuitUndone undone;
+    store.applicationQuitting();
+    EXPECT_EQ(onDisk(), last);
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,109 @@ TEST(SessionListTest, ManySessionsAtOnceAnswerAsEachDoesOnItsOwn)
     list.index().adopt(SearchIndex::build(list.index().missing(sessions), org));
     checkAll("entries built ahead");
     checkAll("entries built ahead, asked again");
+}
+
+TEST(SessionListTest, LongSessionsAnswerWhereverTheWordFirstStands)
+{
+    // Long sessions (300 prompts, some with tags) whose filler shares no
+    // trigram with the words looked for, each word put once in a chosen
+    // place: the name, the notes, a tag, the first, a middle and the last
+    // prompt, the prompts around the 255th part; a word whose trigrams
+    // all stand earlier, apart; a word split by the line feed between two
+    // prompts; words that are not ASCII, one in a prompt lower-cased whole;
+    // words of one and two characters. Typed key by key, then in reverse,
+    // before and after the entries are built: every answer is the
+    // lower-cased text's and the one the session gets searched alone.
+    const QStringList filler{QStringLiteral("beca"), QStringLiteral("DOBO"), QStringLiteral("cuba"),
+                             QStringLiteral("debe"), QStringLiteral("coda"), QStringLiteral("boca")};
+    std::mt19937 rng(11);
+    const auto prompt = [&] {
+        QString p;
+        while (p.size() < 120)
+            p += filler.at(qsizetype(rng() % quint32(filler.size()))) + QLatin1Char(' ');
+        return p;
+    };
+    QList<SessionInfo> sessions;
+    OrgMap org;
+    const auto add = [&](const std::function<void(SessionInfo&, Org&)>& place) {
+        SessionInfo s = make(QStringLiteral("s%1").arg(sessions.size()));
+        s.aiTitle = prompt();
+        s.cwd = QStringLiteral("/obra/") + s.id;
+        for (int k = 0; k < 300; ++k)
+            s.prompts << prompt();
+        Org o;
+        if (sessions.size() % 3 == 1)
+            o.tags = {QStringLiteral("beca"), QStringLiteral("coda")};
+        place(s, o);
+        org.insert(s.id, o);
+        sessions << s;
+    };
+    const auto inPrompt = [&](int k, const QString& word) {
+        return [=](SessionInfo& s, Org&) { s.prompts[k].insert(40, QLatin1Char(' ') + word + QLatin1Char(' ')); };
+    };
+    add([](SessionInfo&, Org& o) { o.name = QStringLiteral("Zafiro"); });
+    add([](SessionInfo&, Org& o) { o.notes = QStringLiteral("el ZAFIRO"); });
+    add([](SessionInfo&, Org& o) { o.tags << QStringLiteral("zafiro"); });
+    for (const int k : {0, 1, 40, 248, 249, 250, 251, 252, 299})
+        add(inPrompt(k, QStringLiteral("Zafiro")));
+    add([](SessionInfo& s, Org&) { // every trigram early, the word itself late
+        s.prompts[10] += QStringLiteral(" zaf");
+        s.prompts[20] += QStringLiteral(" afi");
+        s.prompts[30] += QStringLiteral(" fir iro");
+        s.prompts[290] += QStringLiteral(" zafiro");
+    });
+    add([](SessionInfo& s, Org&) { // every trigram, never the word
+        s.prompts[0] += QStringLiteral(" zaf afi");
+        s.prompts[299] += QStringLiteral(" fir iro");
+    });
+    add([](SessionInfo& s, Org&) { // split by the line feed between two prompts
+        s.prompts[59] += QStringLiteral(" zafi");
+        s.prompts[60].prepend(QStringLiteral("ro "));
+    });
+    add(inPrompt(120, QStringLiteral("Ñandú")));
+    add(inPrompt(270, QStringLiteral("İstanbul zafiro")));
+    add(inPrompt(253, QStringLiteral("zf ñ")));
+    add(inPrompt(5, QStringLiteral("ñandú")));
+    sessions.last().prompts[280] += QStringLiteral(" Zafiro");
+
+    QStringList typed;
+    for (const QString& query : {QStringLiteral("zafiro"), QStringLiteral("afiro"), QStringLiteral("ñandú zafiro"),
+                                 QStringLiteral("i\u0307stanbul"), QStringLiteral("istanbul"), QStringLiteral("zf"),
+                                 QStringLiteral("fir iro")}) {
+        for (qsizetype i = 1; i <= query.size(); ++i)
+            typed << query.left(i);
+    }
+    typed << QStringLiteral("zafi\nro") << QStringLiteral("ro beca") << QStringLiteral("nadie");
+    SessionList list;
+    QStringList texts;
+    for (const SessionInfo& s : std::as_const(sessions))
+        texts << SearchIndex::searchText(s, org.value(s.id));
+    const auto checkAll = [&](const char* stage, bool backwards) {
+        for (qsizetype q = 0; q < typed.size(); ++q) {
+            const QString& query = typed.at(backwards ? typed.size() - 1 - q : q);
+            const QStringList pieces = SessionList::queryPieces(query);
+            std::vector<const SessionInfo*> all;
+            for (const SessionInfo& s : std::as_const(sessions))
+                all.push_back(&s);
+            const std::vector<char> got = list.matching(all, org, pieces);
+            for (qsizetype i = 0; i < sessions.size(); ++i) {
+                const bool expected = std::all_of(pieces.begin(), pieces.end(),
+                                                  [&](const QString& p) { return texts.at(i).contains(p); });
+                ASSERT_EQ(bool(got[size_t(i)]), expected) << stage << " / " << query.toStdString() << " / " << i;
+                ASSERT_EQ(bool(list.matching({all[size_t(i)]}, org, pieces).front()), expected)
+                    << stage << " / alone / " << query.toStdString() << " / " << i;
+            }
+        }
+    };
+    // Each word is found in the place it was put (a check on the table).
+    ASSERT_TRUE(texts.at(11).contains(QStringLiteral("zafiro")));
+    ASSERT_FALSE(texts.at(13).contains(QStringLiteral("zafiro")));
+    checkAll("searched in place", false);
+    list.index().adopt(SearchIndex::build(list.index().missing(sessions), org));
+    ASSERT_EQ(list.index().size(), sessions.size());
+    checkAll("entries built ahead", false);
+    checkAll("entries built ahead, in reverse", true);
+    checkAll("entries built ahead, asked again", false);
 }
 
 TEST(SessionListTest, SearchLooksForEveryWordAnywhere)

@@ -484,6 +484,35 @@ TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
     EXPECT_EQ(s.rowText(2), QStringLiteral("  c"));
 }
 
+TEST(TerminalScreen, SequencesWithMoreArgumentsThanLibvtermTakesGoNowhere)
+{
+    // libvterm writes past its table for a CSI of more than 16 arguments;
+    // such a sequence has no effect, whole or cut between reads, and the
+    // text around it prints.
+    auto args = [](int n, const char* sep) {
+        std::string out = "1";
+        for (int k = 1; k < n; ++k)
+            out += std::string(sep) + "1";
+        return out;
+    };
+    const std::string cases[] = {
+        "\x1b[" + args(17, ";") + "m",  "\x1b[" + args(40, ";") + ";4m", "\x1b[38:2:" + args(15, ":") + "m",
+        "\x1b[?" + args(17, ";") + "h", "\x1b[>" + args(20, ";") + "m",  "\x1b[" + args(300, ";") + "b",
+    };
+    for (const std::string& seq : cases) {
+        const std::string bytes = "ab" + seq + "cd" + "\x1b[" + args(16, ";") + "me";
+        for (size_t cut = 0; cut <= bytes.size(); cut += 5) {
+            Screen s(3, 20);
+            s.feed(bytes.data(), cut);
+            s.feed(bytes.data() + cut, bytes.size() - cut);
+            ASSERT_EQ(s.rowText(0), QStringLiteral("abcde")) << seq << " cut at " << cut;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(s.line(0).cells[size_t(c)].attrs, 0) << seq << " col " << c;
+            EXPECT_EQ(s.line(0).cells[4].attrs, Screen::Bold) << seq; // 16 arguments are taken
+        }
+    }
+}
+
 TEST(TerminalScreen, NarrowCharacterOverTheLeftHalfOfAWideOneBlanksItsRightHalf)
 {
     Screen s(2, 10);
@@ -544,11 +573,13 @@ TEST(TerminalScreen, RepeatCopiesTheLastGlyphAndNeverHangs)
 }
 
 // Runs of printable ASCII are put in the cells without libvterm where the
-// text prints plainly; the screen must be the one libvterm makes of the
-// same output, whatever the character sets, modes, margins and wide
-// characters around, and wherever the reads split the output.
+// text prints plainly, and plain SGR sequences set the pen without it; the
+// screen and the answers must be the ones libvterm makes of the same
+// output, whatever the character sets, modes, margins, wide characters and
+// saved pens around, and wherever the reads split the output.
 TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
 {
+    const std::string sgrReport = "\x1bP$qm\x1b\\";
     const std::string wide = "\xe6\xbc\xa2"; // two columns
     const std::string run = "plain words here";
     const std::pair<const char*, std::string> cases[] = {
@@ -580,6 +611,49 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
         {"scrolling", run + "\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n" + run + "\r\n" + run},
         {"screen alignment", "\x1b#8\x1b[3;3Habcdefgh"},
         {"alternate screen", "main text here\x1b[?1049h\x1b[2;3Halternate text\x1b[?1049lback again"},
+        {"accented letters and frames", "ñandú función línea █▓▒░ ┌──┐│└┘ ¡¿ÿĀſ ÀÉÎÕÜ\r\n\x1b[1;15Hñañañañañ"},
+        {"beside the one-cell characters",
+         "\xc2\xa0\xc2\xa0wxyz\xc2\xad\xc2\xadwxyz\xc6\x80wxyz\xe2\x96\xa0wxyz\xe2\x93\xbf\xe2\x94wxyz\xc3ñññ"},
+        {"marks on accented letters", "ññññ\xcc\x81 áéíóú\xcc\x81\xcc\x82x ══════\xcc\x81"},
+        {"accented letters after line drawing", "\x1b(0ñññññqqqq\x1b(Bññññ\x1b)0\x0eññññqqq\x0fñññ"},
+        {"accented letters over wide characters",
+         wide + wide + wide + "\rñññññ\x1b[2;2H" + wide + wide + "\x1b[2;1Hééééé"},
+        {"attributes set and reset",
+         "\x1b[1;3;4;5;7;9mAa\x1b[22;23;24;25;27;29mBb\x1b[21mC\x1b[4mD\x1b[24;21mE\x1b[0mF"},
+        {"sixteen colours, bright ones and defaults",
+         "\x1b[31;42mA\x1b[91;102mB\x1b[37;47mC\x1b[97;107mD\x1b[90;100mE\x1b[39mF\x1b[49mG\x1b[30;40;1mH"},
+        {"256 and true colours with semicolons",
+         "\x1b[38;5;196;48;5;21mA\x1b[38;2;1;2;3;48;2;255;254;253mB\x1b[38;5;0;1mC\x1b[38;2;0;0;0mD\x1b[48;5;255mE"},
+        {"colon forms", "\x1b[38:5:196mA\x1b[38:2::10:20:30mB\x1b[4:3mC\x1b[1mD\x1b[4:0mE\x1b[4:2mF\x1b[24mG\x1b[4:3m"
+                        "\x1b[0mH\x1b[1mI"},
+        {"left out and zero parameters", "\x1b[1;31m\x1b[mA\x1b[1;;4mB\x1b[;1mC\x1b[0;0mD\x1b[00031mE\x1b[1;mF"},
+        {"odd colour arguments", "\x1b[38;5mA\x1b[38;5;256mB\x1b[38;2;1;2mC\x1b[38;2;1;2;300mD\x1b[38;3;1mE\x1b[38mF"
+                                 "\x1b[48;5;;1mG\x1b[38;;5mH\x1b[48;2;;;mI\x1b[38;5;99999999999mJ"},
+        {"attributes libvterm keeps apart", "\x1b[6mA\x1b[8mB\x1b[28mC\x1b[11mD\x1b[1;31mE\x1b[10mF\x1b[53mG\x1b[2mH"
+                                            "\x1b[1234mI\x1b[12m\x1b[0mJ\x1b[4mK"},
+        {"many parameters",
+         "\x1b[1;3;4;5;7;9;31;41;22;23;24;25;27;29;39;1mA\x1b[0;1;3;4;5;7;9;31;41;22;23;24;25;27;29;39;"
+         "1mB\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;3mC"},
+        {"private markers and intermediates", "\x1b[1;31mA\x1b[?0mB\x1b[>4;1mC\x1b[0$mD\x1b[=0mE\x1b[0 mF\x1b[<0mG"},
+        {"controls inside the sequence", "\x1b[1\x08mA\x1b[3\x18mB\x1b[4\x1amC\x1b[7\nmD\x1b[0\rmE"},
+        {"saved and restored pens", "\x1b[1;31mA\x1b"
+                                    "7\x1b[0;32mB\x1b"
+                                    "8C\x1b[4;44mD\x1b[sE\x1b[0mF\x1b[uG"
+                                    "\x1b[3m\x1b[?1048hH\x1b[0m\x1b[?1048lI"},
+        {"the alternate screen keeps the pen", "\x1b[1;35mA\x1b[?1049h\x1b[0;36mB\x1b[?1049lC\x1b[?1049h\x1b[7mD"},
+        {"soft and full resets", "\x1b[1;4;31;44mA\x1b[!pB\x1b[7mC\x1b[2;91mD\x1b"
+                                 "cE\x1b[3mF"},
+        {"the SGR report", "\x1b[1;3;4;5;7;9;38;5;200;48;2;1;2;3mA" + sgrReport + "B\x1b[0;21;91;104mC" + sgrReport
+                               + "D\x1b[0m" + sgrReport + "\x1b[38;2;4;5;6m" + sgrReport},
+        {"a combining mark after a pen change", "e\x1b[1m\xcc\x81x\x1b[0m\xcc\x81y"},
+        {"erases on the pen's background",
+         "abcdefgh\x1b[44m\x1b[1;3H\x1b[K\x1b[2;1H\x1b[42m\x1b[J\x1b[0;45m\x1b[L\x1b[3X"},
+        {"pen changes beside character sets, links and titles",
+         "\x1b[1m\x1b(B\x1b]8;;http://x\x07A\x1b]8;;\x07\x1b]2;t\x1b\\\x1b"
+         "7\x1b[0mB\x1b"
+         "8C\x1b[5D\x1b[KD"},
+        {"pen changes in scrolled lines", "\x1b[1;31m" + run + "\r\n\x1b[0;4m" + run + "\r\n\x1b[38;5;3m" + run + "\r\n"
+                                              + run + "\r\n\x1b[48;2;9;9;9m" + run + "\r\n" + run + "\r\n\x1b[m" + run},
     };
     auto same = [](const Screen::Line& a, const Screen::Line& b) {
         return a.cells == b.cells && a.marks == b.marks && a.wrapped == b.wrapped;
@@ -589,6 +663,9 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
         for (const bool split : {false, true}) {
             Screen direct(6, 20, 50), viaLibvterm(6, 20, 50);
             viaLibvterm.setDirectText(false);
+            std::string answers[2];
+            direct.setOutput([&](const char* b, size_t n) { answers[0].append(b, n); });
+            viaLibvterm.setOutput([&](const char* b, size_t n) { answers[1].append(b, n); });
             for (size_t at = 0; at < bytes.size();) {
                 const size_t n = split ? std::min<size_t>(1 + rng() % 7, bytes.size() - at) : bytes.size();
                 direct.feed(bytes.data() + at, n);
@@ -596,6 +673,7 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
                 at += n;
             }
             const std::string what = std::string(name) + (split ? ", split" : "");
+            EXPECT_EQ(answers[0], answers[1]) << what;
             EXPECT_EQ(direct.cursorRow(), viaLibvterm.cursorRow()) << what;
             EXPECT_EQ(direct.cursorCol(), viaLibvterm.cursorCol()) << what;
             for (int r = 0; r < 6; ++r)

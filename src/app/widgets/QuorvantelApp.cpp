@@ -127,9 +127,8 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
                 }
             }
             if (detail.kind == ContentRules::Detail::Kind::session) {
-                for (const SessionInfo& s : store->sessions()) {
-                    if (s.id != detail.id)
-                        continue;
+                if (const SessionInfo* found = store->find(detail.id)) {
+                    const SessionInfo& s = *found;
                     auto* view = new SessionDetail(*store, s);
                     if (window) {
                         SessionDetail::WindowParts parts = DetailParts::make(*store, *window);

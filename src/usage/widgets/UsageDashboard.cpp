@@ -5,15 +5,19 @@
 #include <cmath>
 #include <utility>
 
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
@@ -79,42 +83,167 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
-// The bar of one model row: a capsule in the family's colour from the
-// leading edge, its share of the area, never narrower than 4 pixels.
-class ModelBar final : public QWidget
+// The geometry of a model row: the name in the leading 130 pixels, the
+// count in the trailing 80, the bar 8 pixels high between them, 10 apart;
+// rows 16 apart.
+constexpr int kNameWidth = 130;
+constexpr int kCountWidth = 80;
+constexpr int kRowGap = 10;
+constexpr int kBarHeight = 8;
+constexpr int kRowSpacing = 16;
+
+// The models of one family for the period.
+class ModelRowsModel final : public QAbstractListModel
 {
 public:
-    ModelBar(const QColor& colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+    struct Row
     {
-        setFixedHeight(8);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+        QString name;
+        QString count;
+        double share = 0; // of the largest
+    };
 
-    double fillWidth() const { return std::max(width() * m_share, 4.0); }
-    void setShare(double share)
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(QList<Row> rows)
     {
-        if (share == m_share && property("share").isValid())
+        if (rows.size() == m_rows.size()) {
+            m_rows = std::move(rows);
+            if (!m_rows.isEmpty())
+                emit dataChanged(index(0), index(int(m_rows.size()) - 1));
             return;
-        m_share = share;
-        setProperty("share", share);
-        setProperty("fillWidth", fillWidth());
-        update();
+        }
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    void setBarWidth(int width)
+    {
+        if (width == m_barWidth)
+            return;
+        m_barWidth = width;
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {UsageDashboard::FillWidthRole});
     }
 
-protected:
-    void resizeEvent(QResizeEvent*) override { setProperty("fillWidth", fillWidth()); }
-    void paintEvent(QPaintEvent*) override
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(0, 0, fillWidth(), height()), height() / 2.0, height() / 2.0);
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const Row& row = m_rows[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return row.name;
+        case Qt::AccessibleTextRole:
+            return QString(row.name + u": "_s + row.count);
+        case UsageDashboard::CountRole:
+            return row.count;
+        case UsageDashboard::FillWidthRole:
+            // Its share of the bar's area, never narrower than 4 pixels.
+            return std::max(m_barWidth * row.share, 4.0);
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<Row> m_rows;
+    int m_barWidth = 0;
+};
+
+// A model row: the name and the count as plain one-line labels draw them,
+// the bar a capsule in the family's colour from the leading edge.
+class ModelRowDelegate final : public QAbstractItemDelegate
+{
+public:
+    ModelRowDelegate(const QColor& colour, QObject* parent) : QAbstractItemDelegate(parent), m_colour(colour) {}
+
+    static int lineHeight(const QWidget* view) { return QFontMetrics(view->font()).height(); }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool last = index.row() == index.model()->rowCount() - 1;
+        return {option.rect.width(), lineHeight(option.widget) + (last ? 0 : kRowSpacing)};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QWidget* view = option.widget;
+        const int width = static_cast<const QAbstractItemView*>(view)->viewport()->width();
+        const int height = lineHeight(view);
+        const QPoint at = option.rect.topLeft();
+        const QRect name(at.x(), at.y(), kNameWidth, height);
+        const QRect count(at.x() + width - kCountWidth, at.y(), kCountWidth, height);
+        painter->save();
+        painter->setFont(view->font());
+        painter->setClipRect(name);
+        view->style()->drawItemText(painter, name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight,
+                                    view->palette(), true, index.data().toString(), QPalette::WindowText);
+        painter->setClipRect(count);
+        view->style()->drawItemText(painter, count, Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceLeftToRight,
+                                    view->palette(), true, index.data(UsageDashboard::CountRole).toString(),
+                                    QPalette::WindowText);
+        painter->setClipping(false);
+        painter->translate(at.x() + kNameWidth + kRowGap, at.y() + (height - kBarHeight) / 2);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_colour);
+        const double fill = index.data(UsageDashboard::FillWidthRole).toDouble();
+        painter->drawRoundedRect(QRectF(0, 0, fill, kBarHeight), kBarHeight / 2.0, kBarHeight / 2.0);
+        painter->restore();
     }
 
 private:
     QColor m_colour;
-    double m_share = 0;
+};
+
+// The list of a family's model rows, as high as all its rows, scrolled by
+// the sheet's content; no focus, no selection, no background of its own.
+class ModelList final : public QListView
+{
+public:
+    ModelList(const QColor& colour, QWidget* parent) : QListView(parent), m_model(new ModelRowsModel(this))
+    {
+        setFont(TypeScale::callout());
+        setModel(m_model);
+        setItemDelegate(new ModelRowDelegate(colour, this));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setUniformItemSizes(false);
+        viewport()->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    ModelRowsModel* rows() const { return m_model; }
+    void setRows(QList<ModelRowsModel::Row> rows)
+    {
+        const bool resized = rows.size() != m_model->rowCount();
+        m_model->setRows(std::move(rows));
+        if (resized)
+            updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int n = m_model->rowCount();
+        const int height = n == 0 ? 0 : n * ModelRowDelegate::lineHeight(this) + (n - 1) * kRowSpacing;
+        return {QListView::sizeHint().width(), height};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QListView::resizeEvent(event);
+        m_model->setBarWidth(viewport()->width() - kNameWidth - kCountWidth - 2 * kRowGap);
+    }
+
+private:
+    ModelRowsModel* m_model;
 };
 
 // A card's background: the family's colour at 0.11 in a rounded rectangle.
@@ -218,13 +347,14 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_cards->layout()->setSpacing(12);
     m_contentLayout->addWidget(m_cards);
     m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_content));
-    m_chart = new QChart;
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chart->setBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    // The chart is made once here, filled before the view shows it.
+    buildChart();
     m_chartView = new QChartView(m_chart, m_content);
     // Bars and grid lines are axis-aligned: no antialiasing needed.
     m_chartView->setRenderHint(QPainter::Antialiasing, false);
+    // Whatever changes in the chart paints all of it: the scene's own
+    // regions miss where labels of other widths stood.
+    m_chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     m_chartView->setFixedHeight(180);
     m_chartView->setStyleSheet(u"background: transparent"_s);
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
@@ -236,6 +366,11 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     rows->setSpacing(16);
     for (Family family : {Family::claude, Family::openai}) {
         const QString name = family == Family::claude ? u"Claude"_s : u"ChatGPT"_s;
+        auto* list = new ModelList(familyColour(family), m_modelRows);
+        list->setObjectName(u"models-"_s + familyKey(family));
+        list->setAccessibleName(tr_("%1 por modelo").arg(name));
+        m_models[int(family)] = list;
+        rows->addWidget(list);
         QLabel*& none = m_none[int(family)];
         none = caption(tr_("%1: sin uso en este periodo").arg(name), m_modelRows);
         none->setVisible(false);
@@ -264,7 +399,12 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     stack->addLayout(footer);
 
     connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { rebuild(); });
-    rebuild();
+    rebuild(false);
+}
+
+QAbstractItemView* UsageDashboard::modelList(Family family) const
+{
+    return m_models[int(family)];
 }
 
 QAbstractButton* UsageDashboard::periodButton(int days) const
@@ -295,7 +435,7 @@ void UsageDashboard::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     // The chart's texts and the limit bars take their colours from the
     // palette when they are made.
-    if (event->type() == QEvent::PaletteChange && m_chart) {
+    if (event->type() == QEvent::PaletteChange && m_updated) {
         paintPeriods();
         rebuild();
     }
@@ -314,7 +454,7 @@ void UsageDashboard::paintPeriods()
     }
 }
 
-void UsageDashboard::rebuild()
+void UsageDashboard::rebuild(bool chart)
 {
     setUpdatesEnabled(false);
     // The cards' structure follows the snapshot's limits.
@@ -326,7 +466,8 @@ void UsageDashboard::rebuild()
     cards->addWidget(summary(Family::claude));
     cards->addWidget(summary(Family::openai));
     // A new chart: its texts take the palette's colours when made.
-    buildChart();
+    if (chart)
+        buildChart();
     showPeriod(false);
 
     const UsageSnapshot& s = m_usage.snapshot();
@@ -339,14 +480,18 @@ void UsageDashboard::rebuild()
 
 void UsageDashboard::showPeriod(bool chart)
 {
-    setUpdatesEnabled(false);
+    // Each widget whose value changes asks for its own repaint: the rest of
+    // the sheet (the chart when its days stay) is not painted again.
     fillCard(Family::claude);
     fillCard(Family::openai);
     models(Family::claude);
     models(Family::openai);
+    // The lists' new heights are laid out at once, not a turn of the event
+    // loop later, so the first paint shows the rows where they belong.
+    m_modelRows->layout()->activate();
+    m_contentLayout->activate();
     if (chart)
         fillChart();
-    setUpdatesEnabled(true);
 }
 
 QWidget* UsageDashboard::summary(Family family)
@@ -431,8 +576,6 @@ void UsageDashboard::models(Family family)
 {
     const QList<UsageSnapshot::ModelTotals> totals =
         m_usage.snapshot().byModel(family, m_days, QDateTime::currentDateTime());
-    auto* layout = static_cast<QVBoxLayout*>(m_modelRows->layout());
-    QList<ModelRow>& rows = m_rows[int(family)];
     QLabel* none = m_none[int(family)];
     // Only shown ones carry a name, so a look-up finds what is on screen.
     none->setObjectName(totals.isEmpty() ? u"none-"_s + familyKey(family) : QString());
@@ -442,41 +585,15 @@ void UsageDashboard::models(Family family)
     for (const UsageSnapshot::ModelTotals& row : totals)
         largest = std::max(largest, double(newTokens(row.totals)));
     const Source tool = family == Family::claude ? Source::claude : Source::codex;
-    for (qsizetype i = 0; i < totals.size(); ++i) {
-        if (i == rows.size()) {
-            ModelRow made;
-            made.line = new QWidget(m_modelRows);
-            auto* h = new QHBoxLayout(made.line);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(10);
-            made.name = plain(QString(), TypeScale::callout(), made.line);
-            made.name->setObjectName(u"name"_s);
-            made.name->setFixedWidth(130);
-            h->addWidget(made.name);
-            made.bar = new ModelBar(familyColour(family), made.line);
-            made.bar->setObjectName(u"bar"_s);
-            h->addWidget(made.bar, 1);
-            made.count = plain(QString(), TypeScale::callout(), made.line);
-            made.count->setFixedWidth(80);
-            made.count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            h->addWidget(made.count);
-            layout->insertWidget(layout->indexOf(none), made.line);
-            rows << made;
-        }
-        const UsageSnapshot::ModelTotals& row = totals[i];
-        const ModelRow& shown = rows[i];
-        shown.line->setObjectName(u"model-"_s + familyKey(family));
+    QList<ModelRowsModel::Row> rows;
+    rows.reserve(totals.size());
+    for (const UsageSnapshot::ModelTotals& row : totals)
         // Model ids come from the logs: plain text, one line.
-        shown.name->setText(m_modelName(row.model, tool));
-        static_cast<ModelBar*>(shown.bar)->setShare(double(newTokens(row.totals)) / largest);
-        shown.count->setText(formatTokens(newTokens(row.totals)));
-        shown.line->setAccessibleName(shown.name->text() + u": "_s + shown.count->text());
-        shown.line->setVisible(true);
-    }
-    for (qsizetype i = totals.size(); i < rows.size(); ++i) {
-        rows[i].line->setObjectName(QString());
-        rows[i].line->setVisible(false);
-    }
+        rows.append({m_modelName(row.model, tool), formatTokens(newTokens(row.totals)),
+                     double(newTokens(row.totals)) / largest});
+    auto* list = static_cast<ModelList*>(m_models[int(family)]);
+    list->setRows(std::move(rows));
+    list->setVisible(!totals.isEmpty());
 }
 
 void UsageDashboard::buildChart()
@@ -526,7 +643,8 @@ void UsageDashboard::buildChart()
     }
     m_chart->legend()->setLabelColor(text);
     fillChart();
-    m_chartView->setChart(m_chart);
+    if (m_chartView)
+        m_chartView->setChart(m_chart);
     delete old;
 }
 

@@ -9,6 +9,7 @@
 #include "catalogue/SessionInfo.h"
 
 class QAbstractButton;
+class QAbstractItemView;
 class QButtonGroup;
 class QChart;
 class QChartView;
@@ -42,6 +43,13 @@ public:
     QAbstractButton* periodButton(int days) const;
     QAbstractButton* refreshButton() const { return m_refresh; }
     QChart* chart() const { return m_chart; }
+    // The period's models of a family, most new tokens first: one row each,
+    // its name as the display text, "name: count" as the accessible one.
+    QAbstractItemView* modelList(Family family) const;
+    enum ModelRole {
+        CountRole = Qt::UserRole + 1, // the new tokens as shown
+        FillWidthRole,                // the width of the row's bar, in pixels
+    };
 
     // The days the chart shows, and its step between marks: at least a
     // week, a mark a day up to a week, every five days beyond.
@@ -63,17 +71,9 @@ private:
         QLabel* cached = nullptr;
         QLabel* output = nullptr;
     };
-    // One model row, kept and reused; the spare ones are hidden.
-    struct ModelRow
-    {
-        QWidget* line = nullptr;
-        QLabel* name = nullptr;
-        QWidget* bar = nullptr;
-        QLabel* count = nullptr;
-    };
-
-    // Everything, from the snapshot (new snapshot, new palette).
-    void rebuild();
+    // Everything, from the snapshot (new snapshot, new palette); the chart
+    // too unless `chart` is false (it was just made).
+    void rebuild(bool chart = true);
     // The period's values in the same widgets; the chart's data too when
     // `chart` (a period whose chart spans another number of days).
     void showPeriod(bool chart);
@@ -96,7 +96,7 @@ private:
     QChart* m_chart = nullptr;
     QWidget* m_modelRows = nullptr;
     CardValues m_cardValues[2];
-    QList<ModelRow> m_rows[2];
+    QAbstractItemView* m_models[2] = {nullptr, nullptr};
     QLabel* m_none[2] = {nullptr, nullptr};
     QLabel* m_updated = nullptr;
 };

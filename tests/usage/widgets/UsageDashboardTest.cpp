@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,9 +55,16 @@ int bars(QChart* chart)
     return series ? int(series->barSets().value(0)->count()) : 0;
 }
 
-QList<QWidget*> modelRows(QWidget* root, const QString& family)
+// The rows of a family's model list shown now.
+QList<QModelIndex> modelRows(const UsageDashboard& sheet, Family family)
 {
-    return root->findChildren<QWidget*>(u"model-"_s + family);
+    QAbstractItemView* list = sheet.modelList(family);
+    QList<QModelIndex> rows;
+    if (!list->isVisibleTo(const_cast<UsageDashboard*>(&sheet)))
+        return rows;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        rows << list->model()->index(i, 0);
+    return rows;
 }
 
 } // namespace
@@ -104,14 +113,19 @@ TEST(UsageDashboard, PeriodsCardsChartAndModels)
     EXPECT_EQ(marks(sheet.chart()).size(), 7);
 
     // Largest model: a full bar; tiny and cache-only: 4 pixels.
-    const QList<QWidget*> claude = modelRows(&sheet, u"claude"_s);
+    const QList<QModelIndex> claude = modelRows(sheet, Family::claude);
     ASSERT_EQ(claude.size(), 3);
-    EXPECT_EQ(claude[0]->findChild<QLabel*>(u"name"_s)->text(),
-              Models::displayName(u"claude-opus-4-5"_s, Source::claude));
-    auto* top = claude[0]->findChild<QWidget*>(u"bar"_s);
-    EXPECT_DOUBLE_EQ(top->property("fillWidth").toDouble(), top->width());
+    EXPECT_EQ(claude[0].data().toString(), Models::displayName(u"claude-opus-4-5"_s, Source::claude));
+    EXPECT_EQ(claude[0].data(UsageDashboard::CountRole).toString(), formatTokens(10000 + 500 + 40000));
+    EXPECT_EQ(claude[0].data(Qt::AccessibleTextRole).toString(),
+              claude[0].data().toString() + u": "_s + formatTokens(10000 + 500 + 40000));
+    // The bar's area: the row less the name's 130 pixels, the count's 80
+    // and the two gaps of 10.
+    const int area = sheet.modelList(Family::claude)->viewport()->width() - 130 - 80 - 20;
+    EXPECT_GT(area, 100);
+    EXPECT_DOUBLE_EQ(claude[0].data(UsageDashboard::FillWidthRole).toDouble(), area);
     for (int i : {1, 2})
-        EXPECT_DOUBLE_EQ(claude[i]->findChild<QWidget*>(u"bar"_s)->property("fillWidth").toDouble(), 4);
+        EXPECT_DOUBLE_EQ(claude[i].data(UsageDashboard::FillWidthRole).toDouble(), 4);
 
     // Codex limits in stored order: 120 % a full red bar reading 120 %,
     // 84.6 % orange reading 85 %.
@@ -200,11 +214,47 @@ TEST(UsageDashboard, APeriodReachedThroughOthersLooksAsPickedFirst)
             ASSERT_TRUE(waitFor([&] { return shown->size() == expected->size(); }, 20000))
                 << shown->height() << " against " << expected->height();
             ASSERT_EQ(through.days(), path.last());
-            EXPECT_EQ(modelRows(&through, u"claude"_s).size(), modelRows(&first, u"claude"_s).size());
+            EXPECT_EQ(modelRows(through, Family::claude).size(), modelRows(first, Family::claude).size());
             QStringList steps;
             for (int days : path)
                 steps << QString::number(days);
             EXPECT_TRUE(content(through) == content(first)) << "through " << steps.join(u", "_s).toStdString();
+        }
+    }
+}
+
+// A period switch paints only what changed: after every switch the window
+// shows what the sheet painted afresh shows.
+TEST(UsageDashboard, TheWindowAfterASwitchIsTheSheetPaintedAfresh)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    // A model only "30 días" lists: a row comes and goes.
+    write(Paths::claudeDir() + u"/projects/-tmp-u/old.jsonl"_s,
+          claudeLine("f", QDateTime::currentDateTime().addDays(-20), "claude-sonnet-4-1", 3000, 0, 100));
+    UsageStore usage;
+    read(usage);
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        UsageDashboard sheet(usage, &Models::displayName);
+        sheet.setPalette(palette);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        for (int days : {1, 30, 7, 30, 1, 7}) {
+            sheet.setDays(days);
+            QImage shown;
+            QImage fresh;
+            const bool same = waitFor(
+                [&] {
+                    shown = sheet.screen()->grabWindow(sheet.winId()).toImage();
+                    fresh = sheet.grab().toImage().convertToFormat(shown.format());
+                    return shown == fresh;
+                },
+                20000);
+            EXPECT_TRUE(same) << "after " << days << " days";
+            if (!same) {
+                shown.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-shown.png"));
+                fresh.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-fresh.png"));
+            }
         }
     }
 }
