@@ -16,6 +16,9 @@ OrgBook::OrgBook(Notices& notices, QObject* parent) : QObject(parent), m_notices
     OrgFile::Loaded loaded = OrgFile::load(Paths::orgFile());
     m_org = std::move(loaded.map);
     m_fileDamaged = loaded.damaged;
+    // Made now, so it makes its own copy of the data on its thread before
+    // any edit comes.
+    orgWriter();
 }
 
 OrgBook::~OrgBook()
@@ -121,13 +124,11 @@ void OrgBook::setOrgTyped(const QString& sessionId, const Org& org)
 OrgWriter& OrgBook::orgWriter()
 {
     if (!m_writer) {
-        // The writer's own copy, made once: from then on it is handed only
-        // what changed, and the data here is never shared with it (a change
-        // made while it writes would copy all of it).
-        OrgMap data = m_org;
-        data.detach();
+        // The writer makes a copy of its own, once: from then on it is handed
+        // only what changed, and the data here is not shared with it (a
+        // change made while it writes would copy all of it here).
         m_changed.clear();
-        m_writer = std::make_unique<OrgWriter>(Paths::orgFile(), std::move(data));
+        m_writer = std::make_unique<OrgWriter>(Paths::orgFile(), m_org);
         connect(m_writer.get(), &OrgWriter::failed, this, [this](const QString& error) {
             ++m_refusedSeen;
             takeBackRefused();

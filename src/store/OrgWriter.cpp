@@ -82,6 +82,10 @@ bool OrgWriter::holding() const
 void OrgWriter::run()
 {
     std::unique_lock lock(m_mutex);
+    // The data handed in is still shared with the owner's: the copy is made
+    // here, off the owner's thread (an edit there before it would make its
+    // own, as implicit sharing does).
+    m_data.detach();
     for (;;) {
         // The stop is taken only once nothing waits: the end writes the last
         // changes too.

@@ -13,14 +13,14 @@
 #include "store/Org.h"
 
 // Writes the organisation data to organizacion.json on one thread of its
-// own. The writer keeps its own copy of the data, taken once when it is made,
-// and is handed what changed since the last hand-over (each session's data
-// as it stands, none for a session forgotten); it applies the changes in the
-// order they come and writes its copy whole. Changes handed over while older
-// ones still wait join them, the newer state of a session winning, so the
-// file always ends with every change and never copies the whole data on the
-// way. `failed` comes on the writer's owner thread when the disk refuses a
-// write.
+// own. The writer keeps its own copy of the data, made on its thread when it
+// starts, and is handed what changed since the last hand-over (each
+// session's data as it stands, none for a session forgotten); it applies the
+// changes in the order they come and writes its copy whole. Changes handed
+// over while older ones still wait join them, the newer state of a session
+// winning, so the file always ends with every change and the owner never
+// copies the whole data. `failed` comes on the writer's owner thread when
+// the disk refuses a write.
 class OrgWriter final : public QObject
 {
     Q_OBJECT
@@ -29,7 +29,8 @@ public:
     // What changed of each session: its data now, or none when forgotten.
     using Changes = QHash<QString, std::optional<Org>>;
 
-    // `data` is the organisation data the changes start from.
+    // `data` is the organisation data the changes start from (copied on
+    // the writer's thread).
     OrgWriter(QString path, OrgMap data, QObject* parent = nullptr);
     // Waits for the last write, then ends the thread.
     ~OrgWriter() override;

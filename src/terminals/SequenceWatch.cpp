@@ -29,6 +29,40 @@ SequenceWatch::Event SequenceWatch::next(unsigned char c)
     return inSequence(c);
 }
 
+size_t SequenceWatch::plainCsi(const unsigned char* bytes, size_t length, Event& e)
+{
+    if (m_state != State::Escape || length < 2 || bytes[0] != '[')
+        return 0;
+    int count = 0;
+    int current = -1;
+    int args = 1;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = bytes[k];
+        if (c >= '0' && c <= '9') {
+            current = std::min((current < 0 ? 0 : current) * 10 + (c - '0'), 100000);
+        } else if (c == ';') {
+            if (count < kMaxParams)
+                m_params[count++] = current;
+            current = -1;
+            ++args;
+        } else if (c >= 0x40 && c <= 0x7e) {
+            // As if every byte before the final had come through next().
+            m_state = State::Csi;
+            std::fill(std::begin(m_sub), std::end(m_sub), false);
+            m_count = count;
+            m_current = current;
+            m_inSub = false;
+            m_args = args;
+            m_sgrCount = 0;
+            e = inSequence(c);
+            return k + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 SequenceWatch::Event SequenceWatch::inSequence(unsigned char c)
 {
     if (c == 0x1b) {

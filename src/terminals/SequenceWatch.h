@@ -48,6 +48,11 @@ public:
 
     // The next byte of the output.
     Event next(unsigned char c);
+    // Right after the ESC of a sequence: a CSI of only digits and ';' up to
+    // its final, whole in `bytes` (from the '['), is read at once; its
+    // length, and `e` what next() of its last byte would say. 0 (nothing
+    // read) for any other sequence.
+    size_t plainCsi(const unsigned char* bytes, size_t length, Event& e);
 
     // Outside any sequence: what follows is text up to the next ESC.
     bool idle() const { return m_state == State::Idle; }

@@ -283,7 +283,14 @@ void TerminalScreen::feed(const char* input, size_t length)
             ++i;
             continue;
         }
-        const SequenceWatch::Event e = w.next(static_cast<unsigned char>(bytes[i++]));
+        SequenceWatch::Event e;
+        // Most sequences are plain CSI (SGR, cursor moves, erases): read at once.
+        const size_t csi =
+            seq == i - 1 ? w.plainCsi(reinterpret_cast<const unsigned char*>(bytes) + i, length - i, e) : 0;
+        if (csi > 0)
+            i += csi;
+        else
+            e = w.next(static_cast<unsigned char>(bytes[i++]));
         if (e.stringCut && m_dropHeld) {
             // The string being dropped ended at the ESC before this byte.
             m_dropHeld = false;
@@ -412,8 +419,15 @@ void TerminalScreen::writeText(const char* text, size_t length)
         }
         size_t end = k;
         int count = 0;
-        for (size_t n; end < length && (n = plainChar(u + end, length - end, ch)) > 0; end += n)
-            ++count;
+        for (size_t n = 1; n > 0;) {
+            const size_t ascii = end;
+            while (end < length && u[end] >= 0x20 && u[end] < 0x7f)
+                ++end;
+            count += int(end - ascii);
+            n = end < length && u[end] >= 0x80 ? plainChar(u + end, length - end, ch) : 0;
+            end += n;
+            count += n > 0 ? 1 : 0;
+        }
         if (count >= kDirectRun && m_watch.plainText() && betweenCharacters(u, k)) {
             // libvterm's cursor must stand where the run begins.
             if (k > given)

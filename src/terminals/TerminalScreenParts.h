@@ -6,6 +6,7 @@
 // outside them.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -60,11 +61,25 @@ inline void fillCells(TerminalScreen::Cell* to, size_t count, const TerminalScre
     }
 }
 
-// Whether a cell is the blank of the default background.
-inline bool isBlank(const TerminalScreen::Cell& cell)
+// The cells of `cells` up to the last one that is not the blank of the
+// default background. Compared four cells at a time, as whole words: the
+// scroll-back trims every line that leaves the screen.
+inline int usedCells(const TerminalScreen::Cell* cells, int count)
 {
     static const TerminalScreen::Cell blank{};
-    return std::memcmp(&cell, &blank, sizeof blank) == 0;
+    uint64_t b[2];
+    std::memcpy(b, &blank, sizeof blank);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
+    auto differs = [&](int at) {
+        uint64_t w[2];
+        std::memcpy(w, bytes + size_t(at) * sizeof blank, sizeof blank);
+        return ((w[0] ^ b[0]) | (w[1] ^ b[1])) != 0;
+    };
+    while (count >= 4 && !(differs(count - 1) || differs(count - 2) || differs(count - 3) || differs(count - 4)))
+        count -= 4;
+    while (count > 0 && !differs(count - 1))
+        --count;
+    return count;
 }
 
 inline void eraseMark(TerminalScreen::Line& line, int col)

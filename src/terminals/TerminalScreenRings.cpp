@@ -101,9 +101,7 @@ int TerminalScreen::pushScrollback(const Line& line)
     if (m_sbCapacity == 0 && m_logCapacity == 0)
         return int(line.cells.size());
     // Trailing blank cells with the default background are not kept.
-    int used = int(line.cells.size());
-    while (used > 0 && TerminalScreenParts::isBlank(line.cells[size_t(used - 1)]))
-        --used;
+    const int used = TerminalScreenParts::usedCells(line.cells.data(), int(line.cells.size()));
     logScrolled(line, used);
     if (m_sbCapacity == 0)
         return used;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,5 +145,32 @@ TEST(SequenceWatch, SaysWhenAStringIsCutShortAndWhetherAReadEndsInsideASequence)
         SCOPED_TRACE(text);
         watch({text}, &idle);
         EXPECT_EQ(idle, expectIdle);
+    }
+}
+
+TEST(SequenceWatch, PlainCsiReadAtOnceIsReadAsByteByByte)
+{
+    const std::string cases[] = {"[m",     "[0m",   "[1;31m", "[38;5;196m",    "[38;2;1;2;3m",
+                                 "[;;m",   "[3J",   "[2K",    "[5D",           "[4h",
+                                 "[4;20l", "[3b",   "[b",     "[99999999999m", "[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1m",
+                                 "[?25l",  "[1:2m", "[1$m",   "[1\x18m",       "[1"};
+    for (const std::string& c : cases) {
+        SequenceWatch bulk, bytes;
+        bulk.next(0x1b);
+        bytes.next(0x1b);
+        SequenceWatch::Event fromBulk;
+        const size_t n = bulk.plainCsi(reinterpret_cast<const unsigned char*>(c.data()), c.size(), fromBulk);
+        SequenceWatch::Event fromBytes;
+        for (size_t k = 0; k < (n > 0 ? n : c.size()); ++k)
+            fromBytes = bytes.next(static_cast<unsigned char>(c[k]));
+        const bool plain = c.find_first_of("?:$\x18") == std::string::npos && c.back() >= 0x40;
+        ASSERT_EQ(n, plain ? c.size() : 0u) << c;
+        if (!plain)
+            continue;
+        EXPECT_EQ(fromBulk, fromBytes) << c;
+        EXPECT_EQ(bulk.idle(), bytes.idle()) << c;
+        EXPECT_EQ(bulk.penFree(), bytes.penFree()) << c;
+        EXPECT_TRUE(std::ranges::equal(bulk.sgrParams(), bytes.sgrParams())) << c;
+        EXPECT_EQ(bulk.plainText(), bytes.plainText()) << c;
     }
 }

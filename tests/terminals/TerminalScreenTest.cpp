@@ -4,6 +4,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "terminals/TerminalScreen.h"
 
@@ -101,6 +102,27 @@ TEST(TerminalScreen, FullScreenScrollFeedsTheScrollbackInOrder)
     feed(s, "\x1b[3J");
     EXPECT_EQ(s.scrollbackSize(), 0);
     EXPECT_EQ(s.rowText(0), QString());
+}
+
+TEST(TerminalScreen, ScrolledLinesKeepTheirCellsUpToTheLastUsedOne)
+{
+    // Lines of every length from empty to full, some ending in blanks on a
+    // coloured background (used cells) or with a character far right.
+    Screen s(2, 13, 100);
+    std::vector<int> used;
+    for (int n = 0; n <= 13; ++n) {
+        feed(s, std::string(size_t(n), 'x') + "\r\n");
+        used.push_back(n);
+        if (n >= 2 && n < 13) {
+            feed(s, std::string(size_t(n - 2), 'y') + "\x1b[44m  \x1b[0m\r\n");
+            used.push_back(n);
+            feed(s, "\x1b[" + std::to_string(n + 1) + "Gz\r\n");
+            used.push_back(n + 1);
+        }
+    }
+    ASSERT_EQ(s.scrollbackSize(), int(used.size()) - 1);
+    for (int i = 0; i < s.scrollbackSize(); ++i)
+        EXPECT_EQ(int(s.scrollbackLine(i).cells.size()), used[size_t(i)]) << "line " << i;
 }
 
 TEST(TerminalScreen, ScrollRegionsMoveOnlyTheirLines)

@@ -225,6 +225,30 @@ int CodeLinesView::contentWidth() const
 
 bool CodeLinesView::needsBar(int width) const
 {
+    if (m_contentWidth < 0) {
+        // Most code fits: a line of printable ASCII is no wider than its
+        // length times the font's widest character, so a block whose lines
+        // all fit by that count needs no bar without shaping every line.
+        if (m_longestPlainLine == unknownLength) {
+            m_longestPlainLine = 0;
+            for (size_t line = 0; m_longestPlainLine >= 0 && line < m_lineStarts.size(); ++line) {
+                const qsizetype start = m_lineStarts[line];
+                const qsizetype end = line + 1 < m_lineStarts.size() ? m_lineStarts[line + 1] - 1 : m_shown.size();
+                for (qsizetype i = start; i < end; ++i) {
+                    if (m_shown[i].unicode() < 0x20 || m_shown[i].unicode() >= 0x7f) {
+                        m_longestPlainLine = notPlain;
+                        break;
+                    }
+                }
+                if (m_longestPlainLine >= 0)
+                    m_longestPlainLine = std::max(m_longestPlainLine, end - start);
+            }
+        }
+        const qsizetype room = qsizetype(width) - 2 - (padding + gutterWidth() + gutterGap + padding);
+        const qsizetype widestCharacter = std::max(1, QFontMetrics(m_lines->font()).maxWidth());
+        if (m_longestPlainLine >= 0 && room > 0 && m_longestPlainLine * widestCharacter <= room)
+            return false;
+    }
     return contentWidth() > width - 2;
 }
 

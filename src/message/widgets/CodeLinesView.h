@@ -91,6 +91,10 @@ private:
     std::shared_ptr<const AttributedText> m_colours;
     bool m_colouring = false; // the colouring runs on the pool
     mutable int m_contentWidth = -1;
+    // The longest line's length when every line is printable ASCII.
+    static constexpr qsizetype unknownLength = -2;
+    static constexpr qsizetype notPlain = -1;
+    mutable qsizetype m_longestPlainLine = unknownLength;
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;
     QToolButton* m_copy = nullptr;

@@ -183,8 +183,11 @@ public:
         view->style()->drawItemText(painter, count, Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceLeftToRight,
                                     view->palette(), true, index.data(UsageDashboard::CountRole).toString(),
                                     QPalette::WindowText);
-        painter->setClipping(false);
-        painter->translate(at.x() + kNameWidth + kRowGap, at.y() + (height - kBarHeight) / 2);
+        // The bar's own strip: nothing of it is drawn beyond.
+        const QRect bar(at.x() + kNameWidth + kRowGap, at.y() + (height - kBarHeight) / 2,
+                        width - kNameWidth - kCountWidth - 2 * kRowGap, kBarHeight);
+        painter->setClipRect(bar);
+        painter->translate(bar.topLeft());
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_colour);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usage/widgets/UsagePill.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,6 +19,8 @@ namespace {
 constexpr double kLowOpacity = 0.55;
 constexpr int kPulseMs = 700;
 constexpr double kBarGap = 4;
+// Device pixel rows the pill's capsule is drawn in at a time.
+constexpr int kBandRows = 6;
 
 QFont nameFont(const UsagePills::Pill& p)
 {
@@ -179,18 +183,36 @@ void UsagePill::paintEvent(QPaintEvent*)
     const double radius = box.height() / 2;
     QColor fill = SystemColours::named(p.background, pal);
     fill.setAlphaF(float(fill.alphaF() * p.backgroundOpacity));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, radius, radius);
-
     // The border lies inside the edge.
     QColor border = SystemColours::named(p.borderColour, pal);
     border.setAlphaF(float(border.alphaF() * p.borderOpacity));
     const double inset = p.borderWidth / 2;
     const QRectF edge = box.adjusted(inset, inset, -inset, -inset);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(border, p.borderWidth));
-    painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+    const auto capsule = [&] {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, radius, radius);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(border, p.borderWidth));
+        painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
+    };
+    // Drawn in bands of a few pixel rows: the raster engine hands the
+    // shapes' edges of a whole pill to its thread pool and waits for it,
+    // which on a busy machine costs more than the drawing. A band's pixels
+    // are the whole shape's; only where the device's rows are whole pixels
+    // of the widget's (a whole pixel ratio).
+    const double ratio = devicePixelRatioF();
+    const int rows = int(std::lround(ratio));
+    if (rows >= 1 && std::abs(ratio - rows) < 1e-9) {
+        const int band = std::max(1, kBandRows / rows);
+        for (int y = 0; y < height(); y += band) {
+            painter.setClipRect(QRect(0, y, width(), std::min(band, height() - y)));
+            capsule();
+        }
+        painter.setClipping(false);
+    } else {
+        capsule();
+    }
 
     const double midY = box.center().y();
     double x = p.horizontalPadding;

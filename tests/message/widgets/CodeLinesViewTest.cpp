@@ -148,3 +148,30 @@ TEST(CodeLinesView, NamesTitleAndSidewaysBar)
     EXPECT_FALSE(narrow.sidewaysBar()->isVisible());
     EXPECT_LT(narrow.heightForWidth(400), wide.heightForWidth(400));
 }
+
+// The sideways bar follows the widest line also where lines are not plain
+// ASCII: characters wider than the font's Latin ones, among short lines.
+TEST(CodeLinesView, SidewaysBarForWideCharacters)
+{
+    QString plain;
+    for (int i = 0; i < 100; ++i)
+        plain += u"int x%1 = f(%1); // plain ASCII\n"_s.arg(i);
+    const QString wide = QString(30, QChar(0x6f22));
+    const struct
+    {
+        QString code;
+        bool bar;
+    } cases[] = {
+        {plain, false},
+        {wide, true},
+        {plain + wide + u'\n' + plain, true},
+        {plain + QString(30, QChar(0xff57)), true},
+        {QString(30, u'x'), false},
+    };
+    for (const auto& c : cases) {
+        CodeLinesView view(c.code, u"cpp"_s);
+        view.resize(400, view.heightForWidth(400));
+        view.show();
+        EXPECT_EQ(view.sidewaysBar()->isVisible(), c.bar) << c.code.size();
+    }
+}
