@@ -432,7 +432,7 @@ void TerminalScreen::writeText(const char* text, size_t length)
             // libvterm's cursor must stand where the run begins.
             if (k > given)
                 vterm_input_write(m_vt, text + given, k - given);
-            given = k + size_t(putPlain(text + k, end - k, count));
+            given = k + size_t(putPlain(text + k, end - k, count, end < length && u[end] == '\r'));
         }
         m_watch.printed();
         k = end;
@@ -441,7 +441,7 @@ void TerminalScreen::writeText(const char* text, size_t length)
         vterm_input_write(m_vt, text + given, length - given);
 }
 
-size_t TerminalScreen::putPlain(const char* text, size_t length, int count)
+size_t TerminalScreen::putPlain(const char* text, size_t length, int count, bool beforeReturn)
 {
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
@@ -452,8 +452,12 @@ size_t TerminalScreen::putPlain(const char* text, size_t length, int count)
         return 0;
     // The last character, and the last column, are libvterm's. The cursor
     // waits to wrap only in the last two columns, so nothing written here
-    // is one that would wrap.
-    count = std::min(count - 1, m_cols - 1 - pos.col);
+    // is one that would wrap. Before a carriage return, where libvterm's
+    // cursor stands after the run does not matter (the return moves it,
+    // and a combining mark after it combines with nothing): a run that ends
+    // short of the last two columns is put whole, and libvterm is not told.
+    const bool whole = beforeReturn && pos.col + count <= m_cols - 2;
+    count = whole ? count : std::min(count - 1, m_cols - 1 - pos.col);
     if (count < kDirectRun - 1)
         return 0;
     Line& line = lineAt(pos.row);
@@ -480,6 +484,13 @@ size_t TerminalScreen::putPlain(const char* text, size_t length, int count)
     if (!line.marks.empty())
         std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
     m_changed = true;
+    if (whole) {
+        // What libvterm's report of the last character would have left.
+        m_lastGlyph[0] = cell.ch;
+        m_lastGlyphLength = 1;
+        m_edgeRow = -1;
+        return at;
+    }
     // CSI count C, without the cost of a formatted print.
     char move[16] = "\x1b[";
     char digits[8];

@@ -231,8 +231,8 @@ private:
     // its own account of the last glyph (combining marks) and of wrapping.
     void writeText(const char* text, size_t length);
     // The first characters of a run of `count` one-cell characters at the
-    // cursor; how many bytes of it.
-    size_t putPlain(const char* text, size_t length, int count);
+    // cursor (all of them where a carriage return follows); how many bytes.
+    size_t putPlain(const char* text, size_t length, int count, bool beforeReturn);
     // Most SGR sequences only set the pen, which libvterm would parse and
     // then report attribute by attribute. Those made of the plain forms
     // (attributes libvterm knows, the 16 colours, 38 and 48 with ;5; or

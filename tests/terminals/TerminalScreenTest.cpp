@@ -640,6 +640,12 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
         {"accented letters after line drawing", "\x1b(0ñññññqqqq\x1b(Bññññ\x1b)0\x0eññññqqq\x0fñññ"},
         {"accented letters over wide characters",
          wide + wide + wide + "\rñññññ\x1b[2;2H" + wide + wide + "\x1b[2;1Hééééé"},
+        {"runs before carriage returns",
+         "abcdefgh\rXY\r\n12345678\r\xcc\x81z\r\nprogress\r\x1b[3b\r\n\x1b[1;13Habcdef\r"
+         "\x1b[2;14Habcdef\r\x1b[3;12Habcdef\r\x1b[4;15Habcdefgh\r"},
+        {"runs before carriage returns over marks and wide characters",
+         "e\xcc\x81" + wide + "xyz" + wide + "\rabcdefg\r\n\x1b[?7labcdefghijklmnopqrstuvwxyz\r\x1b[?7h" + wide
+             + "\x1b[2;2Habcdef\r\x1b[1m\x1b[2;5Hvwxyz\x1b[0m\r\x1b[b"},
         {"attributes set and reset",
          "\x1b[1;3;4;5;7;9mAa\x1b[22;23;24;25;27;29mBb\x1b[21mC\x1b[4mD\x1b[24;21mE\x1b[0mF"},
         {"sixteen colours, bright ones and defaults",
