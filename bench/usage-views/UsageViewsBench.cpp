@@ -17,7 +17,9 @@
 //   bench_usage_views [--records N] [--models M]
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -124,6 +126,18 @@ void waitFor(T* sender, Signal signal)
     loop.exec();
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCount : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The median of `runs` timings of `work`.
 double median(int runs, const std::function<void()>& work)
 {
@@ -192,15 +206,27 @@ int main(int argc, char** argv)
     });
     std::printf("  anchor, one pass summing every record:      %9.2f ms\n", anchor);
 
-    // Opening: built, shown, laid out and painted.
-    const double open = median(5, [&] {
-        UsageDashboard sheet(usage, &Models::displayName);
-        sheet.show();
+    // Opening: built, shown, laid out and painted once (the window's first
+    // paint comes with its exposure); closing it is not part of it.
+    std::vector<double> opens;
+    int unpainted = 0;
+    for (int i = 0; i < 5; ++i) {
+        PaintCount painted;
+        const auto start = Clock::now();
+        auto sheet = std::make_unique<UsageDashboard>(usage, &Models::displayName);
+        sheet->installEventFilter(&painted);
+        sheet->show();
         QCoreApplication::processEvents();
-        sheet.repaint();
-        sheet.hide();
-    });
-    line("dashboard opening", open, 30, anchor);
+        if (painted.count == 0)
+            sheet->repaint();
+        opens.push_back(ms(start));
+        unpainted += painted.count == 0 ? 1 : 0;
+        sheet->hide();
+    }
+    std::sort(opens.begin(), opens.end());
+    line("dashboard opening", opens[opens.size() / 2], 30, anchor);
+    if (unpainted > 0)
+        std::printf("  (%d of 5 openings painted only when asked)\n", unpainted);
     {
         UsageDashboard sheet(usage, &Models::displayName);
         sheet.show();
