@@ -166,40 +166,55 @@ struct Parts
 // too, which can only make a slot's first part earlier.
 struct GramFeed
 {
+    // The first parts have 4 Ki slots: a fixed shift keeps the loop's
+    // shifts immediate (a variable one must go through one register).
+    static constexpr quint32 kFirstsShift = 64 - 12;
+
     quint64* bits;
     quint32 bitShift;
-    quint8* first;
-    quint32 firstShift;
+    quint8* first; // null: no first parts kept
     char16_t a = 0, b = 0;
     qsizetype seen = 0;
 
     // `n` units of part `part`, lower-cased through `lower` (null: as they are).
     void feed(const char16_t* units, qsizetype n, const char16_t* lower, quint8 part)
     {
+        if (first)
+            run<true>(units, n, lower, part);
+        else
+            run<false>(units, n, lower, part);
+    }
+
+    template <bool withFirsts>
+    void run(const char16_t* units, qsizetype n, const char16_t* lower, quint8 part)
+    {
         // The state in locals: the bytes written could be any memory, so
         // members would be read again for every unit.
         quint64* const bitWords = bits;
         quint8* const firstOf = first;
-        const quint32 toBit = bitShift, toSlot = firstShift;
+        const quint32 toBit = bitShift;
         char16_t x = a, y = b;
-        qsizetype count = seen;
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+        // The first two units of the text make no trigram.
+        for (; i < n && seen < 2; ++i, ++seen) {
+            x = y;
+            y = lower ? lower[units[i]] : units[i];
+        }
+        for (; i < n; ++i) {
             const char16_t c = lower ? lower[units[i]] : units[i];
-            if (count >= 2) {
-                const quint64 key = gramKey(x, y, c);
-                const quint64 h = key >> toBit;
-                bitWords[h >> 6] |= quint64(1) << (h & 63);
-                quint8& f = firstOf[key >> toSlot];
+            const quint64 key = gramKey(x, y, c);
+            const quint64 h = key >> toBit;
+            bitWords[h >> 6] |= quint64(1) << (h & 63);
+            if constexpr (withFirsts) {
+                quint8& f = firstOf[key >> kFirstsShift];
                 if (f > part)
                     f = part;
             }
             x = y;
             y = c;
-            ++count;
         }
         a = x;
         b = y;
-        seen = count;
     }
 };
 
@@ -289,24 +304,19 @@ void SearchIndex::Entry::build(const SessionInfo& info, const Org& org)
         ++logBits;
     shift = 64 - logBits;
     bits.assign((size_t(1) << logBits) / 64, 0);
-    // The first parts: a slot per eight units of text, between 1 Ki and
-    // 4 Ki slots, for a text long enough that reading up to a word's first
-    // part costs more than asking these (at most 4 KB against the text's
-    // 16 KB and more).
+    // The first parts: 4 Ki slots (4 KB), for a text long enough that
+    // reading up to a word's first part costs more than asking these (the
+    // text takes 16 KB and more).
     firsts.clear();
     firstsShift = 0;
     if (units >= 8192) {
-        quint32 logSlots = 10;
-        while (logSlots < 12 && (qsizetype(1) << logSlots) < units / 8)
-            ++logSlots;
-        firstsShift = 64 - logSlots;
-        firsts.assign(size_t(1) << logSlots, quint8(255));
+        firstsShift = GramFeed::kFirstsShift;
+        firsts.assign(size_t(1) << (64 - firstsShift), quint8(255));
     }
     // The trigrams of the lower-cased text, line feeds between the parts
     // included, read as the parts are lower-cased unit by unit. A text
     // without first parts writes them into a spare pair of bytes.
-    quint8 spare[2] = {255, 255};
-    GramFeed grams{bits.data(), shift, firsts.empty() ? spare : firsts.data(), firsts.empty() ? 63 : firstsShift};
+    GramFeed grams{bits.data(), shift, firsts.empty() ? nullptr : firsts.data()};
     const char16_t* lower = FoldedSearch::lowerTable();
     quint8 partNo = 0;
     bool firstPart = true;
