@@ -32,6 +32,16 @@ using namespace UsageFixtures;
 
 namespace {
 
+// The fixtures and a model seen only twenty days ago, read into `usage`.
+void withAModelOfTwentyDaysAgo(UsageStore& usage)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    write(Paths::claudeDir() + u"/projects/-tmp-u/old.jsonl"_s,
+          claudeLine("f", QDateTime::currentDateTime().addDays(-20), "claude-sonnet-4-1", 3000, 0, 100));
+    read(usage);
+}
+
 QString text(QWidget* root, const QString& card, const QString& name)
 {
     auto* c = root->findChild<QWidget*>(card);
@@ -181,14 +191,10 @@ TEST(UsageDashboard, WithoutUsageSinUsoLines)
 // cards, rows and chart set in place keep nothing of the periods before.
 TEST(UsageDashboard, APeriodReachedThroughOthersLooksAsPickedFirst)
 {
-    L10n::setLanguage(u"es"_s);
-    fixtures();
     // A model seen only twenty days ago: a row "30 días" adds and the
     // shorter periods hide again.
-    write(Paths::claudeDir() + u"/projects/-tmp-u/old.jsonl"_s,
-          claudeLine("f", QDateTime::currentDateTime().addDays(-20), "claude-sonnet-4-1", 3000, 0, 100));
     UsageStore usage;
-    read(usage);
+    withAModelOfTwentyDaysAgo(usage);
     const auto content = [](UsageDashboard& sheet) {
         return sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
     };
@@ -227,13 +233,9 @@ TEST(UsageDashboard, APeriodReachedThroughOthersLooksAsPickedFirst)
 // shows what the sheet painted afresh shows.
 TEST(UsageDashboard, TheWindowAfterASwitchIsTheSheetPaintedAfresh)
 {
-    L10n::setLanguage(u"es"_s);
-    fixtures();
     // A model only "30 días" lists: a row comes and goes.
-    write(Paths::claudeDir() + u"/projects/-tmp-u/old.jsonl"_s,
-          claudeLine("f", QDateTime::currentDateTime().addDays(-20), "claude-sonnet-4-1", 3000, 0, 100));
     UsageStore usage;
-    read(usage);
+    withAModelOfTwentyDaysAgo(usage);
     for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
         UsageDashboard sheet(usage, &Models::displayName);
         sheet.setPalette(palette);
