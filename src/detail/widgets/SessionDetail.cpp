@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "detail/widgets/SessionDetail.h"
 
-#include <algorithm>
 #include <functional>
 
 #include <QAction>
@@ -207,10 +206,7 @@ SessionDetail::SessionDetail(Store& store, const SessionInfo& session, QWidget* 
             setSession(*it);
         } else if (changes.allAdded) {
             // A whole new list: its own record, the first one of that id.
-            const QList<SessionInfo>& sessions = m_store.sessions();
-            const auto own = std::find_if(sessions.cbegin(), sessions.cend(),
-                                          [&](const SessionInfo& s) { return s.id == m_session.id; });
-            if (own != sessions.cend())
+            if (const SessionInfo* own = m_store.find(m_session.id))
                 setSession(SessionInfo(*own));
         }
     });

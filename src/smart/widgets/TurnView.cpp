@@ -133,7 +133,7 @@ public:
     {
         if (width != m_hfwWidth) {
             m_hfwWidth = width;
-            m_hfwHeight = stacked([width](QLayoutItem* item) { return heightOf(item, width); });
+            m_hfwHeight = stackedHeight(width);
         }
         return m_hfwHeight;
     }
@@ -182,16 +182,16 @@ private:
     {
         return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
     }
-    // The pieces' heights one under the other with the spacing between.
-    template <typename Height>
-    int stacked(Height height) const
+    // The pieces' heights at `width` one under the other with the spacing
+    // between.
+    int stackedHeight(int width) const
     {
         int total = 0;
         int shown = 0;
         for (QLayoutItem* item : m_items) {
             if (item->isEmpty())
                 continue;
-            total += height(item);
+            total += heightOf(item, width);
             ++shown;
         }
         return total + std::max(0, shown - 1) * spacing();
