@@ -2,6 +2,7 @@
 #include "Main.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@
 #include "app/widgets/QuitSignals.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/SingleInstance.h"
+#include "store/ScanCache.h"
 #endif
 
 namespace {
@@ -146,6 +148,13 @@ int windowed(int argc, char** argv, const QStringList& args, QTextStream& err)
         err.flush();
         return 1;
     }
+    // The start makes hundreds of thousands of strings on several threads
+    // at once: each thread's heap grows in large steps, not a page at a
+    // time (every step holds the process's memory map for all of them).
+    mallopt(M_TOP_PAD, 32 << 20);
+    // The scan cache is read while the application object and the window
+    // are made; the store takes the list from it.
+    const ScanCache::ReadAhead cacheAhead(Paths::cacheFile());
 
     qInstallMessageHandler(&onQtMessage);
     QApplication app(argc, argv);

@@ -9,11 +9,21 @@
 
 #include <simdjson.h>
 
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "base/Parallel.h"
+#include "base/UniqueFd.h"
+#include "catalogue/MappedRead.h"
 
 #include "store/JsonMap.h"
 
@@ -126,16 +136,17 @@ QByteArray ScanCache::encode(const ScanCacheMap& cache)
     return JsonMap::encode(cache);
 }
 
-std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
+namespace {
+
+// The records of `size` bytes of JSON at `bytes`; `padded`: the parser may
+// read SIMDJSON_PADDING bytes past them.
+std::optional<ScanCacheMap> decodeText(const char* bytes, size_t size, bool padded)
 {
     // simdjson reads the file's text straight into records: no tree of Qt
-    // values beside them. The parser reads a little past the text's end: a
-    // text with that much room after it (readFile leaves it) is read where
-    // it is, any other is copied into a padded buffer first.
+    // values beside them.
     simdjson::dom::parser parser;
     element root;
-    const bool padded = json.capacity() - json.size() > qsizetype(simdjson::SIMDJSON_PADDING);
-    if (parser.parse(json.constData(), size_t(json.size()), !padded).get(root))
+    if (parser.parse(bytes, size, !padded).get(root))
         return std::nullopt;
     object members;
     if (root.get_object().get(members))
@@ -172,33 +183,84 @@ std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
     return map;
 }
 
-std::optional<ScanCacheMap> ScanCache::readFile(const QString& path)
+// The file at `path` mapped and decoded. The mapping stands at the start
+// of a reserved range of zeros at least the parser's padding longer, so
+// the parser reads the file where it is, without a copy. The file is
+// replaced whole when the cache is written, never cut short in place; one
+// cut short meanwhile reads as zeros past its new end and fails to decode.
+std::optional<ScanCacheMap> readNow(const QString& path)
 {
     // Only a regular file: a named pipe in its place would block the read.
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st
+    {
+    };
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return std::nullopt;
-    const qint64 size = file.size();
-    const qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING) + 1;
-    if (size < 0 || size > std::numeric_limits<qsizetype>::max() - padding)
+    const size_t size = size_t(st.st_size);
+    static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t reserved = (size + simdjson::SIMDJSON_PADDING + page - 1) / page * page;
+    void* const range = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED)
         return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(size) + padding);
-    bytes.resize(qsizetype(size));
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = file.read(bytes.data() + got, size - got);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += n;
+    std::optional<ScanCacheMap> map;
+    if (::mmap(range, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd.fd, 0) != MAP_FAILED) {
+        const MappedReadGuard guard(range, reserved);
+        map = decodeText(static_cast<const char*>(range), size, true);
     }
-    // A file that shrank while it was read is decoded as far as it came
-    // (and then most likely fails to); one that grew is taken as it was.
-    bytes.resize(qsizetype(got));
-    file.close();
-    return decode(bytes);
+    ::munmap(range, reserved);
+    return map;
+}
+
+// The one read ahead of the program's start.
+struct
+{
+    std::mutex mutex;
+    QString path;
+    QFuture<std::optional<ScanCacheMap>> result; // until taken
+} g_ahead;
+
+} // namespace
+
+std::optional<ScanCacheMap> ScanCache::decode(const QByteArray& json)
+{
+    // The parser reads a little past the text's end: a text with that much
+    // room after it is read where it is, any other is copied into a padded
+    // buffer first.
+    const bool padded = json.capacity() - json.size() > qsizetype(simdjson::SIMDJSON_PADDING);
+    return decodeText(json.constData(), size_t(json.size()), padded);
+}
+
+std::optional<ScanCacheMap> ScanCache::readFile(const QString& path)
+{
+    {
+        // The read ahead for this file, when one was started.
+        const std::lock_guard lock(g_ahead.mutex);
+        if (g_ahead.result.isValid() && g_ahead.path == path) {
+            QFuture<std::optional<ScanCacheMap>> ahead = std::exchange(g_ahead.result, {});
+            return ahead.takeResult();
+        }
+    }
+    return readNow(path);
+}
+
+ScanCache::ReadAhead::ReadAhead(const QString& path)
+{
+    const std::lock_guard lock(g_ahead.mutex);
+    g_ahead.path = path;
+    g_ahead.result = QtConcurrent::run([path] { return readNow(path); });
+}
+
+ScanCache::ReadAhead::~ReadAhead()
+{
+    QFuture<std::optional<ScanCacheMap>> left;
+    {
+        const std::lock_guard lock(g_ahead.mutex);
+        left = std::exchange(g_ahead.result, {});
+        g_ahead.path.clear();
+    }
+    // Not taken: the reading ends before the program does.
+    left.waitForFinished();
 }

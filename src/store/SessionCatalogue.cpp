@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
 
 #include "base/FileIO.h"
 #include "base/Futures.h"
@@ -36,8 +37,10 @@ SessionCatalogue::SessionCatalogue(const OrgMap& org, const QList<SmartRunner*>&
 
 SessionCatalogue::~SessionCatalogue()
 {
-    // The rescan never waits for the GUI thread, so this cannot hang; what
-    // it posts back is dropped with the catalogue.
+    // The rescan waits for the GUI thread only after a cached list, until
+    // it is let go here or by the list's timer; what it posts back is
+    // dropped with the catalogue.
+    m_afterCachedList.release();
     m_rescan.waitForFinished();
     m_searchPrep.waitForFinished();
 }
@@ -86,8 +89,8 @@ void SessionCatalogue::rescan(bool readCacheFirst)
     // catalogue (the cached list and the progress lines before the result).
     QFuture<std::shared_ptr<RescanResult>> done =
         QtConcurrent::run([this, readCacheFirst, input = std::move(input)]() mutable {
-            if (readCacheFirst)
-                readScanCache(input);
+            if (readCacheFirst && readScanCache(input))
+                m_afterCachedList.acquire();
             auto result = std::make_shared<RescanResult>();
             result->out = Rescan::run(input, [this](qsizetype i, qsizetype n) {
                 QMetaObject::invokeMethod(
@@ -130,11 +133,11 @@ void SessionCatalogue::rescan(bool readCacheFirst)
 // On the rescan's thread: the scan cache read and decoded into `input`, and
 // the cached list handed to the GUI thread, which takes it in before the
 // rescan's own result.
-void SessionCatalogue::readScanCache(Rescan::Input& input)
+bool SessionCatalogue::readScanCache(Rescan::Input& input)
 {
     std::optional<ScanCacheMap> cache = ScanCache::readFile(Paths::cacheFile());
     if (!cache)
-        return;
+        return false;
     input.cache = std::move(*cache);
     input.cacheFileStamp = Rescan::fileStamp(Paths::cacheFile());
     QList<SessionInfo> list = input.cache.values();
@@ -147,18 +150,24 @@ void SessionCatalogue::readScanCache(Rescan::Input& input)
          changes = std::move(changes)]() mutable {
             // Nothing replaced the (empty) list meanwhile: the store was
             // just made and the rescan holds the loading flag.
-            if (m_cacheGeneration != m_firstRescanBase)
+            if (m_cacheGeneration != m_firstRescanBase) {
+                m_afterCachedList.release();
                 return;
+            }
             m_cacheFileStamp = stamp;
             replaceSessions(cache, std::move(list), changes);
             m_firstRescanBase = m_cacheGeneration;
-            prepareSearch();
             Q_EMIT cacheRead();
+            QTimer::singleShot(kListFirstMs, this, [this] {
+                m_afterCachedList.release();
+                prepareSearch();
+            });
             // The last copies of the cache's 10,000 records go on the pool,
             // not with this call.
             Pools::release(std::move(cache));
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 void SessionCatalogue::publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,

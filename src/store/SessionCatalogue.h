@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSemaphore>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -103,7 +104,12 @@ Q_SIGNALS:
     void cacheRead();
 
 private:
-    void readScanCache(Rescan::Input& input);
+    // How long after the cached list is in the first rescan's walk and the
+    // search texts wait: the window takes the list in and paints it first,
+    // without them competing for the cores and the memory.
+    static constexpr int kListFirstMs = 150;
+    // On the rescan's thread; true when a cached list went to the GUI thread.
+    bool readScanCache(Rescan::Input& input);
     void publish(const ScanCacheMap& cache, QList<SessionInfo> sessions, const ToolCheck::Status& tools,
                  const SessionChanges& changes, quint64 generation);
     void replaceSessions(const ScanCacheMap& cache, QList<SessionInfo> sessions, const SessionChanges& changes);
@@ -146,4 +152,7 @@ private:
     QSet<QString> m_deleting;            // session ids whose files are being moved
     QFuture<void> m_rescan;
     QFuture<void> m_searchPrep;
+    // Given by the GUI thread once the cached list has had its moment; the
+    // first rescan's walk waits for it.
+    QSemaphore m_afterCachedList;
 };

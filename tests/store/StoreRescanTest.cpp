@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
+#include <QThreadPool>
 
 #include "StoreSupport.h"
 #include "store/OrgFile.h"
@@ -217,11 +218,20 @@ TEST(StoreStartup, CacheFileFromDiskReadsAsItsBytesDecode)
         std::optional<QByteArray> bytes; // written to the file; none: the name is left as it is
         std::optional<ScanCacheMap> expected;
     };
-    for (const Case& c : {Case{"good", good, map}, Case{"good-padded", good + QByteArray(200, ' '), map},
-                          Case{"empty-object", QByteArray("{}"), ScanCacheMap()},
-                          Case{"cut-short", good.left(good.size() / 2), std::nullopt},
-                          Case{"empty-file", QByteArray(), std::nullopt}, Case{"missing", std::nullopt, std::nullopt},
-                          Case{"folder", std::nullopt, std::nullopt}, Case{"pipe", std::nullopt, std::nullopt}}) {
+    // The file's text may end anywhere in its last page: at its end, or
+    // closer to it than the parser reads past the text.
+    const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    ASSERT_LT(good.size() + 64, page);
+    const QByteArray toPageEnd = good + QByteArray(page - good.size(), ' ');
+    const QByteArray nearPageEnd = good + QByteArray(page - 10 - good.size(), ' ');
+    const QByteArray pastPageEnd = toPageEnd + QByteArray(3, ' ');
+    for (const Case& c :
+         {Case{"good", good, map}, Case{"good-padded", good + QByteArray(200, ' '), map},
+          Case{"good-to-page-end", toPageEnd, map}, Case{"good-near-page-end", nearPageEnd, map},
+          Case{"good-past-page-end", pastPageEnd, map}, Case{"empty-object", QByteArray("{}"), ScanCacheMap()},
+          Case{"cut-short", good.left(good.size() / 2), std::nullopt}, Case{"empty-file", QByteArray(), std::nullopt},
+          Case{"missing", std::nullopt, std::nullopt}, Case{"folder", std::nullopt, std::nullopt},
+          Case{"pipe", std::nullopt, std::nullopt}}) {
         const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
         if (c.bytes) {
             ASSERT_TRUE(writeFile(path, *c.bytes)) << c.name;
@@ -237,6 +247,51 @@ TEST(StoreStartup, CacheFileFromDiskReadsAsItsBytesDecode)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->value(QStringLiteral("/x/a.jsonl")), s);
     EXPECT_EQ(back->value(QStringLiteral("/x/b.jsonl")), other);
+}
+
+// A read ahead gives the first read of its file what that file decoded to
+// when it was read; a later read, or one of another file, reads the file as
+// it is. One that nobody takes ends with its reading and leaves nothing.
+TEST(StoreStartup, CacheReadAheadGivesItsFileOnceToTheFirstRead)
+{
+    SessionInfo s;
+    s.id = QStringLiteral("a1");
+    s.prompts = {QStringLiteral("uno"), QStringLiteral("dos")};
+    s.mtime = ReferenceDate::fromSeconds(7);
+    SessionInfo later = s;
+    later.id = QStringLiteral("b2");
+    const ScanCacheMap first{{QStringLiteral("/x/a.jsonl"), s}};
+    const ScanCacheMap second{{QStringLiteral("/x/b.jsonl"), later}};
+    const QString dir = Sandbox::current().root() + QStringLiteral("/ahead");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/cache.json");
+    const QString other = dir + QStringLiteral("/other.json");
+    ASSERT_TRUE(writeFile(path, ScanCache::encode(first)));
+    ASSERT_TRUE(writeFile(other, ScanCache::encode(second)));
+    {
+        const ScanCache::ReadAhead ahead(path);
+        EXPECT_EQ(ScanCache::readFile(other), second);
+        // Once the reading is done (it runs on the shared pool), the file
+        // goes: the first read of it still gives what was read ahead.
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_TRUE(QFile::remove(path));
+        EXPECT_EQ(ScanCache::readFile(path), first);
+        // Later reads read the file as it is.
+        EXPECT_EQ(ScanCache::readFile(path), std::nullopt);
+        ASSERT_TRUE(writeFile(path, ScanCache::encode(second)));
+        EXPECT_EQ(ScanCache::readFile(path), second);
+    }
+    // Not taken: nothing is left for a later read.
+    {
+        const ScanCache::ReadAhead ahead(other);
+    }
+    ASSERT_TRUE(writeFile(other, ScanCache::encode(first)));
+    EXPECT_EQ(ScanCache::readFile(other), first);
+    // A missing file reads ahead as nothing.
+    {
+        const ScanCache::ReadAhead ahead(dir + QStringLiteral("/missing.json"));
+        EXPECT_EQ(ScanCache::readFile(dir + QStringLiteral("/missing.json")), std::nullopt);
+    }
 }
 
 TEST(StoreStartup, CachedListComesFirstAndOrganisationIsTakenIn)
