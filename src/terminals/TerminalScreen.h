@@ -209,6 +209,9 @@ private:
     // m_held).
     // Bytes for libvterm, after the held start of a sequence when there is one.
     void write(const char* bytes, size_t length);
+    // Every byte libvterm gets goes through here: its cursor is brought up
+    // to date first (syncCursor), but for a carriage return.
+    void toVterm(const char* bytes, size_t length);
     // libvterm's width table is older than many emoji the AI tools print
     // (Unicode 10 and later: 🟢, 🧠, 🥳): it gives them one column where
     // the tools, and current terminals, give two, and the rest of the line
@@ -225,14 +228,22 @@ private:
     // is runs of printable ASCII, Latin letters and frame drawing, which
     // libvterm would decode, measure and report one character at a time.
     // Where the text prints plainly (SequenceWatch::plainText), such a run
-    // of one-cell characters (plainChar) is put in the cells here and
-    // libvterm's cursor moved past it; its last character, and anything
-    // reaching the last column, still go through libvterm, which so keeps
-    // its own account of the last glyph (combining marks) and of wrapping.
+    // of one-cell characters (plainChar) is put in the cells here and the
+    // cursor moved past it in the screen's own account (m_cursorLag);
+    // anything reaching the last two columns still goes through libvterm,
+    // which so keeps its own account of wrapping.
     void writeText(const char* text, size_t length);
     // The first characters of a run of `count` one-cell characters at the
-    // cursor (all of them where a carriage return follows); how many bytes.
-    size_t putPlain(const char* text, size_t length, int count, bool beforeReturn);
+    // cursor; how many bytes.
+    size_t putPlain(const char* text, size_t length, int count);
+    // After runs put directly libvterm's cursor stands m_cursorLag columns
+    // behind the screen's, on its line. It is brought up to date before
+    // libvterm gets anything else, which may read or save it (the text it
+    // prints starts from it, and the sequences that read it are many), and
+    // before a resize; between runs and plain SGR sequences it never moves.
+    // libvterm prints the last character of the runs itself, so it knows
+    // the last glyph (a combining mark that follows joins it).
+    void syncCursor();
     // Most SGR sequences only set the pen, which libvterm would parse and
     // then report attribute by attribute. Those made of the plain forms
     // (attributes libvterm knows, the 16 colours, 38 and 48 with ;5; or
@@ -278,6 +289,8 @@ private:
 
     Cell m_pen;
     bool m_penStale = false; // m_pen holds SGRs libvterm has not seen
+    int m_cursorLag = 0;     // columns the cursor stands past libvterm's (see syncCursor)
+    Cell m_lagGlyphPen;      // the last character put directly, on its pen
     // libvterm's pen holds what m_pen does not say (a font, a curly
     // underline): SGR goes to libvterm until that is over.
     enum : uint8_t { VtermFont = 1, VtermCurly = 2 };

@@ -27,6 +27,7 @@ void TerminalScreen::resize(int rows, int cols)
     if (rows == m_rows && cols == m_cols)
         return;
     const bool shrinks = rows < m_rows;
+    syncCursor(); // the resize moves libvterm's cursor from where it stands
     vterm_set_size(m_vt, rows, cols);
     // At once: a sequence of the program that a read cut off is held back
     // (m_held), so these reach libvterm between whole sequences.
@@ -232,7 +233,7 @@ void TerminalScreen::handOver(Frame& frame)
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
     frame.cursorRow = pos.row;
-    frame.cursorCol = pos.col;
+    frame.cursorCol = pos.col + m_cursorLag;
     frame.cursorVisible = m_cursorVisible;
     frame.cursorBlink = m_cursorBlink;
     frame.cursorShape = m_cursorShape;

@@ -597,14 +597,23 @@ TEST(TerminalScreen, RepeatCopiesTheLastGlyphAndNeverHangs)
 // Runs of printable ASCII are put in the cells without libvterm where the
 // text prints plainly, and plain SGR sequences set the pen without it; the
 // screen and the answers must be the ones libvterm makes of the same
-// output, whatever the character sets, modes, margins, wide characters and
-// saved pens around, and wherever the reads split the output.
+// output, whatever the character sets, modes, margins, wide characters,
+// saved pens and cursors around, whatever reads or moves the cursor after
+// a run, and wherever the reads split the output. Where a case has text
+// for after a resize, the screens shrink to 4x16 before it and grow back
+// to 6x20 after it.
 TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
 {
     const std::string sgrReport = "\x1bP$qm\x1b\\";
     const std::string wide = "\xe6\xbc\xa2"; // two columns
     const std::string run = "plain words here";
-    const std::pair<const char*, std::string> cases[] = {
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string afterResize = {};
+    };
+    const Case cases[] = {
         {"runs wrapping at the edge", "abcdefghijklmnopqrstuvwxyz0123456789 and more text\r\nshort"},
         {"runs ending in the last columns", "abcdefghijklmnopqrs\r\nabcdefghijklmnopqrst\r\nabcdefghijklmnopqrstu"},
         {"a full line, then more", std::string(20, 'a') + "bcdefgh"},
@@ -682,23 +691,62 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
          "8C\x1b[5D\x1b[KD"},
         {"pen changes in scrolled lines", "\x1b[1;31m" + run + "\r\n\x1b[0;4m" + run + "\r\n\x1b[38;5;3m" + run + "\r\n"
                                               + run + "\r\n\x1b[48;2;9;9;9m" + run + "\r\n" + run + "\r\n\x1b[m" + run},
+        // What reads the cursor right after a run, or after a run and a pen change.
+        {"cursor reports after runs", "abcdefgh\x1b[6n\x1b[1mijklmn\x1b[6n\x1b[0mopqr\x1b[?6n"},
+        {"saved and restored cursors after runs", "abcdefgh\x1b"
+                                                  "7\r\n\x1b[1mijkl\x1b[smnop\x1b"
+                                                  "8X\x1b[uYabcd\x1b[?1048hqrst\x1b[?1048lZ"},
+        {"relative moves after runs",
+         "abcdefgh\x1b[2CX\x1b[3DY\x1b[BZ\x1b[AW\r\n\r\nabcdefgh\x1b[EV\x1b[Fu\x1b[a1\x1b[e2\x1b[1mabcd\x1b[2Gx"},
+        {"tabs and backspaces after runs",
+         "abcdefghij\tX\x1b[1mgh\tY\r\n\x1b[0mklmnop\bZ\x1b[6nabcd\b\b\x1b[6n\r\nabcdefghij\x1b[Zz\x1b[6nopqrstu\x1b[Iy"
+         "\x1b[6n"},
+        {"tab stops set and cleared after runs",
+         "abcdefgh\x1b[g\r\t\tX\r\nabcdefghijk\x1bH\r\t\tY\r\nabcdefgh\x1b[3g\r\t\t\x1b[6n"},
+        {"wraps at the margin after runs", "abcdefghijklmnop\x1b[1mqrstuvwxyz\x1b[0m\r\n\x1b[?7labcdefghijklmnopq\x1b["
+                                           "4mrstuvw\x1b[?7habcde\x1b[0mfghijklmnopq"},
+        {"erases in the line after runs",
+         "abcdefghij\x1b[K\r\nabcdefghij\x1b[1K\r\nabcdefghij\x1b[3D\x1b[0K\r\nabcdefghij\x1b[44m\x1b[2Xk\x1b[0m\r\n"
+         "abcdefghij\x1b[2K\x1b[6n"},
+        {"inserted and deleted characters after runs",
+         "abcdefghij\r\x1b[4Cxyzw\x1b[2@Q\x1b[6n\x1b[1mabcd\x1b[3P\x1b[6n\x1b[0mefgh\x1b[2XR\x1b[6n\r\n"
+         "abcdefghij\r\x1b[2Cstuv\x1b[1@\x1b[6n"},
+        {"scroll regions after runs",
+         "\x1b[2;4r\x1b[4;1Habcdefgh\nX\x1b[6n\x1b[2;3Hijklmn\x1bMY\x1b[6n\x1b[4;5Hopqr\x1b"
+         "DZ\x1b[6n\x1b[1;4Hstuv\x1b[LW\x1b[6n\x1b[2;1Hwxyz\x1b[MV\x1b[6n\x1b[3;2Habcd\x1b"
+         "EU\x1b[6n\x1b[r"},
+        {"a run's last character keeps its pen", "\x1b[1;31mabcdef\x1b[0;4;32m\x1b[Cghij\x1b[7m\x1b[Kx\x1b[1;44mklmn"
+                                                 "\x1b[0m\x1b[6n"},
+        {"a resize after runs", "\x1b[3;1Habcdefghijkl", "mnop\x1b[1mqr"},
+        {"a shrink that pushes lines up, after runs", "\x1b[6;3Habcdefghijklmno", "\x1b[4;2Hpqrs"},
     };
     auto same = [](const Screen::Line& a, const Screen::Line& b) {
         return a.cells == b.cells && a.marks == b.marks && a.wrapped == b.wrapped;
     };
     std::mt19937 rng(11);
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, bytes, afterResize] : cases) {
         for (const bool split : {false, true}) {
             Screen direct(6, 20, 50), viaLibvterm(6, 20, 50);
             viaLibvterm.setDirectText(false);
             std::string answers[2];
             direct.setOutput([&](const char* b, size_t n) { answers[0].append(b, n); });
             viaLibvterm.setOutput([&](const char* b, size_t n) { answers[1].append(b, n); });
-            for (size_t at = 0; at < bytes.size();) {
-                const size_t n = split ? std::min<size_t>(1 + rng() % 7, bytes.size() - at) : bytes.size();
-                direct.feed(bytes.data() + at, n);
-                viaLibvterm.feed(bytes.data() + at, n);
-                at += n;
+            auto both = [&](const std::string& part) {
+                for (size_t at = 0; at < part.size();) {
+                    const size_t n = split ? std::min<size_t>(1 + rng() % 7, part.size() - at) : part.size();
+                    direct.feed(part.data() + at, n);
+                    viaLibvterm.feed(part.data() + at, n);
+                    at += n;
+                }
+            };
+            both(bytes);
+            if (!afterResize.empty()) {
+                direct.resize(4, 16);
+                viaLibvterm.resize(4, 16);
+                both(afterResize);
+                direct.resize(6, 20);
+                viaLibvterm.resize(6, 20);
+                both("X");
             }
             const std::string what = std::string(name) + (split ? ", split" : "");
             EXPECT_EQ(answers[0], answers[1]) << what;
