@@ -723,18 +723,14 @@ void TerminalScreen::resetMargins()
     toVterm(reset, size_t(n));
 }
 
-int TerminalScreen::cursorRow() const
+TerminalScreen::Cursor TerminalScreen::cursor() const
 {
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
-    return pos.row;
-}
-
-int TerminalScreen::cursorCol() const
-{
-    VTermPos pos;
-    vterm_state_get_cursorpos(m_state, &pos);
-    return pos.col + m_cursorLag;
+    Cursor cursor = m_cursor;
+    cursor.row = pos.row;
+    cursor.col = pos.col + m_cursorLag;
+    return cursor;
 }
 
 QString TerminalScreen::link(uint16_t id) const

@@ -62,10 +62,38 @@ public:
         // The text goes on in the next line: the terminal wrapped it there
         // (copied text joins the two without a line break).
         bool wrapped = false;
+        // Becomes a copy of `from` up to its cell `used` (all of it: -1),
+        // in the buffers it has.
+        void copy(const Line& from, int used = -1);
     };
 
     enum class CursorShape { Block, Underline, Bar };
     enum class Mouse { None, Click, Drag, Move };
+
+    struct Cursor
+    {
+        int row = 0;
+        int col = 0;
+        bool visible = true;
+        bool blink = false;
+        CursorShape shape = CursorShape::Block;
+        friend bool operator==(const Cursor&, const Cursor&) = default;
+    };
+
+    // The screen shown (main or alternate) and what goes with its rows:
+    // what the screen hands over in frames and its copy keeps.
+    struct Shown
+    {
+        int rows = 0;
+        int cols = 0;
+        std::vector<Line> lines;
+        int64_t scrolledOut = 0; // see scrolledOut()
+        Cursor cursor;
+        bool alt = false;
+        bool reverse = false;
+        Mouse mouse = Mouse::None;
+        QString title;
+    };
 
     // Keys that are not plain characters. Modifier bits: 1 Shift, 2 Alt, 4 Ctrl.
     enum class Key {
@@ -132,11 +160,7 @@ public:
     // it gives a line a number that stays put while the screen scrolls.
     int64_t scrolledOut() const { return m_scrolledOut; }
 
-    int cursorRow() const;
-    int cursorCol() const;
-    bool cursorVisible() const { return m_cursorVisible; }
-    bool cursorBlink() const { return m_cursorBlink; }
-    CursorShape cursorShape() const { return m_cursorShape; }
+    Cursor cursor() const;
     bool altScreen() const { return m_alt; }
     bool reverseVideo() const { return m_reverse; }
     Mouse mouseMode() const { return m_mouse; }
@@ -152,11 +176,8 @@ public:
     // is handed: the rows shown, the scroll-back lines since the last
     // hand-over and the state around them. Its buffers go back and forth,
     // so a hand-over allocates nothing once they have grown.
-    struct Frame
+    struct Frame : Shown
     {
-        int rows = 0;
-        int cols = 0;
-        std::vector<Line> lines;
         // The scroll-back since the last hand-over, applied in this order:
         // emptied when `sbReset`; its newest `sbPulledBack` lines dropped
         // (a resize brought them back onto the screen); then the `sbCount`
@@ -166,16 +187,6 @@ public:
         std::vector<Line> sbAdded;
         int sbHead = 0;
         int sbCount = 0;
-        int64_t scrolledOut = 0;
-        int cursorRow = 0;
-        int cursorCol = 0;
-        bool cursorVisible = true;
-        bool cursorBlink = false;
-        CursorShape cursorShape = CursorShape::Block;
-        bool alt = false;
-        bool reverse = false;
-        Mouse mouse = Mouse::None;
-        QString title;
         std::vector<QString> links; // hyperlink targets added since the last hand-over
         bool changed = false;
     };
@@ -295,9 +306,7 @@ private:
     // underline): SGR goes to libvterm until that is over.
     enum : uint8_t { VtermFont = 1, VtermCurly = 2 };
     uint8_t m_vtermOnlyPen = 0;
-    bool m_cursorVisible = true;
-    bool m_cursorBlink = false;
-    CursorShape m_cursorShape = CursorShape::Block;
+    Cursor m_cursor; // how it is shown; where it stands is libvterm's (see cursor())
     bool m_reverse = false;
     Mouse m_mouse = Mouse::None;
     QString m_title;

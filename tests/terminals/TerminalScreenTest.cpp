@@ -29,7 +29,7 @@ TEST(TerminalScreen, GlyphsAndPenReachTheCells)
     EXPECT_EQ(s.line(0).cells[4].bg, Screen::kRgb | 0x010203u);
     EXPECT_TRUE(s.line(0).cells[5].attrs & Screen::Reverse);
     EXPECT_EQ(s.line(0).cells[0].fg, 0u);
-    EXPECT_EQ(s.cursorCol(), 6);
+    EXPECT_EQ(s.cursor().col, 6);
 }
 
 TEST(TerminalScreen, WideCharactersAndCombiningMarksTakeTheirCells)
@@ -71,7 +71,7 @@ TEST(TerminalScreen, RecentEmojiTakeTwoColumnsAsTheToolsCountThem)
             EXPECT_EQ(cells[c].ch, expected[c]) << "col " << c;
             EXPECT_EQ(cells[c].width, expected[c] == 0 ? 0 : (expected[c] < 0x80 ? 1 : 2)) << "col " << c;
         }
-        EXPECT_EQ(s.cursorCol(), 16);
+        EXPECT_EQ(s.cursor().col, 16);
     }
     Screen s(2, 20);
     QString title;
@@ -168,8 +168,8 @@ TEST(TerminalScreen, AlternateScreenLeavesTheMainScreenAndScrollbackAlone)
     EXPECT_FALSE(s.altScreen());
     EXPECT_EQ(s.rowText(0), QStringLiteral("main1"));
     EXPECT_EQ(s.rowText(1), QStringLiteral("main2"));
-    EXPECT_EQ(s.cursorRow(), 1);
-    EXPECT_EQ(s.cursorCol(), 5);
+    EXPECT_EQ(s.cursor().row, 1);
+    EXPECT_EQ(s.cursor().col, 5);
 }
 
 TEST(TerminalScreen, ShrinkingKeepsTheCursorLineInViewAndGrowingAddsRoom)
@@ -181,13 +181,13 @@ TEST(TerminalScreen, ShrinkingKeepsTheCursorLineInViewAndGrowingAddsRoom)
     EXPECT_EQ(s.cols(), 4);
     EXPECT_EQ(s.rowText(0), QStringLiteral("d"));
     EXPECT_EQ(s.rowText(1), QStringLiteral("e"));
-    EXPECT_EQ(s.cursorRow(), 1);
+    EXPECT_EQ(s.cursor().row, 1);
     EXPECT_EQ(s.scrollbackSize(), 3);
     // Growing with the cursor on the bottom line brings lines back.
     s.resize(4, 12);
     EXPECT_EQ(s.rowText(0), QStringLiteral("b"));
     EXPECT_EQ(s.rowText(3), QStringLiteral("e"));
-    EXPECT_EQ(s.cursorRow(), 3);
+    EXPECT_EQ(s.cursor().row, 3);
     EXPECT_EQ(s.scrollbackSize(), 1);
     EXPECT_EQ(s.scrolledOut(), 1);
     feed(s, "\x1b[1;1H");
@@ -214,8 +214,8 @@ TEST(TerminalScreen, TitleModesAndRefusedClipboardWrites)
     EXPECT_EQ(s.rowText(0), QStringLiteral("ok"));
     EXPECT_TRUE(answers.empty());
     feed(s, "\x1b[?25l\x1b[6 q\x1b[?1002h");
-    EXPECT_FALSE(s.cursorVisible());
-    EXPECT_EQ(s.cursorShape(), Screen::CursorShape::Bar);
+    EXPECT_FALSE(s.cursor().visible);
+    EXPECT_EQ(s.cursor().shape, Screen::CursorShape::Bar);
     EXPECT_EQ(s.mouseMode(), Screen::Mouse::Drag);
     // Queries are answered through the output, the default colours too.
     feed(s, "\x1b[6n");
@@ -413,9 +413,9 @@ TEST(TerminalScreen, ArbitraryOutputAndResizesKeepTheGridWhole)
         s.feed(noise.data(), noise.size());
         if (round % 97 == 0)
             s.resize(1 + int(rng() % 40), 1 + int(rng() % 120));
-        ASSERT_GE(s.cursorRow(), 0);
-        ASSERT_LT(s.cursorRow(), s.rows());
-        ASSERT_LT(s.cursorCol(), s.cols());
+        ASSERT_GE(s.cursor().row, 0);
+        ASSERT_LT(s.cursor().row, s.rows());
+        ASSERT_LT(s.cursor().col, s.cols());
     }
     for (int r = 0; r < s.rows(); ++r) {
         ASSERT_EQ(int(s.line(r).cells.size()), s.cols());
@@ -492,9 +492,9 @@ TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
         feed(s, c.before);
         s.resize(3, 10);
         feed(s, c.after);
-        EXPECT_GE(s.cursorRow(), 0);
-        EXPECT_LT(s.cursorRow(), s.rows());
-        EXPECT_LT(s.cursorCol(), s.cols());
+        EXPECT_GE(s.cursor().row, 0);
+        EXPECT_LT(s.cursor().row, s.rows());
+        EXPECT_LT(s.cursor().col, s.cols());
     }
     // The region is the whole shrunk screen: line feeds at its bottom scroll it.
     Screen s(24, 10);
@@ -750,8 +750,8 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
             }
             const std::string what = std::string(name) + (split ? ", split" : "");
             EXPECT_EQ(answers[0], answers[1]) << what;
-            EXPECT_EQ(direct.cursorRow(), viaLibvterm.cursorRow()) << what;
-            EXPECT_EQ(direct.cursorCol(), viaLibvterm.cursorCol()) << what;
+            EXPECT_EQ(direct.cursor().row, viaLibvterm.cursor().row) << what;
+            EXPECT_EQ(direct.cursor().col, viaLibvterm.cursor().col) << what;
             for (int r = 0; r < 6; ++r)
                 EXPECT_TRUE(same(direct.line(r), viaLibvterm.line(r)))
                     << what << ", row " << r << ": " << direct.rowText(r).toStdString() << " | "
