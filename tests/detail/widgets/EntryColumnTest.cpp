@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
@@ -13,6 +14,7 @@
 
 #include "Palettes.h"
 #include "detail/widgets/EntryColumn.h"
+#include "detail/widgets/TranscriptView.h"
 #include "message/widgets/CodeLinesView.h"
 #include "message/widgets/FittedTextView.h"
 #include "message/widgets/MessageText.h"
@@ -187,6 +189,52 @@ TEST(EntryColumn, RowsArePlacedAtTheirFinalSizeAtOnce)
         const auto placed = placedRows();
         settled();
         EXPECT_EQ(placedRows(), placed) << "after the jump to " << target;
+    }
+}
+
+// The entries' arrival paints the tab once: the frame painted right after
+// them leaves nothing posted to paint it again, and without that frame the
+// posted paint still shows the rows.
+TEST(EntryColumn, TheConversationArrivesInOnePaint)
+{
+    struct PaintCount : QObject
+    {
+        QWidget* view = nullptr;
+        int paints = 0;
+        QSet<QObject*> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()
+                && (watched == view || view->isAncestorOf(static_cast<QWidget*>(watched)))) {
+                ++paints;
+                painted.insert(watched);
+            }
+            return false;
+        }
+    };
+    for (const bool frame : {true, false}) {
+        TranscriptView view(Source::claude);
+        view.resize(700, 500);
+        view.show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        PaintCount count;
+        count.view = &view;
+        view.setEntries(conversation(400));
+        if (frame)
+            view.repaint();
+        qApp->installEventFilter(&count);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&count);
+        ASSERT_FALSE(view.rows().isEmpty());
+        if (frame) {
+            EXPECT_EQ(count.paints, 0);
+        } else {
+            for (QWidget* row : view.rows())
+                EXPECT_TRUE(count.painted.contains(row)) << view.column()->entryOf(row);
+            EXPECT_TRUE(count.painted.contains(view.toolsSwitch()));
+        }
     }
 }
 
