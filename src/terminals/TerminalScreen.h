@@ -64,7 +64,12 @@ public:
         bool wrapped = false;
         // Becomes a copy of `from` up to its cell `used` (all of it: -1),
         // in the buffers it has.
-        void copy(const Line& from, int used = -1);
+        void copy(const Line& from, int used = -1)
+        {
+            cells.assign(from.cells.begin(), used < 0 ? from.cells.end() : from.cells.begin() + used);
+            marks = from.marks;
+            wrapped = from.wrapped;
+        }
     };
 
     enum class CursorShape { Block, Underline, Bar };

@@ -36,13 +36,6 @@ void TerminalScreen::resize(int rows, int cols)
     keepCursorInside();
 }
 
-void TerminalScreen::Line::copy(const Line& from, int used)
-{
-    cells.assign(from.cells.begin(), used < 0 ? from.cells.end() : from.cells.begin() + used);
-    marks = from.marks;
-    wrapped = from.wrapped;
-}
-
 TerminalScreen::Line& TerminalScreen::lineAt(int row)
 {
     // row and the origin are both below m_rows: no division needed.
