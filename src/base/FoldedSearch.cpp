@@ -36,32 +36,38 @@ const Table& table()
         auto* table = new Table{};
         for (char32_t c = 0; c < 0x80; ++c)
             table->lower[c] = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        // Every other unit of the first plane once, each followed by a
-        // U+0000 (which nothing lower-cases to), lower-cased in one go.
-        QString all;
-        all.reserve(0x20000);
-        for (char32_t c = 0x80; c < 0x10000; ++c) {
-            if (QChar::isSurrogate(c))
+        // The rest of the first plane lower-cased 128 units at a time (a
+        // surrogate stays as it is). Every unit becomes at least one, so a
+        // block whose lower-cased form is as long as itself has each unit
+        // become exactly one, in place; a block that grows is taken again
+        // one unit at a time.
+        constexpr char32_t blockSize = 128;
+        for (char32_t base = 0x80; base < 0x10000; base += blockSize) {
+            QString block(blockSize, Qt::Uninitialized);
+            char16_t* units = reinterpret_cast<char16_t*>(block.data());
+            qsizetype count = 0;
+            for (char32_t c = base; c < base + blockSize; ++c) {
+                table->lower[c] = char16_t(c);
+                if (!QChar::isSurrogate(c))
+                    units[count++] = char16_t(c);
+            }
+            if (count == 0)
                 continue;
-            all += QChar(char16_t(c));
-            all += QChar(u'\0');
-        }
-        const QString lowered = all.toLower();
-        const char16_t* l = reinterpret_cast<const char16_t*>(lowered.utf16());
-        qsizetype at = 0;
-        for (char32_t c = 0x80; c < 0x10000; ++c) {
-            const char16_t u = char16_t(c);
-            table->lower[c] = u;
-            if (QChar::isSurrogate(c))
+            block.truncate(count);
+            const QString lowered = block.toLower();
+            if (lowered.size() == count) {
+                const char16_t* l = reinterpret_cast<const char16_t*>(lowered.utf16());
+                for (qsizetype k = 0; k < count; ++k)
+                    table->lower[block.at(k).unicode()] = l[k];
                 continue;
-            qsizetype end = at;
-            while (end < lowered.size() && l[end] != u'\0')
-                ++end;
-            if (end - at == 1)
-                table->lower[c] = l[at];
-            else
-                table->longer.push_back(u);
-            at = end + 1;
+            }
+            for (qsizetype k = 0; k < count; ++k) {
+                const QString one = QString(block.at(k)).toLower();
+                if (one.size() == 1)
+                    table->lower[block.at(k).unicode()] = one.front().unicode();
+                else
+                    table->longer.push_back(block.at(k).unicode());
+            }
         }
         for (char32_t c = 0; c < 0x10000; ++c) {
             if (table->lower[c] != char16_t(c))
@@ -238,40 +244,75 @@ inline short asciiLowerBit(char16_t c)
 }
 
 #ifdef QV_FOLDED_AVX2
+#define QV_LOAD256(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+
+// The word's first and last characters as the plain-ASCII blocks test them.
+struct AsciiLanes
+{
+    __m256i firstUnit, firstBit, lastUnit, lastBit;
+};
+
+// The positions [i, i + 32) where the word's first and last characters
+// stand, one bit each; false where a unit they read is not ASCII.
+__attribute__((target("avx2"), always_inline)) inline bool asciiHits(const char16_t* s, qsizetype i, qsizetype m,
+                                                                     const AsciiLanes& l, unsigned& mask)
+{
+    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
+    const __m256i a0 = QV_LOAD256(s + i), a1 = QV_LOAD256(s + i + 16);
+    const __m256i b0 = QV_LOAD256(s + i + m - 1), b1 = QV_LOAD256(s + i + m + 15);
+    const __m256i high = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(b0, b1)), nonAscii);
+    if (!_mm256_testz_si256(high, high))
+        return false;
+    const __m256i hit0 = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(a0, l.firstBit), l.firstUnit),
+                                          _mm256_cmpeq_epi16(_mm256_or_si256(b0, l.lastBit), l.lastUnit));
+    const __m256i hit1 = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(a1, l.firstBit), l.firstUnit),
+                                          _mm256_cmpeq_epi16(_mm256_or_si256(b1, l.lastBit), l.lastUnit));
+    // Packing works within each half: the quarters are put back in
+    // position order.
+    const __m256i hits = _mm256_permute4x64_epi64(_mm256_packs_epi16(hit0, hit1), 0xD8);
+    mask = unsigned(_mm256_movemask_epi8(hits));
+    return true;
+}
+
 // The plain-ASCII case of indexIn thirty-two positions at a time, on
 // processors that have AVX2: from `i` on, while the positions and the units
 // their last characters fall on are all ASCII. Returns where the word
 // matches (the block from `i` is the last one looked at) or -1, with `i` at
-// the first block that is not all ASCII or that does not fit before `end`.
+// the first block that is not all ASCII, or at `end` when every position
+// before it was looked at (the last few in a block that ends at `end` and
+// overlaps the one before), or where no block fits before `end`.
 __attribute__((target("avx2"))) qsizetype asciiRun(const char16_t* s, qsizetype& i, qsizetype end, const char16_t* w,
                                                    qsizetype m, const Table& t)
 {
-#define QV_LOAD256(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-    const __m256i firstUnit = _mm256_set1_epi16(short(w[0])), firstBit = _mm256_set1_epi16(asciiLowerBit(w[0]));
-    const __m256i lastUnit = _mm256_set1_epi16(short(w[m - 1])), lastBit = _mm256_set1_epi16(asciiLowerBit(w[m - 1]));
-    const __m256i nonAscii = _mm256_set1_epi16(short(0xFF80));
-    for (; i + 32 <= end; i += 32) {
-        const __m256i a0 = QV_LOAD256(s + i), a1 = QV_LOAD256(s + i + 16);
-        const __m256i b0 = QV_LOAD256(s + i + m - 1), b1 = QV_LOAD256(s + i + m + 15);
-        const __m256i high =
-            _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(b0, b1)), nonAscii);
-        if (!_mm256_testz_si256(high, high))
-            return -1;
-        const __m256i hit0 = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(a0, firstBit), firstUnit),
-                                              _mm256_cmpeq_epi16(_mm256_or_si256(b0, lastBit), lastUnit));
-        const __m256i hit1 = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(a1, firstBit), firstUnit),
-                                              _mm256_cmpeq_epi16(_mm256_or_si256(b1, lastBit), lastUnit));
-        // Packing works within each half: the quarters are put back in
-        // position order.
-        const __m256i hits = _mm256_permute4x64_epi64(_mm256_packs_epi16(hit0, hit1), 0xD8);
-        unsigned mask = unsigned(_mm256_movemask_epi8(hits));
+    const AsciiLanes lanes{_mm256_set1_epi16(short(w[0])), _mm256_set1_epi16(asciiLowerBit(w[0])),
+                           _mm256_set1_epi16(short(w[m - 1])), _mm256_set1_epi16(asciiLowerBit(w[m - 1]))};
+    unsigned mask = 0;
+    const auto firstMatch = [&](qsizetype block) {
         while (mask) {
-            const qsizetype at = i + qsizetype(__builtin_ctz(mask));
+            const qsizetype at = block + qsizetype(__builtin_ctz(mask));
             if (matchesAt(s + at, w, m, t))
                 return at;
             mask &= mask - 1;
         }
+        return qsizetype(-1);
+    };
+    for (; i + 32 <= end; i += 32) {
+        if (!asciiHits(s, i, m, lanes, mask))
+            return -1;
+        if (const qsizetype at = firstMatch(i); at >= 0)
+            return at;
     }
+    // The last positions: a block ending at `end`, its positions before `i`
+    // (looked at already, or before where the search starts) left out.
+    const qsizetype block = end - 32;
+    if (i == end || block < 0 || !asciiHits(s, block, m, lanes, mask))
+        return -1;
+    mask &= ~0u << (i - block);
+    if (const qsizetype at = firstMatch(block); at >= 0) {
+        i = block;
+        return at;
+    }
+    i = end;
     return -1;
 }
 #undef QV_LOAD256

@@ -176,32 +176,22 @@ QString callDetail(object payload)
     return {};
 }
 
-// Whether the record is a response item whose payload names a role other
-// than "user" (each the first of its key): one that gives no user text.
-bool isOtherRole(const char* data, size_t size)
-{
-    using JsonHead::Reader;
-    Reader head(data, size);
-    std::string_view type;
-    std::string_view role;
-    return JsonHead::find(head, "type"sv, "payload"sv) == Reader::Step::member && head.string(type)
-           && type == "response_item"sv && JsonHead::find(head, "payload"sv) == Reader::Step::member && head.enter()
-           && JsonHead::find(head, "role"sv) == Reader::Step::member && head.string(role) && role != "user"sv;
-}
-
 } // namespace
 
 // What a record's head tells the scan: it reads the session header and
 // the response items that are messages; any other record (its first
 // "type" another one, or a response item whose payload's first "type" is
-// not "message") gives nothing.
-JsonHead::Verdict Scanner::codexHead(const char* data, size_t size)
+// not "message") gives nothing. Asked for it, the payload's first "role"
+// is read on the way, wherever it stands among the payload's members.
+JsonHead::Verdict Scanner::codexHead(const char* data, size_t size, bool* otherRole)
 {
     using JsonHead::Reader;
     using JsonHead::Verdict;
     const auto verdictOf = [](Reader::Step step) {
         return step == Reader::Step::end ? Verdict::skip : Verdict::unknown;
     };
+    if (otherRole)
+        *otherRole = false;
     Reader head(data, size);
     // The first "payload" is the one the scan reads: it must not come
     // before the type, where it would be stepped over.
@@ -221,14 +211,42 @@ JsonHead::Verdict Scanner::codexHead(const char* data, size_t size)
     if (head.kind() != Reader::Kind::object)
         return Verdict::skip;
     head.enter();
-    if (const auto step = JsonHead::find(head, "type"sv); step != Reader::Step::member)
-        return verdictOf(step);
-    if (head.kind() != Reader::Kind::string)
-        return Verdict::skip;
-    std::string_view item;
-    if (!head.string(item))
-        return Verdict::unknown;
-    return item == "message"sv ? Verdict::read : Verdict::skip;
+    // The payload's members up to its first "type" and, when asked, its
+    // first "role"; a later member of either key is stepped over.
+    std::optional<Verdict> verdict;
+    bool roleWanted = otherRole != nullptr;
+    while (!verdict || roleWanted) {
+        std::string_view key;
+        const Reader::Step step = head.next(key);
+        if (step != Reader::Step::member)
+            return verdict.value_or(verdictOf(step));
+        if (!verdict && key == "type"sv) {
+            if (head.kind() != Reader::Kind::string)
+                return Verdict::skip;
+            std::string_view item;
+            if (!head.string(item))
+                return Verdict::unknown;
+            if (item != "message"sv)
+                return Verdict::skip;
+            verdict = Verdict::read;
+            continue;
+        }
+        if (roleWanted && key == "role"sv) {
+            // Only a role without escapes is told; any other leaves the
+            // answer to the parse.
+            roleWanted = false;
+            Reader value = head;
+            std::string_view role;
+            if (head.kind() == Reader::Kind::string && value.string(role)) {
+                *otherRole = role != "user"sv;
+                head = value;
+                continue;
+            }
+        }
+        if (!head.skip())
+            return verdict.value_or(Verdict::unknown);
+    }
+    return *verdict;
 }
 
 void Scanner::loadCodexTitles()
@@ -274,12 +292,14 @@ std::optional<SessionInfo> Scanner::scanCodex(const QString& path, Depth depth)
     forEachFileLine(
         path,
         [&](const char* data, size_t size) {
-            const JsonHead::Verdict head = codexHead(data, size);
-            if (head == JsonHead::Verdict::skip || (head == JsonHead::Verdict::unknown && !mayMatterToScan(data, size)))
-                return;
             // What a listing line prints takes nothing from an answer after
-            // the first counted one.
-            if (line && info.assistantCount > 0 && isOtherRole(data, size))
+            // the first counted one: a response item whose payload's first
+            // role is not "user" (it gives no user text).
+            bool otherRole = false;
+            const JsonHead::Verdict head =
+                codexHead(data, size, line && info.assistantCount > 0 ? &otherRole : nullptr);
+            if (head == JsonHead::Verdict::skip || otherRole
+                || (head == JsonHead::Verdict::unknown && !mayMatterToScan(data, size)))
                 return;
             const auto record = parseRecord(data, size);
             if (!record)

@@ -65,7 +65,11 @@ bool isBlank(std::string_view utf8);
 // `skip` for a record the scan has no use for, whatever follows its head
 // (a tool output, reasoning, an attachment), `read` for one it parses.
 JsonHead::Verdict claudeHead(const char* data, size_t size);
-JsonHead::Verdict codexHead(const char* data, size_t size);
+// With `otherRole`, a Codex record's head also sets it to whether the record
+// is a response item whose payload's first "role" is a text without escapes
+// other than "user" (one that gives no user text); false when the head
+// cannot tell. The verdict is the one given without it.
+JsonHead::Verdict codexHead(const char* data, size_t size, bool* otherRole = nullptr);
 
 // Transcript readers of one file each.
 QList<Entry> transcriptClaude(const QString& path);

@@ -396,13 +396,8 @@ Sidebar::HeaderMenu Sidebar::headerMenu(const Store& store, const SidebarState& 
 {
     HeaderMenu menu;
     if (state.selection) {
-        for (const SessionInfo& s : store.sessions()) {
-            if (s.id != *state.selection)
-                continue;
-            if (s.source != Source::chatgpt)
-                menu.session = s;
-            break;
-        }
+        if (const SessionInfo* s = store.find(*state.selection); s && s->source != Source::chatgpt)
+            menu.session = *s;
     }
     if (menu.session) {
         menu.title = tr_("Abrir otra en paralelo (mismo contexto)");

@@ -477,14 +477,11 @@ void Store::setTerminal(const QString& sessionId, TerminalSession* terminal)
 std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) const
 {
     const QHash<QString, TerminalSession*>& held = terminals();
-    const QList<SessionInfo>& list = sessions();
     for (auto it = held.cbegin(); it != held.cend(); ++it) {
         if (it.value() != terminal)
             continue;
-        for (const SessionInfo& s : list) {
-            if (s.id == it.key())
-                return s;
-        }
+        if (const SessionInfo* s = find(it.key()))
+            return *s;
         return std::nullopt;
     }
     const std::optional<QString> command = terminal->command();
@@ -497,7 +494,7 @@ std::optional<SessionInfo> Store::sessionOf(const TerminalSession* terminal) con
     const Source tool = command->startsWith(QLatin1String("codex")) ? Source::codex : Source::claude;
     const QDateTime earliest = terminal->startedAt().addSecs(-5);
     const SessionInfo* best = nullptr;
-    for (const SessionInfo& s : list) {
+    for (const SessionInfo& s : sessions()) {
         if (s.source != tool || s.cwd != terminal->folder() || held.contains(s.id))
             continue;
         // A missing start counts as the distant past, so it never qualifies.

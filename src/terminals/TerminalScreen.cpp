@@ -142,15 +142,70 @@ TerminalScreen::~TerminalScreen()
     vterm_free(m_vt);
 }
 
+void TerminalScreen::toVterm(const char* bytes, size_t length)
+{
+    if (length == 0)
+        return;
+    if (m_cursorLag > 0) {
+        // A carriage return puts the cursor at the start of its line from
+        // wherever it stands (no side margins while text is put directly),
+        // and a combining mark right after it combines with nothing.
+        if (bytes[0] == '\r')
+            m_cursorLag = 0;
+        else
+            syncCursor();
+    }
+    vterm_input_write(m_vt, bytes, length);
+}
+
+void TerminalScreen::syncCursor()
+{
+    if (m_cursorLag == 0)
+        return;
+    const int lag = m_cursorLag;
+    m_cursorLag = 0;
+    // libvterm's cursor goes up to the last character put directly, which
+    // it then prints itself, on its cell's pen: so its own account of the
+    // last glyph (a combining mark that follows joins it) is as if it had
+    // printed the whole run. CSI n C without the cost of a formatted print.
+    char move[24] = "\x1b[";
+    size_t size = 2;
+    if (lag > 1) {
+        char digits[8];
+        int n = 0;
+        for (int v = lag - 1; v > 0; v /= 10)
+            digits[n++] = char('0' + v % 10);
+        while (n > 0)
+            move[size++] = digits[--n];
+        move[size++] = 'C';
+    } else {
+        size = 0;
+    }
+    const char32_t ch = m_lastGlyph[0];
+    if (ch < 0x80) {
+        move[size++] = char(ch);
+    } else if (ch < 0x800) {
+        move[size++] = char(0xC0 | (ch >> 6));
+        move[size++] = char(0x80 | (ch & 0x3F));
+    } else {
+        move[size++] = char(0xE0 | (ch >> 12));
+        move[size++] = char(0x80 | ((ch >> 6) & 0x3F));
+        move[size++] = char(0x80 | (ch & 0x3F));
+    }
+    const Cell pen = m_pen;
+    m_pen = m_lagGlyphPen;
+    vterm_input_write(m_vt, move, size);
+    m_pen = pen;
+}
+
 void TerminalScreen::write(const char* bytes, size_t length)
 {
     if (m_held.empty()) {
-        if (length > 0)
-            vterm_input_write(m_vt, bytes, length);
+        toVterm(bytes, length);
         return;
     }
     m_held.append(bytes, length);
-    vterm_input_write(m_vt, m_held.data(), m_held.size());
+    toVterm(m_held.data(), m_held.size());
     if (m_held.capacity() > 64 * 1024)
         std::string().swap(m_held); // a long string passed: give its room back
     else
@@ -358,7 +413,7 @@ void TerminalScreen::feed(const char* input, size_t length)
         case Kind::Repeat:
             // libvterm sees a final it ignores instead.
             write(bytes + start, i - 1 - start);
-            vterm_input_write(m_vt, "}", 1);
+            toVterm("}", 1);
             start = i;
             if (!e.ignored)
                 repeatLastGlyph(e.count);
@@ -385,7 +440,7 @@ void TerminalScreen::feed(const char* input, size_t length)
         }
         const size_t tail = incompleteUtf8(text, n);
         if (n > tail)
-            vterm_input_write(m_vt, text, n - tail);
+            toVterm(text, n - tail);
         m_held.assign(text + n - tail, tail);
         return;
     }
@@ -429,41 +484,36 @@ void TerminalScreen::writeText(const char* text, size_t length)
             count += n > 0 ? 1 : 0;
         }
         if (count >= kDirectRun && m_watch.plainText() && betweenCharacters(u, k)) {
-            // libvterm's cursor must stand where the run begins.
+            // The cursor must stand where the run begins.
             if (k > given)
-                vterm_input_write(m_vt, text + given, k - given);
-            given = k + size_t(putPlain(text + k, end - k, count, end < length && u[end] == '\r'));
+                toVterm(text + given, k - given);
+            given = k + size_t(putPlain(text + k, end - k, count));
         }
         m_watch.printed();
         k = end;
     }
-    if (length > given)
-        vterm_input_write(m_vt, text + given, length - given);
+    toVterm(text + given, length - given);
 }
 
-size_t TerminalScreen::putPlain(const char* text, size_t length, int count, bool beforeReturn)
+size_t TerminalScreen::putPlain(const char* text, size_t length, int count)
 {
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
+    pos.col += m_cursorLag;
     if (pos.row < 0 || pos.row >= m_rows || pos.col < 0)
         return 0;
     const VTermLineInfo* info = vterm_state_get_lineinfo(m_state, pos.row);
     if (info && (info->doublewidth || info->doubleheight))
         return 0;
-    // The last character, and the last column, are libvterm's. The cursor
-    // waits to wrap only in the last two columns, so nothing written here
-    // is one that would wrap. Before a carriage return, where libvterm's
-    // cursor stands after the run does not matter (the return moves it,
-    // and a combining mark after it combines with nothing): a run that ends
-    // short of the last two columns is put whole, and libvterm is not told.
-    const bool whole = beforeReturn && pos.col + count <= m_cols - 2;
-    count = whole ? count : std::min(count - 1, m_cols - 1 - pos.col);
+    // The last two columns are libvterm's: the cursor waits to wrap only
+    // there, so nothing written here wraps or stands at the edge.
+    count = std::min(count, m_cols - 2 - pos.col);
     if (count < kDirectRun - 1)
         return 0;
     Line& line = lineAt(pos.row);
     std::vector<Cell>& cells = line.cells;
     const int from = pos.col;
-    const int to = pos.col + count; // below m_cols
+    const int to = pos.col + count; // below m_cols - 1
     // Halves of wide characters the run parts from their other half.
     if (from > 0 && cells[size_t(from)].width == 0)
         cells[size_t(from - 1)] = Cell{0, 0, cells[size_t(from - 1)].bg, 0, 1, 0};
@@ -484,24 +534,13 @@ size_t TerminalScreen::putPlain(const char* text, size_t length, int count, bool
     if (!line.marks.empty())
         std::erase_if(line.marks, [from, to](const auto& m) { return m.first >= from && m.first < to; });
     m_changed = true;
-    if (whole) {
-        // What libvterm's report of the last character would have left.
-        m_lastGlyph[0] = cell.ch;
-        m_lastGlyphLength = 1;
-        m_edgeRow = -1;
-        return at;
-    }
-    // CSI count C, without the cost of a formatted print.
-    char move[16] = "\x1b[";
-    char digits[8];
-    int n = 0;
-    for (int v = count; v > 0; v /= 10)
-        digits[n++] = char('0' + v % 10);
-    size_t size = 2;
-    while (n > 0)
-        move[size++] = digits[--n];
-    move[size++] = 'C';
-    vterm_input_write(m_vt, move, size);
+    // What libvterm's report of the last character would have left; its
+    // cursor follows when something may read it (syncCursor).
+    m_lastGlyph[0] = cell.ch;
+    m_lastGlyphLength = 1;
+    m_edgeRow = -1;
+    m_lagGlyphPen = cell;
+    m_cursorLag += count;
     return at;
 }
 
@@ -639,7 +678,7 @@ void TerminalScreen::syncPen()
     colour("48", m_pen.bg);
     if (!colours.empty())
         sgr += "\x1b[" + colours + 'm';
-    vterm_input_write(m_vt, sgr.data(), sgr.size());
+    toVterm(sgr.data(), sgr.size());
 }
 
 void TerminalScreen::repeatLastGlyph(int count)
@@ -654,11 +693,12 @@ void TerminalScreen::repeatLastGlyph(int count)
     for (int k = 0; k < count; ++k)
         run += glyph;
     replaceWide(run.data(), size_t(run.size()));
-    vterm_input_write(m_vt, run.constData(), size_t(run.size()));
+    toVterm(run.constData(), size_t(run.size()));
 }
 
 void TerminalScreen::keepCursorInside()
 {
+    syncCursor();
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
     if (pos.row >= 0 && pos.row < m_rows && pos.col >= 0 && pos.col < m_cols)
@@ -668,32 +708,29 @@ void TerminalScreen::keepCursorInside()
     char move[32];
     const int n = std::snprintf(move, sizeof move, "\x1b[%d;%dH", std::clamp(pos.row, 0, m_rows - 1) + 1,
                                 std::clamp(pos.col, 0, m_cols - 1) + 1);
-    vterm_input_write(m_vt, move, size_t(n));
+    toVterm(move, size_t(n));
 }
 
 void TerminalScreen::resetMargins()
 {
+    syncCursor();
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
     // DECSTBM homes the cursor: it goes back where it was.
     char reset[40];
     const int n = std::snprintf(reset, sizeof reset, "\x1b[r\x1b[%d;%dH", std::clamp(pos.row, 0, m_rows - 1) + 1,
                                 std::clamp(pos.col, 0, m_cols - 1) + 1);
-    vterm_input_write(m_vt, reset, size_t(n));
+    toVterm(reset, size_t(n));
 }
 
-int TerminalScreen::cursorRow() const
+TerminalScreen::Cursor TerminalScreen::cursor() const
 {
     VTermPos pos;
     vterm_state_get_cursorpos(m_state, &pos);
-    return pos.row;
-}
-
-int TerminalScreen::cursorCol() const
-{
-    VTermPos pos;
-    vterm_state_get_cursorpos(m_state, &pos);
-    return pos.col;
+    Cursor cursor = m_cursor;
+    cursor.row = pos.row;
+    cursor.col = pos.col + m_cursorLag;
+    return cursor;
 }
 
 QString TerminalScreen::link(uint16_t id) const

@@ -62,10 +62,43 @@ public:
         // The text goes on in the next line: the terminal wrapped it there
         // (copied text joins the two without a line break).
         bool wrapped = false;
+        // Becomes a copy of `from` up to its cell `used` (all of it: -1),
+        // in the buffers it has.
+        void copy(const Line& from, int used = -1)
+        {
+            cells.assign(from.cells.begin(), used < 0 ? from.cells.end() : from.cells.begin() + used);
+            marks = from.marks;
+            wrapped = from.wrapped;
+        }
     };
 
     enum class CursorShape { Block, Underline, Bar };
     enum class Mouse { None, Click, Drag, Move };
+
+    struct Cursor
+    {
+        int row = 0;
+        int col = 0;
+        bool visible = true;
+        bool blink = false;
+        CursorShape shape = CursorShape::Block;
+        friend bool operator==(const Cursor&, const Cursor&) = default;
+    };
+
+    // The screen shown (main or alternate) and what goes with its rows:
+    // what the screen hands over in frames and its copy keeps.
+    struct Shown
+    {
+        int rows = 0;
+        int cols = 0;
+        std::vector<Line> lines;
+        int64_t scrolledOut = 0; // see scrolledOut()
+        Cursor cursor;
+        bool alt = false;
+        bool reverse = false;
+        Mouse mouse = Mouse::None;
+        QString title;
+    };
 
     // Keys that are not plain characters. Modifier bits: 1 Shift, 2 Alt, 4 Ctrl.
     enum class Key {
@@ -132,11 +165,7 @@ public:
     // it gives a line a number that stays put while the screen scrolls.
     int64_t scrolledOut() const { return m_scrolledOut; }
 
-    int cursorRow() const;
-    int cursorCol() const;
-    bool cursorVisible() const { return m_cursorVisible; }
-    bool cursorBlink() const { return m_cursorBlink; }
-    CursorShape cursorShape() const { return m_cursorShape; }
+    Cursor cursor() const;
     bool altScreen() const { return m_alt; }
     bool reverseVideo() const { return m_reverse; }
     Mouse mouseMode() const { return m_mouse; }
@@ -152,11 +181,8 @@ public:
     // is handed: the rows shown, the scroll-back lines since the last
     // hand-over and the state around them. Its buffers go back and forth,
     // so a hand-over allocates nothing once they have grown.
-    struct Frame
+    struct Frame : Shown
     {
-        int rows = 0;
-        int cols = 0;
-        std::vector<Line> lines;
         // The scroll-back since the last hand-over, applied in this order:
         // emptied when `sbReset`; its newest `sbPulledBack` lines dropped
         // (a resize brought them back onto the screen); then the `sbCount`
@@ -166,16 +192,6 @@ public:
         std::vector<Line> sbAdded;
         int sbHead = 0;
         int sbCount = 0;
-        int64_t scrolledOut = 0;
-        int cursorRow = 0;
-        int cursorCol = 0;
-        bool cursorVisible = true;
-        bool cursorBlink = false;
-        CursorShape cursorShape = CursorShape::Block;
-        bool alt = false;
-        bool reverse = false;
-        Mouse mouse = Mouse::None;
-        QString title;
         std::vector<QString> links; // hyperlink targets added since the last hand-over
         bool changed = false;
     };
@@ -209,6 +225,9 @@ private:
     // m_held).
     // Bytes for libvterm, after the held start of a sequence when there is one.
     void write(const char* bytes, size_t length);
+    // Every byte libvterm gets goes through here: its cursor is brought up
+    // to date first (syncCursor), but for a carriage return.
+    void toVterm(const char* bytes, size_t length);
     // libvterm's width table is older than many emoji the AI tools print
     // (Unicode 10 and later: 🟢, 🧠, 🥳): it gives them one column where
     // the tools, and current terminals, give two, and the rest of the line
@@ -225,14 +244,22 @@ private:
     // is runs of printable ASCII, Latin letters and frame drawing, which
     // libvterm would decode, measure and report one character at a time.
     // Where the text prints plainly (SequenceWatch::plainText), such a run
-    // of one-cell characters (plainChar) is put in the cells here and
-    // libvterm's cursor moved past it; its last character, and anything
-    // reaching the last column, still go through libvterm, which so keeps
-    // its own account of the last glyph (combining marks) and of wrapping.
+    // of one-cell characters (plainChar) is put in the cells here and the
+    // cursor moved past it in the screen's own account (m_cursorLag);
+    // anything reaching the last two columns still goes through libvterm,
+    // which so keeps its own account of wrapping.
     void writeText(const char* text, size_t length);
     // The first characters of a run of `count` one-cell characters at the
-    // cursor (all of them where a carriage return follows); how many bytes.
-    size_t putPlain(const char* text, size_t length, int count, bool beforeReturn);
+    // cursor; how many bytes.
+    size_t putPlain(const char* text, size_t length, int count);
+    // After runs put directly libvterm's cursor stands m_cursorLag columns
+    // behind the screen's, on its line. It is brought up to date before
+    // libvterm gets anything else, which may read or save it (the text it
+    // prints starts from it, and the sequences that read it are many), and
+    // before a resize; between runs and plain SGR sequences it never moves.
+    // libvterm prints the last character of the runs itself, so it knows
+    // the last glyph (a combining mark that follows joins it).
+    void syncCursor();
     // Most SGR sequences only set the pen, which libvterm would parse and
     // then report attribute by attribute. Those made of the plain forms
     // (attributes libvterm knows, the 16 colours, 38 and 48 with ;5; or
@@ -278,13 +305,13 @@ private:
 
     Cell m_pen;
     bool m_penStale = false; // m_pen holds SGRs libvterm has not seen
+    int m_cursorLag = 0;     // columns the cursor stands past libvterm's (see syncCursor)
+    Cell m_lagGlyphPen;      // the last character put directly, on its pen
     // libvterm's pen holds what m_pen does not say (a font, a curly
     // underline): SGR goes to libvterm until that is over.
     enum : uint8_t { VtermFont = 1, VtermCurly = 2 };
     uint8_t m_vtermOnlyPen = 0;
-    bool m_cursorVisible = true;
-    bool m_cursorBlink = false;
-    CursorShape m_cursorShape = CursorShape::Block;
+    Cursor m_cursor; // how it is shown; where it stands is libvterm's (see cursor())
     bool m_reverse = false;
     Mouse m_mouse = Mouse::None;
     QString m_title;

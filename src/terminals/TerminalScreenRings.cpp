@@ -27,6 +27,7 @@ void TerminalScreen::resize(int rows, int cols)
     if (rows == m_rows && cols == m_cols)
         return;
     const bool shrinks = rows < m_rows;
+    syncCursor(); // the resize moves libvterm's cursor from where it stands
     vterm_set_size(m_vt, rows, cols);
     // At once: a sequence of the program that a read cut off is held back
     // (m_held), so these reach libvterm between whole sequences.
@@ -113,9 +114,7 @@ int TerminalScreen::pushScrollback(const Line& line)
         slot = &m_sb[m_sbHead];
         m_sbHead = (m_sbHead + 1) % m_sbCapacity;
     }
-    slot->cells.assign(line.cells.begin(), line.cells.begin() + used);
-    slot->marks = line.marks;
-    slot->wrapped = line.wrapped;
+    slot->copy(line, used);
     return used;
 }
 
@@ -184,9 +183,7 @@ void TerminalScreen::logScrolled(const Line& line, int used)
         m_logReset = true;
         m_logPulledBack = 0;
     }
-    slot->cells.assign(line.cells.begin(), line.cells.begin() + used);
-    slot->marks = line.marks;
-    slot->wrapped = line.wrapped;
+    slot->copy(line, used);
 }
 
 void TerminalScreen::logCleared()
@@ -211,13 +208,8 @@ void TerminalScreen::handOver(Frame& frame)
     frame.rows = m_rows;
     frame.cols = m_cols;
     frame.lines.resize(size_t(m_rows));
-    for (int r = 0; r < m_rows; ++r) {
-        const Line& from = lineAt(r);
-        Line& to = frame.lines[size_t(r)];
-        to.cells.assign(from.cells.begin(), from.cells.end());
-        to.marks = from.marks;
-        to.wrapped = from.wrapped;
-    }
+    for (int r = 0; r < m_rows; ++r)
+        frame.lines[size_t(r)].copy(lineAt(r));
     std::swap(frame.sbAdded, m_log);
     if (int(m_log.size()) != m_logCapacity)
         m_log.resize(size_t(m_logCapacity));
@@ -229,13 +221,7 @@ void TerminalScreen::handOver(Frame& frame)
     m_logPulledBack = 0;
     m_logHead = m_logCount = 0;
     frame.scrolledOut = m_scrolledOut;
-    VTermPos pos;
-    vterm_state_get_cursorpos(m_state, &pos);
-    frame.cursorRow = pos.row;
-    frame.cursorCol = pos.col;
-    frame.cursorVisible = m_cursorVisible;
-    frame.cursorBlink = m_cursorBlink;
-    frame.cursorShape = m_cursorShape;
+    frame.cursor = cursor();
     frame.alt = m_alt;
     frame.reverse = m_reverse;
     frame.mouse = m_mouse;

@@ -14,21 +14,25 @@ const TerminalSnapshot::Line& emptyLine()
 
 } // namespace
 
-TerminalSnapshot::TerminalSnapshot(int rows, int cols, int scrollbackLines)
-    : m_rows(std::max(rows, 1)), m_cols(std::max(cols, 1)), m_sb(size_t(std::max(scrollbackLines, 0)))
+TerminalSnapshot::TerminalSnapshot(int rows, int cols, int scrollbackLines) : m_sb(size_t(std::max(scrollbackLines, 0)))
 {
-    m_lines.resize(size_t(m_rows));
-    for (Line& l : m_lines)
-        l.cells.assign(size_t(m_cols), Cell{});
+    m_shown.rows = std::max(rows, 1);
+    m_shown.cols = std::max(cols, 1);
+    m_shown.lines.resize(size_t(m_shown.rows));
+    for (Line& l : m_shown.lines)
+        l.cells.assign(size_t(m_shown.cols), Cell{});
 }
 
 void TerminalSnapshot::take(TerminalScreen::Frame& frame, bool keepSize)
 {
-    if (!keepSize) {
-        m_rows = frame.rows;
-        m_cols = frame.cols;
+    const int rows = m_shown.rows;
+    const int cols = m_shown.cols;
+    // The lines replaced go back with the frame, as room for the next ones.
+    std::swap(m_shown, static_cast<TerminalScreen::Shown&>(frame));
+    if (keepSize) {
+        m_shown.rows = rows;
+        m_shown.cols = cols;
     }
-    std::swap(m_lines, frame.lines);
     const int capacity = int(m_sb.size());
     if (frame.sbReset)
         m_sbHead = m_sbCount = 0;
@@ -50,16 +54,6 @@ void TerminalSnapshot::take(TerminalScreen::Frame& frame, bool keepSize)
     frame.sbCount = frame.sbHead = 0;
     frame.sbReset = false;
     frame.sbPulledBack = 0;
-    m_scrolledOut = frame.scrolledOut;
-    m_cursorRow = frame.cursorRow;
-    m_cursorCol = frame.cursorCol;
-    m_cursorVisible = frame.cursorVisible;
-    m_cursorBlink = frame.cursorBlink;
-    m_cursorShape = frame.cursorShape;
-    m_alt = frame.alt;
-    m_reverse = frame.reverse;
-    m_mouse = frame.mouse;
-    m_title = frame.title;
     m_links.insert(m_links.end(), std::make_move_iterator(frame.links.begin()),
                    std::make_move_iterator(frame.links.end()));
     frame.links.clear();
@@ -69,42 +63,34 @@ void TerminalSnapshot::take(TerminalScreen::Frame& frame, bool keepSize)
 
 void TerminalSnapshot::copyScreen(TerminalSnapshot& into) const
 {
-    into.m_rows = m_rows;
-    into.m_cols = m_cols;
-    into.m_lines.resize(m_lines.size());
-    for (size_t r = 0; r < m_lines.size(); ++r) {
-        const Line& from = m_lines[r];
-        Line& to = into.m_lines[r];
-        to.cells.assign(from.cells.begin(), from.cells.end());
-        to.marks = from.marks;
-        to.wrapped = from.wrapped;
-    }
+    TerminalScreen::Shown& to = into.m_shown;
+    to.lines.resize(m_shown.lines.size());
+    for (size_t r = 0; r < m_shown.lines.size(); ++r)
+        to.lines[r].copy(m_shown.lines[r]);
+    to.rows = m_shown.rows;
+    to.cols = m_shown.cols;
+    to.scrolledOut = m_shown.scrolledOut;
+    to.cursor = m_shown.cursor;
+    to.alt = m_shown.alt;
+    to.reverse = m_shown.reverse;
+    to.mouse = m_shown.mouse;
+    to.title = m_shown.title;
     into.m_sbHead = into.m_sbCount = 0;
-    into.m_scrolledOut = m_scrolledOut;
-    into.m_cursorRow = m_cursorRow;
-    into.m_cursorCol = m_cursorCol;
-    into.m_cursorVisible = m_cursorVisible;
-    into.m_cursorBlink = m_cursorBlink;
-    into.m_cursorShape = m_cursorShape;
-    into.m_alt = m_alt;
-    into.m_reverse = m_reverse;
-    into.m_mouse = m_mouse;
-    into.m_title = m_title;
     into.m_generation = m_generation;
 }
 
 void TerminalSnapshot::setSize(int rows, int cols)
 {
-    m_rows = std::max(rows, 1);
-    m_cols = std::max(cols, 1);
+    m_shown.rows = std::max(rows, 1);
+    m_shown.cols = std::max(cols, 1);
     ++m_generation;
 }
 
 const TerminalSnapshot::Line& TerminalSnapshot::line(int row) const
 {
-    if (row < 0 || row >= m_rows || row >= int(m_lines.size()))
+    if (row < 0 || row >= m_shown.rows || row >= int(m_shown.lines.size()))
         return emptyLine();
-    return m_lines[size_t(row)];
+    return m_shown.lines[size_t(row)];
 }
 
 const TerminalSnapshot::Line& TerminalSnapshot::scrollbackLine(int index) const

@@ -20,6 +20,7 @@ class TerminalSnapshot
 public:
     using Line = TerminalScreen::Line;
     using Cell = TerminalScreen::Cell;
+    using Cursor = TerminalScreen::Cursor;
 
     TerminalSnapshot(int rows, int cols, int scrollbackLines);
 
@@ -30,21 +31,17 @@ public:
     // The size asked for, shown until a frame of that size comes.
     void setSize(int rows, int cols);
 
-    int rows() const { return m_rows; }
-    int cols() const { return m_cols; }
+    int rows() const { return m_shown.rows; }
+    int cols() const { return m_shown.cols; }
     const Line& line(int row) const; // of the screen shown (main or alternate)
     int scrollbackSize() const { return m_sbCount; }
     const Line& scrollbackLine(int index) const; // 0: the oldest kept
-    int64_t scrolledOut() const { return m_scrolledOut; }
-    int cursorRow() const { return m_cursorRow; }
-    int cursorCol() const { return m_cursorCol; }
-    bool cursorVisible() const { return m_cursorVisible; }
-    bool cursorBlink() const { return m_cursorBlink; }
-    TerminalScreen::CursorShape cursorShape() const { return m_cursorShape; }
-    bool altScreen() const { return m_alt; }
-    bool reverseVideo() const { return m_reverse; }
-    TerminalScreen::Mouse mouseMode() const { return m_mouse; }
-    QString title() const { return m_title; }
+    int64_t scrolledOut() const { return m_shown.scrolledOut; }
+    const Cursor& cursor() const { return m_shown.cursor; }
+    bool altScreen() const { return m_shown.alt; }
+    bool reverseVideo() const { return m_shown.reverse; }
+    TerminalScreen::Mouse mouseMode() const { return m_shown.mouse; }
+    QString title() const { return m_shown.title; }
     QString link(uint16_t id) const;
     QString rowText(int row) const { return TerminalScreen::text(line(row)); }
     // Set by every frame that changed something; cleared by the reader.
@@ -58,22 +55,11 @@ public:
     void copyScreen(TerminalSnapshot& into) const;
 
 private:
-    int m_rows;
-    int m_cols;
-    std::vector<Line> m_lines;
+    // Its size is the one asked for (setSize) until a frame of that size comes.
+    TerminalScreen::Shown m_shown;
     std::vector<Line> m_sb;
     int m_sbHead = 0;
     int m_sbCount = 0;
-    int64_t m_scrolledOut = 0;
-    int m_cursorRow = 0;
-    int m_cursorCol = 0;
-    bool m_cursorVisible = true;
-    bool m_cursorBlink = false;
-    TerminalScreen::CursorShape m_cursorShape = TerminalScreen::CursorShape::Block;
-    bool m_alt = false;
-    bool m_reverse = false;
-    TerminalScreen::Mouse m_mouse = TerminalScreen::Mouse::None;
-    QString m_title;
     std::vector<QString> m_links;
     bool m_changed = false;
     uint64_t m_generation = 0;

@@ -97,7 +97,7 @@ struct TerminalScreen::VtermCallbacks
         // The cursor resting after the edge glyph is no move; any other is.
         if (s->m_edgeRow >= 0 && !(pos.row == s->m_edgeRow && pos.col == s->m_cols - 1))
             s->m_edgeRow = -1;
-        s->m_cursorVisible = visible;
+        s->m_cursor.visible = visible;
         s->m_changed = true;
         return 1;
     }
@@ -303,15 +303,15 @@ struct TerminalScreen::VtermCallbacks
         TerminalScreen* s = self(user);
         switch (prop) {
         case VTERM_PROP_CURSORVISIBLE:
-            s->m_cursorVisible = val->boolean;
+            s->m_cursor.visible = val->boolean;
             break;
         case VTERM_PROP_CURSORBLINK:
-            s->m_cursorBlink = val->boolean;
+            s->m_cursor.blink = val->boolean;
             break;
         case VTERM_PROP_CURSORSHAPE:
-            s->m_cursorShape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::Underline
-                               : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Bar
-                                                                                : CursorShape::Block;
+            s->m_cursor.shape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::Underline
+                                : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Bar
+                                                                                 : CursorShape::Block;
             break;
         case VTERM_PROP_ALTSCREEN:
             if (bool(val->boolean) != s->m_alt) {

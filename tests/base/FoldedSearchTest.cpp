@@ -130,3 +130,63 @@ TEST(FoldedSearchTest, RandomTextsAtEveryOffset)
         }
     }
 }
+
+TEST(FoldedSearchTest, LowerTableIsWhatToLowerMakesOfEachUnit)
+{
+    const char16_t* lower = FoldedSearch::lowerTable();
+    int changed = 0;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const char16_t unit = char16_t(c);
+        if (QChar::isSurrogate(c)) {
+            EXPECT_EQ(lower[c], unit);
+            continue;
+        }
+        const QString one(QChar{unit});
+        const QString lowered = one.toLower();
+        SCOPED_TRACE(show(one));
+        if (lowered.size() == 1) {
+            EXPECT_EQ(lower[c], lowered.front().unicode());
+            EXPECT_TRUE(FoldedSearch::lowersUnitByUnit(one));
+        } else {
+            // The dotted capital I: the text is lower-cased whole.
+            EXPECT_EQ(lower[c], unit);
+            EXPECT_FALSE(FoldedSearch::lowersUnitByUnit(one));
+        }
+        changed += lower[c] != unit;
+    }
+    EXPECT_GT(changed, 1000);
+}
+
+TEST(FoldedSearchTest, AWordAtEveryPlaceOfPlainTexts)
+{
+    // The positions near a text's end are looked at in a block that
+    // overlaps the one before: every place, from the start and from a
+    // place found for the word's first part, in upper and lower case.
+    const QString words[] = {QStringLiteral("q"), QStringLiteral("xyz"), QStringLiteral("abcdefgh"),
+                             QStringLiteral("ab cd ef gh ij kl mn op qr st uv w")};
+    for (const QString& word : words) {
+        for (qsizetype length = word.size(); length <= 110; ++length) {
+            for (qsizetype place = 0; place + word.size() <= length; ++place) {
+                for (const bool upper : {false, true}) {
+                    QString text(length, QLatin1Char('.'));
+                    text.replace(place, word.size(), upper ? word.toUpper() : word);
+                    SCOPED_TRACE(show(text) + " / " + show(word));
+                    const FoldedSearch::Word w(word);
+                    ASSERT_EQ(FoldedSearch::indexIn(text, w), place);
+                    ASSERT_EQ(FoldedSearch::indexIn(text, w, place), place);
+                    if (word.size() > 1) {
+                        const FoldedSearch::Word head(word.left(1));
+                        ASSERT_EQ(FoldedSearch::indexIn(text, head), place);
+                    }
+                    // Not found again after its place; found where the
+                    // text holds it twice.
+                    ASSERT_EQ(FoldedSearch::indexIn(text, w, place + 1), -1);
+                    if (place + 2 * word.size() <= length) {
+                        text.replace(length - word.size(), word.size(), word);
+                        ASSERT_EQ(FoldedSearch::indexIn(text, w, place + 1), length - word.size());
+                    }
+                }
+            }
+        }
+    }
+}

@@ -335,6 +335,29 @@ TEST(CodexReaderTest, ListingLineSkipsLaterAnswers)
          R"({"payload":{"role":"assistant"},"type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"segundo"}]}})",
          R"({"type":"response_item","payload":{"role":"assistant"},"payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"tercero"}]}})",
          R"({"type":"session_meta","payload":{"role":"assistant","id":"otro","cwd":"/otro"}})", hello},
+        // The payload's first role wherever it stands, told from a parse
+        // wherever an escape or a broken line hides it.
+        {kHeader, answer,
+         item(
+             R"({"role":"user","type":"message","role":"assistant","content":[{"type":"input_text","text":"antes"}]})"),
+         item(
+             R"({"content":[{"type":"input_text","text":"contenido","role":"assistant"}],"type":"message","role":"user"})"),
+         item(R"({"type":"message","content":[{"type":"input_text","text":"sin rol"}]})"),
+         item(
+             R"({"type":"message","role":"us\u0065r","role":"assistant","content":[{"type":"input_text","text":"e"}]})"),
+         item(
+             R"({"rol\u0065":"user","role":"assistant","type":"message","content":[{"type":"input_text","text":"clave"}]})"),
+         item(
+             R"({"role":"assistant","t\u0079pe":"message","role":"user","content":[{"type":"input_text","text":"x"}]})"),
+         item(R"({"role":"assistant","type":"mess\u0061ge","content":[{"type":"input_text","text":"x"}]})"),
+         item(R"({"role":null,"role":"user","type":"message","content":[{"type":"input_text","text":"nulo"}]})"),
+         item(
+             R"({"type":"message","type":"reasoning","role":"user","content":[{"type":"input_text","text":"dos tipos"}]})"),
+         item(R"({"type":"reasoning","role":"user","type":"message","content":[{"type":"input_text","text":"no"}]})"),
+         item(R"({ "role" : "user" , "type" : "message" , "content" : [ {"type":"input_text","text":"blancos"} ] })"),
+         R"({"type":"response_item","payload":{"role":"assistant","type":"message","content":[{"type":"output_text")",
+         R"({"type":"response_item","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"roto")",
+         hello},
     };
     const auto scan = [](const QString& path, Scanner::Depth depth) { return Scanner::scanCodex(path, depth); };
     for (size_t i = 0; i < files.size(); ++i) {

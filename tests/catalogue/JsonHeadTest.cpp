@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -65,6 +66,22 @@ Parsed codexParsed(const std::string& line)
         return Parsed::ignored;
     const auto payload = JsonLine::objectField(*record, "payload"sv);
     return payload && JsonLine::text(*payload, "type"sv) == "message"sv ? Parsed::read : Parsed::ignored;
+}
+
+// Whether a line is a Codex record whose payload's first role is a text
+// other than "user"; nothing for a line that is no record.
+std::optional<bool> codexOtherRole(const std::string& line)
+{
+    const auto record = JsonLine::parseRecord(line.data(), line.size());
+    if (!record)
+        return std::nullopt;
+    if (JsonLine::text(*record, "type"sv) != "response_item"sv)
+        return false;
+    const auto payload = JsonLine::objectField(*record, "payload"sv);
+    if (!payload)
+        return false;
+    const auto role = JsonLine::text(*payload, "role"sv);
+    return role && *role != "user"sv;
 }
 
 // A head's verdict never contradicts the parse of a line that is a record.
@@ -190,18 +207,155 @@ TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
         const Parsed claudeParse = claudeParsed(line);
         expectAgrees(claude, claudeParse, line);
         expectAgrees(codex, codexParsed(line), line);
+        // Asked for the role, the head gives the same verdict, and a role it
+        // tells apart is the parse's.
+        bool otherRole = false;
+        EXPECT_EQ(Scanner::codexHead(line.data(), line.size(), &otherRole), codex) << line;
+        if (otherRole) {
+            EXPECT_NE(codexOtherRole(line), std::optional<bool>(false)) << line;
+        }
         // The start of a line tells what the whole line tells, or nothing.
         const size_t start = rng() % (line.size() + 1);
         const Verdict claudeStart = Scanner::claudeHead(line.data(), start);
         const Verdict codexStart = Scanner::codexHead(line.data(), start);
         EXPECT_TRUE(claudeStart == Verdict::unknown || claudeStart == claude) << line << " cut at " << start;
         EXPECT_TRUE(codexStart == Verdict::unknown || codexStart == codex) << line << " cut at " << start;
+        bool otherRoleStart = false;
+        EXPECT_EQ(Scanner::codexHead(line.data(), start, &otherRoleStart), codexStart) << line << " cut at " << start;
+        EXPECT_TRUE(!otherRoleStart || otherRole) << line << " cut at " << start;
         decided += claude != Verdict::unknown && codex != Verdict::unknown;
         records += claudeParse != Parsed::noRecord;
     }
     // Both paths are taken often.
     EXPECT_GT(decided, 5000);
     EXPECT_GT(records, 5000);
+}
+
+TEST(JsonHeadTest, CodexRolesAgreeWithTheParse)
+{
+    // Response items whose payloads hold types and roles in any order,
+    // repeated, escaped, not text, nested, some cut short or broken: a role
+    // the head tells apart is the parse's first, the verdict is the one
+    // given without asking, and the start of a line tells what the whole
+    // line tells, or nothing.
+    const char* const keys[] = {"type", "type", "role", "role", "role", "content", "rol\\u0065", "t\\u0079pe", "x"};
+    const char* const values[] = {
+        "\"message\"",
+        "\"message\"",
+        "\"reasoning\"",
+        "\"user\"",
+        "\"user\"",
+        "\"assistant\"",
+        "\"developer\"",
+        "\"us\\u0065r\"",
+        "\"\"",
+        "null",
+        "3",
+        "[{\"role\":\"user\"}]",
+        "{\"role\":\"assistant\"}",
+    };
+    const char* const heads[] = {
+        R"({"timestamp":"t","type":"response_item","payload":)",
+        R"({ "type" : "response_item" , "payload" : )",
+        R"({"type":"response_item","x":{"role":"user"},"payload":)",
+    };
+    const char* const blanks[] = {"", "", "", " ", "\t"};
+    std::mt19937 rng(20261220);
+    const auto pick = [&](const auto& list) { return list[rng() % std::size(list)]; };
+    int told = 0;
+    int records = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = pick(heads) + std::string("{");
+        const int members = int(rng() % 5);
+        for (int m = 0; m < members; ++m) {
+            if (m > 0)
+                line += std::string(pick(blanks)) + ",";
+            line +=
+                std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
+        }
+        line += std::string(pick(blanks)) + "}}";
+        switch (rng() % 10) {
+        case 0:
+            line.resize(rng() % (line.size() + 1));
+            break;
+        case 1:
+            line[rng() % line.size()] = pick("}\",:{");
+            break;
+        default:
+            break;
+        }
+        bool otherRole = false;
+        const Verdict verdict = Scanner::codexHead(line.data(), line.size(), &otherRole);
+        EXPECT_EQ(verdict, Scanner::codexHead(line.data(), line.size())) << line;
+        expectAgrees(verdict, codexParsed(line), line);
+        const std::optional<bool> parsed = codexOtherRole(line);
+        if (otherRole) {
+            EXPECT_NE(parsed, std::optional<bool>(false)) << line;
+        }
+        const size_t start = rng() % (line.size() + 1);
+        bool otherRoleStart = false;
+        const Verdict verdictStart = Scanner::codexHead(line.data(), start, &otherRoleStart);
+        EXPECT_TRUE(verdictStart == Verdict::unknown || verdictStart == verdict) << line << " cut at " << start;
+        EXPECT_TRUE(!otherRoleStart || otherRole) << line << " cut at " << start;
+        told += otherRole;
+        records += parsed.has_value();
+    }
+    // Roles are told often, and most lines are records.
+    EXPECT_GT(told, 2000);
+    EXPECT_GT(records, 5000);
+}
+
+TEST(JsonHeadTest, FirstRoleOfACodexPayload)
+{
+    // The head of a response item tells the payload's first role where it
+    // can: before or after its type, with blanks, among repeated keys; an
+    // escape in the role or in a key before it, a role that is no text or a
+    // line cut before it leave it to the parse.
+    const struct
+    {
+        const char* json;
+        Verdict verdict;
+        bool otherRole;
+    } cases[] = {
+        {R"({"type":"response_item","payload":{"type":"message","role":"assistant","content":[]}})", Verdict::read,
+         true},
+        {R"({"type":"response_item","payload":{"type":"message","role":"user","content":[]}})", Verdict::read, false},
+        {R"({"type":"response_item","payload":{"role":"developer","type":"message"}})", Verdict::read, true},
+        {R"({"type":"response_item","payload":{"role":"user","type":"message","role":"assistant"}})", Verdict::read,
+         false},
+        {R"({"type":"response_item","payload":{"type":"message","role":"assistant","role":"user"}})", Verdict::read,
+         true},
+        {R"({"type":"response_item","payload":{"content":[{"role":"user"}],"type":"message","role":"system"}})",
+         Verdict::read, true},
+        {R"({"type":"response_item","payload":{"content":[{"role":"assistant"}],"type":"message","role":"user"}})",
+         Verdict::read, false},
+        {" { \"type\" : \"response_item\" , \"payload\" : { \"role\" :\t\"assistant\" , \"type\" : \"message\" } }",
+         Verdict::read, true},
+        {R"({"type":"response_item","payload":{"type":"message","role":"us\u0065r","role":"assistant"}})",
+         Verdict::read, false},
+        {R"({"type":"response_item","payload":{"type":"message","rol\u0065":"user","role":"assistant"}})",
+         Verdict::read, false},
+        {R"({"type":"response_item","payload":{"role":"assistant","t\u0079pe":"message"}})", Verdict::unknown, true},
+        {R"({"type":"response_item","payload":{"role":"assistant","type":"mess\u0061ge"}})", Verdict::unknown, true},
+        {R"({"type":"response_item","payload":{"type":"message","role":null,"role":"assistant"}})", Verdict::read,
+         false},
+        {R"({"type":"response_item","payload":{"type":"message","role":["assistant"]}})", Verdict::read, false},
+        {R"({"type":"response_item","payload":{"type":"message","content":[]}})", Verdict::read, false},
+        {R"({"type":"response_item","payload":{"type":"message","content":[{"text":"cut)", Verdict::read, false},
+        {R"({"type":"response_item","payload":{"role":"assistant","content":"cut)", Verdict::unknown, true},
+        {R"({"type":"response_item","payload":{"role":"assistant","type":"reasoning"}})", Verdict::skip, true},
+        {R"({"type":"event_msg","payload":{"type":"message","role":"assistant"}})", Verdict::skip, false},
+        {R"({"payload":{"type":"message","role":"assistant"},"type":"response_item"})", Verdict::unknown, false},
+        {R"({"type":"session_meta","payload":{"role":"assistant"}})", Verdict::read, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::string_view json = c.json;
+        bool otherRole = !c.otherRole;
+        EXPECT_EQ(Scanner::codexHead(json.data(), json.size(), &otherRole), c.verdict);
+        EXPECT_EQ(otherRole, c.otherRole);
+        EXPECT_EQ(Scanner::codexHead(json.data(), json.size()), c.verdict);
+    }
 }
 
 TEST(JsonHeadTest, TheToolsOwnLogsAreToldByTheirHeads)
@@ -215,7 +369,8 @@ TEST(JsonHeadTest, TheToolsOwnLogsAreToldByTheirHeads)
         Parsed (*parsed)(const std::string&);
     } tools[] = {
         {QV_TEST_DATA "/catalogue/real/claude", &Scanner::claudeHead, &claudeParsed},
-        {QV_TEST_DATA "/catalogue/real/codex", &Scanner::codexHead, &codexParsed},
+        {QV_TEST_DATA "/catalogue/real/codex",
+         [](const char* data, size_t size) { return Scanner::codexHead(data, size); }, &codexParsed},
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.folder);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include "SidebarSupport.h"
 
 using Sidebar::MoveDirection;
@@ -330,6 +332,35 @@ TEST_F(SidebarStore, HeaderMenuOffersTheParallelCopyOnlyForAListedToolSession)
         EXPECT_EQ(menu.enabled, c.offered);
         EXPECT_EQ(menu.title, c.offered ? QStringLiteral("Abrir otra en paralelo (mismo contexto)") : inactive);
         EXPECT_EQ(menu.session.has_value(), c.offered);
+    }
+
+    // An id listed twice: its first record, as a walk of the list finds it,
+    // right after the list changes and once its places are made.
+    SessionInfo chatTwin = session(QStringLiteral("twin"), Source::chatgpt, QString(), QStringLiteral("hola"));
+    chatTwin.inOrigin = false;
+    SessionInfo chatPair = chatTwin;
+    chatPair.id = QStringLiteral("pair");
+    listInOrder(
+        *store,
+        {chatTwin, session(QStringLiteral("pair"), Source::codex, QStringLiteral("/w/Uno"), QStringLiteral("a")),
+         session(QStringLiteral("both"), Source::claude, QStringLiteral("/w/Primero"), QStringLiteral("b")),
+         session(QStringLiteral("twin"), Source::claude, QStringLiteral("/w/Twin"), QStringLiteral("c")), chatPair,
+         session(QStringLiteral("both"), Source::claude, QStringLiteral("/w/Segundo"), QStringLiteral("d"))});
+    const struct
+    {
+        const char* id;
+        const char* folder;
+    } twice[] = {{"twin", ""}, {"pair", "/w/Uno"}, {"both", "/w/Primero"}};
+    for (int settled = 0; settled < 2; ++settled) {
+        for (const auto& c : twice) {
+            SCOPED_TRACE(c.id);
+            SidebarState state;
+            state.selection = QString::fromUtf8(c.id);
+            const Sidebar::HeaderMenu menu = Sidebar::headerMenu(*store, state);
+            EXPECT_EQ(menu.enabled, *c.folder != 0) << settled;
+            EXPECT_EQ(menu.session ? menu.session->cwd : QString(), QString::fromUtf8(c.folder)) << settled;
+        }
+        QThreadPool::globalInstance()->waitForDone();
     }
 }
 

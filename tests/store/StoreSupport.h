@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include "Sandbox.h"
+#include "store/ScanCache.h"
+#include "store/SessionCatalogue.h"
+#include "store/SessionChanges.h"
 #include "store/Store.h"
 #include "catalogue/Backup.h"
 #include "catalogue/Paths.h"
@@ -67,6 +70,16 @@ struct QuitUndone
     QuitUndone& operator=(const QuitUndone&) = delete;
     ~QuitUndone() { Backup::resetForTesting(); }
 };
+
+// Lists `sessions` in this order, as a rescan publishes a list; each has a
+// path of its own, so an id may be listed twice.
+inline void listInOrder(Store& store, const QList<SessionInfo>& sessions)
+{
+    ScanCacheMap cache;
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        cache.insert(QLatin1Char('/') + QString::number(i), sessions[i]);
+    store.catalogue().setCache(cache, sessions, SessionChanges::between(store.sessions(), sessions));
+}
 
 inline const SessionInfo* findSession(const Store& store, const QString& id)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include "StoreSupport.h"
 #include "TerminalSupport.h"
@@ -234,6 +235,21 @@ TEST_F(StoreTerminals, SessionOfATerminal)
     auto* stale = new TerminalSession(QStringLiteral("x"));
     store->setTerminal(QStringLiteral("gone"), stale);
     EXPECT_FALSE(store->sessionOf(stale));
+    // Held under an id listed twice: the first record, as a walk of the list
+    // finds it, right after the list changes and once its places are made.
+    auto* twin = new TerminalSession(QStringLiteral("twin"));
+    store->setTerminal(QStringLiteral("twin"), twin);
+    QList<SessionInfo> twins = store->sessions();
+    twins.prepend(codex(QStringLiteral("twin"), at, folder + QLatin1String("/uno")));
+    twins.append(codex(QStringLiteral("twin"), at, folder + QLatin1String("/dos")));
+    listInOrder(*store, twins);
+    for (int settled = 0; settled < 2; ++settled) {
+        ASSERT_TRUE(store->sessionOf(twin)) << settled;
+        EXPECT_EQ(store->sessionOf(twin)->cwd, folder + QLatin1String("/uno")) << settled;
+        EXPECT_EQ(store->sessionOf(own)->id, QStringLiteral("just-before")) << settled;
+        EXPECT_EQ(store->sessionOf(free)->id, QStringLiteral("later")) << settled;
+        QThreadPool::globalInstance()->waitForDone();
+    }
     // A plain shell, and a pending launch's terminal, serve no listed session.
     auto* shell = new TerminalSession(QStringLiteral("tab"));
     shell->start(folder, std::nullopt);

@@ -29,7 +29,7 @@ TEST(TerminalScreen, GlyphsAndPenReachTheCells)
     EXPECT_EQ(s.line(0).cells[4].bg, Screen::kRgb | 0x010203u);
     EXPECT_TRUE(s.line(0).cells[5].attrs & Screen::Reverse);
     EXPECT_EQ(s.line(0).cells[0].fg, 0u);
-    EXPECT_EQ(s.cursorCol(), 6);
+    EXPECT_EQ(s.cursor().col, 6);
 }
 
 TEST(TerminalScreen, WideCharactersAndCombiningMarksTakeTheirCells)
@@ -71,7 +71,7 @@ TEST(TerminalScreen, RecentEmojiTakeTwoColumnsAsTheToolsCountThem)
             EXPECT_EQ(cells[c].ch, expected[c]) << "col " << c;
             EXPECT_EQ(cells[c].width, expected[c] == 0 ? 0 : (expected[c] < 0x80 ? 1 : 2)) << "col " << c;
         }
-        EXPECT_EQ(s.cursorCol(), 16);
+        EXPECT_EQ(s.cursor().col, 16);
     }
     Screen s(2, 20);
     QString title;
@@ -168,8 +168,8 @@ TEST(TerminalScreen, AlternateScreenLeavesTheMainScreenAndScrollbackAlone)
     EXPECT_FALSE(s.altScreen());
     EXPECT_EQ(s.rowText(0), QStringLiteral("main1"));
     EXPECT_EQ(s.rowText(1), QStringLiteral("main2"));
-    EXPECT_EQ(s.cursorRow(), 1);
-    EXPECT_EQ(s.cursorCol(), 5);
+    EXPECT_EQ(s.cursor().row, 1);
+    EXPECT_EQ(s.cursor().col, 5);
 }
 
 TEST(TerminalScreen, ShrinkingKeepsTheCursorLineInViewAndGrowingAddsRoom)
@@ -181,13 +181,13 @@ TEST(TerminalScreen, ShrinkingKeepsTheCursorLineInViewAndGrowingAddsRoom)
     EXPECT_EQ(s.cols(), 4);
     EXPECT_EQ(s.rowText(0), QStringLiteral("d"));
     EXPECT_EQ(s.rowText(1), QStringLiteral("e"));
-    EXPECT_EQ(s.cursorRow(), 1);
+    EXPECT_EQ(s.cursor().row, 1);
     EXPECT_EQ(s.scrollbackSize(), 3);
     // Growing with the cursor on the bottom line brings lines back.
     s.resize(4, 12);
     EXPECT_EQ(s.rowText(0), QStringLiteral("b"));
     EXPECT_EQ(s.rowText(3), QStringLiteral("e"));
-    EXPECT_EQ(s.cursorRow(), 3);
+    EXPECT_EQ(s.cursor().row, 3);
     EXPECT_EQ(s.scrollbackSize(), 1);
     EXPECT_EQ(s.scrolledOut(), 1);
     feed(s, "\x1b[1;1H");
@@ -214,8 +214,8 @@ TEST(TerminalScreen, TitleModesAndRefusedClipboardWrites)
     EXPECT_EQ(s.rowText(0), QStringLiteral("ok"));
     EXPECT_TRUE(answers.empty());
     feed(s, "\x1b[?25l\x1b[6 q\x1b[?1002h");
-    EXPECT_FALSE(s.cursorVisible());
-    EXPECT_EQ(s.cursorShape(), Screen::CursorShape::Bar);
+    EXPECT_FALSE(s.cursor().visible);
+    EXPECT_EQ(s.cursor().shape, Screen::CursorShape::Bar);
     EXPECT_EQ(s.mouseMode(), Screen::Mouse::Drag);
     // Queries are answered through the output, the default colours too.
     feed(s, "\x1b[6n");
@@ -413,9 +413,9 @@ TEST(TerminalScreen, ArbitraryOutputAndResizesKeepTheGridWhole)
         s.feed(noise.data(), noise.size());
         if (round % 97 == 0)
             s.resize(1 + int(rng() % 40), 1 + int(rng() % 120));
-        ASSERT_GE(s.cursorRow(), 0);
-        ASSERT_LT(s.cursorRow(), s.rows());
-        ASSERT_LT(s.cursorCol(), s.cols());
+        ASSERT_GE(s.cursor().row, 0);
+        ASSERT_LT(s.cursor().row, s.rows());
+        ASSERT_LT(s.cursor().col, s.cols());
     }
     for (int r = 0; r < s.rows(); ++r) {
         ASSERT_EQ(int(s.line(r).cells.size()), s.cols());
@@ -492,9 +492,9 @@ TEST(TerminalScreen, SavedCursorAndScrollRegionStayInsideAShrunkScreen)
         feed(s, c.before);
         s.resize(3, 10);
         feed(s, c.after);
-        EXPECT_GE(s.cursorRow(), 0);
-        EXPECT_LT(s.cursorRow(), s.rows());
-        EXPECT_LT(s.cursorCol(), s.cols());
+        EXPECT_GE(s.cursor().row, 0);
+        EXPECT_LT(s.cursor().row, s.rows());
+        EXPECT_LT(s.cursor().col, s.cols());
     }
     // The region is the whole shrunk screen: line feeds at its bottom scroll it.
     Screen s(24, 10);
@@ -597,14 +597,23 @@ TEST(TerminalScreen, RepeatCopiesTheLastGlyphAndNeverHangs)
 // Runs of printable ASCII are put in the cells without libvterm where the
 // text prints plainly, and plain SGR sequences set the pen without it; the
 // screen and the answers must be the ones libvterm makes of the same
-// output, whatever the character sets, modes, margins, wide characters and
-// saved pens around, and wherever the reads split the output.
+// output, whatever the character sets, modes, margins, wide characters,
+// saved pens and cursors around, whatever reads or moves the cursor after
+// a run, and wherever the reads split the output. Where a case has text
+// for after a resize, the screens shrink to 4x16 before it and grow back
+// to 6x20 after it.
 TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
 {
     const std::string sgrReport = "\x1bP$qm\x1b\\";
     const std::string wide = "\xe6\xbc\xa2"; // two columns
     const std::string run = "plain words here";
-    const std::pair<const char*, std::string> cases[] = {
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string afterResize = {};
+    };
+    const Case cases[] = {
         {"runs wrapping at the edge", "abcdefghijklmnopqrstuvwxyz0123456789 and more text\r\nshort"},
         {"runs ending in the last columns", "abcdefghijklmnopqrs\r\nabcdefghijklmnopqrst\r\nabcdefghijklmnopqrstu"},
         {"a full line, then more", std::string(20, 'a') + "bcdefgh"},
@@ -682,28 +691,67 @@ TEST(TerminalScreen, PlainTextWrittenDirectlyGivesLibvtermsScreen)
          "8C\x1b[5D\x1b[KD"},
         {"pen changes in scrolled lines", "\x1b[1;31m" + run + "\r\n\x1b[0;4m" + run + "\r\n\x1b[38;5;3m" + run + "\r\n"
                                               + run + "\r\n\x1b[48;2;9;9;9m" + run + "\r\n" + run + "\r\n\x1b[m" + run},
+        // What reads the cursor right after a run, or after a run and a pen change.
+        {"cursor reports after runs", "abcdefgh\x1b[6n\x1b[1mijklmn\x1b[6n\x1b[0mopqr\x1b[?6n"},
+        {"saved and restored cursors after runs", "abcdefgh\x1b"
+                                                  "7\r\n\x1b[1mijkl\x1b[smnop\x1b"
+                                                  "8X\x1b[uYabcd\x1b[?1048hqrst\x1b[?1048lZ"},
+        {"relative moves after runs",
+         "abcdefgh\x1b[2CX\x1b[3DY\x1b[BZ\x1b[AW\r\n\r\nabcdefgh\x1b[EV\x1b[Fu\x1b[a1\x1b[e2\x1b[1mabcd\x1b[2Gx"},
+        {"tabs and backspaces after runs",
+         "abcdefghij\tX\x1b[1mgh\tY\r\n\x1b[0mklmnop\bZ\x1b[6nabcd\b\b\x1b[6n\r\nabcdefghij\x1b[Zz\x1b[6nopqrstu\x1b[Iy"
+         "\x1b[6n"},
+        {"tab stops set and cleared after runs",
+         "abcdefgh\x1b[g\r\t\tX\r\nabcdefghijk\x1bH\r\t\tY\r\nabcdefgh\x1b[3g\r\t\t\x1b[6n"},
+        {"wraps at the margin after runs", "abcdefghijklmnop\x1b[1mqrstuvwxyz\x1b[0m\r\n\x1b[?7labcdefghijklmnopq\x1b["
+                                           "4mrstuvw\x1b[?7habcde\x1b[0mfghijklmnopq"},
+        {"erases in the line after runs",
+         "abcdefghij\x1b[K\r\nabcdefghij\x1b[1K\r\nabcdefghij\x1b[3D\x1b[0K\r\nabcdefghij\x1b[44m\x1b[2Xk\x1b[0m\r\n"
+         "abcdefghij\x1b[2K\x1b[6n"},
+        {"inserted and deleted characters after runs",
+         "abcdefghij\r\x1b[4Cxyzw\x1b[2@Q\x1b[6n\x1b[1mabcd\x1b[3P\x1b[6n\x1b[0mefgh\x1b[2XR\x1b[6n\r\n"
+         "abcdefghij\r\x1b[2Cstuv\x1b[1@\x1b[6n"},
+        {"scroll regions after runs",
+         "\x1b[2;4r\x1b[4;1Habcdefgh\nX\x1b[6n\x1b[2;3Hijklmn\x1bMY\x1b[6n\x1b[4;5Hopqr\x1b"
+         "DZ\x1b[6n\x1b[1;4Hstuv\x1b[LW\x1b[6n\x1b[2;1Hwxyz\x1b[MV\x1b[6n\x1b[3;2Habcd\x1b"
+         "EU\x1b[6n\x1b[r"},
+        {"a run's last character keeps its pen", "\x1b[1;31mabcdef\x1b[0;4;32m\x1b[Cghij\x1b[7m\x1b[Kx\x1b[1;44mklmn"
+                                                 "\x1b[0m\x1b[6n"},
+        {"a resize after runs", "\x1b[3;1Habcdefghijkl", "mnop\x1b[1mqr"},
+        {"a shrink that pushes lines up, after runs", "\x1b[6;3Habcdefghijklmno", "\x1b[4;2Hpqrs"},
     };
     auto same = [](const Screen::Line& a, const Screen::Line& b) {
         return a.cells == b.cells && a.marks == b.marks && a.wrapped == b.wrapped;
     };
     std::mt19937 rng(11);
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, bytes, afterResize] : cases) {
         for (const bool split : {false, true}) {
             Screen direct(6, 20, 50), viaLibvterm(6, 20, 50);
             viaLibvterm.setDirectText(false);
             std::string answers[2];
             direct.setOutput([&](const char* b, size_t n) { answers[0].append(b, n); });
             viaLibvterm.setOutput([&](const char* b, size_t n) { answers[1].append(b, n); });
-            for (size_t at = 0; at < bytes.size();) {
-                const size_t n = split ? std::min<size_t>(1 + rng() % 7, bytes.size() - at) : bytes.size();
-                direct.feed(bytes.data() + at, n);
-                viaLibvterm.feed(bytes.data() + at, n);
-                at += n;
+            auto both = [&](const std::string& part) {
+                for (size_t at = 0; at < part.size();) {
+                    const size_t n = split ? std::min<size_t>(1 + rng() % 7, part.size() - at) : part.size();
+                    direct.feed(part.data() + at, n);
+                    viaLibvterm.feed(part.data() + at, n);
+                    at += n;
+                }
+            };
+            both(bytes);
+            if (!afterResize.empty()) {
+                direct.resize(4, 16);
+                viaLibvterm.resize(4, 16);
+                both(afterResize);
+                direct.resize(6, 20);
+                viaLibvterm.resize(6, 20);
+                both("X");
             }
             const std::string what = std::string(name) + (split ? ", split" : "");
             EXPECT_EQ(answers[0], answers[1]) << what;
-            EXPECT_EQ(direct.cursorRow(), viaLibvterm.cursorRow()) << what;
-            EXPECT_EQ(direct.cursorCol(), viaLibvterm.cursorCol()) << what;
+            EXPECT_EQ(direct.cursor().row, viaLibvterm.cursor().row) << what;
+            EXPECT_EQ(direct.cursor().col, viaLibvterm.cursor().col) << what;
             for (int r = 0; r < 6; ++r)
                 EXPECT_TRUE(same(direct.line(r), viaLibvterm.line(r)))
                     << what << ", row " << r << ": " << direct.rowText(r).toStdString() << " | "

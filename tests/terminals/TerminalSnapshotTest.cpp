@@ -90,9 +90,7 @@ TEST(TerminalSnapshot, HandOversKeepTheCopyEqualToTheScreen)
         EXPECT_EQ(copy.scrolledOut(), screen.scrolledOut());
         EXPECT_EQ(copy.rows(), screen.rows());
         EXPECT_EQ(copy.cols(), screen.cols());
-        EXPECT_EQ(copy.cursorRow(), screen.cursorRow());
-        EXPECT_EQ(copy.cursorCol(), screen.cursorCol());
-        EXPECT_EQ(copy.cursorVisible(), screen.cursorVisible());
+        EXPECT_EQ(copy.cursor(), screen.cursor());
         EXPECT_EQ(copy.altScreen(), screen.altScreen());
         EXPECT_EQ(copy.mouseMode(), screen.mouseMode());
         for (int r = 0; r < screen.rows(); ++r) {

@@ -217,22 +217,24 @@ int EntryColumn::rowWidth() const
 
 // A first guess from the text's length alone, so that even a very long
 // transcript is measured at once; the row's real height replaces it.
-int EntryColumn::estimate(const Entry& entry, int width, const QFontMetrics& metrics) const
+int EntryColumn::estimate(const Entry& entry, int perLine, int lineSpacing) const
 {
-    const int perLine = std::max(20, width / std::max(1, metrics.averageCharWidth()));
     if (entry.kind == Entry::Kind::tool)
-        return 2 * metrics.lineSpacing() + 4;
+        return 2 * lineSpacing + 4;
     const int lines = 1 + int(entry.text.size() / perLine);
     const int pad = entry.kind == Entry::Kind::user ? 2 * bubblePad : 0;
-    return pad + metrics.lineSpacing() + 4 + lines * metrics.lineSpacing();
+    return pad + lineSpacing + 4 + lines * lineSpacing;
 }
 
 void EntryColumn::reestimate()
 {
     const int width = rowWidth();
+    // The font's measures once, not once per entry.
     const QFontMetrics metrics(font());
+    const int perLine = std::max(20, width / std::max(1, metrics.averageCharWidth()));
+    const int lineSpacing = metrics.lineSpacing();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        m_heights[size_t(i)] = estimate(m_entries[i], width, metrics);
+        m_heights[size_t(i)] = estimate(m_entries[i], perLine, lineSpacing);
         m_measured[size_t(i)] = 0;
     }
     m_measuredWidth = width;
@@ -293,14 +295,14 @@ void EntryColumn::giveBack(EntryRow* row)
 }
 
 // A widget shown asks for its paint in a posted event, one per child, which
-// arrives after the frame the row was placed for and paints the rows a
-// second time. The row is marked for this frame's paint instead.
-void EntryColumn::shown(QWidget* row)
+// arrives after the frame it was shown for and paints it a second time. It
+// is marked for this frame's paint instead.
+void EntryColumn::shown(QWidget* widget)
 {
-    QCoreApplication::removePostedEvents(row, QEvent::UpdateLater);
-    for (QWidget* child : row->findChildren<QWidget*>())
+    QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+    for (QWidget* child : widget->findChildren<QWidget*>())
         QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
-    row->update();
+    widget->update();
 }
 
 void EntryColumn::setRange()

@@ -10,7 +10,6 @@
 #include "catalogue/SessionInfo.h"
 
 class EntryRow;
-class QFontMetrics;
 
 // The transcript's entries in one scrolling column, from the top. Only the
 // entries in sight are widgets: rows come from a small pool, are filled with
@@ -46,6 +45,9 @@ public:
     bool measured(qsizetype index) const;
     // Scrolls so that the entry's top is at the top of the view.
     void scrollToEntry(qsizetype index);
+    // Marks a widget just shown, and all it holds, for the paint of the
+    // frame it was shown for, dropping the paints its showing posted.
+    static void shown(QWidget* widget);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,14 +60,14 @@ protected:
 private:
     void remeasure();
     void goToEnd();
-    int estimate(const Entry& entry, int width, const QFontMetrics& metrics) const;
+    // From characters per line and the line spacing.
+    int estimate(const Entry& entry, int perLine, int lineSpacing) const;
     void reestimate();
     void updateTops(qsizetype from);
     qsizetype entryAt(qint64 y) const;
     void relayout();
     EntryRow* takeRow();
     void giveBack(EntryRow* row);
-    static void shown(QWidget* row);
     int rowWidth() const;
     void setRange();
     bool fitBar();

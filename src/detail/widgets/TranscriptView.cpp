@@ -36,8 +36,14 @@ TranscriptView::TranscriptView(Source source, QWidget* parent) : QWidget(parent)
 void TranscriptView::setEntries(const std::optional<QList<Entry>>& entries)
 {
     m_entries = entries;
-    m_stack->setCurrentIndex(entries ? 1 : 0);
+    const int page = entries ? 1 : 0;
+    const bool switched = m_stack->currentIndex() != page;
+    m_stack->setCurrentIndex(page);
     rebuild();
+    // The page that takes the loading label's place, or gives it back,
+    // shows in the next frame's one paint.
+    if (switched)
+        EntryColumn::shown(this);
 }
 
 void TranscriptView::rebuild()

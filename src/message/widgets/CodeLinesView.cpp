@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,11 +12,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <bitset>
 #include <cmath>
 
 #include "base/Futures.h"
@@ -226,16 +229,42 @@ int CodeLinesView::contentWidth() const
 bool CodeLinesView::needsBar(int width) const
 {
     if (m_contentWidth < 0) {
-        // Most code fits: a line of printable ASCII is no wider than its
-        // length times the font's widest character, so a block whose lines
-        // all fit by that count needs no bar without shaping every line.
+        // Most code is printable ASCII, Latin letters and punctuation
+        // (dashes, quotes, the ellipsis), each in the code font itself: in a
+        // font of fixed pitch a line of those is as wide as its length times
+        // its characters' advances, so the longest line against the
+        // narrowest and the widest of them most often settles whether a line
+        // is wider than the block without shaping every line.
         if (m_longestPlainLine == unknownLength) {
-            m_longestPlainLine = 0;
+            m_longestPlainLine = QFontInfo(m_lines->font()).fixedPitch() ? 0 : notPlain;
+            const QFontMetricsF metrics(m_lines->font());
+            const QRawFont primary = QRawFont::fromFont(m_lines->font());
+            std::bitset<0x203b> seen;
+            bool any = false;
+            const auto plain = [&](char16_t c) {
+                // Not the soft hyphen, which the line may not show, nor
+                // controls, spaces of no width or marks of direction.
+                const bool simple = (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x250 && c != 0xad)
+                                    || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x203b);
+                if (!simple)
+                    return false;
+                if (seen[c])
+                    return true;
+                if (!primary.isValid() || !primary.supportsCharacter(QChar(c)))
+                    return false;
+                seen[c] = true;
+                const qreal advance = metrics.horizontalAdvance(QChar(c));
+                m_plainAdvances =
+                    any ? std::pair(std::min(m_plainAdvances.first, advance), std::max(m_plainAdvances.second, advance))
+                        : std::pair(advance, advance);
+                any = true;
+                return true;
+            };
             for (size_t line = 0; m_longestPlainLine >= 0 && line < m_lineStarts.size(); ++line) {
                 const qsizetype start = m_lineStarts[line];
                 const qsizetype end = line + 1 < m_lineStarts.size() ? m_lineStarts[line + 1] - 1 : m_shown.size();
                 for (qsizetype i = start; i < end; ++i) {
-                    if (m_shown[i].unicode() < 0x20 || m_shown[i].unicode() >= 0x7f) {
+                    if (!plain(m_shown[i].unicode())) {
                         m_longestPlainLine = notPlain;
                         break;
                     }
@@ -244,10 +273,16 @@ bool CodeLinesView::needsBar(int width) const
                     m_longestPlainLine = std::max(m_longestPlainLine, end - start);
             }
         }
-        const qsizetype room = qsizetype(width) - 2 - (padding + gutterWidth() + gutterGap + padding);
-        const qsizetype widestCharacter = std::max(1, QFontMetrics(m_lines->font()).maxWidth());
-        if (m_longestPlainLine >= 0 && room > 0 && m_longestPlainLine * widestCharacter <= room)
-            return false;
+        if (m_longestPlainLine >= 0) {
+            const double room = double(width) - 2 - (padding + gutterWidth() + gutterGap + padding);
+            const double longest = double(m_longestPlainLine);
+            // Advances are fractional, widths whole pixels: a pixel spare
+            // either way.
+            if (std::ceil(longest * m_plainAdvances.second) + 1 <= room)
+                return false;
+            if (std::floor(longest * m_plainAdvances.first) - 1 > room)
+                return true;
+        }
     }
     return contentWidth() > width - 2;
 }

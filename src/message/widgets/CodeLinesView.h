@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QFrame>
@@ -91,10 +92,13 @@ private:
     std::shared_ptr<const AttributedText> m_colours;
     bool m_colouring = false; // the colouring runs on the pool
     mutable int m_contentWidth = -1;
-    // The longest line's length when every line is printable ASCII.
+    // The longest line's length when every line is printable ASCII, Latin
+    // letters or punctuation of the code font, and the narrowest and widest
+    // advance of those characters.
     static constexpr qsizetype unknownLength = -2;
     static constexpr qsizetype notPlain = -1;
     mutable qsizetype m_longestPlainLine = unknownLength;
+    mutable std::pair<qreal, qreal> m_plainAdvances{0, 0};
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;
     QToolButton* m_copy = nullptr;

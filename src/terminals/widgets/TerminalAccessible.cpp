@@ -60,11 +60,11 @@ public:
             return 0;
         const TerminalSnapshot& screen = session->screen();
         const QStringList shown = lines();
-        const int row = std::clamp(screen.cursorRow(), 0, int(shown.size()) - 1);
+        const int row = std::clamp(screen.cursor().row, 0, int(shown.size()) - 1);
         int offset = 0;
         for (int r = 0; r < row; ++r)
             offset += int(shown[r].size()) + 1;
-        return offset + std::clamp(screen.cursorCol(), 0, int(shown.value(row).size()));
+        return offset + std::clamp(screen.cursor().col, 0, int(shown.value(row).size()));
     }
     // The caret is the program's: moving it is typing, which a reader does not do.
     void setCursorPosition(int) override {}

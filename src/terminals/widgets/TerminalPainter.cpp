@@ -507,15 +507,15 @@ void TerminalPainter::paint(QPainter& p, const TerminalSnapshot& screen, const F
     }
 
     // The cursor, when its line is in view.
-    const int cursorViewRow = screen.cursorRow() + frame.scroll;
-    if (screen.cursorVisible() && cursorViewRow < rows && frame.running) {
-        const QRectF cell(screen.cursorCol() * m_cellWidth, cursorViewRow * m_cellHeight, m_cellWidth, m_cellHeight);
+    const int cursorViewRow = screen.cursor().row + frame.scroll;
+    if (screen.cursor().visible && cursorViewRow < rows && frame.running) {
+        const QRectF cell(screen.cursor().col * m_cellWidth, cursorViewRow * m_cellHeight, m_cellWidth, m_cellHeight);
         if (!frame.focused) {
             p.setPen(caretColor());
             p.setBrush(Qt::NoBrush);
             p.drawRect(cell.adjusted(0.5, 0.5, -0.5, -0.5));
         } else {
-            switch (screen.cursorShape()) {
+            switch (screen.cursor().shape) {
             case Screen::CursorShape::Underline:
                 p.fillRect(QRectF(cell.left(), cell.bottom() - 2, cell.width(), 2), caretColor());
                 break;
@@ -524,11 +524,11 @@ void TerminalPainter::paint(QPainter& p, const TerminalSnapshot& screen, const F
                 break;
             case Screen::CursorShape::Block: {
                 p.fillRect(cell, caretColor());
-                const auto& cells = screen.line(screen.cursorRow()).cells;
+                const auto& cells = screen.line(screen.cursor().row).cells;
                 if (cells.empty())
                     break;
                 const Screen::Cell& under =
-                    cells[std::min<size_t>(size_t(std::max(screen.cursorCol(), 0)), cells.size() - 1)];
+                    cells[std::min<size_t>(size_t(std::max(screen.cursor().col, 0)), cells.size() - 1)];
                 if (under.ch) {
                     p.setFont(m_font);
                     p.setPen(background());

@@ -282,8 +282,8 @@ void TerminalView::updateChanged()
         }
     if (dirtyRows >= kAheadRows && paintAhead())
         return;
-    const QPoint cursor(s.cursorCol(), s.cursorRow());
-    const bool cursorOn = s.cursorVisible() && m_session->running();
+    const QPoint cursor(s.cursor().col, s.cursor().row);
+    const bool cursorOn = s.cursor().visible && m_session->running();
     if (cursor != m_shownCursor || cursorOn != m_shownCursorOn) {
         dirty += rowRect(m_shownCursor.y());
         dirty += rowRect(cursor.y());
@@ -401,8 +401,8 @@ void TerminalView::paintEvent(QPaintEvent* e)
     m_shownScroll = m_scroll;
     m_shownReverse = s.reverseVideo();
     m_shownSelection = m_hasSelection;
-    m_shownCursor = QPoint(s.cursorCol(), s.cursorRow());
-    m_shownCursorOn = s.cursorVisible() && running;
+    m_shownCursor = QPoint(s.cursor().col, s.cursor().row);
+    m_shownCursorOn = s.cursor().visible && running;
 }
 
 bool TerminalView::placeInWindow(QPainter& p, const QImage& picture, const QRegion& region)

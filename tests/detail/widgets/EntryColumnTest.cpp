@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
@@ -13,6 +15,7 @@
 
 #include "Palettes.h"
 #include "detail/widgets/EntryColumn.h"
+#include "detail/widgets/TranscriptView.h"
 #include "message/widgets/CodeLinesView.h"
 #include "message/widgets/FittedTextView.h"
 #include "message/widgets/MessageText.h"
@@ -187,6 +190,55 @@ TEST(EntryColumn, RowsArePlacedAtTheirFinalSizeAtOnce)
         const auto placed = placedRows();
         settled();
         EXPECT_EQ(placedRows(), placed) << "after the jump to " << target;
+    }
+}
+
+// The entries' arrival: the page that replaces the loading label asks for no
+// paint of its own widgets, one by one, after the frame painted with them;
+// without such a frame the window's next one shows the rows and the switch.
+TEST(EntryColumn, TheConversationArrivesInOnePaint)
+{
+    struct PaintCount : QObject
+    {
+        QWidget* view = nullptr;
+        QHash<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()
+                && (watched == view || view->isAncestorOf(static_cast<QWidget*>(watched))))
+                ++paints[watched];
+            return false;
+        }
+    };
+    for (const bool frame : {true, false}) {
+        TranscriptView view(Source::claude);
+        view.resize(700, 500);
+        PaintCount count;
+        count.view = &view;
+        // The empty tab's own first paint is over before the entries come.
+        qApp->installEventFilter(&count);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count.paints.contains(&view); }));
+        QTest::qWait(100);
+        view.setEntries(conversation(400));
+        if (frame)
+            view.repaint();
+        count.paints.clear();
+        // Long enough for every posted event and the window's next frames.
+        QTest::qWait(200);
+        qApp->removeEventFilter(&count);
+        ASSERT_FALSE(view.rows().isEmpty());
+        if (frame) {
+            // The rows measured again once their own layouts ran may move
+            // and paint the tab once more, but no widget paints twice.
+            for (auto it = count.paints.cbegin(); it != count.paints.cend(); ++it)
+                EXPECT_LE(it.value(), 1) << it.key()->metaObject()->className();
+        } else {
+            for (QWidget* row : view.rows())
+                EXPECT_TRUE(count.paints.contains(row)) << view.column()->entryOf(row);
+            EXPECT_TRUE(count.paints.contains(view.toolsSwitch()));
+        }
     }
 }
 

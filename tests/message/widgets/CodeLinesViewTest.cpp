@@ -175,3 +175,32 @@ TEST(CodeLinesView, SidewaysBarForWideCharacters)
         EXPECT_EQ(view.sidewaysBar()->isVisible(), c.bar) << c.code.size();
     }
 }
+
+// Lines of ASCII or accented Latin letters get the bar exactly when a line is
+// wider than the block, also at the lengths where it is by less than a
+// pixel per character: the same block with one more short line of a wide
+// character, which is always measured line by line, tells.
+TEST(CodeLinesView, SidewaysBarAtTheEdgeOfTheBlock)
+{
+    const QString lines[] = {u"x"_s, u"í"_s, u"año, façade, Ærø, Łódź; "_s, u"“dicho” — ‹así›… "_s};
+    int bars = 0;
+    for (const QString& piece : lines) {
+        for (int length = 30; length <= 70; ++length) {
+            QString line = piece.repeated(length / piece.size() + 1).left(length);
+            QString code;
+            for (int i = 0; i < 100; ++i)
+                code += line + u'\n';
+            CodeLinesView fast(code, u"cpp"_s);
+            CodeLinesView measured(code + QChar(0x6f22), u"cpp"_s);
+            for (CodeLinesView* view : {&fast, &measured}) {
+                view->resize(400, view->heightForWidth(400));
+                view->show();
+            }
+            EXPECT_EQ(fast.sidewaysBar()->isVisible(), measured.sidewaysBar()->isVisible()) << line.toStdString();
+            bars += measured.sidewaysBar()->isVisible();
+        }
+    }
+    // The lengths reach both answers.
+    EXPECT_GT(bars, 3);
+    EXPECT_LT(bars, 4 * 41 - 3);
+}

@@ -54,9 +54,9 @@ TEST(TerminalAccessible, ATerminalNamedAfterItsTabWithTheScreensLines)
     EXPECT_TRUE(lines.contains(QStringLiteral("dos")));
     // The caret stands where the terminal's cursor is: after the prompt.
     const int caret = text->cursorPosition();
-    const int row = session.screen().cursorRow();
+    const int row = session.screen().cursor().row;
     EXPECT_EQ(all.left(caret).count(u'\n'), row);
-    EXPECT_EQ(caret - (all.lastIndexOf(u'\n', caret - 1) + 1), session.screen().cursorCol());
+    EXPECT_EQ(caret - (all.lastIndexOf(u'\n', caret - 1) + 1), session.screen().cursor().col);
     // A line by itself, as readers ask for it.
     int start = 0;
     int end = 0;
