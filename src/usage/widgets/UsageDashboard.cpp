@@ -15,10 +15,12 @@
 #include <QChartView>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -285,6 +287,44 @@ double niceStep(double top)
     return std::max(1.0, 10 * power);
 }
 
+// The chart's view, painted in bands of at most 90 device rows: the raster
+// engine hands a vertical grid line of more rows to its thread pool and
+// waits for it, which costs more than the drawing. Each band is the scene
+// rendered under its clip, so its pixels are the whole paint's; at a
+// fractional pixel ratio, where a band's edge is no whole device row, the
+// scene is rendered at once. The view itself paints no item, so whatever
+// changes in the scene repaints the whole view.
+class ChartView final : public QChartView
+{
+public:
+    ChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
+    {
+        connect(scene(), &QGraphicsScene::changed, viewport(), qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(viewport());
+        painter.setRenderHints(renderHints());
+        const QRect all = event->rect();
+        const double ratio = devicePixelRatioF();
+        const int rows = int(std::lround(ratio));
+        const bool whole = rows >= 1 && std::abs(ratio - rows) < 1e-9;
+        const int band = whole ? std::max(1, kBandRows / rows) : all.height();
+        for (int y = all.top(); y <= all.bottom(); y += band) {
+            const QRect part(all.left(), y, all.width(), std::min(band, all.bottom() + 1 - y));
+            painter.save();
+            painter.setClipRect(part);
+            scene()->render(&painter, QRectF(part), mapToScene(part).boundingRect(), Qt::IgnoreAspectRatio);
+            painter.restore();
+        }
+    }
+
+private:
+    static constexpr int kBandRows = 90;
+};
+
 } // namespace
 
 UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent)
@@ -352,14 +392,14 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_content));
     // The chart is made once here, filled before the view shows it.
     buildChart();
-    m_chartView = new QChartView(m_chart, m_content);
+    m_chartView = new ChartView(m_chart, m_content);
     // Bars and grid lines are axis-aligned: no antialiasing needed.
     m_chartView->setRenderHint(QPainter::Antialiasing, false);
-    // Whatever changes in the chart paints all of it: the scene's own
-    // regions miss where labels of other widths stood.
+    // Whatever changes in the chart paints all of it (the view's scene
+    // repaints it whole too): the scene's own regions miss where labels of
+    // other widths stood.
     m_chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     m_chartView->setFixedHeight(180);
-    m_chartView->setStyleSheet(u"background: transparent"_s);
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
     m_contentLayout->addWidget(m_chartView);
     m_contentLayout->addWidget(plain(tr_("Por modelo"), TypeScale::headline(), m_content));

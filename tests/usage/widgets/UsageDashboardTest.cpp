@@ -77,6 +77,35 @@ QList<QModelIndex> modelRows(const UsageDashboard& sheet, Family family)
     return rows;
 }
 
+// After each of six switches, light and dark, the window shows what the
+// sheet painted afresh shows.
+void expectEveryWindowPaintedAfresh(UsageStore& usage)
+{
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        UsageDashboard sheet(usage, &Models::displayName);
+        sheet.setPalette(palette);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        for (int days : {1, 30, 7, 30, 1, 7}) {
+            sheet.setDays(days);
+            QImage shown;
+            QImage fresh;
+            const bool same = waitFor(
+                [&] {
+                    shown = sheet.screen()->grabWindow(sheet.winId()).toImage();
+                    fresh = sheet.grab().toImage().convertToFormat(shown.format());
+                    return shown == fresh;
+                },
+                20000);
+            EXPECT_TRUE(same) << "after " << days << " days";
+            if (!same) {
+                shown.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-shown.png"));
+                fresh.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-fresh.png"));
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(UsageDashboard, ChartTextsAndTheChosenPeriodFollowAPaletteSetLater)
@@ -236,29 +265,18 @@ TEST(UsageDashboard, TheWindowAfterASwitchIsTheSheetPaintedAfresh)
     // A model only "30 días" lists: a row comes and goes.
     UsageStore usage;
     withAModelOfTwentyDaysAgo(usage);
-    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
-        UsageDashboard sheet(usage, &Models::displayName);
-        sheet.setPalette(palette);
-        sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-        for (int days : {1, 30, 7, 30, 1, 7}) {
-            sheet.setDays(days);
-            QImage shown;
-            QImage fresh;
-            const bool same = waitFor(
-                [&] {
-                    shown = sheet.screen()->grabWindow(sheet.winId()).toImage();
-                    fresh = sheet.grab().toImage().convertToFormat(shown.format());
-                    return shown == fresh;
-                },
-                20000);
-            EXPECT_TRUE(same) << "after " << days << " days";
-            if (!same) {
-                shown.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-shown.png"));
-                fresh.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-fresh.png"));
-            }
-        }
-    }
+    expectEveryWindowPaintedAfresh(usage);
+}
+
+// Where every period lists the same rows nothing moves: only the cards'
+// values and the chart repaint themselves.
+TEST(UsageDashboard, TheWindowAfterASwitchOfTheSameRowsIsTheSheetPaintedAfresh)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    expectEveryWindowPaintedAfresh(usage);
 }
 
 // The dashboard in each period, light and dark, for a look.
