@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,35 @@ std::vector<std::string> fixtureLines(const char* folder)
     return lines;
 }
 
+// After `line`, up to four members drawn from the lists, then blanks and
+// `tail`; one line in ten is cut short and one has a character replaced by
+// a delimiter (or a NUL).
+std::string randomRecord(std::mt19937& rng, std::string line, std::span<const char* const> keys,
+                         std::span<const char* const> values, std::span<const char* const> blanks, const char* tail)
+{
+    const auto pick = [&](std::span<const char* const> list) { return list[rng() % list.size()]; };
+    const int members = int(rng() % 5);
+    for (int m = 0; m < members; ++m) {
+        if (m > 0)
+            line += std::string(pick(blanks)) + ",";
+        line += std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
+    }
+    line += std::string(pick(blanks)) + tail;
+    switch (rng() % 10) {
+    case 0:
+        line.resize(rng() % (line.size() + 1));
+        break;
+    case 1: {
+        static constexpr char delimiters[] = "}\",:{";
+        line[rng() % line.size()] = delimiters[rng() % std::size(delimiters)];
+        break;
+    }
+    default:
+        break;
+    }
+    return line;
+}
+
 } // namespace
 
 TEST(JsonHeadTest, FirstTypeOfARecord)
@@ -183,25 +213,7 @@ TEST(JsonHeadTest, ScansSkipOnlyWhatTheParseIgnores)
     int decided = 0;
     int records = 0;
     for (int i = 0; i < 20000; ++i) {
-        std::string line = pick(blanks) + std::string("{");
-        const int members = int(rng() % 5);
-        for (int m = 0; m < members; ++m) {
-            if (m > 0)
-                line += std::string(pick(blanks)) + ",";
-            line +=
-                std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
-        }
-        line += std::string(pick(blanks)) + "}";
-        switch (rng() % 10) {
-        case 0:
-            line.resize(rng() % (line.size() + 1));
-            break;
-        case 1:
-            line[rng() % line.size()] = pick("}\",:{");
-            break;
-        default:
-            break;
-        }
+        std::string line = randomRecord(rng, pick(blanks) + std::string("{"), keys, values, blanks, "}");
         const Verdict claude = Scanner::claudeHead(line.data(), line.size());
         const Verdict codex = Scanner::codexHead(line.data(), line.size());
         const Parsed claudeParse = claudeParsed(line);
@@ -265,25 +277,7 @@ TEST(JsonHeadTest, CodexRolesAgreeWithTheParse)
     int told = 0;
     int records = 0;
     for (int i = 0; i < 20000; ++i) {
-        std::string line = pick(heads) + std::string("{");
-        const int members = int(rng() % 5);
-        for (int m = 0; m < members; ++m) {
-            if (m > 0)
-                line += std::string(pick(blanks)) + ",";
-            line +=
-                std::string(pick(blanks)) + '"' + pick(keys) + '"' + pick(blanks) + ':' + pick(blanks) + pick(values);
-        }
-        line += std::string(pick(blanks)) + "}}";
-        switch (rng() % 10) {
-        case 0:
-            line.resize(rng() % (line.size() + 1));
-            break;
-        case 1:
-            line[rng() % line.size()] = pick("}\",:{");
-            break;
-        default:
-            break;
-        }
+        std::string line = randomRecord(rng, pick(heads) + std::string("{"), keys, values, blanks, "}}");
         bool otherRole = false;
         const Verdict verdict = Scanner::codexHead(line.data(), line.size(), &otherRole);
         EXPECT_EQ(verdict, Scanner::codexHead(line.data(), line.size())) << line;
