@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -190,9 +189,8 @@ std::optional<ScanCacheMap> decodeText(const char* bytes, size_t size, bool padd
 // cut short meanwhile reads as zeros past its new end and fails to decode.
 std::optional<ScanCacheMap> readNow(const QString& path)
 {
-    // Only a regular file: a named pipe in its place would block the read.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
+    // Only a regular file, told from the opened file itself: a named pipe
+    // in its place opens without waiting for a writer and is refused.
     const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st
     {
