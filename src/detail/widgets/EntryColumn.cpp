@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "message/TranscriptRules.h"
+#include "message/widgets/CodeFrame.h"
+#include "message/widgets/CodeLinesView.h"
 #include "message/widgets/MessageText.h"
 #include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
@@ -343,13 +345,41 @@ void EntryColumn::prepareFonts()
     const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 "
                             u"áéíóúüñÁÉÍÓÚÑ¿¡ .,;:!?'\"(){}/|-+=&%$#@^…"_s;
     // A question with its caption and time, then each style a text takes:
-    // strong, emphasis, code and a link, a code block.
+    // strong, emphasis, code and a link; last the code blocks' fonts.
     const QString styles[] = {letters, u"**"_s + letters + u"**"_s, u"*"_s + letters + u"*"_s,
-                              u"`"_s + letters + u"` [enlace](https://example.org)"_s,
-                              u"```\n"_s + letters + u"\n```\n"_s};
-    if (prepared >= int(std::size(styles)) || !m_entries.isEmpty()) {
+                              u"`"_s + letters + u"` [enlace](https://example.org)"_s};
+    constexpr int turns = int(std::size(styles)) + 1;
+    if (prepared >= turns || !m_entries.isEmpty()) {
         delete m_sample;
         m_sample = nullptr;
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const int width = rowWidth();
+    // Opaque, as a window's surface is, so that the characters are drawn
+    // for the kind of surface the rows are painted on.
+    const auto canvas = [&](QSize size) {
+        QPixmap pixmap((QSizeF(size) * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(palette().color(QPalette::Window));
+        return pixmap;
+    };
+    if (prepared == turns - 1) {
+        // A code block's lines and caption, drawn in their fonts alone: a
+        // block of its own would be coloured, and its colours kept, for
+        // nothing.
+        ++prepared;
+        QPixmap pixmap = canvas(QSize(width, 90));
+        QPainter painter(&pixmap);
+        painter.setPen(palette().color(QPalette::WindowText));
+        int y = 20;
+        for (const QFont& font :
+             {CodeLinesView::linesFont(), CodeFrame::captionFont(QFont::Bold), CodeFrame::captionFont()}) {
+            painter.setFont(font);
+            painter.drawText(QPointF(0, y), letters);
+            y += 30;
+        }
+        QTimer::singleShot(0, this, &EntryColumn::prepareFonts);
         return;
     }
     // A row of its own, not one of the pool's: the rows' widths change
@@ -363,17 +393,11 @@ void EntryColumn::prepareFonts()
     sample.kind = Entry::Kind::user;
     sample.text = styles[prepared++];
     sample.time = QDateTime::currentDateTime();
-    const int width = rowWidth();
     fill(m_sample, sample, width);
     m_sample->resize(width, m_sample->heightAt(width));
     m_sample->layout()->activate();
-    // Opaque, as a window's surface is, so that the characters are drawn
-    // for the kind of surface the rows are painted on.
-    const qreal ratio = devicePixelRatioF();
-    QPixmap canvas((QSizeF(m_sample->size()) * ratio).toSize());
-    canvas.setDevicePixelRatio(ratio);
-    canvas.fill(palette().color(QPalette::Window));
-    m_sample->render(&canvas);
+    QPixmap pixmap = canvas(m_sample->size());
+    m_sample->render(&pixmap);
     QTimer::singleShot(0, this, &EntryColumn::prepareFonts);
 }
 
