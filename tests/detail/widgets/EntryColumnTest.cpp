@@ -17,6 +17,7 @@
 #include "Palettes.h"
 #include "detail/widgets/EntryColumn.h"
 #include "detail/widgets/TranscriptView.h"
+#include "message/ColourCache.h"
 #include "message/widgets/CodeLinesView.h"
 #include "message/widgets/FittedTextView.h"
 #include "message/widgets/MessageText.h"
@@ -250,6 +251,7 @@ TEST(EntryColumn, FontsAreMadeReadyOutOfSightWhileTheConversationIsRead)
 {
     const QList<Entry> entries = conversation(40);
     const auto shownAfter = [&](int turns) {
+        const quint64 colourings = ColourCache::shared().colourings();
         TranscriptView view(Source::claude);
         view.resize(700, 500);
         view.show();
@@ -259,6 +261,8 @@ TEST(EntryColumn, FontsAreMadeReadyOutOfSightWhileTheConversationIsRead)
             EXPECT_TRUE(view.loadingLabel()->isVisible());
             EXPECT_FALSE(view.column()->isVisible());
         }
+        // No code was coloured for it.
+        EXPECT_EQ(ColourCache::shared().colourings(), colourings);
         view.setEntries(entries);
         // With its code coloured (on the pool the first time).
         for (QWidget* row : view.rows())
