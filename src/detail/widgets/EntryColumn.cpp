@@ -345,10 +345,14 @@ void EntryColumn::prepareFonts()
     const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 "
                             u"áéíóúüñÁÉÍÓÚÑ¿¡ .,;:!?'\"(){}/|-+=&%$#@^…"_s;
     // A question with its caption and time, then each style a text takes:
-    // strong, emphasis, code and a link; last the code blocks' fonts.
+    // strong, emphasis, code and a link.
     const QString styles[] = {letters, u"**"_s + letters + u"**"_s, u"*"_s + letters + u"*"_s,
                               u"`"_s + letters + u"` [enlace](https://example.org)"_s};
-    constexpr int turns = int(std::size(styles)) + 1;
+    // Then a code block's lines and caption, drawn in their fonts alone: a
+    // block of its own would be coloured, and its colours kept, for nothing.
+    const QFont codeFonts[] = {CodeLinesView::linesFont(), CodeFrame::captionFont(QFont::Bold),
+                               CodeFrame::captionFont()};
+    constexpr int turns = int(std::size(styles) + std::size(codeFonts));
     if (prepared >= turns || !m_entries.isEmpty()) {
         delete m_sample;
         m_sample = nullptr;
@@ -364,21 +368,13 @@ void EntryColumn::prepareFonts()
         pixmap.fill(palette().color(QPalette::Window));
         return pixmap;
     };
-    if (prepared == turns - 1) {
-        // A code block's lines and caption, drawn in their fonts alone: a
-        // block of its own would be coloured, and its colours kept, for
-        // nothing.
-        ++prepared;
-        QPixmap pixmap = canvas(QSize(width, 90));
+    if (prepared >= int(std::size(styles))) {
+        QPixmap pixmap = canvas(QSize(width, 30));
         QPainter painter(&pixmap);
         painter.setPen(palette().color(QPalette::WindowText));
-        int y = 20;
-        for (const QFont& font :
-             {CodeLinesView::linesFont(), CodeFrame::captionFont(QFont::Bold), CodeFrame::captionFont()}) {
-            painter.setFont(font);
-            painter.drawText(QPointF(0, y), letters);
-            y += 30;
-        }
+        painter.setFont(codeFonts[prepared++ - int(std::size(styles))]);
+        painter.drawText(QPointF(0, 20), letters);
+        painter.end();
         QTimer::singleShot(0, this, &EntryColumn::prepareFonts);
         return;
     }
