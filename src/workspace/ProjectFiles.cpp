@@ -100,14 +100,19 @@ fs::file_type kindOf(const fs::directory_entry& entry, std::error_code& ec)
     return ec ? fs::file_type::none : entry.status(ec).type();
 }
 
+// Threads copying a folder's files, counting the caller. Beyond a few, more
+// files at once only queue (spinning) on the folders' locks and on the
+// memory's bandwidth, and take the cores from the window.
+constexpr int copyThreads = 4;
+
 // Copies an item (a folder with everything below it) to a free destination.
 // Links are copied as links, never followed, so nothing from outside the
 // project is pulled in and a link pointing up the tree cannot loop. A copy
 // that fails half-way is removed again.
 // The folders are made and the links copied in one walk; the files, most
-// of the work, are then copied on every core. Making a file holds its
-// folder's lock, so the threads take the folders in turn, one file of each,
-// instead of queueing on one folder's lock after another.
+// of the work, are then copied on a few threads at once. Making a file
+// holds its folder's lock, so the threads take the folders in turn, one
+// file of each, instead of queueing on one folder's lock after another.
 bool copyTree(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
@@ -163,11 +168,14 @@ bool copyTree(const fs::path& from, const fs::path& to)
         left.resize(kept);
     }
     std::atomic<bool> failed{false};
-    Parallel::forEach(qsizetype(files.size()), [&](qsizetype i) {
-        const fs::path& rel = *files[size_t(i)];
-        if (!failed && !copyFile(from / rel, to / rel))
-            failed = true;
-    });
+    Parallel::forEach(
+        qsizetype(files.size()),
+        [&](qsizetype i) {
+            const fs::path& rel = *files[size_t(i)];
+            if (!failed && !copyFile(from / rel, to / rel))
+                failed = true;
+        },
+        copyThreads);
     return !failed;
 }
 
