@@ -190,6 +190,13 @@ struct SpecialLanes
     }
 };
 
+// The special units' lanes, made once with the table.
+const SpecialLanes& specialLanes(const Table& t)
+{
+    static const SpecialLanes lanes(t);
+    return lanes;
+}
+
 #ifdef QV_FOLDED_AVX2
 bool hasAvx2()
 {
@@ -318,64 +325,15 @@ __attribute__((target("avx2"))) qsizetype asciiRun(const char16_t* s, qsizetype&
 #undef QV_LOAD256
 #endif
 
-} // namespace
-
-namespace FoldedSearch {
-
-Word::Word(const QString& lowered) : m_text(lowered)
+// indexIn from `from` on (0 <= from <= the text's size, a word of at least
+// one unit).
+qsizetype search(QStringView text, const FoldedSearch::Word& word, qsizetype from, const Table& t)
 {
-    if (lowered.isEmpty())
-        return;
-    const Table& t = table();
-    const auto formsOf = [&t](char16_t c) {
-        Forms f;
-        const auto add = [&f](char16_t u) {
-            if (f.count < maxForms)
-                f.unit[f.count++] = u;
-            else
-                f.anyNonAscii = true;
-        };
-        if (t.lower[c] == c)
-            add(c);
-        const auto range = std::equal_range(t.forms.begin(), t.forms.end(), std::pair<char16_t, char16_t>{c, 0},
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto it = range.first; it != range.second; ++it)
-            add(it->second);
-        if (f.count == 0) // nothing lower-cases to it: never matched unit for unit
-            add(c);
-        return f;
-    };
-    m_first = formsOf(lowered.front().unicode());
-    m_last = formsOf(lowered.back().unicode());
-}
-
-bool lowersUnitByUnit(QStringView text)
-{
-    const Table& t = table();
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
-#ifdef __SSE2__
-    return !holdsSpecial(s, 0, text.size(), t, SpecialLanes(t));
-#else
-    return !anySpecial(s, 0, text.size(), t);
-#endif
-}
-
-const char16_t* lowerTable()
-{
-    return table().lower;
-}
-
-qsizetype indexIn(QStringView text, const Word& word, qsizetype from)
-{
-    const Table& t = table();
     const qsizetype n = text.size(), m = word.size();
-    from = std::clamp<qsizetype>(from, 0, n);
-    if (m == 0)
-        return from;
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const char16_t* w = reinterpret_cast<const char16_t*>(word.text().utf16());
 #ifdef __SSE2__
-    const SpecialLanes sl(t);
+    const SpecialLanes& sl = specialLanes(t);
     const auto restHoldsSpecial = [&](qsizetype at) { return holdsSpecial(s, at, n, t, sl); };
 #else
     const auto restHoldsSpecial = [&](qsizetype at) { return anySpecial(s, at, n, t); };
@@ -439,6 +397,80 @@ qsizetype indexIn(QStringView text, const Word& word, qsizetype from)
             return restHoldsSpecial(i + 1) ? lowerWhole(text, word) : i;
     }
     return restHoldsSpecial(i) ? lowerWhole(text, word) : -1;
+}
+
+} // namespace
+
+namespace FoldedSearch {
+
+Word::Word(const QString& lowered) : m_text(lowered)
+{
+    if (lowered.isEmpty())
+        return;
+    const Table& t = table();
+    const auto formsOf = [&t](char16_t c) {
+        Forms f;
+        const auto add = [&f](char16_t u) {
+            if (f.count < maxForms)
+                f.unit[f.count++] = u;
+            else
+                f.anyNonAscii = true;
+        };
+        if (t.lower[c] == c)
+            add(c);
+        const auto range = std::equal_range(t.forms.begin(), t.forms.end(), std::pair<char16_t, char16_t>{c, 0},
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = range.first; it != range.second; ++it)
+            add(it->second);
+        if (f.count == 0) // nothing lower-cases to it: never matched unit for unit
+            add(c);
+        return f;
+    };
+    m_first = formsOf(lowered.front().unicode());
+    m_last = formsOf(lowered.back().unicode());
+}
+
+bool lowersUnitByUnit(QStringView text)
+{
+    const Table& t = table();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+#ifdef __SSE2__
+    return !holdsSpecial(s, 0, text.size(), t, specialLanes(t));
+#else
+    return !anySpecial(s, 0, text.size(), t);
+#endif
+}
+
+const char16_t* lowerTable()
+{
+    return table().lower;
+}
+
+qsizetype indexIn(QStringView text, const Word& word, qsizetype from)
+{
+    const Table& t = table();
+    const qsizetype n = text.size(), m = word.size();
+    from = std::clamp<qsizetype>(from, 0, n);
+    if (m == 0)
+        return from;
+#ifdef QV_FOLDED_AVX2
+    // Most texts are plain ASCII and searched to their end thirty-two
+    // positions at a time, with nothing else made for them; the rest of
+    // a text that is not is taken below from where that stopped.
+    if (hasAvx2() && from + 16 <= n - m + 1) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+        qsizetype i = from;
+        const qsizetype at = asciiRun(s, i, n - m + 1, reinterpret_cast<const char16_t*>(word.text().utf16()), m, t);
+        if (at >= 0)
+            return holdsSpecial(s, i + 32, n, t, specialLanes(t)) ? lowerWhole(text, word) : at;
+        // Every position looked at: only the units after the last one
+        // are left to tell whether the text lower-cases unit by unit.
+        if (i == n - m + 1 && std::all_of(s + i, s + n, [](char16_t c) { return c < 0x80; }))
+            return -1;
+        from = i;
+    }
+#endif
+    return search(text, word, from, t);
 }
 
 } // namespace FoldedSearch

@@ -190,3 +190,33 @@ TEST(FoldedSearchTest, AWordAtEveryPlaceOfPlainTexts)
         }
     }
 }
+
+TEST(FoldedSearchTest, AUnitThatLowersOtherwiseAtEveryPlaceOfAPlainText)
+{
+    // A plain text is searched many positions at a time; one unit that
+    // makes it a text to lower-case whole may stand anywhere, also among
+    // the last units, after the last place the word can start at.
+    const struct
+    {
+        QString unit, word;
+    } cases[] = {
+        {QStringLiteral("ABCDEFGİ"), QStringLiteral("abcdefgi\u0307")}, // found only when lower-cased whole
+        {QStringLiteral("İ"), QStringLiteral("zz")},                    // not there either way
+        {QStringLiteral("İ"), QStringLiteral("i")},
+        {QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010428")}, // Deseret
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345İ"),
+         QStringLiteral("abcdefghijklmnopqrstuvwxyz012345i\u0307")},
+        {QStringLiteral("\u00C1"), QStringLiteral("\u00E1")}, // not ASCII, lower-cased unit by unit
+    };
+    for (const auto& c : cases) {
+        for (qsizetype length = c.unit.size(); length <= 90; ++length) {
+            for (qsizetype place = 0; place + c.unit.size() <= length; ++place) {
+                QString text(length, QLatin1Char('.'));
+                text.replace(place, c.unit.size(), c.unit);
+                check(text, c.word);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
