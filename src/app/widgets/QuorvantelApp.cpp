@@ -194,8 +194,17 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     tray.updater = &AppUpdater::shared();
     tray.quit = &QuorvantelApp::quit;
     tray.showVault = [] { VaultWindow::show(); };
-    m_tray = std::make_unique<TrayIcon>(
-        *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
+    m_makeTray = [this, tray] {
+        return std::make_unique<TrayIcon>(
+            *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
+    };
+    // Its menu's icons are the icon theme's first lookup: not on the way to
+    // the window and its list.
+    const auto later = [this] { QTimer::singleShot(0, this, &QuorvantelApp::makeTray); };
+    if (m_store->listSettled())
+        later();
+    else
+        connect(m_store.get(), &Store::listSettledChanged, this, later, Qt::SingleShotConnection);
     installPlatform();
     // A file path clicked in a terminal shows in the preview window (a
     // folder is revealed); nothing clicked there is ever run.
@@ -211,9 +220,22 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
         m_store->platform() = StorePlatform{};
+        m_makeTray = nullptr;
         m_tray.reset();
         m_scenes.reset();
     });
+}
+
+TrayIcon& QuorvantelApp::tray()
+{
+    makeTray();
+    return *m_tray;
+}
+
+void QuorvantelApp::makeTray()
+{
+    if (!m_tray && m_makeTray)
+        m_tray = m_makeTray();
 }
 
 QuorvantelApp::~QuorvantelApp()
