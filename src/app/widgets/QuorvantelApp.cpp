@@ -196,7 +196,7 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     tray.showVault = [] { VaultWindow::show(); };
     m_makeTray = [this, tray] {
         return std::make_unique<TrayIcon>(
-            *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
+            *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit, this);
     };
     // Its menu's icons are the icon theme's first lookup: not on the way to
     // the window and its list.
