@@ -2,11 +2,13 @@
 #include "app/widgets/QuorvantelApp.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLayout>
 #include <QMimeData>
 #include <QPointer>
@@ -15,6 +17,7 @@
 
 #include "store/Store.h"
 #include "base/Logging.h"
+#include "base/Pools.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AgentSocketLifetime.h"
@@ -69,6 +72,14 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     g_app = this;
     m_leave = [] { QuitSignals::quitNow(); };
+    // The first image read of the process looks through Qt's image-format
+    // plugins; the window's first ones (the style's pixmaps of the menu bar
+    // and the search field's clear button) come within milliseconds: that
+    // look happens on a pool thread meanwhile, not on the way to the window.
+    Pools::start(Pools::waits(), [] {
+        QBuffer nothing;
+        QImageReader(&nothing, "png").canRead();
+    });
     // Screen readers' view of menus and buttons, before any widget exists.
     Accessibility::install();
     // The appearance comes before any window exists.
