@@ -62,6 +62,11 @@ Result<Bounded, ReadFailure> readRegular(const QString& path, qint64 limit, Link
 // holds (in this or another process) is left alone. Returns how many went.
 int removeStaleTemporaries(const QString& folder, const QStringList& ownNames);
 
+// Copies the rest of `in`, from its offset, to `out` at its offset; 0 or the
+// error number. The kernel moves the bytes where it can (sharing the blocks
+// on a file system that clones), plain reads and writes otherwise.
+int copyData(int in, int out);
+
 // Creates a folder and its parents; when `mode` is non-zero the folder
 // itself (not its parents) gets that mode, also when it already existed.
 bool makeFolder(const QString& path, unsigned mode = 0);

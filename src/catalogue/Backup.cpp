@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QThread>
 
+#include "base/FileIO.h"
 #include "base/L10n.h"
 #include "base/PathComponent.h"
 #include "base/Parallel.h"
@@ -194,44 +195,6 @@ bool isTempName(const QByteArray& name)
     return true;
 }
 
-// Copies the rest of `in` to `out`; 0 or the error number.
-int copyData(int in, int out)
-{
-    bool kernelCopy = true;
-    while (kernelCopy) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n == 0)
-            return 0;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
-            return errno;
-        kernelCopy = false; // go on from the current offsets with plain reads
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += w;
-        }
-    }
-}
-
 enum class Place { replace, keepExisting };
 
 // Moves the finished temporary file (or folder) to `path`. keepExisting
@@ -296,7 +259,7 @@ int writeCopy(const QByteArray& source, const QByteArray& destination, Place pla
         ::close(in);
         return e;
     }
-    int error = copyData(in, out);
+    int error = FileIO::copyData(in, out);
     ::close(in);
     if (error == 0) {
         // Stamped before the move, so the copy appears with its final time.

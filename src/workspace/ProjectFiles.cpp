@@ -4,18 +4,24 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <numeric>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
+#include "base/FileIO.h"
 #include "base/L10n.h"
 #include "base/Parallel.h"
+#include "base/UniqueFd.h"
 #include "workspace/FileOps.h"
 #include "workspace/Trash.h"
 
@@ -66,12 +72,47 @@ bool moveNoReplace(const QString& from, const QString& to)
     return ::rename(src.constData(), dst.constData()) == 0;
 }
 
+// Copies a regular file to `to`, where nothing may stand yet, with its
+// permissions. The copy is readable only by its owner until its last byte
+// is written. A link standing in for the file by now is not followed.
+bool copyFile(const fs::path& from, const fs::path& to)
+{
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.fd < 0)
+        return false;
+    const bool written = FileIO::copyData(in.fd, out.fd) == 0 && ::fchmod(out.fd, st.st_mode & 07777) == 0;
+    const int fd = std::exchange(out.fd, -1);
+    return ::close(fd) == 0 && written;
+}
+
+// The kind of an entry as the folder listing tells it, which costs no stat
+// but where the file system does not report it.
+fs::file_type kindOf(const fs::directory_entry& entry, std::error_code& ec)
+{
+    if (entry.is_symlink(ec))
+        return fs::file_type::symlink;
+    return ec ? fs::file_type::none : entry.status(ec).type();
+}
+
+// Threads copying a folder's files, counting the caller. Beyond a few, more
+// files at once only queue (spinning) on the folders' locks and on the
+// memory's bandwidth, and take the cores from the window.
+constexpr int copyThreads = 4;
+
 // Copies an item (a folder with everything below it) to a free destination.
 // Links are copied as links, never followed, so nothing from outside the
 // project is pulled in and a link pointing up the tree cannot loop. A copy
 // that fails half-way is removed again.
 // The folders are made and the links copied in one walk; the files, most
-// of the work, are then copied on every core.
+// of the work, are then copied on a few threads at once. Making a file
+// holds its folder's lock, so the threads take the folders in turn, one
+// file of each, instead of queueing on one folder's lock after another.
 bool copyTree(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
@@ -83,23 +124,28 @@ bool copyTree(const fs::path& from, const fs::path& to)
         return !ec;
     }
     if (fs::is_regular_file(top))
-        return fs::copy_file(from, to, ec) && !ec;
+        return copyFile(from, to);
     if (!fs::is_directory(top) || !fs::create_directory(to, from, ec) || ec)
         return false;
-    std::vector<fs::path> files; // relative to `from`
+    // The files to copy, relative to `from`, by folder.
+    std::vector<std::vector<fs::path>> byFolder;
+    std::unordered_map<fs::path::string_type, size_t> folderIndex;
     fs::recursive_directory_iterator it(from, fs::directory_options::none, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path rel = it->path().lexically_relative(from);
-        const fs::file_status status = it->symlink_status(ec);
+        fs::path rel = it->path().lexically_relative(from);
+        const fs::file_type kind = kindOf(*it, ec);
         if (ec)
             return false;
-        if (fs::is_symlink(status)) {
+        if (kind == fs::file_type::symlink) {
             fs::copy_symlink(it->path(), to / rel, ec);
-        } else if (fs::is_directory(status)) {
+        } else if (kind == fs::file_type::directory) {
             if (!fs::create_directory(to / rel, it->path(), ec) && !ec)
                 return false; // something stands there already
-        } else if (fs::is_regular_file(status)) {
-            files.push_back(rel);
+        } else if (kind == fs::file_type::regular) {
+            const auto [at, added] = folderIndex.try_emplace(rel.parent_path().native(), byFolder.size());
+            if (added)
+                byFolder.emplace_back();
+            byFolder[at->second].push_back(std::move(rel));
         } else {
             return false; // a pipe, socket or device is not copied
         }
@@ -108,15 +154,28 @@ bool copyTree(const fs::path& from, const fs::path& to)
     }
     if (ec)
         return false;
+    // One file of every folder that has one left, round after round.
+    std::vector<const fs::path*> files;
+    std::vector<size_t> left(byFolder.size());
+    std::iota(left.begin(), left.end(), size_t(0));
+    for (size_t round = 0; !left.empty(); ++round) {
+        size_t kept = 0;
+        for (const size_t folder : left) {
+            files.push_back(&byFolder[folder][round]);
+            if (round + 1 < byFolder[folder].size())
+                left[kept++] = folder;
+        }
+        left.resize(kept);
+    }
     std::atomic<bool> failed{false};
-    Parallel::forEach(qsizetype(files.size()), [&](qsizetype i) {
-        if (failed)
-            return;
-        std::error_code fileError;
-        const fs::path& rel = files[size_t(i)];
-        if (!fs::copy_file(from / rel, to / rel, fileError) || fileError)
-            failed = true;
-    });
+    Parallel::forEach(
+        qsizetype(files.size()),
+        [&](qsizetype i) {
+            const fs::path& rel = *files[size_t(i)];
+            if (!failed && !copyFile(from / rel, to / rel))
+                failed = true;
+        },
+        copyThreads);
     return !failed;
 }
 

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +84,30 @@ protected:
     QString clipboard;
     QString clipboardFile;
 };
+
+// What a tree holds, by relative path: each entry's kind and permissions,
+// and a link's target or a digest of a file's bytes. Links are read, never
+// followed.
+std::map<std::string, std::tuple<std::filesystem::file_type, unsigned, std::string>> snapshot(const QString& top)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = QFile::encodeName(top).toStdString();
+    std::map<std::string, std::tuple<fs::file_type, unsigned, std::string>> held;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+        const fs::file_status st = entry.symlink_status();
+        std::string content;
+        if (fs::is_symlink(st))
+            content = fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(st))
+            content =
+                QCryptographicHash::hash(readFile(QFile::decodeName(entry.path().c_str())), QCryptographicHash::Sha256)
+                    .toHex()
+                    .toStdString();
+        const unsigned mode = fs::is_symlink(st) ? 0 : unsigned(st.permissions());
+        held[entry.path().lexically_relative(from).string()] = {st.type(), mode, content};
+    }
+    return held;
+}
 
 } // namespace
 
@@ -299,6 +330,89 @@ TEST_F(ProjectFilesTest, PasteCopiesAWholeTreeOrNothing)
     ws.paste(root);
     EXPECT_EQ(ws.message, QString("No se pudo pegar"));
     EXPECT_FALSE(QFileInfo::exists(root + "/tree copia 2"));
+}
+
+TEST_F(ProjectFilesTest, CopyItemCopiesATreeAsItStands)
+{
+    // The same file system as the destination, and another one when the
+    // machine has it (the bytes then go through plain reads and writes).
+    QTemporaryDir other(QStringLiteral("/dev/shm/qv-copia-XXXXXX"));
+    struct stat here
+    {
+    }, there{};
+    QStringList sources{dir.path() + "/fuente"};
+    if (other.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0
+        && ::stat(QFile::encodeName(other.path()).constData(), &there) == 0 && here.st_dev != there.st_dev)
+        sources.append(other.path() + "/fuente");
+
+    for (const QString& source : std::as_const(sources)) {
+        SCOPED_TRACE(source.toStdString());
+        auto put = [&](const QString& rel, const QByteArray& data, unsigned mode = 0644) {
+            ASSERT_TRUE(writeFile(source + "/" + rel, data));
+            ASSERT_EQ(::chmod(QFile::encodeName(source + "/" + rel).constData(), mode), 0);
+        };
+        auto link = [&](const QByteArray& target, const QString& rel) {
+            ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(source + "/" + rel).constData()), 0);
+        };
+        // Folders of many files next to each other and one inside another.
+        for (int d = 0; d < 6; ++d)
+            for (int f = 0; f < 30; ++f)
+                put(QString("d%1/f%2.txt").arg(d).arg(f), QByteArray::number(d * 1000 + f));
+        put("a/b/c/hondo.txt", "hondo");
+        put(QString::fromUtf8("a/vacío.txt"), "");
+        QByteArray big(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char((i * 7919) >> 3);
+        put("a/b/grande.bin", big);
+        put("run.sh", "#!/bin/sh\n", 0750);
+        put("solo-lectura.txt", "fijo", 0444);
+        put("a/privado.txt", "mío", 0600);
+        ASSERT_TRUE(QDir().mkpath(source + "/a/vacía"));
+        // Links up the tree, to itself, into it, to nowhere and outside.
+        link("../..", "a/b/arriba");
+        link(".", "a/aquí");
+        link("b/c/hondo.txt", "a/al-hondo");
+        link("no/existe", "roto");
+        link(QFile::encodeName(dir.path() + "/fuera.txt"), "d2/fuera");
+
+        const QString copy = root + "/copia-" + QString::number(sources.indexOf(source));
+        ASSERT_TRUE(ProjectFiles::copyItem(source, copy));
+        EXPECT_EQ(snapshot(copy), snapshot(source));
+        EXPECT_FALSE(ProjectFiles::copyItem(source, copy)) << "nothing is copied over what stands";
+
+        // A lone file and a lone link.
+        ASSERT_TRUE(ProjectFiles::copyItem(source + "/a/b/grande.bin", copy + "-grande.bin"));
+        EXPECT_EQ(readFile(copy + "-grande.bin"), big);
+        ASSERT_TRUE(ProjectFiles::copyItem(source + "/a/b/arriba", copy + "-arriba"));
+        EXPECT_EQ(std::filesystem::read_symlink(QFile::encodeName(copy + "-arriba").toStdString()), "../..");
+    }
+}
+
+TEST_F(ProjectFilesTest, ACopyThatFailsHalfWayLeavesNothingAndSaysSo)
+{
+    // Many small files are copied before the large one cannot be written:
+    // files may not grow past 64 KiB for this process (which binds root
+    // too), as on a full disk.
+    for (int d = 0; d < 4; ++d)
+        for (int f = 0; f < 40; ++f)
+            file(QString("tree/d%1/f%2.txt").arg(d).arg(f), "poco");
+    file("tree/d3/grande.bin", QByteArray(256 * 1024, 'g'));
+    const auto before = snapshot(root + "/tree");
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit small{64 * 1024, saved.rlim_max};
+    const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ws.clipboardItem = FileClip{root + "/tree", false};
+    ws.paste(root);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ws.message, QString("No se pudo pegar"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/tree copia"));
+    EXPECT_FALSE(treeHas(root + "/tree copia"));
+    EXPECT_EQ(snapshot(root + "/tree"), before);
 }
 
 TEST_F(ProjectFilesTest, PasteOfACutItemMoves)

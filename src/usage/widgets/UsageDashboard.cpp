@@ -21,10 +21,12 @@
 #include <QListView>
 #include <QLocale>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,6 +85,21 @@ QFrame* divider(QWidget* parent)
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     return line;
+}
+
+// Paints that the raster engine would hand to its thread pool are split in
+// bands: it hands a fill of 96 spans or more (about one a device row, two
+// for a frame's sides, more at antialiased corners) to the pool and waits
+// for it, and waking the pool's threads costs more than the drawing, and
+// varies from one paint to the next. The height in the widget's pixels of a
+// band of at most `deviceRows` for `ratio`; at a fractional ratio, where a
+// band's edge is no whole device row, the whole of `rows`.
+int bandRows(double ratio, int rows, int deviceRows)
+{
+    const int whole = int(std::lround(ratio));
+    if (whole < 1 || std::abs(ratio - whole) > 1e-9)
+        return std::max(1, rows);
+    return std::max(1, deviceRows / whole);
 }
 
 // The geometry of a model row: the name in the leading 130 pixels, the
@@ -252,6 +269,8 @@ private:
 };
 
 // A card's background: the family's colour at 0.11 in a rounded rectangle.
+// Painted in bands: the rounded ends under clips of a few rows, the rows
+// between them, whole, as plain fills.
 class Card final : public QFrame
 {
 public:
@@ -266,10 +285,32 @@ protected:
         fill.setAlphaF(0.11f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        const QRectF shape(rect());
+        const double ratio = devicePixelRatioF();
+        const int end = bandRows(ratio, height(), 12);
+        if (end >= height() || 2 * kRadius + 2 >= height()) {
+            p.drawRoundedRect(shape, kRadius, kRadius);
+            return;
+        }
+        // An antialiased corner's rows hold several spans each. Each end is
+        // a shorter rectangle's with the same corners: the same edges cross
+        // its rows.
+        const int tall = 2 * kRadius + 2;
+        for (const int from : {0, height() - kRadius}) {
+            const QRectF part(0, from == 0 ? 0 : height() - tall, width(), tall);
+            for (int y = from; y < from + kRadius; y += end) {
+                p.setClipRect(QRect(0, y, width(), std::min(end, from + kRadius - y)));
+                p.drawRoundedRect(part, kRadius, kRadius);
+            }
+        }
+        p.setClipping(false);
+        const int band = bandRows(ratio, height(), 90);
+        for (int y = kRadius; y < height() - kRadius; y += band)
+            p.fillRect(QRect(0, y, width(), std::min(band, height() - kRadius - y)), fill);
     }
 
 private:
+    static constexpr int kRadius = 12;
     QColor m_colour;
 };
 
@@ -287,13 +328,10 @@ double niceStep(double top)
     return std::max(1.0, 10 * power);
 }
 
-// The chart's view, painted in bands of at most 90 device rows: the raster
-// engine hands a vertical grid line of more rows to its thread pool and
-// waits for it, which costs more than the drawing. Each band is the scene
-// rendered under its clip, so its pixels are the whole paint's; at a
-// fractional pixel ratio, where a band's edge is no whole device row, the
-// scene is rendered at once. The view itself paints no item, so whatever
-// changes in the scene repaints the whole view.
+// The chart's view, painted in bands (its vertical grid lines are as tall as
+// the plot). Each band is the scene rendered under its clip, so its pixels
+// are the whole paint's. The view itself paints no item, so whatever changes
+// in the scene repaints the whole view.
 class ChartView final : public QChartView
 {
 public:
@@ -308,10 +346,7 @@ protected:
         QPainter painter(viewport());
         painter.setRenderHints(renderHints());
         const QRect all = event->rect();
-        const double ratio = devicePixelRatioF();
-        const int rows = int(std::lround(ratio));
-        const bool whole = rows >= 1 && std::abs(ratio - rows) < 1e-9;
-        const int band = whole ? std::max(1, kBandRows / rows) : all.height();
+        const int band = bandRows(devicePixelRatioF(), all.height(), 90);
         for (int y = all.top(); y <= all.bottom(); y += band) {
             const QRect part(all.left(), y, all.width(), std::min(band, all.bottom() + 1 - y));
             painter.save();
@@ -320,9 +355,70 @@ protected:
             painter.restore();
         }
     }
+};
+
+// The sheet's scroll bar, painted in bands: the style fills its groove and
+// draws its edges as tall as the bar, and sets clips of its own, which would
+// not hold a band's. So where the bar paints straight into an image (the
+// window's), whole and unobscured, each band is the bar painted into its own
+// image over the same pixels, and nothing of the bar is drawn beyond it.
+class ScrollBar final : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const double ratio = devicePixelRatioF();
+        const int band = bandRows(ratio, height(), 45);
+        QImage* target = nullptr;
+        QPoint origin;
+        if (band < height() && event->region() == QRegion(rect())) {
+            QPainter probe(this);
+            QPaintEngine* engine = probe.paintEngine();
+            QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+            const QTransform to = probe.deviceTransform();
+            const QRect onDevice = to.mapRect(QRectF(rect())).toAlignedRect();
+            origin = onDevice.topLeft();
+            if (device && device->devType() == QInternal::Image && to.type() <= QTransform::TxScale
+                && to.map(QPointF(0, 0)) == QPointF(origin)
+                && (engine->systemClip().isEmpty() || engine->systemClip().contains(onDevice))) {
+                target = static_cast<QImage*>(device);
+                if (!target->rect().contains(onDevice) || target->depth() < 8)
+                    target = nullptr;
+            }
+        }
+        if (!target) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        const int bytes = target->depth() / 8;
+        const int deviceWidth = int(std::lround(width() * ratio));
+        const int rowsOfBand = int(std::lround(band * ratio));
+        for (int y = 0; y < height(); y += band) {
+            const int top = origin.y() + int(std::lround(y * ratio));
+            const int rows = std::min(rowsOfBand, origin.y() + int(std::lround(height() * ratio)) - top);
+            QImage part(const_cast<uchar*>(target->constScanLine(top)) + origin.x() * bytes, deviceWidth, rows,
+                        target->bytesPerLine(), target->format());
+            part.setDevicePixelRatio(ratio);
+            m_band = &part;
+            m_bandOffset = QPoint(0, y);
+            QScrollBar::paintEvent(event);
+            m_band = nullptr;
+        }
+    }
+    QPaintDevice* redirected(QPoint* offset) const override
+    {
+        if (!m_band)
+            return QScrollBar::redirected(offset);
+        *offset = m_bandOffset;
+        return m_band;
+    }
 
 private:
-    static constexpr int kBandRows = 90;
+    QImage* m_band = nullptr;
+    QPoint m_bandOffset;
 };
 
 } // namespace
@@ -373,6 +469,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBar(new ScrollBar(Qt::Vertical, scroll));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there, so the content is laid out once at its final width
     // rather than again when the bar turns out to be needed.

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -277,6 +278,52 @@ TEST(UsageDashboard, TheWindowAfterASwitchOfTheSameRowsIsTheSheetPaintedAfresh)
     UsageStore usage;
     read(usage);
     expectEveryWindowPaintedAfresh(usage);
+}
+
+// The sheet's scroll bar, painted in the window band by band, looks as a
+// scroll bar of the same state painted at once, light and dark, wherever
+// its handle stands.
+TEST(UsageDashboard, TheScrollBarInTheWindowIsTheOnePaintedAtOnce)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        UsageDashboard sheet(usage, &Models::displayName);
+        sheet.setPalette(palette);
+        sheet.resize(sheet.sizeHint().width(), 420);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QScrollBar* bar = sheet.findChild<QScrollArea*>()->verticalScrollBar();
+        ASSERT_GT(bar->height(), 200);
+        ASSERT_GT(bar->maximum(), 0);
+        // A plain one in the same window, never shown, painted whole.
+        QScrollBar plain(Qt::Vertical, &sheet);
+        plain.hide();
+        for (int value : {bar->minimum(), bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(value);
+            plain.setRange(bar->minimum(), bar->maximum());
+            plain.setPageStep(bar->pageStep());
+            plain.setValue(value);
+            plain.resize(bar->size());
+            QImage expected(bar->size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(palette.color(QPalette::Window));
+            plain.render(&expected, QPoint(), QRegion(), {});
+            QImage shown;
+            const bool same = waitFor(
+                [&] {
+                    const QPoint at = bar->mapTo(&sheet, QPoint(0, 0));
+                    shown = sheet.screen()
+                                ->grabWindow(sheet.winId(), at.x(), at.y(), bar->width(), bar->height())
+                                .toImage()
+                                .convertToFormat(expected.format());
+                    return shown == expected;
+                },
+                20000);
+            EXPECT_TRUE(same) << "at " << value << " of " << bar->maximum();
+        }
+    }
 }
 
 // The dashboard in each period, light and dark, for a look.
