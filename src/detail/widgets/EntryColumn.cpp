@@ -2,15 +2,20 @@
 #include "detail/widgets/EntryColumn.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "message/TranscriptRules.h"
+#include "message/widgets/CodeFrame.h"
+#include "message/widgets/CodeLinesView.h"
 #include "message/widgets/MessageText.h"
 #include "ui/widgets/Labels.h"
 #include "ui/widgets/Symbols.h"
@@ -196,6 +201,9 @@ EntryColumn::~EntryColumn() = default;
 
 void EntryColumn::setEntries(const QList<Entry>& entries)
 {
+    // The fonts are ready once entries are drawn.
+    delete m_sample;
+    m_sample = nullptr;
     for (EntryRow* row : std::as_const(m_inSight))
         giveBack(row);
     m_inSight.clear();
@@ -305,6 +313,90 @@ void EntryColumn::shown(QWidget* widget)
     widget->update();
 }
 
+void EntryColumn::fill(EntryRow* row, const Entry& entry, int width)
+{
+    // At its width first, so that the text is laid out once, at the width
+    // it shows at.
+    if (row->width() != width) {
+        row->resize(width, row->height());
+        row->layout()->activate();
+    }
+    row->setEntry(entry, m_source);
+    // Styled before it is measured, the parts it just made too: the style's
+    // sizes (a code block's header and scroll bar) are part of its height,
+    // which would otherwise change once it shows.
+    row->ensurePolished();
+    for (QWidget* w : row->findChildren<QWidget*>()) {
+        w->ensurePolished();
+        // The column is one Tab stop, its arrows scroll; the texts and code
+        // blocks inside still take a click's focus.
+        if (w->focusPolicy() & Qt::TabFocus)
+            w->setFocusPolicy(w->focusPolicy() & Qt::ClickFocus ? Qt::ClickFocus : Qt::NoFocus);
+    }
+}
+
+void EntryColumn::prepareFonts()
+{
+    // The fonts and their drawn characters are kept by the process, for
+    // every view: each style once, one style a turn, so that no turn
+    // carries them all.
+    static int prepared = 0;
+    // The letters, digits and signs most text is made of.
+    const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 "
+                            u"áéíóúüñÁÉÍÓÚÑ¿¡ .,;:!?'\"(){}/|-+=&%$#@^…"_s;
+    // A question with its caption and time, then each style a text takes:
+    // strong, emphasis, code and a link.
+    const QString styles[] = {letters, u"**"_s + letters + u"**"_s, u"*"_s + letters + u"*"_s,
+                              u"`"_s + letters + u"` [enlace](https://example.org)"_s};
+    // Then a code block's lines and caption, drawn in their fonts alone: a
+    // block of its own would be coloured, and its colours kept, for nothing.
+    const QFont codeFonts[] = {CodeLinesView::linesFont(), CodeFrame::captionFont(QFont::Bold),
+                               CodeFrame::captionFont()};
+    constexpr int turns = int(std::size(styles) + std::size(codeFonts));
+    if (prepared >= turns || !m_entries.isEmpty()) {
+        delete m_sample;
+        m_sample = nullptr;
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const int width = rowWidth();
+    // Opaque, as a window's surface is, so that the characters are drawn
+    // for the kind of surface the rows are painted on.
+    const auto canvas = [&](QSize size) {
+        QPixmap pixmap((QSizeF(size) * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(palette().color(QPalette::Window));
+        return pixmap;
+    };
+    if (prepared >= int(std::size(styles))) {
+        QPixmap pixmap = canvas(QSize(width, 30));
+        QPainter painter(&pixmap);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(codeFonts[prepared++ - int(std::size(styles))]);
+        painter.drawText(QPointF(0, 20), letters);
+        painter.end();
+        QTimer::singleShot(0, this, &EntryColumn::prepareFonts);
+        return;
+    }
+    // A row of its own, not one of the pool's: the rows' widths change
+    // once entries come (the scroll bar), and a pooled row laid out at
+    // this one would be laid out again.
+    if (!m_sample) {
+        m_sample = new EntryRow(viewport());
+        m_sample->hide();
+    }
+    Entry sample;
+    sample.kind = Entry::Kind::user;
+    sample.text = styles[prepared++];
+    sample.time = QDateTime::currentDateTime();
+    fill(m_sample, sample, width);
+    m_sample->resize(width, m_sample->heightAt(width));
+    m_sample->layout()->activate();
+    QPixmap pixmap = canvas(m_sample->size());
+    m_sample->render(&pixmap);
+    QTimer::singleShot(0, this, &EntryColumn::prepareFonts);
+}
+
 void EntryColumn::setRange()
 {
     const qint64 total = contentHeight();
@@ -356,25 +448,7 @@ void EntryColumn::relayout()
                 row = placed.take(i);
             if (!row) {
                 row = takeRow();
-                // At its width first, so that the text is laid out once,
-                // at the width it shows at.
-                if (row->width() != width) {
-                    row->resize(width, row->height());
-                    row->layout()->activate();
-                }
-                row->setEntry(m_entries[i], m_source);
-                // Styled before it is measured, the parts it just made too:
-                // the style's sizes (a code block's header and scroll bar)
-                // are part of its height, which would otherwise change once
-                // it shows.
-                row->ensurePolished();
-                for (QWidget* w : row->findChildren<QWidget*>()) {
-                    w->ensurePolished();
-                    // The column is one Tab stop, its arrows scroll; the
-                    // texts and code blocks inside still take a click's focus.
-                    if (w->focusPolicy() & Qt::TabFocus)
-                        w->setFocusPolicy(w->focusPolicy() & Qt::ClickFocus ? Qt::ClickFocus : Qt::NoFocus);
-                }
+                fill(row, m_entries[i], width);
             }
             if (!m_measured[size_t(i)]) {
                 const int height = row->heightAt(width);

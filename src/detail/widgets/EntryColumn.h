@@ -48,6 +48,11 @@ public:
     // Marks a widget just shown, and all it holds, for the paint of the
     // frame it was shown for, dropping the paints its showing posted.
     static void shown(QWidget* widget);
+    // Loads the fonts the rows write in and draws their common characters
+    // once, off screen, one style a turn, so that the first entries shown
+    // in the process do not pay for them. Once per process; it stops once
+    // entries are shown.
+    void prepareFonts();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,6 +76,8 @@ private:
     int rowWidth() const;
     void setRange();
     bool fitBar();
+    // Fills a row with an entry at the row width, styled as it will show.
+    void fill(EntryRow* row, const Entry& entry, int width);
 
     Source m_source;
     QList<Entry> m_entries;
@@ -81,6 +88,7 @@ private:
     QHash<qsizetype, EntryRow*> m_inSight;
     QList<EntryRow*> m_spare;
     int m_made = 0;
+    EntryRow* m_sample = nullptr; // draws the styles prepareFonts prepares
     int m_measuredWidth = -1;
     bool m_layingOut = false;
     bool m_refitting = false;

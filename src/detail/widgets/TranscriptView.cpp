@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "detail/widgets/EntryColumn.h"
@@ -44,6 +45,15 @@ void TranscriptView::setEntries(const std::optional<QList<Entry>>& entries)
     // shows in the next frame's one paint.
     if (switched)
         EntryColumn::shown(this);
+}
+
+void TranscriptView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // While the conversation is read, in a turn of its own, the rows' fonts
+    // are made ready for its first paint.
+    if (!m_entries)
+        QTimer::singleShot(0, m_column, &EntryColumn::prepareFonts);
 }
 
 void TranscriptView::rebuild()

@@ -34,6 +34,9 @@ public:
     // The entry views in sight, in order.
     QList<QWidget*> rows() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
 

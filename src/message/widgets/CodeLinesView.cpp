@@ -37,12 +37,12 @@ using CodeFrame::withAlpha;
 constexpr int padding = 10; // around the lines
 constexpr int gutterGap = 12;
 
-QFont codeFont()
+} // namespace
+
+QFont CodeLinesView::linesFont()
 {
     return TypeScale::monoCallout();
 }
-
-} // namespace
 
 // The painted part of the block: it hands every event to the block.
 class CodeLinesPaint final : public QWidget
@@ -55,7 +55,7 @@ public:
         setAccessibleName(CodeLinesView::tr("Código"));
         setAccessibleDescription(CodeLinesView::tr("Líneas numeradas del bloque de código"));
         setAttribute(Qt::WA_OpaquePaintEvent, false);
-        setFont(codeFont());
+        setFont(CodeLinesView::linesFont());
     }
 
 protected:

@@ -31,6 +31,8 @@ public:
                   QWidget* parent = nullptr);
 
     const CodeBlockText& block() const { return m_block; }
+    // The font the lines and their numbers are drawn in.
+    static QFont linesFont();
 
     QLabel* titleLabel() const { return m_title; }
     QToolButton* copyButton() const { return m_copy; }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include "Palettes.h"
 #include "detail/widgets/EntryColumn.h"
 #include "detail/widgets/TranscriptView.h"
+#include "message/ColourCache.h"
 #include "message/widgets/CodeLinesView.h"
 #include "message/widgets/FittedTextView.h"
 #include "message/widgets/MessageText.h"
@@ -240,6 +242,45 @@ TEST(EntryColumn, TheConversationArrivesInOnePaint)
             EXPECT_TRUE(count.paints.contains(view.toolsSwitch()));
         }
     }
+}
+
+// While the conversation is read, the tab makes its fonts ready out of
+// sight: only the loading text shows, and entries that come at any turn of
+// it show in the tab as in one that was not making them ready.
+TEST(EntryColumn, FontsAreMadeReadyOutOfSightWhileTheConversationIsRead)
+{
+    const QList<Entry> entries = conversation(40);
+    const auto shownAfter = [&](int turns) {
+        const quint64 colourings = ColourCache::shared().colourings();
+        TranscriptView view(Source::claude);
+        view.resize(700, 500);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (int i = 0; i < turns; ++i) {
+            QApplication::processEvents();
+            EXPECT_TRUE(view.loadingLabel()->isVisible());
+            EXPECT_FALSE(view.column()->isVisible());
+        }
+        // No code was coloured for it.
+        EXPECT_EQ(ColourCache::shared().colourings(), colourings);
+        view.setEntries(entries);
+        // With its code coloured (on the pool the first time).
+        for (QWidget* row : view.rows())
+            for (CodeLinesView* code : row->findChildren<CodeLinesView*>())
+                EXPECT_TRUE(QTest::qWaitFor([code] { return code->coloured(); }));
+        QApplication::processEvents();
+        // Nothing shows in the column but the rows in sight.
+        for (QWidget* child : view.column()->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) {
+                EXPECT_TRUE(view.rows().contains(child));
+            }
+        return view.grab().toImage();
+    };
+    // The first view makes the fonts ready; the last comes when they are.
+    const QImage atOnce = shownAfter(0);
+    EXPECT_EQ(shownAfter(2), atOnce);
+    EXPECT_EQ(shownAfter(20), atOnce);
+    EXPECT_EQ(shownAfter(0), atOnce);
 }
 
 // The captions of recycled rows follow the palette, light and dark, and a
