@@ -161,6 +161,7 @@ bool SessionCatalogue::readScanCache(Rescan::Input& input)
             QTimer::singleShot(kListFirstMs, this, [this] {
                 m_afterCachedList.release();
                 prepareSearch();
+                Q_EMIT cachedListSettled();
             });
             // The last copies of the cache's 10,000 records go on the pool,
             // not with this call.

@@ -102,11 +102,15 @@ Q_SIGNALS:
     // The first rescan has read the scan cache and published its list (not
     // sent when there was no readable cache).
     void cacheRead();
+    // kListFirstMs after cacheRead: the window has taken the cached list in
+    // and painted it; what waited for that may start.
+    void cachedListSettled();
 
 private:
-    // How long after the cached list is in the first rescan's walk and the
-    // search texts wait: the window takes the list in and paints it first,
-    // without them competing for the cores and the memory.
+    // How long after the cached list is in the first rescan's walk, the
+    // search texts and cachedListSettled's followers wait: the window takes
+    // the list in and paints it first, without them competing for the cores
+    // and the memory.
     static constexpr int kListFirstMs = 150;
     // On the rescan's thread; true when a cached list went to the GUI thread.
     bool readScanCache(Rescan::Input& input);

@@ -74,8 +74,19 @@ Store::Store(QObject* parent) : QObject(parent), m_tools(initialTools())
     connect(m_catalogue.get(), &SessionCatalogue::cacheRead, this, &Store::cacheRead);
     // The scan cache, then the first rescan, in the background: the window
     // comes first and the cached list follows as soon as it is read.
-    if (!m_needsAccess)
+    if (!m_needsAccess) {
+        const auto settle = [this] {
+            if (m_listSettled)
+                return;
+            m_listSettled = true;
+            Q_EMIT listSettledChanged();
+        };
+        connect(m_catalogue.get(), &SessionCatalogue::cachedListSettled, this, settle);
+        connect(m_catalogue.get(), &SessionCatalogue::rescanFinished, this, settle);
         m_catalogue->rescan(true);
+    } else {
+        m_listSettled = true;
+    }
     // The periodic backup runs systemctl, which blocks: off the GUI thread.
     Pools::start(Pools::children(), [] { BackgroundBackup::installIfNeeded(); });
     // At quit only the running smart-mode turns are stopped.

@@ -90,6 +90,12 @@ public:
     const SessionInfo* find(const QString& sessionId) const { return m_catalogue->find(sessionId); }
     const OrgMap& org() const { return m_orgBook->org(); }
     bool loading() const { return m_catalogue->loading(); }
+    // Whether the start's first list is in and shown: the cached list a
+    // moment after it was taken in, or without one the first rescan's. The
+    // start's later work (the usage reading, the tray) waits for it, so it
+    // does not compete with the window taking the list in. True from the
+    // start when no rescan runs.
+    bool listSettled() const { return m_listSettled; }
     std::optional<QDateTime> lastBackup() const { return m_catalogue->lastBackup(); }
     const QString& progress() const { return m_catalogue->progress(); }
     const QHash<QString, TerminalSession*>& terminals() const { return m_registry->terminals(); }
@@ -313,6 +319,8 @@ Q_SIGNALS:
     // The store's first rescan has read the scan cache and published its
     // list (not sent when there was no readable cache).
     void cacheRead();
+    // listSettled() has become true.
+    void listSettledChanged();
     // The files of a deleted session have gone to the Trash (or failed to,
     // the warning notice already posted).
     void deletionFinished(const QString& sessionId);
@@ -354,6 +362,7 @@ private:
 
     QHash<QString, QString> m_chosenModel;
     bool m_needsAccess = false;
+    bool m_listSettled = false;
     QHash<QString, DetailTab> m_tabs;
     ToolCheck::Status m_tools;
     std::optional<QString> m_selectRequest;

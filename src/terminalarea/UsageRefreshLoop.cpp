@@ -25,10 +25,10 @@ void UsageRefreshLoop::start()
     if (m_running)
         return;
     m_running = true;
-    if (m_store.loading() && m_store.sessions().isEmpty()) {
-        // The cached list comes first; without a cache, the first rescan's.
-        m_cached = connect(&m_store, &Store::cacheRead, this, &UsageRefreshLoop::pass);
-        m_rescanned = connect(&m_store, &Store::rescanFinished, this, &UsageRefreshLoop::pass);
+    if (!m_store.listSettled()) {
+        // The cached list is taken in and painted first; without a cache,
+        // the first rescan's list.
+        m_settled = connect(&m_store, &Store::listSettledChanged, this, &UsageRefreshLoop::pass);
         m_firstList.start();
         return;
     }
@@ -45,8 +45,7 @@ void UsageRefreshLoop::stop()
 
 void UsageRefreshLoop::stopWaitingForTheFirstList()
 {
-    disconnect(m_cached);
-    disconnect(m_rescanned);
+    disconnect(m_settled);
     m_firstList.stop();
 }
 

@@ -28,11 +28,11 @@ public:
     UsageRefreshLoop(Store& store, UsageStore& usage, int intervalMs = kIntervalMs, QObject* parent = nullptr);
     ~UsageRefreshLoop() override;
 
-    // The first pass runs at once, unless the store is still reading its
-    // first list (the start of the application): it then waits for that
-    // list, at most kFirstListWaitMs, so reading every log for the usage
-    // does not compete with reading the scan cache for the cores. Starting
-    // a running loop does nothing.
+    // The first pass runs at once, unless the store's first list is not yet
+    // in and shown (the start of the application, Store::listSettled): it
+    // then waits for that, at most kFirstListWaitMs, so reading every log
+    // for the usage competes neither with reading the scan cache nor with
+    // the window taking the list in. Starting a running loop does nothing.
     void start();
     // Ends the loop; a reading in progress finishes in the store, but no
     // warning of this loop follows it.
@@ -52,9 +52,8 @@ private:
     UsageStore& m_usage;
     QTimer m_pause;
     QMetaObject::Connection m_waiting;
-    // Waiting for the store's first list: its two ways in and the limit.
-    QMetaObject::Connection m_cached;
-    QMetaObject::Connection m_rescanned;
+    // Waiting for the store's first list, and the limit.
+    QMetaObject::Connection m_settled;
     QTimer m_firstList;
     bool m_running = false;
 };

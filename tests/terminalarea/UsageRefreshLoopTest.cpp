@@ -119,7 +119,8 @@ TEST(UsageRefreshLoop, StoppingWhileAReadingRunsPostsNothing)
 }
 
 // Started while the store reads its first list, the loop reads the usage
-// only once that list is in: the cached one, or without a cache the first
+// only once that list is in and shown: the cached one a moment after it was
+// taken in (not while the window takes it in), or without a cache the first
 // rescan's.
 TEST(UsageRefreshLoop, AtStartTheFirstReadingWaitsForTheStoresFirstList)
 {
@@ -146,10 +147,14 @@ TEST(UsageRefreshLoop, AtStartTheFirstReadingWaitsForTheStoresFirstList)
                 listedAtFirstReading = !store.loading() || !store.sessions().isEmpty();
         });
         loop.start();
+        std::optional<bool> readingWithTheCachedList;
+        QObject::connect(&store, &Store::cacheRead, &loop, [&] { readingWithTheCachedList = usage.loading(); });
         EXPECT_TRUE(loop.running()) << cached;
         EXPECT_FALSE(usage.loading()) << cached;
         ASSERT_TRUE(waitFor([&] { return passes.size() >= 1; })) << cached;
         EXPECT_EQ(listedAtFirstReading, true) << cached;
+        EXPECT_TRUE(store.listSettled()) << cached;
+        EXPECT_EQ(readingWithTheCachedList, cached ? std::optional<bool>(false) : std::nullopt);
         loop.stop();
         ASSERT_TRUE(waitForRescan(store));
     }

@@ -2,11 +2,13 @@
 #include "app/widgets/QuorvantelApp.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLayout>
 #include <QMimeData>
 #include <QPointer>
@@ -15,6 +17,7 @@
 
 #include "store/Store.h"
 #include "base/Logging.h"
+#include "base/Pools.h"
 #include "agent/VaultAgentServer.h"
 #include "agent/widgets/AgentApproval.h"
 #include "app/widgets/AgentSocketLifetime.h"
@@ -69,6 +72,14 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
 {
     g_app = this;
     m_leave = [] { QuitSignals::quitNow(); };
+    // The first image read of the process looks through Qt's image-format
+    // plugins; the window's first ones (the style's pixmaps of the menu bar
+    // and the search field's clear button) come within milliseconds: that
+    // look happens on a pool thread meanwhile, not on the way to the window.
+    Pools::start(Pools::waits(), [] {
+        QBuffer nothing;
+        QImageReader(&nothing, "png").canRead();
+    });
     // Screen readers' view of menus and buttons, before any widget exists.
     Accessibility::install();
     // The appearance comes before any window exists.
@@ -194,8 +205,17 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
     tray.updater = &AppUpdater::shared();
     tray.quit = &QuorvantelApp::quit;
     tray.showVault = [] { VaultWindow::show(); };
-    m_tray = std::make_unique<TrayIcon>(
-        *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit);
+    m_makeTray = [this, tray] {
+        return std::make_unique<TrayIcon>(
+            *m_scenes, [tray](QMenu* menu) { MenuBarContent::fill(menu, tray); }, &QuorvantelApp::quit, this);
+    };
+    // Its menu's icons are the icon theme's first lookup: not on the way to
+    // the window and its list.
+    const auto later = [this] { QTimer::singleShot(0, this, &QuorvantelApp::makeTray); };
+    if (m_store->listSettled())
+        later();
+    else
+        connect(m_store.get(), &Store::listSettledChanged, this, later, Qt::SingleShotConnection);
     installPlatform();
     // A file path clicked in a terminal shows in the preview window (a
     // folder is revealed); nothing clicked there is ever run.
@@ -211,9 +231,22 @@ QuorvantelApp::QuorvantelApp(QObject* parent) : QObject(parent)
         // Windows go before the store they show; the store asks nothing of
         // them afterwards.
         m_store->platform() = StorePlatform{};
+        m_makeTray = nullptr;
         m_tray.reset();
         m_scenes.reset();
     });
+}
+
+TrayIcon& QuorvantelApp::tray()
+{
+    makeTray();
+    return *m_tray;
+}
+
+void QuorvantelApp::makeTray()
+{
+    if (!m_tray && m_makeTray)
+        m_tray = m_makeTray();
 }
 
 QuorvantelApp::~QuorvantelApp()

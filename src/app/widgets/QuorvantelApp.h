@@ -33,7 +33,10 @@ public:
 
     Store& store() const { return *m_store; }
     Scenes& scenes() const { return *m_scenes; }
-    TrayIcon& tray() const { return *m_tray; }
+    // The tray icon is made once the store's first list is in and shown
+    // (Store::listSettled), in a turn of its own, so the window and its list
+    // come first; asked for before that, it is made at once.
+    TrayIcon& tray();
 
     // Shows the main window, then hands each `quorvantel:` address to the
     // store, at most `maxHandedAddresses` of one hand-over (the rest are
@@ -66,6 +69,7 @@ public:
 private:
     void installPlatform();
     void askToQuit();
+    void makeTray();
 
     bool m_askingToQuit = false;
     std::function<void()> m_leave;
@@ -73,4 +77,5 @@ private:
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Scenes> m_scenes;
     std::unique_ptr<TrayIcon> m_tray;
+    std::function<std::unique_ptr<TrayIcon>()> m_makeTray;
 };

@@ -31,6 +31,7 @@
 #include "mainwindow/widgets/RootView.h"
 #include "mainwindow/widgets/SessionWindow.h"
 #include "app/widgets/TrayIcon.h"
+#include "launch/ReferenceDate.h"
 #include "settings/Settings.h"
 #include "window/WindowModel.h"
 #include "detail/widgets/SessionDetail.h"
@@ -236,6 +237,36 @@ TEST_F(AppShell, TheTrayIconFollowsItsSetting)
     EXPECT_TRUE(waitFor([&] { return app->tray().present(); }));
     ASSERT_TRUE(Settings::shared().setBool(SettingKey::showMenuBarIcon, false));
     EXPECT_TRUE(waitFor([&] { return !app->tray().present(); }));
+}
+
+// The tray icon is not made on the way to the window: it comes once the
+// window has its first list, the cached one or without a cache the first
+// rescan's, with its whole menu.
+TEST_F(AppShell, TheTrayIconComesOnceTheFirstListIsShown)
+{
+    for (const bool cached : {true, false}) {
+        Paths::ensure();
+        if (cached) {
+            SessionInfo s;
+            s.id = u"de-la-cache"_s;
+            s.mtime = ReferenceDate::fromSeconds(100);
+            ASSERT_TRUE(writeFile(Paths::cacheFile(), ScanCache::encode({{u"/nowhere/x.jsonl"_s, s}})));
+        } else {
+            QFile::remove(Paths::cacheFile());
+        }
+        app = std::make_unique<QuorvantelApp>();
+        app->handle({});
+        EXPECT_FALSE(app->findChild<TrayIcon*>()) << cached;
+        ASSERT_TRUE(waitFor([&] { return app->findChild<TrayIcon*>() != nullptr; }, 120000)) << cached;
+        EXPECT_TRUE(store().listSettled()) << cached;
+        EXPECT_EQ(!store().sessions().isEmpty(), cached);
+        TrayIcon* tray = app->findChild<TrayIcon*>();
+        EXPECT_EQ(&app->tray(), tray);
+        EXPECT_EQ(tray->menu()->actions().size(), 8) << cached;
+        EXPECT_EQ(tray->present(), Settings::shared().showMenuBarIcon()) << cached;
+        ASSERT_TRUE(waitFor([&] { return !store().loading(); }, 120000));
+        app.reset();
+    }
 }
 
 TEST_F(AppShell, DarkComesBeforeTheFirstWindowAndSwitchesLive)
