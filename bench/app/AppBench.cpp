@@ -2,11 +2,11 @@
 //
 // Windowed start benchmark, two figures (median of 5 runs each):
 //
-//  cold     a new process makes the application (the store over a scan
-//           cache of N sessions, default 10,000, of P prompts each, default
-//           12, whose rescan it does not wait for) and shows the main
-//           window; timed from spawning to the child's report that the
-//           window is exposed, and to its report that the cached list is
+//  cold     a new process starts as the program does and makes the
+//           application (the store over a scan cache of N sessions, default
+//           10,000, of P prompts each, default 12, whose rescan it does not
+//           wait for) and shows the main window; timed from spawning to the
+//           child's report that the window is exposed, and to its report that the cached list is
 //           in the window (with the child's resident memory then, and 3 s
 //           later, once the search texts are built). Anchor:
 //           a new process showing a bare QMainWindow the same way. Targets:
@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
+
+#include <malloc.h>
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "store/ScanCache.h"
 #include "store/Store.h"
 #include "app/widgets/QuorvantelApp.h"
 #include "app/widgets/Scenes.h"
@@ -89,6 +93,13 @@ int child(int argc, char** argv, bool anchor)
         instance = std::make_unique<SingleInstance>(Paths::support());
         if (!instance->takeLock())
             return 3;
+    }
+    // What the program does between its lock and its application object:
+    // heaps that grow in large steps, and the scan cache read meanwhile.
+    std::optional<ScanCache::ReadAhead> cacheAhead;
+    if (!anchor) {
+        mallopt(M_TOP_PAD, 32 << 20);
+        cacheAhead.emplace(Paths::cacheFile());
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
