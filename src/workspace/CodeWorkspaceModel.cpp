@@ -99,17 +99,32 @@ void CodeWorkspaceModel::wireFiles()
     m_files.hooks.closeTab = [this](const QString& tab, bool saving) { closeTab(tab, saving); };
     m_files.hooks.reloadVersions = [this] { reloadVersions(); };
     // The copy and the listing of the tree that shows it both run on the
-    // pool; the window only takes the new rows.
+    // pool; the window only takes the new rows. Where the folder was as last
+    // checked before the copy, its fingerprint after the copy (taken before
+    // the listing, so a later change still differs) is the one now known,
+    // and the next tick does not take the pasted tree in a second time.
     m_files.hooks.copyInBackground = [this](const QString& from, const QString& to,
                                             std::function<void(bool, const QList<FileNode>&)> done) {
+        struct Pasted
+        {
+            bool copied = false;
+            QString before, after;
+            QList<FileNode> tree;
+        };
         const QString root = m_files.root;
-        inBackground<std::pair<bool, QList<FileNode>>>(
+        inBackground<Pasted>(
             [from, to, root] {
-                const bool copied = ProjectFiles::copyItem(from, to);
-                return std::pair{copied, ProjectFiles::listTree(root)};
+                Pasted pasted;
+                pasted.before = FolderSignature::of(root);
+                pasted.copied = ProjectFiles::copyItem(from, to);
+                pasted.after = FolderSignature::of(root);
+                pasted.tree = ProjectFiles::listTree(root);
+                return pasted;
             },
-            [this, done = std::move(done)](const std::pair<bool, QList<FileNode>>& result) {
-                done(result.first, result.second);
+            [this, done = std::move(done)](const Pasted& result) {
+                done(result.copied, result.tree);
+                if (result.before == m_signature)
+                    m_signature = result.after;
                 Q_EMIT updated();
             });
     };

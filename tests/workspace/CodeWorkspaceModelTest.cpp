@@ -489,3 +489,38 @@ TEST_F(CodeWorkspaceModelTest, TheTickersCheckFollowsTheFolderFromThePool)
     EXPECT_FALSE(view->isTabDirty(a));
     view->disappeared();
 }
+
+// A folder pasted on the pool is taken in once: the next tick finds the
+// folder as the paste left it, while a change after the paste still shows.
+TEST_F(CodeWorkspaceModelTest, APastedFolderIsNotTakenInASecondTimeByTheNextTick)
+{
+    file(QStringLiteral("a.txt"), "uno");
+    const QString source = dir.path() + QStringLiteral("/fuera");
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/sub")));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(writeFile(source + QStringLiteral("/sub/f%1.txt").arg(i), "x"));
+    view->appeared();
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && !view->signature().isEmpty(); }, 30000));
+    const QString first = view->signature();
+
+    view->withFiles([&](ProjectFiles& files) {
+        files.clipboardItem = FileClip{source, false};
+        files.paste(root);
+    });
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && view->message() == QStringLiteral("Copiado"); }, 30000));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/fuera/sub/f19.txt")));
+    EXPECT_NE(view->signature(), first);
+    int updates = 0;
+    QObject::connect(view.get(), &CodeWorkspaceModel::updated, view.get(), [&] { ++updates; });
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy(); }, 30000));
+    EXPECT_EQ(updates, 0) << "the tick found what the paste took in";
+
+    file(QStringLiteral("despues.txt"), "y");
+    view->tick();
+    ASSERT_TRUE(waitFor([&] { return !view->gitBusy() && updates > 0; }, 30000));
+    EXPECT_TRUE(std::any_of(view->tree().cbegin(), view->tree().cend(),
+                            [](const FileNode& n) { return n.name == QStringLiteral("despues.txt"); }));
+    view->disappeared();
+}
