@@ -185,7 +185,13 @@ int main(int argc, char** argv)
                 "(goals 50 ms, 1.3x)\n",
                 copyFiles, int(qint64(copyFiles) * copyKb / 1024), stall, pasteMs, cpMs, pasteMs / cpMs);
 
-    // A divider drag of 200 moves.
+    // A divider drag of 200 moves, once the folder's check has taken in the
+    // 2,000 files this benchmark wrote into the project for the paste: that
+    // is the check taking in a change (the tree after a change, timed
+    // above), which the next 3-second tick would otherwise do in the middle
+    // of the drag, and not a move of the divider.
+    model.autoRefresh();
+    (void)longestStall([&] { return !model.gitBusy(); });
     double slowest = 0;
     for (int i = 0; i < 200; ++i) {
         const auto t = Clock::now();
