@@ -32,6 +32,7 @@
 
 #include "base/L10n.h"
 #include "ui/Badges.h"
+#include "ui/widgets/PaintBands.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
@@ -85,21 +86,6 @@ QFrame* divider(QWidget* parent)
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     return line;
-}
-
-// Paints that the raster engine would hand to its thread pool are split in
-// bands: it hands a fill of 96 spans or more (about one a device row, two
-// for a frame's sides, more at antialiased corners) to the pool and waits
-// for it, and waking the pool's threads costs more than the drawing, and
-// varies from one paint to the next. The height in the widget's pixels of a
-// band of at most `deviceRows` for `ratio`; at a fractional ratio, where a
-// band's edge is no whole device row, the whole of `rows`.
-int bandRows(double ratio, int rows, int deviceRows)
-{
-    const int whole = int(std::lround(ratio));
-    if (whole < 1 || std::abs(ratio - whole) > 1e-9)
-        return std::max(1, rows);
-    return std::max(1, deviceRows / whole);
 }
 
 // The geometry of a model row: the name in the leading 130 pixels, the
@@ -287,7 +273,7 @@ protected:
         p.setBrush(fill);
         const QRectF shape(rect());
         const double ratio = devicePixelRatioF();
-        const int end = bandRows(ratio, height(), 12);
+        const int end = PaintBands::rows(ratio, height(), 12);
         if (end >= height() || 2 * kRadius + 2 >= height()) {
             p.drawRoundedRect(shape, kRadius, kRadius);
             return;
@@ -304,7 +290,7 @@ protected:
             }
         }
         p.setClipping(false);
-        const int band = bandRows(ratio, height(), 90);
+        const int band = PaintBands::rows(ratio, height(), 90);
         for (int y = kRadius; y < height() - kRadius; y += band)
             p.fillRect(QRect(0, y, width(), std::min(band, height() - kRadius - y)), fill);
     }
@@ -346,7 +332,7 @@ protected:
         QPainter painter(viewport());
         painter.setRenderHints(renderHints());
         const QRect all = event->rect();
-        const int band = bandRows(devicePixelRatioF(), all.height(), 90);
+        const int band = PaintBands::rows(devicePixelRatioF(), all.height(), 90);
         for (int y = all.top(); y <= all.bottom(); y += band) {
             const QRect part(all.left(), y, all.width(), std::min(band, all.bottom() + 1 - y));
             painter.save();
@@ -371,7 +357,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         const double ratio = devicePixelRatioF();
-        const int band = bandRows(ratio, height(), 45);
+        const int band = PaintBands::rows(ratio, height(), 45);
         QImage* target = nullptr;
         QPoint origin;
         if (band < height() && event->region() == QRegion(rect())) {

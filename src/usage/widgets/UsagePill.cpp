@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include "ui/Badges.h"
+#include "ui/widgets/PaintBands.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
@@ -201,10 +202,8 @@ void UsagePill::paintEvent(QPaintEvent*)
     // which on a busy machine costs more than the drawing. A band's pixels
     // are the whole shape's; only where the device's rows are whole pixels
     // of the widget's (a whole pixel ratio).
-    const double ratio = devicePixelRatioF();
-    const int rows = int(std::lround(ratio));
-    if (rows >= 1 && std::abs(ratio - rows) < 1e-9) {
-        const int band = std::max(1, kBandRows / rows);
+    const int band = PaintBands::rows(devicePixelRatioF(), height(), kBandRows);
+    if (band < height()) {
         for (int y = 0; y < height(); y += band) {
             painter.setClipRect(QRect(0, y, width(), std::min(band, height() - y)));
             capsule();
