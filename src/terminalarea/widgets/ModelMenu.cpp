@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminalarea/widgets/ModelMenu.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -123,7 +125,9 @@ const ModelMenu::Measured& ModelMenu::measured() const
         m_measured.text = m_chip.text;
         m_measured.font = f;
         m_measured.metrics = QFontMetrics(f);
-        m_measured.textWidth = m_measured.metrics.horizontalAdvance(m_chip.text);
+        // Whole pixels up: the text's advance rounded down would leave it
+        // short of room at the chip's own size and cut it to "…".
+        m_measured.textWidth = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_chip.text)));
         m_measured.shown.clear();
         m_measured.room = -1;
     }

@@ -388,3 +388,35 @@ TEST(ModelMenuChip, AChipThatLivedThroughChangesPaintsAsANewOne)
         EXPECT_EQ(chip->grab().toImage(), fresh->grab().toImage()) << step.what;
     }
 }
+
+TEST(ModelMenuChip, AtItsOwnSizeTheChipShowsItsWholeText)
+{
+    // Texts whose advance lies a fraction above a whole pixel in the chip's
+    // fonts (semibold, 11 points compact, 12 full) need the pixel above.
+    Fixture f;
+    const SessionInfo none = listed(u"c-none"_s, Source::claude);
+    const SessionInfo codex = listed(u"x-whole"_s, Source::codex);
+    answeredBy(codex, u"gpt-5-codex"_s);
+    f.list({none, codex});
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    QList<ModelMenu*> chips;
+    for (const SessionInfo& s : {none, codex}) {
+        for (const bool compact : {false, true}) {
+            chips << new ModelMenu(f.store, f.usage, s, compact, &host);
+            column->addWidget(chips.last());
+        }
+    }
+    host.show();
+    ASSERT_TRUE(waitFor([&] { return chips[3]->chip().text == u"gpt-5-codex"_s; }, 20000));
+    for (const ModelMenu* chip : chips) {
+        QFont font = chip->font();
+        font.setPointSizeF(chip->compact() ? 11 : 12);
+        font.setWeight(QFont::DemiBold);
+        // The room between the symbol and the chevron at the chip's size.
+        const ModelMenuModel::Chip& c = chip->chip();
+        const int room =
+            chip->sizeHint().width() - int(2 * c.horizontalPadding) - 12 - int(c.spacing) - int(c.spacing) - 8;
+        EXPECT_EQ(QFontMetrics(font).elidedText(c.text, Qt::ElideRight, room), c.text) << c.text.toStdString();
+    }
+}
