@@ -36,6 +36,7 @@ public:
     using ModelName = std::function<QString(const QString& id, Source tool)>;
 
     UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent = nullptr);
+    ~UsageDashboard() override;
 
     int days() const { return m_days; }
     void setDays(int days);

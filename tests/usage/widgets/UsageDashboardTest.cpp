@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -278,6 +279,49 @@ TEST(UsageDashboard, TheWindowAfterASwitchOfTheSameRowsIsTheSheetPaintedAfresh)
     UsageStore usage;
     read(usage);
     expectEveryWindowPaintedAfresh(usage);
+}
+
+// A sheet opened after another over the same store looks as one opened
+// first: after a sheet that showed the same period, after one left on
+// "30 días", and with a palette of its own set before it is shown.
+TEST(UsageDashboard, ASheetOpenedAgainLooksAsOneOpenedFirst)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    const auto content = [](UsageDashboard& sheet) {
+        return sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
+    };
+    const QPalette was = QApplication::palette();
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        QApplication::setPalette(palette);
+        for (int left : {7, 30}) {
+            for (const bool ownPalette : {false, true}) {
+                {
+                    UsageDashboard before(usage, &Models::displayName);
+                    before.show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+                    before.setDays(left);
+                    QCoreApplication::processEvents();
+                }
+                // A store no sheet was opened over yet.
+                UsageStore other;
+                read(other);
+                UsageDashboard again(usage, &Models::displayName);
+                UsageDashboard first(other, &Models::displayName);
+                for (UsageDashboard* sheet : {&again, &first}) {
+                    if (ownPalette)
+                        sheet->setPalette(palette);
+                    sheet->show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+                }
+                const bool same = waitFor([&] { return content(again) == content(first); }, 20000);
+                EXPECT_TRUE(same) << "after " << left << " days" << (ownPalette ? ", its palette set" : "");
+            }
+        }
+    }
+    QApplication::setPalette(was);
 }
 
 // The sheet's scroll bar, painted in the window band by band, looks as a
