@@ -328,6 +328,25 @@ public:
         connect(scene(), &QGraphicsScene::changed, viewport(), qOverload<>(&QWidget::update));
     }
 
+    // The grid's and the axes' lines are one pixel wide. At a pixel ratio of
+    // 1 their pen is a cosmetic one: the same pixels, and the scene takes
+    // their bounds from their ends rather than from the outline of their
+    // stroke, which it works out for every item at every paint.
+    static void fitPens(QChart* chart, double ratio)
+    {
+        const double width = std::abs(ratio - 1) < 1e-9 ? 0 : 1;
+        for (QAbstractAxis* axis : chart->axes()) {
+            if (QPen pen = axis->gridLinePen(); pen.widthF() != width) {
+                pen.setWidthF(width);
+                axis->setGridLinePen(pen);
+            }
+            if (QPen pen = axis->linePen(); pen.widthF() != width) {
+                pen.setWidthF(width);
+                axis->setLinePen(pen);
+            }
+        }
+    }
+
     // A chart set in a view that was shown before and is hidden now (a
     // kept one) gets the view's size when the view is shown again: the
     // view is then shown at the size it had, without a resize of its own.
@@ -338,9 +357,16 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ScreenChangeInternal && chart())
+            fitPens(chart(), devicePixelRatioF());
+        return QChartView::event(event);
+    }
     void showEvent(QShowEvent* event) override
     {
         QChartView::showEvent(event);
+        fitPens(chart(), devicePixelRatioF());
         m_shown = true;
         if (std::exchange(m_layOutAtShow, false)) {
             QResizeEvent resize(size(), size());
@@ -847,6 +873,7 @@ void UsageDashboard::buildChart()
         axis->setLinePenColor(grid);
     }
     m_chart->legend()->setLabelColor(text);
+    ChartView::fitPens(m_chart, devicePixelRatioF());
     fillChart();
     if (m_chartView) {
         static_cast<ChartView*>(m_chartView)->replaceChart(m_chart);
