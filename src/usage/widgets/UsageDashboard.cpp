@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -62,10 +63,55 @@ QString familyKey(Family family)
     return family == Family::claude ? u"claude"_s : u"openai"_s;
 }
 
+// A label whose size hints are QLabel's own, each worked out once for the
+// same text, font and settings while the program runs: the sheet is made
+// again at every opening, and each hint lays its text out anew.
+class Label final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        return remembered('s', 0, [this] { return QLabel::sizeHint(); });
+    }
+    QSize minimumSizeHint() const override
+    {
+        return remembered('m', 0, [this] { return QLabel::minimumSizeHint(); });
+    }
+    int heightForWidth(int width) const override
+    {
+        return remembered('h', width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+    }
+
+private:
+    template <typename Work>
+    QSize remembered(char what, int width, Work work) const
+    {
+        static QHash<QString, QSize> hints;
+        const QMargins m = contentsMargins();
+        const QString key =
+            QString(QLatin1Char(what)) + QString::number(width) + u' ' + font().key() + u' '
+            + QString::number(logicalDpiX()) + u' ' + QString::number(logicalDpiY()) + u' '
+            + QString::number(devicePixelRatioF()) + u' ' + QString::number(int(alignment())) + u' '
+            + QString::number(int(textFormat())) + u' ' + QString::number(wordWrap()) + u' ' + QString::number(margin())
+            + u' ' + QString::number(indent()) + u' ' + QString::number(m.left()) + u' ' + QString::number(m.top())
+            + u' ' + QString::number(m.right()) + u' ' + QString::number(m.bottom()) + u' '
+            + QString::number(maximumWidth()) + u' ' + QString::number(maximumHeight()) + u'\n' + text();
+        if (const auto found = hints.constFind(key); found != hints.constEnd())
+            return *found;
+        const QSize hint = work();
+        if (hints.size() >= 2048)
+            hints.clear();
+        hints.insert(key, hint);
+        return hint;
+    }
+};
+
 // A caption in the secondary colour, wrapping; text from outside stays plain.
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TypeScale::caption());
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -75,7 +121,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 QLabel* plain(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
