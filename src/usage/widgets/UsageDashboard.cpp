@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -520,6 +521,11 @@ public:
             return nullptr;
         return stash->m_view.release();
     }
+    static bool holds(UsageStore& usage)
+    {
+        ChartStash* stash = of(usage);
+        return stash && stash->m_view;
+    }
     static void keep(UsageStore& usage, QChartView* view, const QPalette& palette)
     {
         ChartStash* stash = of(usage);
@@ -677,6 +683,18 @@ UsageDashboard::~UsageDashboard()
 {
     // The chart view is left for the next sheet over this store.
     ChartStash::keep(m_usage, m_chartView, palette());
+}
+
+void UsageDashboard::prepare(UsageStore& usage, ModelName modelName, QWidget* window)
+{
+    if (ChartStash::holds(usage))
+        return;
+    UsageDashboard sheet(usage, std::move(modelName), window);
+    // Rendering one pixel of a hidden widget lays out its whole tree first
+    // and sends every pending resize, the chart view's among them, which
+    // lays the chart out at the view's size; no window is made or shown.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    sheet.render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
 }
 
 QAbstractItemView* UsageDashboard::modelList(Family family) const

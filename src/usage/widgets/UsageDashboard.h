@@ -39,6 +39,11 @@ public:
     UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent = nullptr);
     ~UsageDashboard() override;
 
+    // Makes a sheet over `usage` and lays it out out of sight, without a
+    // window on screen, so that the first sheet opened over `window` finds
+    // its chart view made and laid out (nothing is done when one is kept).
+    static void prepare(UsageStore& usage, ModelName modelName, QWidget* window);
+
     int days() const { return m_days; }
     void setDays(int days);
     // The period's segment of the picker, and the forced-refresh button.

@@ -8,6 +8,8 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QChartView>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -322,6 +324,55 @@ TEST(UsageDashboard, ASheetOpenedAgainLooksAsOneOpenedFirst)
         }
     }
     QApplication::setPalette(was);
+}
+
+// A sheet prepared out of sight shows no window, and the first sheet
+// opened afterwards shows its chart view, looking as a sheet over a store
+// that had none prepared.
+TEST(UsageDashboard, APreparedSheetIsTheFirstOpenedOne)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    QWidget window;
+    window.resize(900, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto chartViews = [] {
+        QList<QChartView*> views;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* view = qobject_cast<QChartView*>(w))
+                views.append(view);
+        return views;
+    };
+    const qsizetype before = chartViews().size();
+    UsageDashboard::prepare(usage, &Models::displayName, &window);
+    QCoreApplication::processEvents();
+    const QList<QChartView*> views = chartViews();
+    ASSERT_EQ(views.size(), before + 1);
+    QChartView* prepared = views.constLast();
+    EXPECT_FALSE(prepared->isVisible());
+    EXPECT_EQ(prepared->parentWidget(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << "a sheet is on screen";
+    // Preparing again while one is kept does nothing.
+    UsageDashboard::prepare(usage, &Models::displayName, &window);
+    EXPECT_EQ(chartViews().size(), before + 1);
+
+    UsageStore other;
+    read(other);
+    UsageDashboard opened(usage, &Models::displayName, &window);
+    UsageDashboard first(other, &Models::displayName, &window);
+    EXPECT_EQ(opened.findChild<QChartView*>(), prepared);
+    for (UsageDashboard* sheet : {&opened, &first}) {
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    }
+    const auto content = [](UsageDashboard& sheet) {
+        return sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
+    };
+    EXPECT_TRUE(waitFor([&] { return content(opened) == content(first); }, 20000));
 }
 
 // Every label of the sheet asks the layouts for the sizes a plain label of
