@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <QThreadPool>
+#include "base/Pools.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -458,7 +458,7 @@ void prepare()
 {
     static std::once_flag started;
     std::call_once(started, [] {
-        QThreadPool::globalInstance()->start([] {
+        Pools::start(Pools::ahead(), [] {
             const Table& t = table();
 #ifdef __SSE2__
             (void)specialLanes(t);
