@@ -17,8 +17,10 @@ class UsageStore;
 // Finds, for one model chip on screen, the model its session's log names
 // last: at once when started (twice: the one-shot load and the first turn
 // of the periodic one), every 10 seconds, and again after each new reading
-// of the usage store. The file is read on the thread pool; the result is
-// applied on the GUI thread, the later finisher of two overlapping loads
+// of the usage store. The file is read on the global thread pool by one
+// reader shared by every loader, which takes the reads in the order they
+// were asked and hands each batch back to the GUI thread in one event; the
+// results are applied in that order, the later of two overlapping loads
 // winning. A load that confirms the model the user asked for hands the
 // session id to `dropRequest`; without one the store forgets the request.
 class ModelMenuLoader final : public QObject
@@ -48,6 +50,7 @@ signals:
     void loaded();
 
 private:
+    friend class ModelReads;
     void apply(const std::optional<QString>& used);
     void usageChanged();
 

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminalarea/ModelMenuModel.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "store/Store.h"
 #include "base/L10n.h"
-#include "usage/UsageParser.h"
 
 ModelMenuModel::SourceFacts ModelMenuModel::facts(Source source)
 {
@@ -106,14 +103,6 @@ void ModelMenuModel::handOver(Store& store, const SessionInfo& session, const Me
 {
     if (menu.handOverTitle)
         store.openWithOtherAI(session, menu.handOverTarget);
-}
-
-QFuture<std::optional<QString>> ModelMenuModel::readModel(const Store& store, const SessionInfo& session)
-{
-    // The path is taken on the calling thread; only the file is read on the
-    // pool, so the store is never touched off its thread.
-    return QtConcurrent::run(
-        [path = store.url(session), source = session.source] { return UsageParser::lastModel(path, source); });
 }
 
 bool ModelMenuModel::fulfils(const std::optional<QString>& request, const std::optional<QString>& used)

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -17,7 +16,7 @@ class Store;
 // What the model chip of a listed session and the menu behind it show, as
 // plain records computed afresh at every redraw from the store, the
 // catalogues and the model the session's log names last (`used`, which the
-// chip finds with readModel() and keeps itself). The chip is compact in
+// chip's loader finds and keeps). The chip is compact in
 // terminal panes and full in the session header. Texts are shown as they
 // stand; only "modelo sin datos" and the menu's own texts are localised.
 namespace ModelMenuModel {
@@ -104,11 +103,6 @@ Menu menu(const Store& store, const SessionInfo& session, const std::optional<QS
 // and messages are theirs).
 void choose(Store& store, const SessionInfo& session, const Entry& entry);
 void handOver(Store& store, const SessionInfo& session, const Menu& menu);
-
-// The model the session's file names last, read on the global thread pool
-// (the tail of the file first); none for a missing file or a log without
-// one. The file is the tool's own while it exists, else the archive copy.
-QFuture<std::optional<QString>> readModel(const Store& store, const SessionInfo& session);
 
 // Whether a load that found `used` fulfils the pending request: the
 // request is a prefix of what the log shows (equal texts count). The chip

@@ -12,6 +12,7 @@
 #include "terminals/TerminalSession.h"
 #include "window/WindowModel.h"
 #include "terminals/TerminalWorkspace.h"
+#include "usage/UsageParser.h"
 
 // The model chip and menu of a listed session, over a real store, real log
 // files in the sandbox home and, for the two actions, stand-in tools in real
@@ -55,9 +56,8 @@ QByteArray codexModel(const char* slug, const char* name, const char* descriptio
 
 std::optional<QString> waitForModel(const Store& store, const SessionInfo& s)
 {
-    QFuture<std::optional<QString>> f = ModelMenuModel::readModel(store, s);
-    f.waitForFinished();
-    return f.result();
+    // What the chip's loader reads: the store's file for the session.
+    return UsageParser::lastModel(store.url(s), s.source);
 }
 
 QStringList titles(const QList<ModelMenuModel::Entry>& entries)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminalarea/widgets/ModelMenu.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -8,6 +10,7 @@
 
 #include "store/Store.h"
 #include "terminalarea/ModelMenuLoader.h"
+#include "ui/widgets/PaintBands.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "usage/UsageStore.h"
@@ -16,6 +19,11 @@ namespace {
 
 constexpr int kSymbolSize = 12;
 constexpr int kChevronSize = 8;
+// The capsule and the focus ring are drawn in bands of at most this many
+// device rows: at a chip's size the raster engine would hand their edges to
+// its thread pool and wait for it, which on a busy machine costs more than
+// the drawing.
+constexpr int kBandRows = 6;
 
 QPixmap tinted(const QString& name, int size, const QColor& colour, qreal ratio)
 {
@@ -41,9 +49,9 @@ ModelMenu::ModelMenu(Store& store, UsageStore& usage, const SessionInfo& session
     auto* menu = new QMenu(this);
     setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &ModelMenu::rebuildMenu);
-    connect(&m_store, &Store::chosenModelChanged, this, &ModelMenu::refresh);
-    connect(&m_store, &Store::toolsChanged, this, &ModelMenu::refresh);
-    refresh();
+    connect(&m_store, &Store::chosenModelChanged, this, [this] { refresh(); });
+    connect(&m_store, &Store::toolsChanged, this, [this] { refresh(); });
+    refresh(true);
 }
 
 ModelMenu::~ModelMenu() = default;
@@ -61,7 +69,7 @@ void ModelMenu::showEvent(QShowEvent* event)
     // A fresh appearance: nothing known of the model yet.
     delete m_loader;
     m_loader = new ModelMenuLoader(m_store, m_usage, m_session, {}, ModelMenuModel::kReloadMs, this);
-    connect(m_loader, &ModelMenuLoader::usedChanged, this, &ModelMenu::refresh);
+    connect(m_loader, &ModelMenuLoader::usedChanged, this, [this] { refresh(); });
     refresh();
     m_loader->start();
 }
@@ -79,12 +87,17 @@ void ModelMenu::changeEvent(QEvent* event)
 {
     QToolButton::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
-        refresh();
+        refresh(true);
 }
 
-void ModelMenu::refresh()
+void ModelMenu::refresh(bool always)
 {
-    m_chip = ModelMenuModel::chip(m_store, m_session, m_compact, m_loader ? m_loader->used() : std::nullopt);
+    ModelMenuModel::Chip chip =
+        ModelMenuModel::chip(m_store, m_session, m_compact, m_loader ? m_loader->used() : std::nullopt);
+    // A load that finds the model shown already changes nothing on screen.
+    if (!always && chip == m_chip)
+        return;
+    m_chip = std::move(chip);
     setToolTip(m_chip.tooltip);
     setAccessibleName(m_chip.text);
     setAccessibleDescription(m_chip.tooltip);
@@ -102,13 +115,31 @@ QFont ModelMenu::chipFont(bool semibold) const
     return f;
 }
 
+const ModelMenu::Measured& ModelMenu::measured() const
+{
+    // Layouts ask for the size again and again; the text is measured once
+    // per text and font.
+    const QFont f = chipFont(true);
+    if (!m_measured.valid || m_measured.text != m_chip.text || !(m_measured.font == f)) {
+        m_measured.valid = true;
+        m_measured.text = m_chip.text;
+        m_measured.font = f;
+        m_measured.metrics = QFontMetrics(f);
+        // Whole pixels up: the text's advance rounded down would leave it
+        // short of room at the chip's own size and cut it to "…".
+        m_measured.textWidth = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_chip.text)));
+        m_measured.shown.clear();
+        m_measured.room = -1;
+    }
+    return m_measured;
+}
+
 QSize ModelMenu::sizeHint() const
 {
-    const QFontMetrics fm(chipFont(true));
+    const Measured& m = measured();
     const int spacing = int(m_chip.spacing);
-    const int w = int(2 * m_chip.horizontalPadding) + kSymbolSize + spacing + fm.horizontalAdvance(m_chip.text)
-                  + spacing + kChevronSize;
-    const int h = int(2 * m_chip.verticalPadding) + std::max(fm.height(), kSymbolSize);
+    const int w = int(2 * m_chip.horizontalPadding) + kSymbolSize + spacing + m.textWidth + spacing + kChevronSize;
+    const int h = int(2 * m_chip.verticalPadding) + std::max(m.metrics.height(), kSymbolSize);
     return {w, h};
 }
 
@@ -121,37 +152,66 @@ void ModelMenu::paintEvent(QPaintEvent*)
     const double radius = box.height() / 2;
     QColor fill = family;
     fill.setAlphaF(float(m_chip.fillOpacity * (isDown() ? 1.2 : 1.0)));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(box, radius, radius);
     QColor outline = family;
     outline.setAlphaF(float(m_chip.outlineOpacity));
-    p.setPen(QPen(outline, m_chip.outlineWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, radius, radius);
+    // A band's pixels are those of the whole shape: only where the
+    // device's rows are whole pixels of the chip's (a whole pixel ratio).
+    const int band = PaintBands::rows(devicePixelRatioF(), height(), kBandRows);
+    const auto inBands = [&](const auto& draw) {
+        if (band >= height()) {
+            draw();
+            return;
+        }
+        for (int y = 0; y < height(); y += band) {
+            p.setClipRect(QRect(0, y, width(), std::min(band, height() - y)));
+            draw();
+        }
+        p.setClipping(false);
+    };
+    inBands([&] {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(box, radius, radius);
+        p.setPen(QPen(outline, m_chip.outlineWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, radius, radius);
+    });
 
     // On the pane headers' dark bars the ink is white; in the session
     // header it is the window's text colour.
     const QColor ink = m_compact ? QColor(Qt::white) : SystemColours::primary(palette());
-    const QFont textFont = chipFont(true);
-    const QFontMetrics fm(textFont);
+    const Measured& m = measured();
+    const qreal ratio = devicePixelRatioF();
+    if (!(m_tints.ink == ink) || m_tints.ratio != ratio || m_tints.symbolName != m_chip.symbol
+        || m_tints.chevronName != m_chip.chevron) {
+        m_tints.ink = ink;
+        m_tints.ratio = ratio;
+        m_tints.symbolName = m_chip.symbol;
+        m_tints.chevronName = m_chip.chevron;
+        m_tints.symbol = tinted(m_chip.symbol, kSymbolSize, ink, ratio);
+        m_tints.chevron = tinted(m_chip.chevron, kChevronSize, ink, ratio);
+    }
     double x = m_chip.horizontalPadding;
     const double mid = height() / 2.0;
-    p.drawPixmap(QPointF(x, mid - kSymbolSize / 2.0), tinted(m_chip.symbol, kSymbolSize, ink, devicePixelRatioF()));
+    p.drawPixmap(QPointF(x, mid - kSymbolSize / 2.0), m_tints.symbol);
     x += kSymbolSize + m_chip.spacing;
-    p.setFont(textFont);
+    p.setFont(m.font);
     p.setPen(ink);
     // Squeezed below its size, the chip's text ends in "…" rather than
     // running under the chevron.
-    const int room = int(width() - x - m_chip.spacing - kChevronSize - m_chip.horizontalPadding);
-    const QString shown = fm.elidedText(m_chip.text, Qt::ElideRight, std::max(room, 0));
-    const int textWidth = fm.horizontalAdvance(shown);
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-    x += textWidth + m_chip.spacing;
-    p.drawPixmap(QPointF(x, mid - kChevronSize / 2.0), tinted(m_chip.chevron, kChevronSize, ink, devicePixelRatioF()));
+    const int room = std::max(int(width() - x - m_chip.spacing - kChevronSize - m_chip.horizontalPadding), 0);
+    if (m.room != room) {
+        m_measured.room = room;
+        m_measured.shown = m.metrics.elidedText(m_chip.text, Qt::ElideRight, room);
+        m_measured.shownWidth = m.metrics.horizontalAdvance(m_measured.shown);
+    }
+    p.drawText(QRectF(x, 0, m.shownWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               m.shown);
+    x += m.shownWidth + m_chip.spacing;
+    p.drawPixmap(QPointF(x, mid - kChevronSize / 2.0), m_tints.chevron);
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        inBands([&] { p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1); });
     }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolButton>
 
@@ -48,8 +51,33 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void refresh();
+    // The chip's text measured in its font, and what a paint shows of it
+    // in the room it has; kept until the text or the font change.
+    struct Measured
+    {
+        bool valid = false;
+        QString text;
+        QFont font;
+        QFontMetrics metrics{QFont()};
+        int textWidth = 0;
+        int room = -1; // of `shown`; -1 before the first paint
+        QString shown;
+        int shownWidth = 0;
+    };
+    // The symbol and the chevron in the ink, at the pixel ratio.
+    struct Tints
+    {
+        QString symbolName;
+        QString chevronName;
+        QColor ink;
+        qreal ratio = 0;
+        QPixmap symbol;
+        QPixmap chevron;
+    };
+
+    void refresh(bool always = false);
     QFont chipFont(bool semibold) const;
+    const Measured& measured() const;
 
     Store& m_store;
     UsageStore& m_usage;
@@ -57,4 +85,6 @@ private:
     bool m_compact;
     QPointer<ModelMenuLoader> m_loader;
     ModelMenuModel::Chip m_chip;
+    mutable Measured m_measured;
+    Tints m_tints;
 };

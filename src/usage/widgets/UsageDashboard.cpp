@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <QAbstractItemDelegate>
@@ -16,11 +17,13 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QProgressBar>
@@ -60,10 +63,55 @@ QString familyKey(Family family)
     return family == Family::claude ? u"claude"_s : u"openai"_s;
 }
 
+// A label whose size hints are QLabel's own, each worked out once for the
+// same text, font and settings while the program runs: the sheet is made
+// again at every opening, and each hint lays its text out anew.
+class Label final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        return remembered('s', 0, [this] { return QLabel::sizeHint(); });
+    }
+    QSize minimumSizeHint() const override
+    {
+        return remembered('m', 0, [this] { return QLabel::minimumSizeHint(); });
+    }
+    int heightForWidth(int width) const override
+    {
+        return remembered('h', width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+    }
+
+private:
+    template <typename Work>
+    QSize remembered(char what, int width, Work work) const
+    {
+        static QHash<QString, QSize> hints;
+        const QMargins m = contentsMargins();
+        const QString key =
+            QString(QLatin1Char(what)) + QString::number(width) + u' ' + font().key() + u' '
+            + QString::number(logicalDpiX()) + u' ' + QString::number(logicalDpiY()) + u' '
+            + QString::number(devicePixelRatioF()) + u' ' + QString::number(int(alignment())) + u' '
+            + QString::number(int(textFormat())) + u' ' + QString::number(wordWrap()) + u' ' + QString::number(margin())
+            + u' ' + QString::number(indent()) + u' ' + QString::number(m.left()) + u' ' + QString::number(m.top())
+            + u' ' + QString::number(m.right()) + u' ' + QString::number(m.bottom()) + u' '
+            + QString::number(maximumWidth()) + u' ' + QString::number(maximumHeight()) + u'\n' + text();
+        if (const auto found = hints.constFind(key); found != hints.constEnd())
+            return *found;
+        const QSize hint = work();
+        if (hints.size() >= 2048)
+            hints.clear();
+        hints.insert(key, hint);
+        return hint;
+    }
+};
+
 // A caption in the secondary colour, wrapping; text from outside stays plain.
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TypeScale::caption());
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -73,7 +121,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 QLabel* plain(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
@@ -326,7 +374,51 @@ public:
         connect(scene(), &QGraphicsScene::changed, viewport(), qOverload<>(&QWidget::update));
     }
 
+    // The grid's and the axes' lines are one pixel wide. At a pixel ratio of
+    // 1 their pen is a cosmetic one: the same pixels, and the scene takes
+    // their bounds from their ends rather than from the outline of their
+    // stroke, which it works out for every item at every paint.
+    static void fitPens(QChart* chart, double ratio)
+    {
+        const double width = std::abs(ratio - 1) < 1e-9 ? 0 : 1;
+        for (QAbstractAxis* axis : chart->axes()) {
+            if (QPen pen = axis->gridLinePen(); pen.widthF() != width) {
+                pen.setWidthF(width);
+                axis->setGridLinePen(pen);
+            }
+            if (QPen pen = axis->linePen(); pen.widthF() != width) {
+                pen.setWidthF(width);
+                axis->setLinePen(pen);
+            }
+        }
+    }
+
+    // A chart set in a view that was shown before and is hidden now (a
+    // kept one) gets the view's size when the view is shown again: the
+    // view is then shown at the size it had, without a resize of its own.
+    void replaceChart(QChart* chart)
+    {
+        setChart(chart);
+        m_layOutAtShow = m_shown && !isVisible();
+    }
+
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ScreenChangeInternal && chart())
+            fitPens(chart(), devicePixelRatioF());
+        return QChartView::event(event);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QChartView::showEvent(event);
+        fitPens(chart(), devicePixelRatioF());
+        m_shown = true;
+        if (std::exchange(m_layOutAtShow, false)) {
+            QResizeEvent resize(size(), size());
+            resizeEvent(&resize);
+        }
+    }
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(viewport());
@@ -341,6 +433,10 @@ protected:
             painter.restore();
         }
     }
+
+private:
+    bool m_shown = false;
+    bool m_layOutAtShow = false;
 };
 
 // The sheet's scroll bar, painted in bands: the style fills its groove and
@@ -405,6 +501,46 @@ protected:
 private:
     QImage* m_band = nullptr;
     QPoint m_bandOffset;
+};
+
+// The chart view of the sheet closed last, kept for the next one over the
+// same store: its chart made, its axes connected and laid out at the view's
+// size. Only a chart whose texts took the colours of the next sheet's
+// palette is taken; whatever the next sheet shows is set in it.
+class ChartStash final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static QChartView* take(UsageStore& usage, const QPalette& palette)
+    {
+        ChartStash* stash = of(usage);
+        if (!stash || !stash->m_view || stash->m_text != palette.color(QPalette::WindowText)
+            || stash->m_view->chart()->axes().constFirst()->labelsFont() != TypeScale::caption2())
+            return nullptr;
+        return stash->m_view.release();
+    }
+    static void keep(UsageStore& usage, QChartView* view, const QPalette& palette)
+    {
+        ChartStash* stash = of(usage);
+        if (!stash) {
+            stash = new ChartStash(&usage);
+            stash->setObjectName(kName);
+        }
+        view->setParent(nullptr);
+        stash->m_view.reset(view);
+        stash->m_text = palette.color(QPalette::WindowText);
+    }
+
+private:
+    static constexpr QLatin1StringView kName{"usage-chart-stash"};
+    static ChartStash* of(UsageStore& usage)
+    {
+        return dynamic_cast<ChartStash*>(usage.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+    std::unique_ptr<QChartView> m_view;
+    QColor m_text;
 };
 
 } // namespace
@@ -473,16 +609,25 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     m_cards->layout()->setSpacing(12);
     m_contentLayout->addWidget(m_cards);
     m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_content));
-    // The chart is made once here, filled before the view shows it.
-    buildChart();
-    m_chartView = new ChartView(m_chart, m_content);
-    // Bars and grid lines are axis-aligned: no antialiasing needed.
-    m_chartView->setRenderHint(QPainter::Antialiasing, false);
-    // Whatever changes in the chart paints all of it (the view's scene
-    // repaints it whole too): the scene's own regions miss where labels of
-    // other widths stood.
-    m_chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    m_chartView->setFixedHeight(180);
+    // The chart is made once here, filled before the view shows it; or the
+    // one the sheet closed last left, laid out at this very size, set to
+    // the period's values (the same ones, most often: nothing to lay out).
+    if (QChartView* kept = ChartStash::take(m_usage, palette())) {
+        m_chartView = kept;
+        m_chart = kept->chart();
+        m_chartView->setParent(m_content);
+        fillChart();
+    } else {
+        buildChart();
+        m_chartView = new ChartView(m_chart, m_content);
+        // Bars and grid lines are axis-aligned: no antialiasing needed.
+        m_chartView->setRenderHint(QPainter::Antialiasing, false);
+        // Whatever changes in the chart paints all of it (the view's scene
+        // repaints it whole too): the scene's own regions miss where labels
+        // of other widths stood.
+        m_chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        m_chartView->setFixedHeight(180);
+    }
     m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
     m_contentLayout->addWidget(m_chartView);
     m_contentLayout->addWidget(plain(tr_("Por modelo"), TypeScale::headline(), m_content));
@@ -526,6 +671,12 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
 
     connect(&m_usage, &UsageStore::snapshotChanged, this, [this] { rebuild(); });
     rebuild(false);
+}
+
+UsageDashboard::~UsageDashboard()
+{
+    // The chart view is left for the next sheet over this store.
+    ChartStash::keep(m_usage, m_chartView, palette());
 }
 
 QAbstractItemView* UsageDashboard::modelList(Family family) const
@@ -768,9 +919,11 @@ void UsageDashboard::buildChart()
         axis->setLinePenColor(grid);
     }
     m_chart->legend()->setLabelColor(text);
+    ChartView::fitPens(m_chart, devicePixelRatioF());
     fillChart();
-    if (m_chartView)
-        m_chartView->setChart(m_chart);
+    if (m_chartView) {
+        static_cast<ChartView*>(m_chartView)->replaceChart(m_chart);
+    }
     delete old;
 }
 
@@ -792,35 +945,65 @@ void UsageDashboard::fillChart()
         (day.family == Family::claude ? claudeValues : openaiValues)[index] = value;
         top = std::max(top, value);
     }
-    // The same series and axes, their values replaced.
+    // A mark at every step of days, its label centred in its interval; on
+    // the left whole marks from zero.
+    QList<std::pair<QString, double>> days;
+    const QLocale locale;
+    for (int i = 0; i < n; i += step) {
+        const QDate d = first.addDays(i);
+        days.append({u"%1 %2"_s.arg(d.day()).arg(locale.monthName(d.month(), QLocale::ShortFormat)),
+                     std::min<double>(i + step, n) - 0.5});
+    }
+    const double every = niceStep(top);
+    const double ceiling = std::max(every, std::ceil(top / every) * every);
+    QList<std::pair<QString, double>> marks = {{formatTokens(0), 0}};
+    for (double v = every; v <= ceiling + every / 2; v += every)
+        marks.append({formatTokens(qint64(v)), v});
+
     auto* series = static_cast<QBarSeries*>(m_chart->series().constFirst());
     const QList<QBarSet*> sets = series->barSets();
+    auto* x = static_cast<QCategoryAxis*>(m_chart->axes(Qt::Horizontal).constFirst());
+    auto* y = static_cast<QCategoryAxis*>(m_chart->axes(Qt::Vertical).constFirst());
+    const auto holds = [](QCategoryAxis* axis, const QList<std::pair<QString, double>>& categories) {
+        const QStringList labels = axis->categoriesLabels();
+        if (labels.size() != categories.size())
+            return false;
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (labels[i] != categories[i].first || axis->endValue(labels[i]) != categories[i].second)
+                return false;
+        return true;
+    };
+    const auto shows = [](const QBarSet* set, const QList<qreal>& values) {
+        if (set->count() != values.size())
+            return false;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (set->at(i) != values[i])
+                return false;
+        return true;
+    };
+    // What the chart shows already is not set again: any change lays it out
+    // anew.
+    if (shows(sets[0], claudeValues) && shows(sets[1], openaiValues) && holds(x, days) && holds(y, marks)
+        && x->min() == -0.5 && x->max() == n - 0.5 && y->min() == 0 && y->max() == ceiling)
+        return;
+
+    // The same series and axes, their values replaced.
     for (const auto& [set, values] : {std::pair{sets[0], &claudeValues}, std::pair{sets[1], &openaiValues}}) {
         if (set->count() > 0)
             set->remove(0, set->count());
         set->append(*values);
     }
-
-    auto* x = static_cast<QCategoryAxis*>(m_chart->axes(Qt::Horizontal).constFirst());
-    auto* y = static_cast<QCategoryAxis*>(m_chart->axes(Qt::Vertical).constFirst());
     for (QCategoryAxis* axis : {x, y})
         for (const QString& label : axis->categoriesLabels())
             axis->remove(label);
 
     x->setMin(-0.5);
-    const QLocale locale;
-    for (int i = 0; i < n; i += step) {
-        const QDate d = first.addDays(i);
-        x->append(u"%1 %2"_s.arg(d.day()).arg(locale.monthName(d.month(), QLocale::ShortFormat)),
-                  std::min<double>(i + step, n) - 0.5);
-    }
+    for (const auto& [label, end] : days)
+        x->append(label, end);
     x->setMax(n - 0.5);
 
-    const double every = niceStep(top);
-    const double ceiling = std::max(every, std::ceil(top / every) * every);
     y->setStartValue(0);
-    y->append(formatTokens(0), 0);
-    for (double v = every; v <= ceiling + every / 2; v += every)
-        y->append(formatTokens(qint64(v)), v);
+    for (const auto& [label, end] : marks)
+        y->append(label, end);
     y->setRange(0, ceiling);
 }

@@ -23,7 +23,8 @@ class UsageStore;
 // daily chart of new tokens over at least 7 days, and the new tokens per
 // model. The cards and the chart are built again from the store's snapshot
 // whenever it publishes a new one; a change of period sets the new values in
-// the same widgets. The sheet writes nothing.
+// the same widgets. The sheet writes nothing. A closed sheet leaves its
+// chart view, laid out, to the next sheet over the same store.
 // Opened window-modal with open(); "Cerrar" and Escape close it. The model
 // rows show each model id from the logs under the name `modelName` gives it
 // (the model catalogues come later than this sheet).
@@ -36,6 +37,7 @@ public:
     using ModelName = std::function<QString(const QString& id, Source tool)>;
 
     UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent = nullptr);
+    ~UsageDashboard() override;
 
     int days() const { return m_days; }
     void setDays(int days);

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -278,6 +279,92 @@ TEST(UsageDashboard, TheWindowAfterASwitchOfTheSameRowsIsTheSheetPaintedAfresh)
     UsageStore usage;
     read(usage);
     expectEveryWindowPaintedAfresh(usage);
+}
+
+// A sheet opened after another over the same store looks as one opened
+// first: after a sheet that showed the same period, after one left on
+// "30 días", and with a palette of its own set before it is shown.
+TEST(UsageDashboard, ASheetOpenedAgainLooksAsOneOpenedFirst)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    const auto content = [](UsageDashboard& sheet) {
+        return sheet.findChild<QScrollArea*>()->widget()->grab().toImage();
+    };
+    const QPalette was = QApplication::palette();
+    for (const QPalette& palette : {Palettes::light(), Palettes::dark()}) {
+        QApplication::setPalette(palette);
+        for (int left : {7, 30}) {
+            for (const bool ownPalette : {false, true}) {
+                {
+                    UsageDashboard before(usage, &Models::displayName);
+                    before.show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+                    before.setDays(left);
+                    QCoreApplication::processEvents();
+                }
+                // A store no sheet was opened over yet.
+                UsageStore other;
+                read(other);
+                UsageDashboard again(usage, &Models::displayName);
+                UsageDashboard first(other, &Models::displayName);
+                for (UsageDashboard* sheet : {&again, &first}) {
+                    if (ownPalette)
+                        sheet->setPalette(palette);
+                    sheet->show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+                }
+                const bool same = waitFor([&] { return content(again) == content(first); }, 20000);
+                EXPECT_TRUE(same) << "after " << left << " days" << (ownPalette ? ", its palette set" : "");
+            }
+        }
+    }
+    QApplication::setPalette(was);
+}
+
+// Every label of the sheet asks the layouts for the sizes a plain label of
+// the same text and settings asks for, also once its text, font or
+// wrapping changed, and in a second sheet.
+TEST(UsageDashboard, LabelsGiveThePlainLabelsSizes)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    const auto expectPlainSizes = [](const QLabel* label, const char* when) {
+        QLabel plain(label->text());
+        plain.setFont(label->font());
+        plain.setTextFormat(label->textFormat());
+        plain.setWordWrap(label->wordWrap());
+        plain.setAlignment(label->alignment());
+        plain.setContentsMargins(label->contentsMargins());
+        plain.setMaximumSize(label->maximumSize());
+        EXPECT_EQ(label->sizeHint(), plain.sizeHint()) << when << ": " << label->text().toStdString();
+        EXPECT_EQ(label->minimumSizeHint(), plain.minimumSizeHint()) << when << ": " << label->text().toStdString();
+        for (int width : {120, 300, 640})
+            EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width))
+                << when << ", " << width << ": " << label->text().toStdString();
+    };
+    for (int round = 0; round < 2; ++round) {
+        UsageDashboard sheet(usage, &Models::displayName);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        const QList<QLabel*> labels = sheet.findChildren<QLabel*>();
+        ASSERT_GT(labels.size(), 10);
+        for (QLabel* label : labels) {
+            expectPlainSizes(label, "as made");
+            label->setText(label->text() + u" y un poco más de texto"_s);
+            expectPlainSizes(label, "longer");
+            QFont font = label->font();
+            font.setPointSizeF(font.pointSizeF() + 3);
+            label->setFont(font);
+            expectPlainSizes(label, "larger");
+            label->setWordWrap(!label->wordWrap());
+            expectPlainSizes(label, "wrapping changed");
+        }
+    }
 }
 
 // The sheet's scroll bar, painted in the window band by band, looks as a
