@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "base/Pools.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -304,6 +307,11 @@ __attribute__((target("avx2"))) qsizetype asciiRun(const char16_t* s, qsizetype&
         return qsizetype(-1);
     };
     for (; i + 32 <= end; i += 32) {
+        // Eight blocks ahead is asked for from memory now: a text read from
+        // memory would otherwise wait for each block in turn. Past the
+        // text's end this is the memory after it, most often the next text
+        // searched (a hint only: it never faults).
+        __builtin_prefetch(s + i + 256);
         if (!asciiHits(s, i, m, lanes, mask))
             return -1;
         if (const qsizetype at = firstMatch(i); at >= 0)
@@ -444,6 +452,23 @@ bool lowersUnitByUnit(QStringView text)
 const char16_t* lowerTable()
 {
     return table().lower;
+}
+
+void prepare()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        Pools::start(Pools::ahead(), [] {
+            const Table& t = table();
+#ifdef __SSE2__
+            (void)specialLanes(t);
+#endif
+#ifdef QV_FOLDED_AVX2
+            (void)hasAvx2();
+#endif
+            (void)t;
+        });
+    });
 }
 
 qsizetype indexIn(QStringView text, const Word& word, qsizetype from)

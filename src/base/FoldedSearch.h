@@ -80,4 +80,10 @@ bool lowersUnitByUnit(QStringView text);
 // are.
 const char16_t* lowerTable();
 
+// Starts making that table (and what the searches make with it) on the
+// pool of work made ahead (Pools::ahead), once per process, so that the
+// first search finds it made; a search that comes while it is being made
+// waits for it.
+void prepare();
+
 } // namespace FoldedSearch

@@ -54,6 +54,12 @@ QThreadPool& Pools::releases()
     return *pool;
 }
 
+QThreadPool& Pools::ahead()
+{
+    static QThreadPool* pool = makePool("qv-ahead", 1);
+    return *pool;
+}
+
 QThreadPool& Pools::paints()
 {
     static QThreadPool* pool = [] {
@@ -72,7 +78,7 @@ void Pools::start(QThreadPool& pool, std::function<void()> task)
 bool Pools::drainAll(int timeoutMs)
 {
     bool all = true;
-    for (QThreadPool* pool : {&children(), &sockets(), &versions(), &waits(), &releases(), &paints()}) {
+    for (QThreadPool* pool : {&children(), &sockets(), &versions(), &waits(), &releases(), &ahead(), &paints()}) {
         if (!pool->waitForDone(timeoutMs)) {
             qCWarning(lcBase) << "pool" << pool->objectName() << "still busy at quit";
             all = false;

@@ -28,6 +28,9 @@ QThreadPool& waits();
 // (thousands of records) are freed here, one at a time, so freeing them
 // never holds up a frame.
 QThreadPool& releases();
+// Work made ahead of its first use, so that the first use finds it done
+// (the search's lower-case table): one thread.
+QThreadPool& ahead();
 // Parts of one paint drawn at once (the terminal's bands of rows): a few
 // threads that stay, each keeping what it prepared for the next paint.
 QThreadPool& paints();

@@ -246,6 +246,11 @@ void forEachIndex(qsizetype n, qsizetype serialBelow, F&& body, int threads = 0)
 
 } // namespace
 
+SearchIndex::SearchIndex()
+{
+    FoldedSearch::prepare();
+}
+
 QString SearchIndex::searchText(const SessionInfo& info, const Org& org)
 {
     const QString title = org.name.isEmpty() ? info.displayTitle() : org.name;
@@ -445,8 +450,18 @@ bool SearchIndex::Entry::holds(const Needles& needles, Place* found) const
 
 std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStringList& pieces)
 {
-    const qsizetype n = qsizetype(items.size());
-    std::vector<char> result(items.size(), 0);
+    return match(
+        qsizetype(items.size()),
+        [&items](qsizetype i, Item& item) {
+            item = items[size_t(i)];
+            return true;
+        },
+        pieces);
+}
+
+std::vector<char> SearchIndex::match(qsizetype n, const ItemOf& itemOf, const QStringList& pieces)
+{
+    std::vector<char> result(size_t(n), 0);
     Needles needles(pieces);
 
     // The pieces become the most recent words (an entry remembers where
@@ -491,10 +506,13 @@ std::vector<char> SearchIndex::match(const std::vector<Item>& items, const QStri
     if (++m_pass == 0)
         m_pass = 1;
     const quint32 pass = m_pass;
-    std::vector<char> stale(items.size(), 0);
-    std::vector<Place> found(items.size() * k);
+    std::vector<Item> items(size_t(n), Item{nullptr, nullptr});
+    std::vector<char> stale(size_t(n), 0);
+    std::vector<Place> found(size_t(n) * k);
     const auto test = [&](qsizetype i) {
-        const Item& item = items[size_t(i)];
+        Item& item = items[size_t(i)];
+        if (!itemOf(i, item))
+            return;
         const auto it = std::as_const(m_entries).find(item.info->id);
         if (it != m_entries.cend() && it->builtFrom(*item.info, *item.org)) {
             Entry& entry = const_cast<Entry&>(it.value());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -37,9 +38,20 @@ public:
         const Org* org;
     };
 
+    // Starts making the lower-case table the search reads (FoldedSearch),
+    // so that the first search after start does not make it.
+    SearchIndex();
+
     // For each item, whether every piece (already lower-cased) occurs in its
     // search text.
     std::vector<char> match(const std::vector<Item>& items, const QStringList& pieces);
+    // The same for the items `itemOf(i, item)` gives for i < n: it sets
+    // `item` and returns true where i is listed (0 in the answer where it
+    // is not). It is called on several threads at once, each i once, just
+    // before the item is tested, so a caller's own rule for what is listed
+    // runs in the same pass as the search.
+    using ItemOf = std::function<bool(qsizetype i, Item& item)>;
+    std::vector<char> match(qsizetype n, const ItemOf& itemOf, const QStringList& pieces);
 
     // The search text: the custom name (else displayTitle), aiTitle, cwd,
     // notes, nextStep, the tags, the prompts; joined with line feeds and

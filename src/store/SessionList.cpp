@@ -2,6 +2,8 @@
 #include "store/SessionList.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include "base/Parallel.h"
 
 namespace {
@@ -11,6 +13,51 @@ const Org& orgOf(const OrgMap& org, const QString& id)
     static const Org empty;
     const auto it = org.constFind(id);
     return it == org.cend() ? empty : it.value();
+}
+
+// The whole order of a long list without a comparison: a stable sort by the
+// date, newest first, a byte of it at a time from the lowest (a byte that
+// every date shares is passed over), then the pinned moved to the front,
+// each part keeping its order. Equal keys stay in the order they came in.
+void sortWhole(std::vector<SessionList::Listed>& list)
+{
+    using Listed = SessionList::Listed;
+    const size_t n = list.size();
+    // Newest first is the smallest first of this key.
+    const auto keyOf = [](const Listed& l) { return ~(quint64(l.date) ^ (quint64(1) << 63)); };
+    std::array<std::array<quint32, 256>, 8> counts{};
+    for (const Listed& l : list) {
+        const quint64 key = keyOf(l);
+        for (size_t d = 0; d < 8; ++d)
+            ++counts[d][(key >> (8 * d)) & 0xFF];
+    }
+    std::vector<Listed> other(n);
+    std::vector<Listed>* from = &list;
+    std::vector<Listed>* to = &other;
+    const quint64 firstKey = keyOf(list.front());
+    for (size_t d = 0; d < 8; ++d) {
+        const unsigned shift = unsigned(8 * d);
+        if (counts[d][(firstKey >> shift) & 0xFF] == n)
+            continue;
+        std::array<quint32, 256> at;
+        quint32 sum = 0;
+        for (size_t b = 0; b < 256; ++b)
+            at[b] = std::exchange(sum, sum + counts[d][b]);
+        for (const Listed& l : *from)
+            (*to)[at[(keyOf(l) >> shift) & 0xFF]++] = l;
+        std::swap(from, to);
+    }
+    size_t pinned = 0;
+    for (const Listed& l : *from)
+        pinned += l.pinned;
+    if (pinned > 0 && pinned < n) {
+        size_t front = 0, back = pinned;
+        for (const Listed& l : *from)
+            (*to)[l.pinned ? front++ : back++] = l;
+        std::swap(from, to);
+    }
+    if (from != &list)
+        list.swap(other);
 }
 
 } // namespace
@@ -92,7 +139,10 @@ void SessionList::order(std::vector<Listed>& list, qsizetype first)
         return a.index < b.index;
     };
     if (first < 0 || first >= qsizetype(list.size())) {
-        std::sort(list.begin(), list.end(), before);
+        if (list.size() < 1024)
+            std::sort(list.begin(), list.end(), before);
+        else
+            sortWhole(list);
         return;
     }
     std::nth_element(list.begin(), list.begin() + first, list.end(), before);
@@ -106,28 +156,55 @@ std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& s
                                                      const QDateTime& now)
 {
     const QStringList pieces = queryPieces(search);
-    // The filter rules read the maps only, so a long list is split into
-    // chunks tested on several threads and joined in list order.
     const qsizetype n = sessions.size();
+    // What the filter keeps, with its key; the rules read the maps only, so
+    // several threads may ask at once.
+    const auto listedAs = [&](qsizetype i, Listed& listed, const Org*& o) {
+        const SessionInfo& s = sessions[i];
+        if (smartOwned.contains(s.id))
+            return false;
+        o = &orgOf(org, s.id);
+        if (!keeps(filter, s, *o, now) || (alsoKeeps && !alsoKeeps(s)))
+            return false;
+        listed = {i, o->pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()};
+        return true;
+    };
+    std::vector<Listed> kept;
+    if (!pieces.isEmpty()) {
+        // The filter runs in the search's own pass: each session is read
+        // once, by the thread that searches it.
+        std::vector<Listed> asListed(static_cast<size_t>(n));
+        const std::vector<char> found = m_index.match(
+            n,
+            [&](qsizetype i, SearchIndex::Item& item) {
+                const Org* o = nullptr;
+                if (!listedAs(i, asListed[size_t(i)], o))
+                    return false;
+                item = {&sessions[i], o};
+                return true;
+            },
+            pieces);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (found[size_t(i)])
+                kept.push_back(asListed[size_t(i)]);
+        }
+        order(kept, first);
+        return kept;
+    }
+    // A long list is split into chunks tested on several threads and
+    // joined in list order.
     const qsizetype step = n < 2048 ? std::max<qsizetype>(n, 1) : std::max<qsizetype>(256, n / 64);
     QList<qsizetype> starts;
     for (qsizetype c = 0; c < n; c += step)
         starts << c;
     std::vector<std::vector<Listed>> keptChunks(size_t(starts.size()));
-    std::vector<std::vector<SearchIndex::Item>> itemChunks(size_t(starts.size()));
     const auto run = [&](qsizetype chunk) {
         std::vector<Listed>& k = keptChunks[size_t(chunk)];
-        std::vector<SearchIndex::Item>& it = itemChunks[size_t(chunk)];
         for (qsizetype i = starts[chunk]; i < std::min(n, starts[chunk] + step); ++i) {
-            const SessionInfo& s = sessions[i];
-            if (smartOwned.contains(s.id))
-                continue;
-            const Org& o = orgOf(org, s.id);
-            if (!keeps(filter, s, o, now) || (alsoKeeps && !alsoKeeps(s)))
-                continue;
-            k.push_back({i, o.pinned, (s.end ? *s.end : s.mtime).toMSecsSinceEpoch()});
-            if (!pieces.isEmpty())
-                it.push_back({&s, &o});
+            Listed listed;
+            const Org* o = nullptr;
+            if (listedAs(i, listed, o))
+                k.push_back(listed);
         }
     };
     if (starts.size() <= 1) {
@@ -136,21 +213,8 @@ std::vector<SessionList::Listed> SessionList::listed(const QList<SessionInfo>& s
     } else {
         Parallel::forEach(starts.size(), run);
     }
-    std::vector<Listed> kept;
-    std::vector<SearchIndex::Item> items;
-    for (size_t c = 0; c < keptChunks.size(); ++c) {
-        kept.insert(kept.end(), keptChunks[c].begin(), keptChunks[c].end());
-        items.insert(items.end(), itemChunks[c].begin(), itemChunks[c].end());
-    }
-    if (!pieces.isEmpty()) {
-        const std::vector<char> found = m_index.match(items, pieces);
-        std::vector<Listed> matching;
-        for (size_t i = 0; i < kept.size(); ++i) {
-            if (found[i])
-                matching.push_back(kept[i]);
-        }
-        kept.swap(matching);
-    }
+    for (const std::vector<Listed>& chunk : keptChunks)
+        kept.insert(kept.end(), chunk.begin(), chunk.end());
     order(kept, first);
     return kept;
 }

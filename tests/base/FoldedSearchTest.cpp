@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "base/FoldedSearch.h"
 
@@ -131,9 +133,11 @@ TEST(FoldedSearchTest, RandomTextsAtEveryOffset)
     }
 }
 
-TEST(FoldedSearchTest, LowerTableIsWhatToLowerMakesOfEachUnit)
+namespace {
+
+// The table holds what QString::toLower makes of each unit alone.
+void expectEachUnitLowered(const char16_t* lower)
 {
-    const char16_t* lower = FoldedSearch::lowerTable();
     int changed = 0;
     for (char32_t c = 0; c < 0x10000; ++c) {
         const char16_t unit = char16_t(c);
@@ -155,6 +159,35 @@ TEST(FoldedSearchTest, LowerTableIsWhatToLowerMakesOfEachUnit)
         changed += lower[c] != unit;
     }
     EXPECT_GT(changed, 1000);
+}
+
+} // namespace
+
+TEST(FoldedSearchTest, LowerTableIsWhatToLowerMakesOfEachUnit)
+{
+    expectEachUnitLowered(FoldedSearch::lowerTable());
+}
+
+TEST(FoldedSearchTest, ATableMadeAheadIsTheOneMadeOnDemand)
+{
+    // Searches on several threads right after the table was asked for
+    // ahead: each waits for it to be made and answers as on demand.
+    FoldedSearch::prepare();
+    FoldedSearch::prepare();
+    std::vector<std::thread> searches;
+    std::vector<const char16_t*> tables(4, nullptr);
+    for (size_t k = 0; k < tables.size(); ++k) {
+        searches.emplace_back([&tables, k] {
+            check(QStringLiteral("Ya en ÑANDÚ y STRASSE, luego İstanbul"), QStringLiteral("ñandú"));
+            check(QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("σοφια"));
+            tables[k] = FoldedSearch::lowerTable();
+        });
+    }
+    for (std::thread& t : searches)
+        t.join();
+    for (const char16_t* t : tables)
+        EXPECT_EQ(t, tables.front());
+    expectEachUnitLowered(tables.front());
 }
 
 TEST(FoldedSearchTest, AWordAtEveryPlaceOfPlainTexts)

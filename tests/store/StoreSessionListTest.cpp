@@ -124,12 +124,20 @@ TEST(SessionListTest, TheFirstFewAreTheWholeOrdersFirstFewTiesIncluded)
     // Lists whose keys repeat a lot (a few pinned, a few dates), so ties
     // decide much of the order: the first n are the whole order's first n,
     // and the whole order is a stable sort's.
+    // Dates 0: spread over every bit, negative ones included; -3: three
+    // such dates.
     std::mt19937 rng(11);
-    for (const int size : {0, 1, 2, 7, 100, 3000}) {
-        for (const int dates : {1, 3, 50}) {
+    std::mt19937_64 wide(12);
+    for (const int size : {0, 1, 2, 7, 100, 1023, 1024, 3000, 10007}) {
+        for (const int dates : {1, 3, 50, 0, -3}) {
+            const qint64 far[] = {qint64(wide()), qint64(wide()), qint64(wide())};
             std::vector<SessionList::Listed> list;
-            for (int i = 0; i < size; ++i)
-                list.push_back({qsizetype(i) * 3, rng() % 5 == 0, qint64(rng() % quint32(dates))});
+            for (int i = 0; i < size; ++i) {
+                const qint64 date = dates > 0    ? qint64(rng() % quint32(dates))
+                                    : dates == 0 ? qint64(wide())
+                                                 : far[rng() % 3];
+                list.push_back({qsizetype(i) * 3, rng() % 5 == 0, date});
+            }
             std::vector<SessionList::Listed> stable = list;
             std::stable_sort(stable.begin(), stable.end(), [](const auto& a, const auto& b) {
                 return a.pinned != b.pinned ? a.pinned : a.date > b.date;
