@@ -157,17 +157,7 @@ void ModelMenu::paintEvent(QPaintEvent*)
     // A band's pixels are those of the whole shape: only where the
     // device's rows are whole pixels of the chip's (a whole pixel ratio).
     const int band = PaintBands::rows(devicePixelRatioF(), height(), kBandRows);
-    const auto inBands = [&](const auto& draw) {
-        if (band >= height()) {
-            draw();
-            return;
-        }
-        for (int y = 0; y < height(); y += band) {
-            p.setClipRect(QRect(0, y, width(), std::min(band, height() - y)));
-            draw();
-        }
-        p.setClipping(false);
-    };
+    const auto inBands = [&](const auto& draw) { PaintBands::paint(p, rect(), band, draw); };
     inBands([&] {
         p.setPen(Qt::NoPen);
         p.setBrush(fill);

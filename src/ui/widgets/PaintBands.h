@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
+#include <QRect>
+
 // Paints that the raster engine would hand to its thread pool are split in
 // bands: it hands a fill of 96 spans or more (about one a device row, two
 // for a frame's sides, more at antialiased corners) to the pool and waits
@@ -20,6 +23,23 @@ inline int rows(double ratio, int rows, int deviceRows)
     if (whole < 1 || std::abs(ratio - whole) > 1e-9)
         return std::max(1, rows);
     return std::max(1, deviceRows / whole);
+}
+
+// Runs `draw` once per band of `band` rows of `area`, the painter clipped to
+// the band (and its clip off afterwards); once, unclipped, where one band
+// holds the whole area.
+template <typename Draw>
+void paint(QPainter& painter, const QRect& area, int band, Draw&& draw)
+{
+    if (band >= area.height()) {
+        draw();
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); y += band) {
+        painter.setClipRect(QRect(area.left(), y, area.width(), std::min(band, area.bottom() + 1 - y)));
+        draw();
+    }
+    painter.setClipping(false);
 }
 
 } // namespace PaintBands

@@ -202,16 +202,7 @@ void UsagePill::paintEvent(QPaintEvent*)
     // which on a busy machine costs more than the drawing. A band's pixels
     // are the whole shape's; only where the device's rows are whole pixels
     // of the widget's (a whole pixel ratio).
-    const int band = PaintBands::rows(devicePixelRatioF(), height(), kBandRows);
-    if (band < height()) {
-        for (int y = 0; y < height(); y += band) {
-            painter.setClipRect(QRect(0, y, width(), std::min(band, height() - y)));
-            capsule();
-        }
-        painter.setClipping(false);
-    } else {
-        capsule();
-    }
+    PaintBands::paint(painter, rect(), PaintBands::rows(devicePixelRatioF(), height(), kBandRows), capsule);
 
     const double midY = box.center().y();
     double x = p.horizontalPadding;
