@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminalarea/ModelMenuLoader.h"
 
-#include <atomic>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -23,18 +24,20 @@ class ModelReads
 public:
     static void ask(ModelMenuLoader* loader, QString path, Source source)
     {
-        auto* read = new Asked{nullptr, loader, std::move(path), source};
-        read->next = s_asked.load();
-        while (!s_asked.compare_exchange_weak(read->next, read)) {
+        Queue& q = queue();
+        bool start = false;
+        {
+            const QMutexLocker lock(&q.mutex);
+            q.asked.push_back({loader, std::move(path), source});
+            start = !std::exchange(q.reading, true);
         }
-        if (!s_reading.exchange(true))
+        if (start)
             QThreadPool::globalInstance()->start(&readAll);
     }
 
 private:
     struct Asked
     {
-        Asked* next;
         QPointer<ModelMenuLoader> loader;
         QString path;
         Source source;
@@ -49,41 +52,48 @@ private:
     // back to the GUI thread as it is done, in the order it was asked.
     static void readAll()
     {
-        do {
-            while (Asked* taken = s_asked.exchange(nullptr)) {
-                std::vector<Asked*> batch;
-                for (Asked* a = taken; a; a = a->next)
-                    batch.push_back(a);
-                std::vector<Done> done;
-                done.reserve(batch.size());
-                for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-                    Asked* a = *it;
-                    done.push_back({std::move(a->loader), UsageParser::lastModel(a->path, a->source)});
-                    delete a;
+        Queue& q = queue();
+        for (;;) {
+            std::vector<Asked> batch;
+            {
+                const QMutexLocker lock(&q.mutex);
+                if (q.asked.empty()) {
+                    q.reading = false;
+                    return;
                 }
-                if (QCoreApplication* app = QCoreApplication::instance()) {
-                    QMetaObject::invokeMethod(
-                        app,
-                        [done = std::move(done)] {
-                            // A loader deleted while its file was read is told nothing.
-                            for (const Done& d : done) {
-                                if (d.loader)
-                                    d.loader->apply(d.used);
-                            }
-                        },
-                        Qt::QueuedConnection);
-                }
+                batch.swap(q.asked);
             }
-            s_reading = false;
-            // A read asked for after the last look and before the flag went
-            // down found the reader still running: take it too.
-        } while (s_asked.load() && !s_reading.exchange(true));
+            std::vector<Done> done;
+            done.reserve(batch.size());
+            for (Asked& a : batch)
+                done.push_back({std::move(a.loader), UsageParser::lastModel(a.path, a.source)});
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    app,
+                    [done = std::move(done)] {
+                        // A loader deleted while its file was read is told nothing.
+                        for (const Done& d : done) {
+                            if (d.loader)
+                                d.loader->apply(d.used);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
     }
 
-    // Pushed by the loaders without a lock, taken whole by the reader.
-    static inline std::atomic<Asked*> s_asked{nullptr};
-    // A reader is started and has not yet found the queue empty.
-    static inline std::atomic<bool> s_reading{false};
+    struct Queue
+    {
+        QMutex mutex; // held only to add a read or to take them all
+        std::vector<Asked> asked;
+        bool reading = false; // a reader is started and has not yet found `asked` empty
+    };
+    // Never destroyed: a reader may still run while the process ends.
+    static Queue& queue()
+    {
+        static Queue* q = new Queue;
+        return *q;
+    }
 };
 
 ModelMenuLoader::ModelMenuLoader(Store& store, UsageStore& usage, const SessionInfo& session,
