@@ -86,19 +86,48 @@ public:
     }
 
 private:
+    // Everything QLabel's hints depend on, compared field by field (a text
+    // key built from them cost more than most hints it saved).
+    struct Key
+    {
+        char what;
+        int width;
+        QFont font;
+        int dpiX, dpiY;
+        qreal ratio;
+        int alignment, format;
+        bool wrap;
+        int margin, indent;
+        QMargins margins;
+        int maxWidth, maxHeight;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed)
+    {
+        return qHashMulti(seed, k.what, k.width, k.font, k.dpiX, k.dpiY, k.ratio, k.alignment, k.format, k.wrap,
+                          k.margin, k.indent, k.maxWidth, k.maxHeight, k.text);
+    }
+
     template <typename Work>
     QSize remembered(char what, int width, Work work) const
     {
-        static QHash<QString, QSize> hints;
-        const QMargins m = contentsMargins();
-        const QString key =
-            QString(QLatin1Char(what)) + QString::number(width) + u' ' + font().key() + u' '
-            + QString::number(logicalDpiX()) + u' ' + QString::number(logicalDpiY()) + u' '
-            + QString::number(devicePixelRatioF()) + u' ' + QString::number(int(alignment())) + u' '
-            + QString::number(int(textFormat())) + u' ' + QString::number(wordWrap()) + u' ' + QString::number(margin())
-            + u' ' + QString::number(indent()) + u' ' + QString::number(m.left()) + u' ' + QString::number(m.top())
-            + u' ' + QString::number(m.right()) + u' ' + QString::number(m.bottom()) + u' '
-            + QString::number(maximumWidth()) + u' ' + QString::number(maximumHeight()) + u'\n' + text();
+        static QHash<Key, QSize> hints;
+        const Key key{what,
+                      width,
+                      font(),
+                      logicalDpiX(),
+                      logicalDpiY(),
+                      devicePixelRatioF(),
+                      int(alignment()),
+                      int(textFormat()),
+                      wordWrap(),
+                      margin(),
+                      indent(),
+                      contentsMargins(),
+                      maximumWidth(),
+                      maximumHeight(),
+                      text()};
         if (const auto found = hints.constFind(key); found != hints.constEnd())
             return *found;
         const QSize hint = work();
@@ -681,6 +710,7 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
 
 UsageDashboard::~UsageDashboard()
 {
+    delete m_spare;
     // The chart view is left for the next sheet over this store.
     ChartStash::keep(m_usage, m_chartView, palette());
 }
@@ -716,6 +746,17 @@ void UsageDashboard::setDays(int days)
     m_days = days;
     m_periods->button(days)->setChecked(true);
     paintPeriods();
+    if (chart) {
+        if (m_spare) {
+            std::swap(m_chart, m_spare);
+            ChartView::fitPens(m_chart, devicePixelRatioF());
+            static_cast<ChartView*>(m_chartView)->replaceChart(m_chart);
+        } else {
+            buildChart(true);
+        }
+    }
+    // A chart swapped in is filled too: its days may have moved on since
+    // (past midnight).
     showPeriod(chart);
 }
 
@@ -891,7 +932,7 @@ void UsageDashboard::models(Family family)
     list->setVisible(!totals.isEmpty());
 }
 
-void UsageDashboard::buildChart()
+void UsageDashboard::buildChart(bool keepShown)
 {
     // A fresh chart, filled before it goes into the view: emptying and
     // refilling the one on screen lays it out again at every step.
@@ -942,7 +983,9 @@ void UsageDashboard::buildChart()
     if (m_chartView) {
         static_cast<ChartView*>(m_chartView)->replaceChart(m_chart);
     }
-    delete old;
+    delete std::exchange(m_spare, keepShown ? old : nullptr);
+    if (!keepShown)
+        delete old;
 }
 
 void UsageDashboard::fillChart()

@@ -87,7 +87,9 @@ private:
     QWidget* summary(Family family);
     void fillCard(Family family);
     void models(Family family);
-    void buildChart();
+    // A new chart for the period, filled; the one shown before becomes the
+    // spare when `keepShown`, else it is deleted (and the spare with it).
+    void buildChart(bool keepShown = false);
     void fillChart();
     void paintPeriods();
 
@@ -101,6 +103,10 @@ private:
     QWidget* m_cards = nullptr;
     QChartView* m_chartView = nullptr;
     QChart* m_chart = nullptr;
+    // The chart of the other span (the week's, or the month's) last shown,
+    // laid out at the view's size: a switch between the two spans swaps
+    // them rather than filling the shown one again, which lays it out anew.
+    QChart* m_spare = nullptr;
     QWidget* m_modelRows = nullptr;
     CardValues m_cardValues[2];
     QAbstractItemView* m_models[2] = {nullptr, nullptr};

@@ -134,6 +134,13 @@ TEST(UsageDashboard, ChartTextsAndTheChosenPeriodFollowAPaletteSetLater)
     sheet.setDays(30);
     EXPECT_EQ(sheet.periodButton(30)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
     EXPECT_NE(sheet.periodButton(7)->palette().color(QPalette::Button), Palettes::light().color(QPalette::Highlight));
+    // The week's chart, put aside for "30 días", is not the one shown after
+    // a palette change: back on the week the texts take the new colours.
+    sheet.setPalette(Palettes::dark());
+    sheet.setDays(7);
+    for (const QAbstractAxis* axis : sheet.chart()->axes())
+        EXPECT_EQ(axis->labelsColor(), Palettes::dark().color(QPalette::WindowText));
+    EXPECT_EQ(sheet.chart()->legend()->labelColor(), Palettes::dark().color(QPalette::WindowText));
 }
 
 TEST(UsageDashboard, PeriodsCardsChartAndModels)
