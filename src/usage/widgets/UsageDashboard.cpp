@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QAbstractItemDelegate>
@@ -533,52 +534,59 @@ private:
     QPoint m_bandOffset;
 };
 
-// The chart view of the sheet closed last, kept for the next one over the
-// same store: its chart made, its axes connected and laid out at the view's
-// size. Only a chart whose texts took the colours of the next sheet's
-// palette is taken; whatever the next sheet shows is set in it.
-class ChartStash final : public QObject
+} // namespace
+
+// The scrolling part of the sheet closed last, kept for the next one over
+// the same store: made, polished and laid out at the sheet's fixed size,
+// its chart laid out at the view's. Only a sheet of the same palette takes
+// it (its cards, bars and chart took their colours from it), and only while
+// the chart's texts are in the caption font still; whatever the next sheet
+// shows is set in it, and its cards are made again where their rate-limit
+// rows differ.
+class UsageContentStash final : public QObject
 {
 public:
     using QObject::QObject;
+    using Content = UsageDashboard::Content;
 
-    static QChartView* take(UsageStore& usage, const QPalette& palette)
+    static std::optional<Content> take(UsageStore& usage, const QPalette& palette)
     {
-        ChartStash* stash = of(usage);
-        if (!stash || !stash->m_view || stash->m_text != palette.color(QPalette::WindowText)
-            || stash->m_view->chart()->axes().constFirst()->labelsFont() != TypeScale::caption2())
-            return nullptr;
-        return stash->m_view.release();
+        UsageContentStash* stash = of(usage);
+        if (!stash || !stash->m_scroll || stash->m_palette != palette
+            || stash->m_content.chartView->chart()->axes().constFirst()->labelsFont() != TypeScale::caption2())
+            return std::nullopt;
+        stash->m_scroll.release();
+        return stash->m_content;
     }
     static bool holds(UsageStore& usage)
     {
-        ChartStash* stash = of(usage);
-        return stash && stash->m_view;
+        UsageContentStash* stash = of(usage);
+        return stash && stash->m_scroll;
     }
-    static void keep(UsageStore& usage, QChartView* view, const QPalette& palette)
+    static void keep(UsageStore& usage, const Content& content, const QPalette& palette)
     {
-        ChartStash* stash = of(usage);
+        UsageContentStash* stash = of(usage);
         if (!stash) {
-            stash = new ChartStash(&usage);
+            stash = new UsageContentStash(&usage);
             stash->setObjectName(kName);
         }
-        view->setParent(nullptr);
-        stash->m_view.reset(view);
-        stash->m_text = palette.color(QPalette::WindowText);
+        content.scroll->setParent(nullptr);
+        stash->m_scroll.reset(content.scroll);
+        stash->m_content = content;
+        stash->m_palette = palette;
     }
 
 private:
-    static constexpr QLatin1StringView kName{"usage-chart-stash"};
-    static ChartStash* of(UsageStore& usage)
+    static constexpr QLatin1StringView kName{"usage-content-stash"};
+    static UsageContentStash* of(UsageStore& usage)
     {
-        return dynamic_cast<ChartStash*>(usage.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+        return dynamic_cast<UsageContentStash*>(usage.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
     }
 
-    std::unique_ptr<QChartView> m_view;
-    QColor m_text;
+    std::unique_ptr<QScrollArea> m_scroll;
+    Content m_content;
+    QPalette m_palette;
 };
-
-} // namespace
 
 UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* parent)
     : QDialog(parent), m_usage(usage), m_modelName(std::move(modelName))
@@ -622,68 +630,19 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
     header->addWidget(refresh);
     stack->addLayout(header);
 
-    // The scrolling content: cards, chart, model rows.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBar(new ScrollBar(Qt::Vertical, scroll));
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Always there, so the content is laid out once at its final width
-    // rather than again when the bar turns out to be needed.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_content = new QWidget(scroll);
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(16);
-    scroll->setWidget(m_content);
-    stack->addWidget(scroll, 1);
-
-    m_cards = new QWidget(m_content);
-    new QHBoxLayout(m_cards);
-    m_cards->layout()->setContentsMargins(0, 0, 0, 0);
-    m_cards->layout()->setSpacing(12);
-    m_contentLayout->addWidget(m_cards);
-    m_contentLayout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_content));
-    // The chart is made once here, filled before the view shows it; or the
-    // one the sheet closed last left, laid out at this very size, set to
-    // the period's values (the same ones, most often: nothing to lay out).
-    if (QChartView* kept = ChartStash::take(m_usage, palette())) {
-        m_chartView = kept;
-        m_chart = kept->chart();
-        m_chartView->setParent(m_content);
+    // The scrolling content: cards, chart, model rows; or the one the sheet
+    // closed last left, laid out at this very size, set below to the
+    // period's values (the same ones, most often: nothing to lay out).
+    if (std::optional<Content> kept = UsageContentStash::take(m_usage, palette())) {
+        m_parts = *kept;
+        m_chart = m_parts.chartView->chart();
+        m_parts.scroll->setParent(this);
+        m_parts.scroll->verticalScrollBar()->setValue(0);
         fillChart();
     } else {
-        buildChart();
-        m_chartView = new ChartView(m_chart, m_content);
-        // Bars and grid lines are axis-aligned: no antialiasing needed.
-        m_chartView->setRenderHint(QPainter::Antialiasing, false);
-        // Whatever changes in the chart paints all of it (the view's scene
-        // repaints it whole too): the scene's own regions miss where labels
-        // of other widths stood.
-        m_chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-        m_chartView->setFixedHeight(180);
+        makeContent();
     }
-    m_chartView->setAccessibleName(tr_("Tokens nuevos por día"));
-    m_contentLayout->addWidget(m_chartView);
-    m_contentLayout->addWidget(plain(tr_("Por modelo"), TypeScale::headline(), m_content));
-    m_modelRows = new QWidget(m_content);
-    auto* rows = new QVBoxLayout(m_modelRows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(16);
-    for (Family family : {Family::claude, Family::openai}) {
-        const QString name = family == Family::claude ? u"Claude"_s : u"ChatGPT"_s;
-        auto* list = new ModelList(familyColour(family), m_modelRows);
-        list->setObjectName(u"models-"_s + familyKey(family));
-        list->setAccessibleName(tr_("%1 por modelo").arg(name));
-        m_models[int(family)] = list;
-        rows->addWidget(list);
-        QLabel*& none = m_none[int(family)];
-        none = caption(tr_("%1: sin uso en este periodo").arg(name), m_modelRows);
-        none->setVisible(false);
-        rows->addWidget(none);
-    }
-    m_contentLayout->addWidget(m_modelRows);
-    m_contentLayout->addStretch(1);
+    stack->addWidget(m_parts.scroll, 1);
 
     stack->addWidget(
         caption(tr_("Se calcula con los archivos que Claude Code y Codex guardan en este equipo. No incluye "
@@ -711,13 +670,69 @@ UsageDashboard::UsageDashboard(UsageStore& usage, ModelName modelName, QWidget* 
 UsageDashboard::~UsageDashboard()
 {
     delete m_spare;
-    // The chart view is left for the next sheet over this store.
-    ChartStash::keep(m_usage, m_chartView, palette());
+    // The scrolling part is left for the next sheet over this store.
+    UsageContentStash::keep(m_usage, m_parts, palette());
+}
+
+void UsageDashboard::makeContent()
+{
+    auto* scroll = new QScrollArea(this);
+    m_parts.scroll = scroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBar(new ScrollBar(Qt::Vertical, scroll));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the content is laid out once at its final width
+    // rather than again when the bar turns out to be needed.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_parts.widget = new QWidget(scroll);
+    m_parts.layout = new QVBoxLayout(m_parts.widget);
+    m_parts.layout->setContentsMargins(0, 0, 0, 0);
+    m_parts.layout->setSpacing(16);
+    scroll->setWidget(m_parts.widget);
+
+    m_parts.cards = new QWidget(m_parts.widget);
+    new QHBoxLayout(m_parts.cards);
+    m_parts.cards->layout()->setContentsMargins(0, 0, 0, 0);
+    m_parts.cards->layout()->setSpacing(12);
+    m_parts.layout->addWidget(m_parts.cards);
+    m_parts.layout->addWidget(plain(tr_("Tokens nuevos por día"), TypeScale::headline(), m_parts.widget));
+    // The chart is made once here, filled before the view shows it.
+    buildChart();
+    m_parts.chartView = new ChartView(m_chart, m_parts.widget);
+    // Bars and grid lines are axis-aligned: no antialiasing needed.
+    m_parts.chartView->setRenderHint(QPainter::Antialiasing, false);
+    // Whatever changes in the chart paints all of it (the view's scene
+    // repaints it whole too): the scene's own regions miss where labels
+    // of other widths stood.
+    m_parts.chartView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    m_parts.chartView->setFixedHeight(180);
+    m_parts.chartView->setAccessibleName(tr_("Tokens nuevos por día"));
+    m_parts.layout->addWidget(m_parts.chartView);
+    m_parts.layout->addWidget(plain(tr_("Por modelo"), TypeScale::headline(), m_parts.widget));
+    m_parts.modelRows = new QWidget(m_parts.widget);
+    auto* rows = new QVBoxLayout(m_parts.modelRows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    for (Family family : {Family::claude, Family::openai}) {
+        const QString name = family == Family::claude ? u"Claude"_s : u"ChatGPT"_s;
+        auto* list = new ModelList(familyColour(family), m_parts.modelRows);
+        list->setObjectName(u"models-"_s + familyKey(family));
+        list->setAccessibleName(tr_("%1 por modelo").arg(name));
+        m_parts.models[int(family)] = list;
+        rows->addWidget(list);
+        QLabel*& none = m_parts.none[int(family)];
+        none = caption(tr_("%1: sin uso en este periodo").arg(name), m_parts.modelRows);
+        none->setVisible(false);
+        rows->addWidget(none);
+    }
+    m_parts.layout->addWidget(m_parts.modelRows);
+    m_parts.layout->addStretch(1);
 }
 
 void UsageDashboard::prepare(UsageStore& usage, ModelName modelName, QWidget* window)
 {
-    if (ChartStash::holds(usage))
+    if (UsageContentStash::holds(usage))
         return;
     UsageDashboard sheet(usage, std::move(modelName), window);
     // Rendering one pixel of a hidden widget lays out its whole tree first
@@ -729,7 +744,7 @@ void UsageDashboard::prepare(UsageStore& usage, ModelName modelName, QWidget* wi
 
 QAbstractItemView* UsageDashboard::modelList(Family family) const
 {
-    return m_models[int(family)];
+    return m_parts.models[int(family)];
 }
 
 QAbstractButton* UsageDashboard::periodButton(int days) const
@@ -750,7 +765,7 @@ void UsageDashboard::setDays(int days)
         if (m_spare) {
             std::swap(m_chart, m_spare);
             ChartView::fitPens(m_chart, devicePixelRatioF());
-            static_cast<ChartView*>(m_chartView)->replaceChart(m_chart);
+            static_cast<ChartView*>(m_parts.chartView)->replaceChart(m_chart);
         } else {
             buildChart(true);
         }
@@ -773,6 +788,7 @@ void UsageDashboard::changeEvent(QEvent* event)
     // palette when they are made.
     if (event->type() == QEvent::PaletteChange && m_updated) {
         paintPeriods();
+        m_parts.cardsKey.clear();
         rebuild();
     }
 }
@@ -793,14 +809,27 @@ void UsageDashboard::paintPeriods()
 void UsageDashboard::rebuild(bool chart)
 {
     setUpdatesEnabled(false);
-    // The cards' structure follows the snapshot's limits.
-    QLayout* cards = m_cards->layout();
-    while (QLayoutItem* item = cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The cards' structure follows the snapshot's limits: they are made
+    // again where their rows would show other texts or tints.
+    const UsageSnapshot& snapshot = m_usage.snapshot();
+    QString key;
+    for (const QList<UsageLimit>* limits : {&snapshot.claudeLimits, &snapshot.codexLimits}) {
+        for (const UsageLimit& limit : *limits)
+            key += windowName(limit.windowMinutes) + u'\t' + UsagePills::percentText(limit.usedPercent) + u'\t'
+                   + UsagePills::stateColour(limit) + u'\t'
+                   + (limit.resetsAt ? UsagePills::resetText(*limit.resetsAt) : QString()) + u'\n';
+        key += u'\f';
     }
-    cards->addWidget(summary(Family::claude));
-    cards->addWidget(summary(Family::openai));
+    if (key != m_parts.cardsKey || m_parts.cards->layout()->isEmpty()) {
+        m_parts.cardsKey = key;
+        QLayout* cards = m_parts.cards->layout();
+        while (QLayoutItem* item = cards->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        cards->addWidget(summary(Family::claude));
+        cards->addWidget(summary(Family::openai));
+    }
     // A new chart: its texts take the palette's colours when made.
     if (chart)
         buildChart();
@@ -824,8 +853,8 @@ void UsageDashboard::showPeriod(bool chart)
     models(Family::openai);
     // The lists' new heights are laid out at once, not a turn of the event
     // loop later, so the first paint shows the rows where they belong.
-    m_modelRows->layout()->activate();
-    m_contentLayout->activate();
+    m_parts.modelRows->layout()->activate();
+    m_parts.layout->activate();
     if (chart)
         fillChart();
 }
@@ -833,9 +862,9 @@ void UsageDashboard::showPeriod(bool chart)
 QWidget* UsageDashboard::summary(Family family)
 {
     const UsageSnapshot& s = m_usage.snapshot();
-    CardValues& values = m_cardValues[int(family)];
+    CardValues& values = m_parts.cardValues[int(family)];
     const QString key = familyKey(family);
-    auto* card = new Card(familyColour(family), m_cards);
+    auto* card = new Card(familyColour(family), m_parts.cards);
     card->setObjectName(u"card-"_s + key);
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(12, 12, 12, 12);
@@ -900,7 +929,7 @@ QWidget* UsageDashboard::summary(Family family)
 void UsageDashboard::fillCard(Family family)
 {
     const UsageTotals t = m_usage.snapshot().totals(family, m_days, QDateTime::currentDateTime());
-    const CardValues& values = m_cardValues[int(family)];
+    const CardValues& values = m_parts.cardValues[int(family)];
     values.total->setText(formatTokens(newTokens(t)));
     values.replies->setText(tr_("tokens nuevos en %1 respuestas").arg(t.replies));
     values.input->setText(formatTokens(t.input));
@@ -912,7 +941,7 @@ void UsageDashboard::models(Family family)
 {
     const QList<UsageSnapshot::ModelTotals> totals =
         m_usage.snapshot().byModel(family, m_days, QDateTime::currentDateTime());
-    QLabel* none = m_none[int(family)];
+    QLabel* none = m_parts.none[int(family)];
     // Only shown ones carry a name, so a look-up finds what is on screen.
     none->setObjectName(totals.isEmpty() ? u"none-"_s + familyKey(family) : QString());
     none->setVisible(totals.isEmpty());
@@ -927,7 +956,7 @@ void UsageDashboard::models(Family family)
         // Model ids come from the logs: plain text, one line.
         rows.append({m_modelName(row.model, tool), formatTokens(newTokens(row.totals)),
                      double(newTokens(row.totals)) / largest});
-    auto* list = static_cast<ModelList*>(m_models[int(family)]);
+    auto* list = static_cast<ModelList*>(m_parts.models[int(family)]);
     list->setRows(std::move(rows));
     list->setVisible(!totals.isEmpty());
 }
@@ -980,8 +1009,8 @@ void UsageDashboard::buildChart(bool keepShown)
     m_chart->legend()->setLabelColor(text);
     ChartView::fitPens(m_chart, devicePixelRatioF());
     fillChart();
-    if (m_chartView) {
-        static_cast<ChartView*>(m_chartView)->replaceChart(m_chart);
+    if (m_parts.chartView) {
+        static_cast<ChartView*>(m_parts.chartView)->replaceChart(m_chart);
     }
     delete std::exchange(m_spare, keepShown ? old : nullptr);
     if (!keepShown)

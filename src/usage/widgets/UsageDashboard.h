@@ -14,6 +14,7 @@ class QButtonGroup;
 class QChart;
 class QChartView;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class UsageStore;
 
@@ -24,7 +25,8 @@ class UsageStore;
 // model. The cards and the chart are built again from the store's snapshot
 // whenever it publishes a new one; a change of period sets the new values in
 // the same widgets. The sheet writes nothing. A closed sheet leaves its
-// chart view, laid out, to the next sheet over the same store.
+// scrolling part (cards, chart, model rows), laid out, to the next sheet
+// over the same store.
 // Opened window-modal with open(); "Cerrar" and Escape close it. The model
 // rows show each model id from the logs under the name `modelName` gives it
 // (the model catalogues come later than this sheet).
@@ -78,12 +80,32 @@ private:
         QLabel* cached = nullptr;
         QLabel* output = nullptr;
     };
+    // The scrolling part of the sheet (cards, chart, model rows): what a
+    // closed sheet leaves to the next one over the same store.
+    struct Content
+    {
+        QScrollArea* scroll = nullptr;
+        QWidget* widget = nullptr;
+        QVBoxLayout* layout = nullptr;
+        QWidget* cards = nullptr;
+        // What the cards show that only making them again changes: their
+        // rate-limit rows' texts and tints.
+        QString cardsKey;
+        QChartView* chartView = nullptr;
+        QWidget* modelRows = nullptr;
+        CardValues cardValues[2];
+        QAbstractItemView* models[2] = {nullptr, nullptr};
+        QLabel* none[2] = {nullptr, nullptr};
+    };
+    friend class UsageContentStash;
     // Everything, from the snapshot (new snapshot, new palette); the chart
     // too unless `chart` is false (it was just made).
     void rebuild(bool chart = true);
     // The period's values in the same widgets; the chart's data too when
     // `chart` (a period whose chart spans another number of days).
     void showPeriod(bool chart);
+    // The scrolling part, made anew.
+    void makeContent();
     QWidget* summary(Family family);
     void fillCard(Family family);
     void models(Family family);
@@ -98,18 +120,11 @@ private:
     int m_days = 7;
     QButtonGroup* m_periods = nullptr;
     QAbstractButton* m_refresh = nullptr;
-    QWidget* m_content = nullptr;
-    QVBoxLayout* m_contentLayout = nullptr;
-    QWidget* m_cards = nullptr;
-    QChartView* m_chartView = nullptr;
+    Content m_parts;
     QChart* m_chart = nullptr;
     // The chart of the other span (the week's, or the month's) last shown,
     // laid out at the view's size: a switch between the two spans swaps
     // them rather than filling the shown one again, which lays it out anew.
     QChart* m_spare = nullptr;
-    QWidget* m_modelRows = nullptr;
-    CardValues m_cardValues[2];
-    QAbstractItemView* m_models[2] = {nullptr, nullptr};
-    QLabel* m_none[2] = {nullptr, nullptr};
     QLabel* m_updated = nullptr;
 };

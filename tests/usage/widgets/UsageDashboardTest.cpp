@@ -360,7 +360,9 @@ TEST(UsageDashboard, APreparedSheetIsTheFirstOpenedOne)
     ASSERT_EQ(views.size(), before + 1);
     QChartView* prepared = views.constLast();
     EXPECT_FALSE(prepared->isVisible());
-    EXPECT_EQ(prepared->parentWidget(), nullptr);
+    // Kept with the sheet's scrolling part, out of any sheet.
+    EXPECT_FALSE(prepared->window()->isVisible());
+    EXPECT_EQ(qobject_cast<QDialog*>(prepared->window()), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << "a sheet is on screen";
     // Preparing again while one is kept does nothing.
