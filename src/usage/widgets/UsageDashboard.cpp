@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -508,6 +510,53 @@ protected:
         }
         const int bytes = target->depth() / 8;
         const int deviceWidth = int(std::lround(width() * ratio));
+        const int deviceHeight = std::min(int(std::lround(height() * ratio)), target->height() - origin.y());
+        // The bar's pixels as the window holds them, row by row.
+        const auto copyOut = [&] {
+            QImage pixels(deviceWidth, deviceHeight, target->format());
+            for (int row = 0; row < deviceHeight; ++row)
+                std::memcpy(pixels.scanLine(row), target->constScanLine(origin.y() + row) + origin.x() * bytes,
+                            size_t(deviceWidth) * bytes);
+            return pixels;
+        };
+        const auto holds = [&](const QImage& pixels) {
+            for (int row = 0; row < deviceHeight; ++row)
+                if (std::memcmp(pixels.constScanLine(row), target->constScanLine(origin.y() + row) + origin.x() * bytes,
+                                size_t(deviceWidth) * bytes)
+                    != 0)
+                    return false;
+            return true;
+        };
+        // What the style is asked to draw, and what lay under the bar: where
+        // both are as at the last paint, the pixels that paint left are the
+        // answer, copied back without drawing.
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const Look look{option.rect,
+                        int(option.state),
+                        int(option.subControls),
+                        int(option.activeSubControls),
+                        option.minimum,
+                        option.maximum,
+                        option.sliderPosition,
+                        option.pageStep,
+                        option.singleStep,
+                        option.orientation,
+                        option.upsideDown,
+                        option.direction,
+                        option.palette.cacheKey(),
+                        style(),
+                        ratio,
+                        target->format(),
+                        deviceWidth,
+                        deviceHeight};
+        if (m_painted && m_painted->look == look && holds(m_painted->under)) {
+            for (int row = 0; row < deviceHeight; ++row)
+                std::memcpy(target->scanLine(origin.y() + row) + origin.x() * bytes,
+                            m_painted->pixels.constScanLine(row), size_t(deviceWidth) * bytes);
+            return;
+        }
+        QImage under = copyOut();
         const int rowsOfBand = int(std::lround(band * ratio));
         for (int y = 0; y < height(); y += band) {
             const int top = origin.y() + int(std::lround(y * ratio));
@@ -520,6 +569,7 @@ protected:
             QScrollBar::paintEvent(event);
             m_band = nullptr;
         }
+        m_painted = Painted{look, std::move(under), copyOut()};
     }
     QPaintDevice* redirected(QPoint* offset) const override
     {
@@ -530,8 +580,30 @@ protected:
     }
 
 private:
+    struct Look
+    {
+        QRect rect;
+        int state, subControls, activeSubControls;
+        int minimum, maximum, position, pageStep, singleStep;
+        Qt::Orientation orientation;
+        bool upsideDown;
+        Qt::LayoutDirection direction;
+        qint64 palette;
+        const QStyle* style;
+        qreal ratio;
+        QImage::Format format;
+        int deviceWidth, deviceHeight;
+        bool operator==(const Look&) const = default;
+    };
+    struct Painted
+    {
+        Look look;
+        QImage under, pixels;
+    };
+
     QImage* m_band = nullptr;
     QPoint m_bandOffset;
+    std::optional<Painted> m_painted;
 };
 
 } // namespace

@@ -469,6 +469,21 @@ TEST(UsageDashboard, TheScrollBarInTheWindowIsTheOnePaintedAtOnce)
                 },
                 20000);
             EXPECT_TRUE(same) << "at " << value << " of " << bar->maximum();
+            // Painted again in the same state (its last pixels copied back),
+            // and after another look in between: the same pixels still.
+            for (const bool hovered : {false, true}) {
+                if (hovered) {
+                    QTest::mouseMove(bar, bar->rect().center());
+                    QTest::mouseMove(&sheet, QPoint(5, 5));
+                }
+                bar->repaint();
+                const QPoint at = bar->mapTo(&sheet, QPoint(0, 0));
+                shown = sheet.screen()
+                            ->grabWindow(sheet.winId(), at.x(), at.y(), bar->width(), bar->height())
+                            .toImage()
+                            .convertToFormat(expected.format());
+                EXPECT_TRUE(shown == expected) << "painted again at " << value << (hovered ? ", after a hover" : "");
+            }
         }
     }
 }
