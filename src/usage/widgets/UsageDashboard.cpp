@@ -1084,8 +1084,12 @@ void UsageDashboard::buildChart(bool keepShown)
     if (m_parts.chartView) {
         static_cast<ChartView*>(m_parts.chartView)->replaceChart(m_chart);
     }
-    delete std::exchange(m_spare, keepShown ? old : nullptr);
-    if (!keepShown)
+    // A chart kept aside from before is stale now; the one just replaced is
+    // kept aside instead where asked.
+    delete std::exchange(m_spare, nullptr);
+    if (keepShown)
+        m_spare = old;
+    else
         delete old;
 }
 
