@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
@@ -18,6 +19,7 @@
 #include <QChartView>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@
 #include <QResizeEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -395,10 +398,106 @@ double niceStep(double top)
     return std::max(1.0, 10 * power);
 }
 
+// Where a paint of a whole widget goes straight into an image (the
+// window's), unobscured and untransformed but for the pixel ratio: that image
+// and where the widget's pixels lie in it, so that they can be read, compared
+// and put back as they are.
+class WindowPixels
+{
+public:
+    // Empty for a paint of part of `widget`, into a device other than an
+    // image, or through a transform or clip beyond the pixel ratio's.
+    static WindowPixels of(QWidget* widget, const QPaintEvent& event)
+    {
+        WindowPixels pixels;
+        if (event.region() != QRegion(widget->rect()))
+            return pixels;
+        QPainter probe(widget);
+        QPaintEngine* engine = probe.paintEngine();
+        QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+        const QTransform to = probe.deviceTransform();
+        const QRect onDevice = to.mapRect(QRectF(widget->rect())).toAlignedRect();
+        if (!device || device->devType() != QInternal::Image || to.type() > QTransform::TxScale
+            || to.map(QPointF(0, 0)) != QPointF(onDevice.topLeft())
+            || !(engine->systemClip().isEmpty() || engine->systemClip().contains(onDevice)))
+            return pixels;
+        auto* image = static_cast<QImage*>(device);
+        if (!image->rect().contains(onDevice) || image->depth() < 8)
+            return pixels;
+        const double ratio = widget->devicePixelRatioF();
+        pixels.m_image = image;
+        pixels.m_origin = onDevice.topLeft();
+        pixels.m_width = int(std::lround(widget->width() * ratio));
+        pixels.m_height = std::min(int(std::lround(widget->height() * ratio)), image->height() - onDevice.y());
+        return pixels;
+    }
+
+    explicit operator bool() const { return m_image != nullptr; }
+    QImage* image() const { return m_image; }
+    QPoint origin() const { return m_origin; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // The widget's pixels as the image holds them.
+    QImage copy() const
+    {
+        QImage pixels(m_width, m_height, m_image->format());
+        for (int row = 0; row < m_height; ++row)
+            std::memcpy(pixels.scanLine(row), line(row), bytes());
+        return pixels;
+    }
+    bool holds(const QImage& pixels) const
+    {
+        if (pixels.size() != QSize(m_width, m_height) || pixels.format() != m_image->format())
+            return false;
+        for (int row = 0; row < m_height; ++row)
+            if (std::memcmp(pixels.constScanLine(row), line(row), bytes()) != 0)
+                return false;
+        return true;
+    }
+    void put(const QImage& pixels) const
+    {
+        for (int row = 0; row < m_height; ++row)
+            std::memcpy(m_image->scanLine(m_origin.y() + row) + m_origin.x() * (m_image->depth() / 8),
+                        pixels.constScanLine(row), bytes());
+    }
+
+private:
+    const uchar* line(int row) const
+    {
+        return m_image->constScanLine(m_origin.y() + row) + m_origin.x() * (m_image->depth() / 8);
+    }
+    size_t bytes() const { return size_t(m_width) * (m_image->depth() / 8); }
+
+    QImage* m_image = nullptr;
+    QPoint m_origin;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// A legend lays its whole chart out again when it is shown, and a scene
+// shows every item it is given as it polishes it: a kept chart put back into
+// the view would be laid out anew at the size it was laid out at. The sheet
+// never hides a legend, so a legend's show events are dropped; a chart that
+// is new, resized or changed is laid out for that.
+class LegendShown final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Show; }
+};
+
 // The chart's view, painted in bands (its vertical grid lines are as tall as
 // the plot). Each band is the scene rendered under its clip, so its pixels
 // are the whole paint's. The view itself paints no item, so whatever changes
 // in the scene repaints the whole view.
+// Where the view paints straight into the window's image it keeps the pixels
+// it left there, for the chart shown and for the one shown before it (the
+// other span's): a paint of a chart laid out, placed and sized as at its last
+// paint, over the same pixels, copies them back without drawing. The sheet
+// tells the view of every change it makes to a chart's values or pens.
 class ChartView final : public QChartView
 {
 public:
@@ -407,23 +506,34 @@ public:
         connect(scene(), &QGraphicsScene::changed, viewport(), qOverload<>(&QWidget::update));
     }
 
+    // The pixels kept of `chart` are stale: its values or pens changed.
+    void forget(const QChart* chart)
+    {
+        std::erase_if(m_kept, [chart](const Kept& kept) { return !kept.chart || kept.chart == chart; });
+    }
+
     // The grid's and the axes' lines are one pixel wide. At a pixel ratio of
     // 1 their pen is a cosmetic one: the same pixels, and the scene takes
     // their bounds from their ends rather than from the outline of their
     // stroke, which it works out for every item at every paint.
-    static void fitPens(QChart* chart, double ratio)
+    // Says whether any pen changed.
+    static bool fitPens(QChart* chart, double ratio)
     {
         const double width = std::abs(ratio - 1) < 1e-9 ? 0 : 1;
+        bool changed = false;
         for (QAbstractAxis* axis : chart->axes()) {
             if (QPen pen = axis->gridLinePen(); pen.widthF() != width) {
                 pen.setWidthF(width);
                 axis->setGridLinePen(pen);
+                changed = true;
             }
             if (QPen pen = axis->linePen(); pen.widthF() != width) {
                 pen.setWidthF(width);
                 axis->setLinePen(pen);
+                changed = true;
             }
         }
+        return changed;
     }
 
     // A chart set in a view that was shown before and is hidden now (a
@@ -438,14 +548,15 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ScreenChangeInternal && chart())
-            fitPens(chart(), devicePixelRatioF());
+        if (event->type() == QEvent::ScreenChangeInternal && chart() && fitPens(chart(), devicePixelRatioF()))
+            forget(chart());
         return QChartView::event(event);
     }
     void showEvent(QShowEvent* event) override
     {
         QChartView::showEvent(event);
-        fitPens(chart(), devicePixelRatioF());
+        if (fitPens(chart(), devicePixelRatioF()))
+            forget(chart());
         m_shown = true;
         if (std::exchange(m_layOutAtShow, false)) {
             QResizeEvent resize(size(), size());
@@ -454,22 +565,86 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(viewport());
-        painter.setRenderHints(renderHints());
-        const QRect all = event->rect();
-        const int band = PaintBands::rows(devicePixelRatioF(), all.height(), 90);
-        for (int y = all.top(); y <= all.bottom(); y += band) {
-            const QRect part(all.left(), y, all.width(), std::min(band, all.bottom() + 1 - y));
-            painter.save();
-            painter.setClipRect(part);
-            scene()->render(&painter, QRectF(part), mapToScene(part).boundingRect(), Qt::IgnoreAspectRatio);
-            painter.restore();
+        const WindowPixels target = chart() ? WindowPixels::of(viewport(), *event) : WindowPixels();
+        const std::optional<Look> look = target ? lookOf(target) : std::nullopt;
+        if (look) {
+            const auto kept = std::find_if(m_kept.begin(), m_kept.end(),
+                                           [this](const Kept& k) { return k.chart && k.chart == chart(); });
+            if (kept != m_kept.end() && kept->look == *look && target.holds(kept->under)) {
+                target.put(kept->pixels);
+                return;
+            }
+        }
+        QImage under = look ? target.copy() : QImage();
+        {
+            QPainter painter(viewport());
+            painter.setRenderHints(renderHints());
+            const QRect all = event->rect();
+            const int band = PaintBands::rows(devicePixelRatioF(), all.height(), 90);
+            for (int y = all.top(); y <= all.bottom(); y += band) {
+                const QRect part(all.left(), y, all.width(), std::min(band, all.bottom() + 1 - y));
+                painter.save();
+                painter.setClipRect(part);
+                scene()->render(&painter, QRectF(part), mapToScene(part).boundingRect(), Qt::IgnoreAspectRatio);
+                painter.restore();
+            }
+        }
+        if (look) {
+            forget(chart());
+            // The chart shown before this one stays; any older one goes.
+            if (m_kept.size() > 1)
+                m_kept.erase(m_kept.begin());
+            m_kept.push_back(Kept{chart(), *look, std::move(under), target.copy()});
         }
     }
 
 private:
+    // What a paint of the chart depends on beyond its values and pens: its
+    // layout, where each of its items stands and shows, the view's mapping
+    // and the window image's pixels.
+    struct Look
+    {
+        QRectF geometry, plotArea, sceneRect;
+        QTransform transform;
+        std::vector<qreal> items;
+        qreal ratio;
+        QImage::Format format;
+        int deviceWidth, deviceHeight;
+        bool operator==(const Look&) const = default;
+    };
+    struct Kept
+    {
+        QPointer<QChart> chart;
+        Look look;
+        QImage under, pixels;
+    };
+
+    // None while a layout of the chart or of its legend is pending: what it
+    // will move is not known yet.
+    std::optional<Look> lookOf(const WindowPixels& target) const
+    {
+        QChart* shown = chart();
+        const QGraphicsLayout* legend = shown->legend()->layout();
+        if (!shown->layout() || !shown->layout()->isActivated() || (legend && !legend->isActivated()))
+            return std::nullopt;
+        Look look{shown->geometry(),   shown->plotArea(),        sceneRect(),    viewportTransform(), {},
+                  devicePixelRatioF(), target.image()->format(), target.width(), target.height()};
+        const auto place = [&look](const QGraphicsItem* item, const auto& self) -> void {
+            for (const QGraphicsItem* child : item->childItems()) {
+                const QRectF bounds = child->boundingRect();
+                look.items.insert(look.items.end(), {qreal(child->type()), qreal(child->isVisible()), child->pos().x(),
+                                                     child->pos().y(), bounds.x(), bounds.y(), bounds.width(),
+                                                     bounds.height(), child->zValue(), child->opacity()});
+                self(child, self);
+            }
+        };
+        place(shown, place);
+        return look;
+    }
+
     bool m_shown = false;
     bool m_layOutAtShow = false;
+    std::vector<Kept> m_kept;
 };
 
 // The sheet's scroll bar, painted in bands: the style fills its groove and
@@ -487,46 +662,11 @@ protected:
     {
         const double ratio = devicePixelRatioF();
         const int band = PaintBands::rows(ratio, height(), 45);
-        QImage* target = nullptr;
-        QPoint origin;
-        if (band < height() && event->region() == QRegion(rect())) {
-            QPainter probe(this);
-            QPaintEngine* engine = probe.paintEngine();
-            QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-            const QTransform to = probe.deviceTransform();
-            const QRect onDevice = to.mapRect(QRectF(rect())).toAlignedRect();
-            origin = onDevice.topLeft();
-            if (device && device->devType() == QInternal::Image && to.type() <= QTransform::TxScale
-                && to.map(QPointF(0, 0)) == QPointF(origin)
-                && (engine->systemClip().isEmpty() || engine->systemClip().contains(onDevice))) {
-                target = static_cast<QImage*>(device);
-                if (!target->rect().contains(onDevice) || target->depth() < 8)
-                    target = nullptr;
-            }
-        }
+        const WindowPixels target = band < height() ? WindowPixels::of(this, *event) : WindowPixels();
         if (!target) {
             QScrollBar::paintEvent(event);
             return;
         }
-        const int bytes = target->depth() / 8;
-        const int deviceWidth = int(std::lround(width() * ratio));
-        const int deviceHeight = std::min(int(std::lround(height() * ratio)), target->height() - origin.y());
-        // The bar's pixels as the window holds them, row by row.
-        const auto copyOut = [&] {
-            QImage pixels(deviceWidth, deviceHeight, target->format());
-            for (int row = 0; row < deviceHeight; ++row)
-                std::memcpy(pixels.scanLine(row), target->constScanLine(origin.y() + row) + origin.x() * bytes,
-                            size_t(deviceWidth) * bytes);
-            return pixels;
-        };
-        const auto holds = [&](const QImage& pixels) {
-            for (int row = 0; row < deviceHeight; ++row)
-                if (std::memcmp(pixels.constScanLine(row), target->constScanLine(origin.y() + row) + origin.x() * bytes,
-                                size_t(deviceWidth) * bytes)
-                    != 0)
-                    return false;
-            return true;
-        };
         // What the style is asked to draw, and what lay under the bar: where
         // both are as at the last paint, the pixels that paint left are the
         // answer, copied back without drawing.
@@ -547,29 +687,30 @@ protected:
                         option.palette.cacheKey(),
                         style(),
                         ratio,
-                        target->format(),
-                        deviceWidth,
-                        deviceHeight};
-        if (m_painted && m_painted->look == look && holds(m_painted->under)) {
-            for (int row = 0; row < deviceHeight; ++row)
-                std::memcpy(target->scanLine(origin.y() + row) + origin.x() * bytes,
-                            m_painted->pixels.constScanLine(row), size_t(deviceWidth) * bytes);
+                        target.image()->format(),
+                        target.width(),
+                        target.height()};
+        if (m_painted && m_painted->look == look && target.holds(m_painted->under)) {
+            target.put(m_painted->pixels);
             return;
         }
-        QImage under = copyOut();
+        QImage under = target.copy();
+        QImage* image = target.image();
+        const QPoint origin = target.origin();
+        const int bytes = image->depth() / 8;
         const int rowsOfBand = int(std::lround(band * ratio));
         for (int y = 0; y < height(); y += band) {
             const int top = origin.y() + int(std::lround(y * ratio));
             const int rows = std::min(rowsOfBand, origin.y() + int(std::lround(height() * ratio)) - top);
-            QImage part(const_cast<uchar*>(target->constScanLine(top)) + origin.x() * bytes, deviceWidth, rows,
-                        target->bytesPerLine(), target->format());
+            QImage part(const_cast<uchar*>(image->constScanLine(top)) + origin.x() * bytes, target.width(), rows,
+                        image->bytesPerLine(), image->format());
             part.setDevicePixelRatio(ratio);
             m_band = &part;
             m_bandOffset = QPoint(0, y);
             QScrollBar::paintEvent(event);
             m_band = nullptr;
         }
-        m_painted = Painted{look, std::move(under), copyOut()};
+        m_painted = Painted{look, std::move(under), target.copy()};
     }
     QPaintDevice* redirected(QPoint* offset) const override
     {
@@ -836,8 +977,10 @@ void UsageDashboard::setDays(int days)
     if (chart) {
         if (m_spare) {
             std::swap(m_chart, m_spare);
-            ChartView::fitPens(m_chart, devicePixelRatioF());
-            static_cast<ChartView*>(m_parts.chartView)->replaceChart(m_chart);
+            auto* view = static_cast<ChartView*>(m_parts.chartView);
+            if (ChartView::fitPens(m_chart, devicePixelRatioF()))
+                view->forget(m_chart);
+            view->replaceChart(m_chart);
         } else {
             buildChart(true);
         }
@@ -1040,6 +1183,7 @@ void UsageDashboard::buildChart(bool keepShown)
     QChart* old = m_chart;
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->legend()->installEventFilter(new LegendShown(m_chart));
     m_chart->setBackgroundVisible(false);
     m_chart->setMargins(QMargins(0, 0, 0, 0));
 
@@ -1154,6 +1298,8 @@ void UsageDashboard::fillChart()
         return;
 
     // The same series and axes, their values replaced.
+    if (m_parts.chartView)
+        static_cast<ChartView*>(m_parts.chartView)->forget(m_chart);
     for (const auto& [set, values] : {std::pair{sets[0], &claudeValues}, std::pair{sets[1], &openaiValues}}) {
         if (set->count() > 0)
             set->remove(0, set->count());

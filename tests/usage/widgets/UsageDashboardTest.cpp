@@ -81,6 +81,34 @@ QList<QModelIndex> modelRows(const UsageDashboard& sheet, Family family)
     return rows;
 }
 
+// Whether the sheet's window comes to show what a sheet shows that is opened
+// over a store of its own, in the same palette and period: nothing that one
+// paints comes from an earlier paint. Where it does not, both are saved for
+// a look.
+bool windowIsPaintedAfresh(UsageDashboard& sheet)
+{
+    UsageStore other;
+    read(other);
+    UsageDashboard first(other, &Models::displayName);
+    first.setPalette(sheet.palette());
+    first.setDays(sheet.days());
+    first.show();
+    QImage shown;
+    QImage fresh;
+    const bool same = waitFor(
+        [&] {
+            shown = sheet.screen()->grabWindow(sheet.winId()).toImage();
+            fresh = first.grab().toImage().convertToFormat(shown.format());
+            return shown == fresh;
+        },
+        20000);
+    if (!same) {
+        shown.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-shown.png"));
+        fresh.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-fresh.png"));
+    }
+    return same;
+}
+
 // After each of six switches, light and dark, the window shows what the
 // sheet painted afresh shows.
 void expectEveryWindowPaintedAfresh(UsageStore& usage)
@@ -92,20 +120,7 @@ void expectEveryWindowPaintedAfresh(UsageStore& usage)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         for (int days : {1, 30, 7, 30, 1, 7}) {
             sheet.setDays(days);
-            QImage shown;
-            QImage fresh;
-            const bool same = waitFor(
-                [&] {
-                    shown = sheet.screen()->grabWindow(sheet.winId()).toImage();
-                    fresh = sheet.grab().toImage().convertToFormat(shown.format());
-                    return shown == fresh;
-                },
-                20000);
-            EXPECT_TRUE(same) << "after " << days << " days";
-            if (!same) {
-                shown.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-shown.png"));
-                fresh.save(QStringLiteral(QV_BINARY_DIR "/usage-dashboard-fresh.png"));
-            }
+            EXPECT_TRUE(windowIsPaintedAfresh(sheet)) << "after " << days << " days";
         }
     }
 }
@@ -331,6 +346,38 @@ TEST(UsageDashboard, ASheetOpenedAgainLooksAsOneOpenedFirst)
         }
     }
     QApplication::setPalette(was);
+}
+
+// A sheet opened after new usage came in, while no sheet was open, shows it
+// in its window, chart included, as do its switches: the part the sheet
+// before left, whose charts it painted in both spans, is painted anew.
+TEST(UsageDashboard, TheWindowOpenedAfterNewUsageShowsIt)
+{
+    L10n::setLanguage(u"es"_s);
+    fixtures();
+    UsageStore usage;
+    read(usage);
+    {
+        UsageDashboard before(usage, &Models::displayName);
+        before.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+        for (int days : {30, 7}) {
+            before.setDays(days);
+            ASSERT_TRUE(windowIsPaintedAfresh(before)) << "before, after " << days << " days";
+        }
+    }
+    // Today's bar grows tenfold, and the scale with it.
+    write(Paths::claudeDir() + u"/projects/-tmp-u/more.jsonl"_s,
+          claudeLine("m", QDateTime::currentDateTime().addSecs(-60), "claude-sonnet-4-1", 9000000, 0, 100));
+    read(usage);
+    UsageDashboard again(usage, &Models::displayName);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(windowIsPaintedAfresh(again)) << "at its opening";
+    for (int days : {30, 7, 30}) {
+        again.setDays(days);
+        EXPECT_TRUE(windowIsPaintedAfresh(again)) << "after " << days << " days";
+    }
 }
 
 // A sheet prepared out of sight shows no window, and the first sheet
