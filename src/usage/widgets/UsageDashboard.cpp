@@ -43,6 +43,7 @@
 #include "base/L10n.h"
 #include "ui/Badges.h"
 #include "ui/widgets/PaintBands.h"
+#include "ui/widgets/WindowPixels.h"
 #include "ui/widgets/Symbols.h"
 #include "ui/widgets/SystemColours.h"
 #include "ui/widgets/Theme.h"
@@ -50,6 +51,7 @@
 #include "usage/FormatTokens.h"
 #include "usage/UsagePills.h"
 #include "usage/UsageStore.h"
+#include "usage/widgets/RememberedLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -70,84 +72,10 @@ QString familyKey(Family family)
     return family == Family::claude ? u"claude"_s : u"openai"_s;
 }
 
-// A label whose size hints are QLabel's own, each worked out once for the
-// same text, font and settings while the program runs: the sheet is made
-// again at every opening, and each hint lays its text out anew.
-class Label final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    QSize sizeHint() const override
-    {
-        return remembered('s', 0, [this] { return QLabel::sizeHint(); });
-    }
-    QSize minimumSizeHint() const override
-    {
-        return remembered('m', 0, [this] { return QLabel::minimumSizeHint(); });
-    }
-    int heightForWidth(int width) const override
-    {
-        return remembered('h', width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
-    }
-
-private:
-    // Everything QLabel's hints depend on, compared field by field (a text
-    // key built from them cost more than most hints it saved).
-    struct Key
-    {
-        char what;
-        int width;
-        QFont font;
-        int dpiX, dpiY;
-        qreal ratio;
-        int alignment, format;
-        bool wrap;
-        int margin, indent;
-        QMargins margins;
-        int maxWidth, maxHeight;
-        QString text;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& k, size_t seed)
-    {
-        return qHashMulti(seed, k.what, k.width, k.font, k.dpiX, k.dpiY, k.ratio, k.alignment, k.format, k.wrap,
-                          k.margin, k.indent, k.maxWidth, k.maxHeight, k.text);
-    }
-
-    template <typename Work>
-    QSize remembered(char what, int width, Work work) const
-    {
-        static QHash<Key, QSize> hints;
-        const Key key{what,
-                      width,
-                      font(),
-                      logicalDpiX(),
-                      logicalDpiY(),
-                      devicePixelRatioF(),
-                      int(alignment()),
-                      int(textFormat()),
-                      wordWrap(),
-                      margin(),
-                      indent(),
-                      contentsMargins(),
-                      maximumWidth(),
-                      maximumHeight(),
-                      text()};
-        if (const auto found = hints.constFind(key); found != hints.constEnd())
-            return *found;
-        const QSize hint = work();
-        if (hints.size() >= 2048)
-            hints.clear();
-        hints.insert(key, hint);
-        return hint;
-    }
-};
-
 // A caption in the secondary colour, wrapping; text from outside stays plain.
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new Label(text, parent);
+    auto* label = new RememberedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TypeScale::caption());
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -157,7 +85,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 QLabel* plain(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* label = new Label(text, parent);
+    auto* label = new RememberedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
@@ -397,83 +325,6 @@ double niceStep(double top)
             return std::max(1.0, m * power);
     return std::max(1.0, 10 * power);
 }
-
-// Where a paint of a whole widget goes straight into an image (the
-// window's), unobscured and untransformed but for the pixel ratio: that image
-// and where the widget's pixels lie in it, so that they can be read, compared
-// and put back as they are.
-class WindowPixels
-{
-public:
-    // Empty for a paint of part of `widget`, into a device other than an
-    // image, or through a transform or clip beyond the pixel ratio's.
-    static WindowPixels of(QWidget* widget, const QPaintEvent& event)
-    {
-        WindowPixels pixels;
-        if (event.region() != QRegion(widget->rect()))
-            return pixels;
-        QPainter probe(widget);
-        QPaintEngine* engine = probe.paintEngine();
-        QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-        const QTransform to = probe.deviceTransform();
-        const QRect onDevice = to.mapRect(QRectF(widget->rect())).toAlignedRect();
-        if (!device || device->devType() != QInternal::Image || to.type() > QTransform::TxScale
-            || to.map(QPointF(0, 0)) != QPointF(onDevice.topLeft())
-            || !(engine->systemClip().isEmpty() || engine->systemClip().contains(onDevice)))
-            return pixels;
-        auto* image = static_cast<QImage*>(device);
-        if (!image->rect().contains(onDevice) || image->depth() < 8)
-            return pixels;
-        const double ratio = widget->devicePixelRatioF();
-        pixels.m_image = image;
-        pixels.m_origin = onDevice.topLeft();
-        pixels.m_width = int(std::lround(widget->width() * ratio));
-        pixels.m_height = std::min(int(std::lround(widget->height() * ratio)), image->height() - onDevice.y());
-        return pixels;
-    }
-
-    explicit operator bool() const { return m_image != nullptr; }
-    QImage* image() const { return m_image; }
-    QPoint origin() const { return m_origin; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-
-    // The widget's pixels as the image holds them.
-    QImage copy() const
-    {
-        QImage pixels(m_width, m_height, m_image->format());
-        for (int row = 0; row < m_height; ++row)
-            std::memcpy(pixels.scanLine(row), line(row), bytes());
-        return pixels;
-    }
-    bool holds(const QImage& pixels) const
-    {
-        if (pixels.size() != QSize(m_width, m_height) || pixels.format() != m_image->format())
-            return false;
-        for (int row = 0; row < m_height; ++row)
-            if (std::memcmp(pixels.constScanLine(row), line(row), bytes()) != 0)
-                return false;
-        return true;
-    }
-    void put(const QImage& pixels) const
-    {
-        for (int row = 0; row < m_height; ++row)
-            std::memcpy(m_image->scanLine(m_origin.y() + row) + m_origin.x() * (m_image->depth() / 8),
-                        pixels.constScanLine(row), bytes());
-    }
-
-private:
-    const uchar* line(int row) const
-    {
-        return m_image->constScanLine(m_origin.y() + row) + m_origin.x() * (m_image->depth() / 8);
-    }
-    size_t bytes() const { return size_t(m_width) * (m_image->depth() / 8); }
-
-    QImage* m_image = nullptr;
-    QPoint m_origin;
-    int m_width = 0;
-    int m_height = 0;
-};
 
 // A legend lays its whole chart out again when it is shown, and a scene
 // shows every item it is given as it polishes it: a kept chart put back into
