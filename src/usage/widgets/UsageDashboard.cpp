@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,7 +20,6 @@
 #include <QFrame>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -29,7 +27,6 @@
 #include <QLocale>
 #include <QPaintEvent>
 #include <QResizeEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
