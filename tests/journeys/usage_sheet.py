@@ -4,7 +4,9 @@
 the new tokens of both tools; clicked, it opens "Uso de IA" with the
 session's tokens in the Claude card and the daily chart; Escape closes it,
 and a second opening shows the same. Until then no sheet is on screen,
-although one is made out of sight once the first reading is in."""
+although one is made out of sight once the first reading is in. In the
+sheet, "30 días" shows the month and "7 días" the week again: back on a
+period, the sheet looks as it did there before, on screen."""
 
 import json
 import time
@@ -41,8 +43,50 @@ def usage_sheet(j):
         j.find("label", "1,5 mil", within=sheet)
         j.find(name="Periodo: 7 días", within=sheet)
         j.screenshot("usage-sheet-" + opening)
+        if opening == "first":
+            periods(j, sheet)
         j.key("Escape")
         j.wait_gone(name="Tokens nuevos por día")
+
+
+def periods(j, sheet):
+    """Switches the period through its buttons' press actions (the pointer
+    stays where it was, so nothing is hovered anew) and compares the sheet
+    on screen, above its footer (which tells the time of the reading), with
+    what it showed on the same period before."""
+    x, y, w, h = a11y.extents(sheet)
+    area = (x, y, w, h - 90)
+    # The chart, named as its heading: the one that is no label.
+    chart = next(a for a in j.find_all(name="Tokens nuevos por día", within=sheet) if a11y.role(a) != "label")
+
+    def settled(what):
+        # Two looks a quarter of a second apart that agree: the sheet has
+        # painted what it shows.
+        last = [None]
+
+        def same():
+            now = j.pixels(*area)
+            agree, last[0] = now == last[0], now
+            return agree
+
+        qvjourney.wait_for(same, interval=0.25, message="the sheet keeps changing on %s" % what)
+        return last[0]
+
+    def shown_on(days, label):
+        button = j.find(name="Periodo: %s" % label, within=sheet)
+        j.press(button)
+        qvjourney.wait_for(lambda: "checked" in a11y.states(button), message="%s is not the chosen period" % label)
+        pixels = settled(label)
+        j.screenshot("usage-sheet-%d-dias" % days)
+        return pixels
+
+    week = settled("7 días")
+    week_chart = j.pixels(*a11y.extents(chart))
+    month = shown_on(30, "30 días")
+    check(j.pixels(*a11y.extents(chart)) != week_chart, "the chart on \"30 días\" looks as it did on \"7 días\"")
+    check(shown_on(7, "7 días") == week, "back on \"7 días\" the sheet does not look as it did there first")
+    check(shown_on(30, "30 días") == month, "back on \"30 días\" the sheet does not look as it did there first")
+    shown_on(7, "7 días")
 
 
 if __name__ == "__main__":

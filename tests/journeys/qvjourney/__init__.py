@@ -606,6 +606,10 @@ class Journey:
         path = os.path.join(self.artifacts, "%s.png" % label)
         return screenshot.save_screen(self._fbdir, path)
 
+    def pixels(self, x, y, width, height):
+        """The screen's pixels in a rectangle, as bytes to compare."""
+        return screenshot.region(self._fbdir, x, y, width, height)
+
     def dump_tree(self, label="tree", seconds=60):
         """The program's accessible tree as text in artifacts/<label>.txt
         (cut after `seconds`); returns (path, text)."""

@@ -60,3 +60,18 @@ def save_screen(fbdir, path, screen=0):
     with open(path, "wb") as f:
         f.write(xwd_to_png(data))
     return path
+
+
+def region(fbdir, x, y, width, height, screen=0):
+    """The raw pixel rows of a rectangle of the screen, to compare two of
+    them for sameness (clipped to the screen)."""
+    with open("%s/Xvfb_screen%d" % (fbdir, screen), "rb") as f:
+        xwd = f.read()
+    (header_size, _version, _format, _depth, screen_width, screen_height, _xoff, _byte_order, _unit, _bit_order,
+     _pad, bpp, bytes_per_line, _visual, _red, _green, _blue, _bits_rgb, _cmap, ncolors) = _HEADER.unpack_from(xwd)[:20]
+    start = header_size + ncolors * 12
+    step = bpp // 8
+    x0, y0 = max(0, x), max(0, y)
+    x1, y1 = min(screen_width, x + width), min(screen_height, y + height)
+    return b"".join(xwd[start + row * bytes_per_line + x0 * step:start + row * bytes_per_line + x1 * step]
+                    for row in range(y0, y1))
