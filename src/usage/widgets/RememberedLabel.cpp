@@ -36,8 +36,8 @@ struct HintKey
 
 size_t qHash(const HintKey& k, size_t seed)
 {
-    return qHashMulti(seed, k.what, k.width, k.font, k.dpiX, k.dpiY, k.ratio, k.alignment, k.format, k.wrap,
-                      k.margin, k.indent, k.maxWidth, k.maxHeight, k.text);
+    return qHashMulti(seed, k.what, k.width, k.font, k.dpiX, k.dpiY, k.ratio, k.alignment, k.format, k.wrap, k.margin,
+                      k.indent, k.maxWidth, k.maxHeight, k.text);
 }
 
 template <typename Work>
@@ -134,9 +134,9 @@ void RememberedLabel::paintEvent(QPaintEvent* event)
 {
     // A text QLabel draws through the style; a selectable or rich one it
     // draws through a text control of its own, which is not remembered.
-    const bool plainText = textFormat() == Qt::PlainText && pixmap().isNull() && picture().isNull() && !movie()
-                           && !(textInteractionFlags()
-                                & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
+    const bool plainText =
+        textFormat() == Qt::PlainText && pixmap().isNull() && picture().isNull() && !movie()
+        && !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
     const WindowPixels target = plainText ? WindowPixels::of(this, *event) : WindowPixels();
     if (!target) {
         QLabel::paintEvent(event);

@@ -56,7 +56,8 @@ TEST(RememberedLabel, ShowsWhatAQLabelShowsAfterEveryChange)
         w->window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w->window));
     }
-    using Change = std::function<void(QWidget& window, QLabel& label)>;
+    // A change made to the window and its label alike.
+    using Change = std::function<void(QWidget&, QLabel&)>;
     const std::pair<const char*, Change> changes[] = {
         {"the text", [](QWidget&, QLabel& l) { l.setText(u"1,05 M"_s); }},
         {"the font", [](QWidget&, QLabel& l) { l.setFont(QFont(l.font().family(), 15, QFont::Bold)); }},
