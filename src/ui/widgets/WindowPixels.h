@@ -60,6 +60,23 @@ public:
             std::memcpy(pixels.scanLine(row), line(row), bytes());
         return pixels;
     }
+
+    // What a paint of the widget left, with the pixels it was made over.
+    struct Paint
+    {
+        QImage under, pixels;
+    };
+    // Where the widget's pixels are those `paint` was made over, they are
+    // replaced by what it left; says whether they were.
+    bool putBack(const Paint& paint) const
+    {
+        if (paint.pixels.size() != QSize(m_width, m_height) || !holds(paint.under))
+            return false;
+        put(paint.pixels);
+        return true;
+    }
+
+private:
     bool holds(const QImage& pixels) const
     {
         if (pixels.size() != QSize(m_width, m_height) || pixels.format() != m_image->format())
@@ -75,8 +92,6 @@ public:
             std::memcpy(m_image->scanLine(m_origin.y() + row) + m_origin.x() * (m_image->depth() / 8),
                         pixels.constScanLine(row), bytes());
     }
-
-private:
     const uchar* line(int row) const
     {
         return m_image->constScanLine(m_origin.y() + row) + m_origin.x() * (m_image->depth() / 8);

@@ -94,16 +94,11 @@ size_t qHash(const Look& l, size_t seed)
                       l.palette.color(QPalette::Active, QPalette::ColorRole(l.role)).rgba());
 }
 
-struct Painted
-{
-    QImage under, pixels;
-};
-
 // The paints while the program runs: per look, the last few, each over
 // other pixels (the same text on either card).
 struct Paints
 {
-    QHash<Look, QList<Painted>> looks;
+    QHash<Look, QList<WindowPixels::Paint>> looks;
     qsizetype bytes = 0;
 };
 
@@ -168,21 +163,19 @@ void RememberedLabel::paintEvent(QPaintEvent* event)
               target.height()};
     Paints& kept = paints();
     if (const auto found = kept.looks.constFind(look); found != kept.looks.constEnd())
-        for (const Painted& painted : *found)
-            if (target.holds(painted.under)) {
-                target.put(painted.pixels);
+        for (const WindowPixels::Paint& painted : *found)
+            if (target.putBack(painted))
                 return;
-            }
     QImage under = target.copy();
     QLabel::paintEvent(event);
-    Painted painted{std::move(under), target.copy()};
+    WindowPixels::Paint painted{std::move(under), target.copy()};
     // A few sheets' worth of texts.
     if (kept.bytes > 8 * 1024 * 1024) {
         kept.looks.clear();
         kept.bytes = 0;
     }
     kept.bytes += painted.under.sizeInBytes() + painted.pixels.sizeInBytes();
-    QList<Painted>& grounds = kept.looks[std::move(look)];
+    QList<WindowPixels::Paint>& grounds = kept.looks[std::move(look)];
     if (grounds.size() >= 4) {
         kept.bytes -= grounds.constFirst().under.sizeInBytes() + grounds.constFirst().pixels.sizeInBytes();
         grounds.removeFirst();

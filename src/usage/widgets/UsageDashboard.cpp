@@ -418,10 +418,8 @@ protected:
         if (look) {
             const auto kept = std::find_if(m_kept.begin(), m_kept.end(),
                                            [this](const Kept& k) { return k.chart && k.chart == chart(); });
-            if (kept != m_kept.end() && kept->look == *look && target.holds(kept->under)) {
-                target.put(kept->pixels);
+            if (kept != m_kept.end() && kept->look == *look && target.putBack(kept->paint))
                 return;
-            }
         }
         QImage under = look ? target.copy() : QImage();
         {
@@ -442,7 +440,7 @@ protected:
             // The chart shown before this one stays; any older one goes.
             if (m_kept.size() > 1)
                 m_kept.erase(m_kept.begin());
-            m_kept.push_back(Kept{chart(), *look, std::move(under), target.copy()});
+            m_kept.push_back(Kept{chart(), *look, {std::move(under), target.copy()}});
         }
     }
 
@@ -464,7 +462,7 @@ private:
     {
         QPointer<QChart> chart;
         Look look;
-        QImage under, pixels;
+        WindowPixels::Paint paint;
     };
 
     // None while a layout of the chart or of its legend is pending: what it
@@ -538,10 +536,8 @@ protected:
                         target.image()->format(),
                         target.width(),
                         target.height()};
-        if (m_painted && m_painted->look == look && target.holds(m_painted->under)) {
-            target.put(m_painted->pixels);
+        if (m_painted && m_painted->look == look && target.putBack(m_painted->paint))
             return;
-        }
         QImage under = target.copy();
         QImage* image = target.image();
         const QPoint origin = target.origin();
@@ -558,7 +554,7 @@ protected:
             QScrollBar::paintEvent(event);
             m_band = nullptr;
         }
-        m_painted = Painted{look, std::move(under), target.copy()};
+        m_painted = Painted{look, {std::move(under), target.copy()}};
     }
     QPaintDevice* redirected(QPoint* offset) const override
     {
@@ -587,7 +583,7 @@ private:
     struct Painted
     {
         Look look;
-        QImage under, pixels;
+        WindowPixels::Paint paint;
     };
 
     QImage* m_band = nullptr;
